@@ -10,3 +10,8 @@ add_dependencies(navigation_webradio_tests default_skin)
 # The page on a real X server with the default skin, saved as a picture.
 sonvera_x11_tests(navigation_webradio_x11_tests TEST NavigationX11.WebradioJobsPageUnderXvfb
   SOURCES tabs/tests/TabViewWebradioJobsX11Test.cpp DEPS navigation NEEDS default_skin)
+# The stations page's quick search and the section row's "Aktualisieren",
+# clicked on a real X server with the default skin.
+sonvera_x11_tests(navigation_webradio_stations_x11_tests TEST NavigationX11.WebradioStationsByMouseUnderXvfb
+  SCREEN 1600x1000 TIMEOUT 240
+  SOURCES tabs/tests/TabViewWebradioStationsX11Test.cpp DEPS navigation platform_testing_xinput NEEDS default_skin)

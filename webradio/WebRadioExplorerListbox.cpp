@@ -74,6 +74,14 @@ int CWebRadioExplorerListbox::Create(CWnd* parent, int id, int left, int top, in
                                     {CWebRadioExplorerListboxItem::eColAddress, 150, L"Adresse"}};
   if (COV_OVTLCView* view = GetView()) {
     for (const Column& c : kColumns) {
+      // The list settings may have brought the column back already.
+      bool present = false;
+      for (int at = 0; at < view->GetHeaderItemCount() && !present; ++at) {
+        HDITEMW column{};
+        column.mask = HDI_LPARAM;
+        present = view->GetHeaderItem(at, &column) && static_cast<int>(column.lParam) == c.kind;
+      }
+      if (present) continue;
       wchar_t text[64] = {};
       wcsncpy(text, c.text, 63);
       HDITEMW column{};

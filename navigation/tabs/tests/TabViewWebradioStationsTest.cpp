@@ -35,6 +35,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/TreeListView.h"
 #include "skin/treelist/TreeListViewTemplate.h"
 #include "views/tests/FilesListTestSupport.h"
 #include "webradio/StationManager.h"
@@ -292,6 +293,27 @@ TEST_F(WebradioStationsPageTest, AnUnknownRememberedStationLeavesTheRootShown) {
   CTabViewWebradioStations* page = OpenPage();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(Rows(page->GetStationList()), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Klassik Welle"}));
+}
+
+// The list keeps its columns in its settings when the page closes; opened
+// again it shows each of them once.
+TEST_F(WebradioStationsPageTest, TheListsColumnsComeBackOnceWhenThePageOpensAgain) {
+  ASSERT_NE(OpenPage(), nullptr);
+  CloseContainer();
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  COV_OVTLCView* view = page->GetStationList()->GetView();
+  ASSERT_NE(view, nullptr);
+  std::vector<std::wstring> headers;
+  for (int at = 0; at < view->GetHeaderItemCount(); ++at) {
+    wchar_t text[64] = {};
+    HDITEMW column{};
+    column.mask = HDI_TEXT;
+    column.pszText = text;
+    column.cchTextMax = 64;
+    if (view->GetHeaderItem(at, &column) && text[0] != 0) headers.push_back(text);
+  }
+  EXPECT_EQ(headers, (std::vector<std::wstring>{L"Name", L"Sender", L"Format", L"Adresse"}));
 }
 
 TEST_F(WebradioStationsPageTest, UpdateOffersAskOrDownloadAsTheirVersionsSay) {

@@ -1,0 +1,376 @@
+// The stations page and the web-radio section's row on a real X server
+// with the default skin, driven by the mouse as a user does it:
+// - a text typed into the quick-search field and "Suchen" clicked open the
+//   station search with its hits; a double click on the hit shows the
+//   station selected inside its folder on the page
+//   (`build/screenshots/webradio-quick-search.png`, `...-found.png`);
+// - "Aktualisieren" on the section's row checks the list's version at a
+//   loopback station service, the newer list downloads in the station
+//   update's dialog, "Schließen" ends it, and the list file then holds the
+//   new list (xmllint) (`...-section-update.png`, `...-updated.png`).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/OvBaseListbox.h"
+#include "appgui/SkinImages.h"
+#include "appgui/tests/InfoDlgTestSupport.h"
+#include "navigation/navigator/NavigatorTree.h"
+#include "navigation/navigator/WebradioNodes.h"
+#include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewWebradioStations.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Testing.h"
+#include "platform/win32/user/Headless.h"
+#include "platform/wininet/tests/LoopbackServer.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/TreeListView.h"
+#include "skin/treelist/TreeListViewTemplate.h"
+#include "webradio/StationManager.h"
+#include "webradio/WebRadioExplorerListbox.h"
+#include "webradio/WebradioServices.h"
+#include "webradio/http/HttpDownloadDlg.h"
+#include "webradio/http/HttpStationUpdateCheck.h"
+#include "webradio/ui/WebRadioSearchDialog.h"
+#include "webradio/ui/WebRadioSearchListbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sonvera::inet::testing::LoopbackServer;
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+const char* const kList = R"(<?xml version="1.0" encoding="UTF-8"?>
+<document versionMajor="2" versionMinor="5">
+  <Folder guid="{10000000-0000-0000-0000-000000000001}" name="Rock">
+    <Folder guid="{10000000-0000-0000-0000-000000000002}" name="Siebziger">
+      <Station guid="{20000000-0000-0000-0000-000000000004}" name="Radio 1975" address="http://r.example/75" kind="1"/>
+      <Station guid="{20000000-0000-0000-0000-000000000005}" name="Radio 1977" address="http://r.example/77" kind="1"/>
+    </Folder>
+    <Station guid="{20000000-0000-0000-0000-000000000001}" name="Rock Antenne" address="http://rock.example/s" kind="1"/>
+  </Folder>
+  <Station guid="{20000000-0000-0000-0000-000000000002}" name="Klassik Welle" address="http://k.example/ogg" kind="2"/>
+</document>
+)";
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MSG m;
+    if (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    } else {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+void Pump(int milliseconds) { PumpUntil([] { return false; }, milliseconds); }
+
+void Shot(HWND window, const char* name) {
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(200);
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath(name)));
+}
+
+POINT Centre(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+void ClickAtWindow(HWND window) {
+  const POINT at = Centre(window);
+  sonvera::testing::XClickAt(at.x, at.y);
+}
+
+std::wstring Text(HWND window) {
+  wchar_t buffer[512] = {};
+  ::GetWindowTextW(window, buffer, 512);
+  return buffer;
+}
+
+// Runs each step once, in order, from a timer while the modal loops run: a
+// step runs on the first visible window of this thread with its caption.
+class Script {
+ public:
+  using Step = std::pair<std::wstring, std::function<void(HWND)>>;
+  explicit Script(std::vector<Step> steps) : m_steps(steps.begin(), steps.end()) {
+    Current() = this;
+    m_timer = ::SetTimer(nullptr, 0, 250, &Script::Tick);
+  }
+  ~Script() {
+    ::KillTimer(nullptr, m_timer);
+    Current() = nullptr;
+  }
+  bool Done() const { return m_steps.empty(); }
+
+ private:
+  static Script*& Current() {
+    static Script* current = nullptr;
+    return current;
+  }
+  static BOOL CALLBACK Find(HWND window, LPARAM found) {
+    Script* self = Current();
+    if (self == nullptr || self->m_steps.empty() || !::IsWindowVisible(window)) return TRUE;
+    if (Text(window) != self->m_steps.front().first) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    Script* self = Current();
+    if (self == nullptr || self->m_busy || self->m_steps.empty()) return;
+    HWND window = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &Find, reinterpret_cast<LPARAM>(&window));
+    if (window == nullptr) return;
+    Step step = std::move(self->m_steps.front());
+    self->m_steps.pop_front();
+    self->m_busy = true;
+    step.second(window);
+    self->m_busy = false;
+  }
+  std::deque<Step> m_steps;
+  UINT_PTR m_timer = 0;
+  bool m_busy = false;
+};
+
+// Every dialog of this thread still open after the guard's time ends, so
+// that a step that never came cannot hang the test.
+BOOL CALLBACK EndDialogWindow(HWND window, LPARAM) {
+  if (::IsWindowVisible(window))
+    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window))) dialog->EndDialog(IDABORT);
+  return TRUE;
+}
+void CALLBACK EndLingering(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  ::EnumThreadWindows(::GetCurrentThreadId(), &EndDialogWindow, 0);
+}
+
+// A click on the search dialog's first hit, on its title.
+void ClickFirstHit(HWND box) {
+  auto* dialog = dynamic_cast<CWebRadioSearchDialog*>(CWnd::FromHandlePermanent(box));
+  CWebRadioSearchListbox* list = dialog != nullptr ? dialog->GetHitList() : nullptr;
+  COV_OVTLCViewItem* item = list != nullptr ? list->GetChildItem(nullptr) : nullptr;
+  RECT place{};
+  if (item == nullptr || list->GetView() == nullptr || !list->GetView()->GetItemRect(item, &place)) return;
+  POINT at{place.left + 30, (place.top + place.bottom) / 2};
+  ::ClientToScreen(list->GetViewHwnd(), &at);
+  sonvera::testing::XClickAt(at.x, at.y);
+}
+
+class WebradioStationsX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_useDisplay;
+    ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+    ::OleInitialize(nullptr);
+    static infodlg_test::Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    infodlg_test::App();
+    RegisterSkinnedControlsWithDesigner();
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
+    const std::wstring skin = sonvera::win32::HostToMappedPath((program / "Skins" / "Default").string());
+    SetCurrentSkinFolder(skin.c_str());
+    CSkinImageListMgr::GetInstance()->SetSkinFolder(skin.c_str());
+    applier_ = COvBaseListbox_Jorvo::ViewTemplateApplier();
+    COvBaseListbox_Jorvo::ViewTemplateApplier() = [](COV_OVTLCView* view, COVIniFile* ini, const wchar_t* name) {
+      return ApplySkinViewTemplate(view, ini, name);
+    };
+    calls_ = new COvAPCManagerGUIThread();
+    calls_->AddRef();
+    ASSERT_TRUE(calls_->CreateMessageWindow());
+    SetGuiCallManager(calls_);
+    folder_ = sonvera::testing::TestRoot() + "/webradio-stations-x11";
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    listFile_ = folder_ + "/WebradioStations.xml";
+    std::ofstream(listFile_, std::ios::binary) << kList;
+    CStationManager::DestroyInstance();
+    ASSERT_TRUE(CStationManager::GetInstance()->LoadStationList(sonvera::win32::HostToMappedPath(listFile_)));
+    RegisterWebradioSection();
+    ASSERT_TRUE(frame_.CreateEx(0, AfxRegisterWndClass(0), L"Hauptfenster", WS_POPUP | WS_VISIBLE, 20, 20, 1000, 600,
+                                nullptr, nullptr));
+    ASSERT_TRUE(tree_.CreateFromLayout(&frame_, 6776, RECT{0, 0, 260, 580}, nullptr, nullptr));
+    tree_.BuildSections();
+    tree_.ExpandSections(true);
+    for (COV_OVTLCViewItem* c = tree_.GetChildItem(nullptr); c != nullptr; c = tree_.GetNextSiblingItem(c))
+      if (auto* s = dynamic_cast<CNavigatorTreeWebradioToplevelNode*>(c)) section_ = s;
+    ASSERT_NE(section_, nullptr);
+    container_ = CreateTabContainer(&frame_, 1617, RECT{270, 0, 990, 580}, nullptr, nullptr);
+    ASSERT_NE(container_, nullptr);
+    container_->SetPageFactory(ETabPage::eWebradioStations, [](IBrowseHistoryListener* owner, CTabContainer* c) {
+      auto page = std::make_unique<CTabViewWebradioStations>(owner, c);
+      page->RegisterWithStationManager();
+      return std::unique_ptr<CTabView>(page.release());
+    });
+    tree_.AddListener(container_.get());
+    ASSERT_TRUE(tree_.SelectNode(section_->GetStationsNode()));
+    page_ = dynamic_cast<CTabViewWebradioStations*>(container_->GetActiveView());
+    ASSERT_NE(page_, nullptr);
+    ::RedrawWindow(frame_.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump(500);
+  }
+  void TearDown() override {
+    if (container_) {
+      tree_.RemoveListener(container_.get());
+      container_->DestroyWindow();
+      container_.reset();
+    }
+    tree_.DeleteAllItems();
+    if (tree_.GetSafeHwnd()) tree_.DestroyWindow();
+    if (frame_.GetSafeHwnd()) frame_.DestroyWindow();
+    Pump(100);
+    CStationManager::GetInstance()->WaitForUpdate(5000);
+    CStationManager::SetUpdateDialogRunner(nullptr);
+    CStationManager::SetStationListSource(nullptr);
+    CStationManager::DestroyInstance();
+    SetGuiCallManager(nullptr);
+    if (calls_ != nullptr) {
+      calls_->Shutdown();
+      calls_->Release();
+    }
+    COvBaseListbox_Jorvo::ViewTemplateApplier() = applier_;
+    SetCurrentSkinFolder(nullptr);
+    CSkinImageListMgr::SetErrorReporter(nullptr);
+  }
+  HWND PageItem(UINT id) { return ::GetDlgItem(page_->GetSafeHwnd(), static_cast<int>(id)); }
+  std::wstring FocusedStation() {
+    CWebRadioExplorerListboxItem* row = page_->GetStationList()->GetFocusedEntry();
+    return row != nullptr ? row->GetDefinition().name : L"";
+  }
+
+  COVGUIUtils utils_;
+  COvBaseListbox_Jorvo::TemplateApplier applier_;
+  COvAPCManagerGUIThread* calls_ = nullptr;
+  std::string folder_, listFile_;
+  CWnd frame_;
+  CNavigatorTree tree_;
+  CNavigatorTreeWebradioToplevelNode* section_ = nullptr;
+  std::unique_ptr<CTabContainer> container_;
+  CTabViewWebradioStations* page_ = nullptr;
+};
+
+TEST_F(WebradioStationsX11, TheQuickSearchOpensTheStationSearchAndShowsTheHitInItsFolder) {
+  HWND field = PageItem(CTabViewWebradioStations::IDC_SEARCH_PATH);
+  HWND button = PageItem(CTabViewWebradioStations::IDC_BTN_SEARCH);
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(button, nullptr);
+  ClickAtWindow(field);
+  Pump(200);
+  sonvera::testing::XTypeText("1977");
+  ASSERT_TRUE(PumpUntil([&] { return Text(field) == L"1977"; }, 5000)) << "the field took no keys";
+  std::vector<std::wstring> hits, fields;
+  Script script({
+      {L"Radiosendersuche", [&](HWND box) {
+         auto* dialog = dynamic_cast<CWebRadioSearchDialog*>(CWnd::FromHandlePermanent(box));
+         if (dialog != nullptr && dialog->GetHitList() != nullptr) hits = dialog->GetHitList()->GetRowTitles();
+         fields.push_back(Text(::GetDlgItem(box, CWebRadioSearchDialog::IDC_WEBRADIO_SEARCH_EDIT_TITLE)));
+         Shot(box, "webradio-quick-search.png");
+         ClickFirstHit(box);
+       }},
+      {L"Radiosendersuche", [&](HWND box) { ClickFirstHit(box); }},  // the second click of the double click
+  });
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 15000, &EndLingering);
+  ClickAtWindow(button);
+  const bool shown = PumpUntil([&] { return script.Done() && FocusedStation() == L"Radio 1977"; }, 15000);
+  ::KillTimer(nullptr, guard);
+  Pump(300);
+  Shot(page_->GetSafeHwnd(), "webradio-quick-search-found.png");
+  EXPECT_TRUE(shown) << "focused: " << sonvera::win32::WideToUtf8(FocusedStation());
+  EXPECT_EQ(hits, std::vector<std::wstring>{L"Radio 1977"});
+  EXPECT_EQ(fields, std::vector<std::wstring>{L"1977"}) << "the dialog starts with the field's text";
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page_->GetStatusText())), L"Rock >> Siebziger");
+  EXPECT_EQ(Text(field), L"") << "the field is emptied after the search";
+}
+
+TEST_F(WebradioStationsX11, AktualisierenOnTheSectionRowUpdatesTheListThroughItsDialog) {
+  const std::string newer = R"(<document versionMajor="2" versionMinor="6">)"
+                            R"(<Station guid="{30000000-0000-0000-0000-000000000009}" name="Neu FM" )"
+                            R"(address="http://n.example/live" kind="1"/></document>)";
+  int versionRequests = 0, listRequests = 0;
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
+    std::string body;
+    if (r.Path() == "/list/Stations_ver.txt") {
+      ++versionRequests;
+      body = "Orvel Version Webradio-File\r\n2-6\r\n";
+    } else if (r.Path() == "/list/Stations.xml") {
+      ++listRequests;
+      body = newer;
+    } else {
+      LoopbackServer::Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      return;
+    }
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + body);
+  });
+  CStationManager* manager = CStationManager::GetInstance();
+  manager->SetStationListUrl(sonvera::win32::Utf8ToWide(server.Url("/list/Stations.xml")));
+  CStationManager::SetStationListSource(std::make_shared<CHttpStationListSource>());
+  CStationManager::SetUpdateDialogRunner(&CHttpDownloadDlg::Run);
+
+  CNavigatorTreeWebradioNodeDlg* row = section_->GetButtonDialog();
+  ASSERT_NE(row, nullptr);
+  HWND update = ::GetDlgItem(row->GetSafeHwnd(), 5774);
+  ASSERT_NE(update, nullptr);
+  ASSERT_TRUE(::IsWindowVisible(update)) << "the section row shows no \"Aktualisieren\"";
+  std::wstring closing, message;
+  Script script({{L"Sender-Update", [&](HWND box) {
+                    PumpUntil([&] { return Text(::GetDlgItem(box, IDOK)) == L"Schlie\u00dfen"; }, 15000);
+                    Pump(300);
+                    closing = Text(::GetDlgItem(box, IDOK));
+                    if (auto* dialog = dynamic_cast<CHttpDownloadDlg*>(CWnd::FromHandlePermanent(box)))
+                      message = dialog->GetShownMessage();
+                    Shot(box, "webradio-section-update.png");
+                    ClickAtWindow(::GetDlgItem(box, IDOK));
+                  }}});
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 30000, &EndLingering);
+  Shot(frame_.GetSafeHwnd(), "webradio-section-row.png");
+  ClickAtWindow(update);
+  const bool ended = PumpUntil(
+      [&] {
+        std::vector<std::wstring> names;
+        for (COV_OVTLCViewItem* c = page_->GetStationList()->GetChildItem(nullptr); c != nullptr;
+             c = page_->GetStationList()->GetNextSiblingItem(c))
+          if (auto* entry = dynamic_cast<CWebRadioExplorerListboxItem*>(c)) names.push_back(entry->GetDefinition().name);
+        return script.Done() && std::find(names.begin(), names.end(), L"Neu FM") != names.end();
+      },
+      30000);
+  ::KillTimer(nullptr, guard);
+  Pump(300);
+  Shot(page_->GetSafeHwnd(), "webradio-section-updated.png");
+  EXPECT_TRUE(ended) << "the page never listed the new station";
+  EXPECT_EQ(versionRequests, 1);
+  EXPECT_EQ(listRequests, 1);
+  EXPECT_EQ(closing, L"Schlie\u00dfen");
+  EXPECT_EQ(message, std::wstring(kStationListUpdated) + L"\nUpdate der Sender erfolgreich!");
+  // The list file holds the new list.
+  const auto version = sonvera::testing::RunTool({"xmllint", "--nonet", "--xpath", "string(/document/@versionMinor)", listFile_});
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "6") << version.err;
+  const auto names = sonvera::testing::RunTool(
+      {"xmllint", "--nonet", "--xpath", "count(//Station[@name='Neu FM'])", listFile_});
+  EXPECT_EQ(names.out.substr(0, names.out.find('\n')), "1") << names.err;
+  const auto old = sonvera::testing::RunTool(
+      {"xmllint", "--nonet", "--xpath", "count(//Station[@name='Radio 1977'])", listFile_});
+  EXPECT_EQ(old.out.substr(0, old.out.find('\n')), "0") << old.err;
+  server.Release();
+}
+
+}  // namespace
