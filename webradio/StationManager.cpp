@@ -12,6 +12,7 @@
 #include "config/ConfigurationManager.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/system/Uuid.h"
 #include "webradio/WebradioServices.h"
 #include "webradio/http/HttpStationUpdateCheck.h"
@@ -419,9 +420,26 @@ bool CStationManager::LoadStationListXml(const std::string& xml, bool notify) {
   return true;
 }
 
+bool CStationManager::IsStationFileName(const std::wstring& path) {
+  const std::wstring tail = L".msf";
+  if (path.size() < tail.size()) return false;
+  for (size_t at = 0; at < tail.size(); ++at)
+    if (std::towlower(path[path.size() - tail.size() + at]) != tail[at]) return false;
+  return true;
+}
+
+bool CStationManager::ReadStationDocument(const std::wstring& path, bool enciphered, CSerializerDocument& document) {
+  // Read whole before it is parsed: a file beyond the bound is refused.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (path.empty() || !::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (size == 0 || size > kMaxStationFileBytes) return false;
+  return document.Load(path.c_str(), enciphered);
+}
+
 bool CStationManager::LoadStationList(const std::wstring& path, bool notify) {
   CSerializerDocument document;
-  if (!document.Load(path.c_str(), false)) return false;
+  if (!ReadStationDocument(path, IsStationFileName(path), document)) return false;
   const std::string xml = document.GetXml();
   if (!LoadStationListXml(xml, notify)) return false;
   SetListFilePath(path);
@@ -433,9 +451,8 @@ bool CStationManager::HasEntry(const GUID& guid) {
 }
 
 bool CStationManager::AddStationList(const std::wstring& path, bool stationFile) {
-  (void)stationFile;  // both kinds of file are read in the one format
   CSerializerDocument document;
-  if (!document.Load(path.c_str(), false)) return false;
+  if (!ReadStationDocument(path, stationFile, document)) return false;
   std::vector<CRadioDef> entries;
   int main = 0, sub = 0;
   if (!ParseInto(document.GetXml(), entries, main, sub)) return false;
@@ -470,7 +487,7 @@ bool CStationManager::SaveStationList(const std::wstring& path, bool notify) {
     WriteChildren(*document.document, document.root, GUID{}, m_entries);
     WriteSongScan(*document.document, document.root, m_entries);
   }
-  return !path.empty() && document.Save(path.c_str(), false);
+  return !path.empty() && document.Save(path.c_str(), IsStationFileName(path));
 }
 
 std::vector<CRadioDef> CStationManager::GetEntries(const GUID& folder) {

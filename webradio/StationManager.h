@@ -30,6 +30,8 @@
 #include "conversion/WebRadioStream.h"
 #include "webradio/ui/WebRadioOptions.h"
 
+class CSerializerDocument;
+
 class IStationManager {
  public:
   virtual ~IStationManager() = default;
@@ -105,14 +107,22 @@ class CStationManager {
   std::wstring GetListFilePath();
   void SetListFilePath(const std::wstring& path);
 
-  // Replaces the lists by a file's; false (lists unchanged) for a missing,
-  // unreadable or malformed file. The favourites folder is always there.
+  // Station files (".msf", case aside) are enciphered with the data-file
+  // cipher (CCryptoEngine) and read deciphered; other files are plain XML.
+  // A file is read whole before it is parsed, and refused beyond this size.
+  static constexpr unsigned long long kMaxStationFileBytes = 32ull << 20;
+  static bool IsStationFileName(const std::wstring& path);
+  // Replaces the lists by a file's (deciphered when it is a station file);
+  // false (lists unchanged) for a missing, unreadable, undecipherable,
+  // oversized or malformed file. The favourites folder is always there.
   bool LoadStationList(const std::wstring& path, bool notify = true);
   bool LoadStationListXml(const std::string& xml, bool notify = true);
-  // Adds a file's folders and stations to the lists; entries whose GUID is
-  // there already are left out.
+  // Adds a file's folders and stations to the lists (deciphered when
+  // `stationFile`: a plain XML file named ".msf" then fails); entries whose
+  // GUID is there already are left out.
   bool AddStationList(const std::wstring& path, bool stationFile);
-  // Written beside the old file and moved over it; false on failure.
+  // Enciphered for a station file (".msf"); plain XML is written beside the
+  // old file and moved over it. False on failure.
   bool SaveStationList(const std::wstring& path, bool notify = true);
   std::string GetXml();
 
@@ -221,6 +231,7 @@ class CStationManager {
   static std::wstring ConnectionOptionsFilePath();
 
  private:
+  static bool ReadStationDocument(const std::wstring& path, bool enciphered, CSerializerDocument& document);
   bool ParseInto(const std::string& xml, std::vector<CRadioDef>& entries, int& main, int& sub);
   void EnsureFavourites(std::vector<CRadioDef>& entries);
   void Notify(const std::function<void(IStationManager*)>& call);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -176,6 +177,70 @@ TEST_F(StationManagerTest, ASavedListIsWellFormedAndReadsBackTheSame) {
   ASSERT_EQ(favourites.size(), 1u);
   EXPECT_EQ(favourites[0].name, L"Mein \"Sender\" <1>");
   EXPECT_EQ(manager->GetFolderPath(G(L"{10000000-0000-0000-0000-000000000003}")).size(), 3u);
+}
+
+// Station files (".msf") are enciphered whole: what is written is no XML
+// for xmllint, reads back the same (umlauts kept in the file's ANSI code
+// page), and a plain XML file named ".msf" is refused, while the same text
+// named ".xml" is read; damaged and oversized files leave the lists as
+// they were.
+TEST_F(StationManagerTest, StationFilesAreEncipheredAndReadDeciphered) {
+  LoadSample();
+  CRadioDef mine;
+  mine.name = L"Jazz W\u00e4lle & \"mehr\"";
+  mine.address = "http://mine.example/a?b=1&c=2";
+  mine.parent = CStationManager::FavouritesFolder();
+  ASSERT_TRUE(manager->AddEntry(mine));
+  const std::string host = HostFile("saved.msf");
+  std::remove(host.c_str());
+  ASSERT_TRUE(manager->SaveStationList(WinFile("saved.msf")));
+  std::string bytes;
+  {
+    std::ifstream in(host, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 200u);
+  EXPECT_EQ(bytes.size() % 8, 0u) << "whole cipher blocks";
+  EXPECT_EQ(bytes.find("<document"), std::string::npos);
+  EXPECT_EQ(bytes.find("Jazz"), std::string::npos);
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", host});
+  ASSERT_TRUE(lint.started) << "xmllint is missing";
+  EXPECT_NE(lint.exitCode, 0) << "the station file is plain XML";
+
+  CStationManager::DestroyInstance();
+  manager = CStationManager::GetInstance();
+  ASSERT_TRUE(manager->LoadStationList(WinFile("saved.msf"), false));
+  const auto favourites = manager->GetEntries(CStationManager::FavouritesFolder());
+  ASSERT_EQ(favourites.size(), 1u);
+  EXPECT_EQ(favourites[0].name, mine.name);
+  EXPECT_EQ(favourites[0].address, mine.address);
+  EXPECT_EQ(manager->GetFolderPath(G(L"{10000000-0000-0000-0000-000000000003}")).size(), 3u);
+  int main = 0, sub = 0;
+  manager->GetListVersion(main, sub);
+  EXPECT_EQ(sub, 5);
+
+  // Refused files change nothing.
+  const std::string plain = std::string(kList);
+  Write(HostFile("plain.msf"), plain);
+  Write(HostFile("plain.xml"), plain);
+  Write(HostFile("damaged.msf"), bytes.substr(0, bytes.size() - 3));
+  Write(HostFile("empty.msf"), "");
+  Write(HostFile("large.xml"), "");
+  std::filesystem::resize_file(HostFile("large.xml"), CStationManager::kMaxStationFileBytes + 1);
+  for (const char* name : {"plain.msf", "damaged.msf", "empty.msf", "large.xml", "missing.msf"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(manager->LoadStationList(WinFile(name), false));
+    EXPECT_FALSE(manager->AddStationList(WinFile(name), CStationManager::IsStationFileName(WinFile(name))));
+    ASSERT_EQ(manager->GetEntries(CStationManager::FavouritesFolder()).size(), 1u);
+  }
+  EXPECT_FALSE(manager->AddStationList(WinFile("plain.xml"), true)) << "a station file is expected enciphered";
+  EXPECT_TRUE(manager->AddStationList(WinFile("plain.xml"), false));
+  // An upper-case extension is a station file too.
+  ASSERT_TRUE(manager->SaveStationList(WinFile("SAVED.MSF")));
+  EXPECT_TRUE(CStationManager::IsStationFileName(L"C:\\x\\SAVED.MSF"));
+  EXPECT_FALSE(CStationManager::IsStationFileName(L"C:\\x\\saved.msf.xml"));
+  EXPECT_TRUE(manager->LoadStationList(WinFile("SAVED.MSF"), false));
+  std::filesystem::remove(HostFile("large.xml"));
 }
 
 // The song scan's genres: a folder of their own that browsing the root
