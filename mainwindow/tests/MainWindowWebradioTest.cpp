@@ -197,12 +197,19 @@ TEST_F(MainWindowWebradioTest, StationListFilesAreSavedLoadedAndAddedThroughTheF
   EXPECT_TRUE(Commands().Run(kCmdSaveStationListAs));
   ASSERT_EQ(g_dialogExtensions.size(), 1u);
   EXPECT_EQ(g_dialogExtensions[0], L"*.msf");
+  // A plain XML file holds the four stations; a station file (".msf",
+  // case aside) is enciphered, no XML at all.
+  const std::string plain = HostFile("Sender.xml");
+  g_chosen = sonvera::win32::HostToMappedPath(plain);
+  EXPECT_TRUE(Commands().Run(kCmdSaveStationListAs));
+  const auto count = sonvera::testing::RunTool({"xmllint", "--nonet", "--xpath", "count(//Station)", plain});
+  ASSERT_TRUE(count.started) << "xmllint is missing";
+  EXPECT_EQ(count.out.substr(0, 1), "4") << count.err;
   const std::string saved = HostFile("Sender.MSF");
   g_chosen = sonvera::win32::HostToMappedPath(saved);
   EXPECT_TRUE(Commands().Run(kCmdSaveStationListAs));
-  const auto count = sonvera::testing::RunTool({"xmllint", "--nonet", "--xpath", "count(//Station)", saved});
-  ASSERT_TRUE(count.started) << "xmllint is missing";
-  EXPECT_EQ(count.out.substr(0, 1), "4") << count.err;
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", saved});
+  EXPECT_NE(lint.exitCode, 0) << "the station file is plain XML";
   // Loading a damaged file says so and keeps the list.
   std::ofstream(HostFile("broken.xml")) << "<document><Station";
   g_chosen = sonvera::win32::HostToMappedPath(HostFile("broken.xml"));
