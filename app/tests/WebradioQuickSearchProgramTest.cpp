@@ -93,15 +93,17 @@ TEST(WebradioQuickSearchProgram, TheQuickSearchFindsAStationThroughTheSearchDial
   const std::string png = sonvera::testing::ScreenshotPath("webradio-program-quick-search-page.png");
   apptest::ListArea list;
   sonvera::testing::ScreenPicture picture;
+  // The list's place once two pictures half a second apart agree (the
+  // page is laid out and drawn).
   bool found = false;
+  apptest::ListArea previous{};
   for (int i = 0; i < 100 && !found; ++i) {
-    if (i > 0) Sleep(200);
-    found = picture.Take(png) && apptest::FindListArea(picture, window, &list);
+    if (i > 0) Sleep(500);
+    if (!picture.Take(png) || !apptest::FindListArea(picture, window, &list)) continue;
+    found = i > 0 && list.top == previous.top && list.left == previous.left && list.bottom == previous.bottom;
+    previous = list;
   }
   ASSERT_TRUE(found) << "no station list; see " << png;
-  Sleep(1000);
-  RunTool({"import", "-window", "root", png});
-  ASSERT_TRUE(picture.Take(png));
   // The search stops at three quarters of the window: the list's ground
   // goes on to its right edge.
   const int middle = (list.top + list.bottom) / 2;
