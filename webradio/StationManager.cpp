@@ -10,9 +10,11 @@
 #include "appgui/ConnectionOptions.h"
 #include "appgui/SerializerDocument.h"
 #include "config/ConfigurationManager.h"
+#include "foundation/Crypt.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/nls/CodePage.h"
 #include "platform/win32/system/Uuid.h"
 #include "webradio/WebradioServices.h"
 #include "webradio/http/HttpStationUpdateCheck.h"
@@ -420,6 +422,36 @@ bool CStationManager::LoadStationListXml(const std::string& xml, bool notify) {
   return true;
 }
 
+bool CStationManager::PlainStationListText(std::string& text) {
+  // XML as it stands: its first character after blanks (and a UTF-8 byte
+  // order mark) opens a tag.
+  size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+  if (at < text.size() && text[at] == '<') return true;
+  // Else a station file as the station service sends it, enciphered whole.
+  if (text.empty() || text.size() > kMaxStationFileBytes) return false;
+  std::vector<BYTE> data(text.begin(), text.end());
+  CCryptoEngine engine;
+  OvOSAL::OvString error;
+  if (!engine.Decrypt(data, error, true)) return false;
+  std::wstring wide;
+  if (data.size() >= 4 && data[0] == '<' && data[1] == 0 && data[2] == 'd' && data[3] == 0) {
+    wide = sonvera::win32::Utf16LeTextToWide(data.data(), data.size());
+  } else {
+    const char* ansi = reinterpret_cast<const char*>(data.data());
+    int bytes = 0;
+    while (static_cast<size_t>(bytes) < data.size() && ansi[bytes] != 0) ++bytes;
+    const int chars = bytes > 0 ? ::MultiByteToWideChar(1252, 0, ansi, bytes, nullptr, 0) : 0;
+    if (chars <= 0) return false;
+    wide.resize(static_cast<size_t>(chars));
+    ::MultiByteToWideChar(1252, 0, ansi, bytes, wide.data(), chars);
+  }
+  while (!wide.empty() && wide.back() == 0) wide.pop_back();
+  if (wide.empty()) return false;
+  text = sonvera::win32::WideToUtf8(wide);
+  return true;
+}
+
 bool CStationManager::IsStationFileName(const std::wstring& path) {
   const std::wstring tail = L".msf";
   if (path.size() < tail.size()) return false;
@@ -670,7 +702,7 @@ void CStationManager::RunUpdate() {
   } else {
     std::vector<CRadioDef> entries;
     int main = 0, sub = 0;
-    if (!ParseInto(xml, entries, main, sub)) {
+    if (!PlainStationListText(xml) || !ParseInto(xml, entries, main, sub)) {
       message = L"Die geladene Senderliste ist besch\u00e4digt; die bisherige Liste bleibt erhalten.";
     } else {
       // The user's favourites stay as they were.

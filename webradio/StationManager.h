@@ -112,6 +112,10 @@ class CStationManager {
   // A file is read whole before it is parsed, and refused beyond this size.
   static constexpr unsigned long long kMaxStationFileBytes = 32ull << 20;
   static bool IsStationFileName(const std::wstring& path);
+  // A downloaded list's text as XML: plain XML stays; anything else is read
+  // as an enciphered station file and deciphered into UTF-8 XML. False when
+  // it does not decipher.
+  static bool PlainStationListText(std::string& text);
   // Replaces the lists by a file's (deciphered when it is a station file);
   // false (lists unchanged) for a missing, unreadable, undecipherable,
   // oversized or malformed file. The favourites folder is always there.

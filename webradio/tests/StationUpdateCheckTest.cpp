@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Crypt.h"
 #include "platform/win32/base/Text.h"
 #include "platform/wininet/tests/LoopbackServer.h"
 #include "webradio/StationManager.h"
@@ -146,6 +147,47 @@ TEST_F(StationUpdateCheckTest, TheCheckOffersTheServersVersionOnlyWhenItReadsOne
   std::lock_guard<std::mutex> hold(listener.lock);
   ASSERT_EQ(listener.offers.size(), 2u);
   EXPECT_EQ(listener.offers[1], (std::vector<int>{2, 7, 1}));
+}
+
+// The station service's list as a station file, enciphered whole: it is
+// deciphered (its ANSI text with its umlauts) and merged; one that does not
+// decipher keeps the list.
+TEST_F(StationUpdateCheckTest, AnEncipheredListIsDecipheredBeforeItIsMerged) {
+  const std::string ansi =
+      "<document versionMajor=\"2\" versionMinor=\"8\"><Station guid=\"{30000000-0000-0000-0000-000000000002}\" "
+      "name=\"Welle S\xFC" "d\" address=\"http://s\" kind=\"1\"/></document>";
+  std::vector<BYTE> data(ansi.begin(), ansi.end());
+  data.push_back(0);
+  CCryptoEngine engine;
+  OvOSAL::OvString error;
+  ASSERT_TRUE(engine.Encrypt(data, error));
+  const std::string enciphered(data.begin(), data.end());
+  ASSERT_EQ(enciphered.find("<document"), std::string::npos);
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
+    if (r.Path() == "/Update.msf")
+      LoopbackServer::Send(fd, Reply(enciphered));
+    else if (r.Path() == "/damaged.msf")
+      LoopbackServer::Send(fd, Reply(enciphered.substr(0, enciphered.size() - 5)));
+    else
+      LoopbackServer::Send(fd, Reply("", "404 Not Found"));
+  });
+  const struct {
+    const char* path;
+    bool ok;
+  } cases[] = {{"/Update.msf", true}, {"/damaged.msf", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    manager->SetStationListUrl(W(server.Url(c.path)));
+    ASSERT_TRUE(manager->UpdateStationList(false, 0));
+    ASSERT_TRUE(manager->WaitForUpdate(15000));
+    EXPECT_EQ(manager->LastUpdateSucceeded(), c.ok) << sonvera::win32::WideToUtf8(manager->GetLastUpdateMessage());
+    int main = 0, sub = 0;
+    manager->GetListVersion(main, sub);
+    EXPECT_EQ(sub, 8) << "the deciphered list, kept by the damaged one";
+    CRadioDef found;
+    ASSERT_TRUE(manager->SearchStation(L"Welle", &found));
+    EXPECT_EQ(found.name, L"Welle S\u00fcd");
+  }
 }
 
 TEST_F(StationUpdateCheckTest, TheListIsDownloadedAndMergedOnlyWhenItParsesWhole) {
