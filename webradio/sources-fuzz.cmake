@@ -38,3 +38,15 @@ list(APPEND webradio_test_needs webradio_playlist_fuzz)
 add_test(NAME WebradioFuzz.playlists COMMAND webradio_playlist_fuzz 20000)
 set_tests_properties(WebradioFuzz.playlists PROPERTIES TIMEOUT 240
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")
+# The same over the station-list reader as a downloaded list meets it
+# (enciphered or plain), the station manager compiled into the driver.
+add_executable(webradio_stationlist_fuzz tests/StationListFuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/StationManager.cpp)
+target_include_directories(webradio_stationlist_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(webradio_stationlist_fuzz PRIVATE webradio)
+target_compile_options(webradio_stationlist_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+                       -fno-omit-frame-pointer)
+target_link_options(webradio_stationlist_fuzz PRIVATE -fsanitize=address,undefined)
+list(APPEND webradio_test_needs webradio_stationlist_fuzz)
+add_test(NAME WebradioFuzz.stationlist COMMAND webradio_stationlist_fuzz --iterations 20000 --seconds 60)
+set_tests_properties(WebradioFuzz.stationlist PROPERTIES TIMEOUT 240
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")
