@@ -7,7 +7,8 @@
 // - "Aktualisieren" on the section's row checks the list's version at a
 //   loopback station service, the newer list downloads in the station
 //   update's dialog, "Schließen" ends it, and the list file then holds the
-//   new list (xmllint) (`...-section-update.png`, `...-updated.png`).
+//   new list (xmllint) (`...-section-update.png`, `...-updated.png`);
+// - a text no station has: the search says so, "Schließen" keeps the page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -299,6 +300,53 @@ TEST_F(WebradioStationsX11, TheQuickSearchOpensTheStationSearchAndShowsTheHitInI
   EXPECT_EQ(fields, std::vector<std::wstring>{L"1977"}) << "the dialog starts with the field's text";
   EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page_->GetStatusText())), L"Rock >> Siebziger");
   EXPECT_EQ(Text(field), L"") << "the field is emptied after the search";
+}
+
+std::vector<std::wstring> g_messages;
+int RecordMessage(const wchar_t* text, UINT) {
+  g_messages.push_back(text != nullptr ? text : L"");
+  return IDOK;
+}
+
+// A text no station has: the search says so, "Schließen" ends it, and the
+// page keeps what it showed, its field emptied.
+TEST_F(WebradioStationsX11, AQuickSearchWithoutHitsSaysSoAndClosingItKeepsThePage) {
+  g_messages.clear();
+  const WebradioMessageHandler previous = SetWebradioMessageHandler(&RecordMessage);
+  HWND field = PageItem(CTabViewWebradioStations::IDC_SEARCH_PATH);
+  ClickAtWindow(field);
+  Pump(200);
+  sonvera::testing::XTypeText("Nirgendwo");
+  ASSERT_TRUE(PumpUntil([&] { return Text(field) == L"Nirgendwo"; }, 5000)) << "the field took no keys";
+  const std::vector<std::wstring> before = [&] {
+    std::vector<std::wstring> names;
+    for (COV_OVTLCViewItem* c = page_->GetStationList()->GetChildItem(nullptr); c != nullptr;
+         c = page_->GetStationList()->GetNextSiblingItem(c))
+      if (auto* entry = dynamic_cast<CWebRadioExplorerListboxItem*>(c)) names.push_back(entry->GetDefinition().name);
+    return names;
+  }();
+  const std::wstring focused = FocusedStation();
+  size_t hits = 99;
+  Script script({{L"Radiosendersuche", [&](HWND box) {
+                    auto* dialog = dynamic_cast<CWebRadioSearchDialog*>(CWnd::FromHandlePermanent(box));
+                    if (dialog != nullptr && dialog->GetHitList() != nullptr)
+                      hits = dialog->GetHitList()->GetRowTitles().size();
+                    ClickAtWindow(::GetDlgItem(box, CWebRadioSearchDialog::IDC_WEBRADIO_SEARCH_BTN_CANCEL));
+                  }}});
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 15000, &EndLingering);
+  ClickAtWindow(PageItem(CTabViewWebradioStations::IDC_BTN_SEARCH));
+  const bool closed = PumpUntil([&] { return script.Done() && Text(field).empty(); }, 15000);
+  ::KillTimer(nullptr, guard);
+  SetWebradioMessageHandler(previous);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(hits, 0u);
+  EXPECT_EQ(g_messages, std::vector<std::wstring>{kNoStationFound});
+  std::vector<std::wstring> after;
+  for (COV_OVTLCViewItem* c = page_->GetStationList()->GetChildItem(nullptr); c != nullptr;
+       c = page_->GetStationList()->GetNextSiblingItem(c))
+    if (auto* entry = dynamic_cast<CWebRadioExplorerListboxItem*>(c)) after.push_back(entry->GetDefinition().name);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(FocusedStation(), focused);
 }
 
 TEST_F(WebradioStationsX11, AktualisierenOnTheSectionRowUpdatesTheListThroughItsDialog) {
