@@ -2,8 +2,8 @@
 // The "Webradio" branch of the navigator: the section with "Alle Sender",
 // "Geplante Timer-Aufnahmen" and "Brimset". Choosing a child shows its
 // web-radio page; the planned recordings open the job list's page. The
-// section's row carries "Aktualisieren", which reloads the station list on
-// the station manager's worker and tells the user how it ended.
+// section's row carries "Aktualisieren", which checks the station list's
+// version on the station manager's worker and offers the newer list.
 
 #include <atomic>
 #include <mutex>
