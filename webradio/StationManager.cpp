@@ -455,8 +455,9 @@ bool CStationManager::PlainStationListText(std::string& text) {
 bool CStationManager::IsStationFileName(const std::wstring& path) {
   const std::wstring tail = L".msf";
   if (path.size() < tail.size()) return false;
-  for (size_t at = 0; at < tail.size(); ++at)
-    if (std::towlower(path[path.size() - tail.size() + at]) != tail[at]) return false;
+  for (size_t at = 0; at < tail.size(); ++at) {
+    if (static_cast<wchar_t>(std::towlower(path[path.size() - tail.size() + at])) != tail[at]) return false;
+  }
   return true;
 }
 
