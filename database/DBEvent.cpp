@@ -56,6 +56,18 @@ void CDBEvent::Register(const OvString& eventName, CDBAccess* connection) {
   m_bRegistered = true;
 }
 
+void CDBEvent::DropRegistrations() {
+  if (m_events) {
+    try {
+      m_events->Clear();
+    } catch (const IBPP::Exception&) {
+    }
+    m_events.clear();
+  }
+  m_names.clear();
+  m_bRegistered = false;
+}
+
 void CDBEvent::RegisterAgain() {
   if (!m_bRegistered || m_pConnection == nullptr) return;
   std::vector<std::string> names;

@@ -72,6 +72,11 @@ class CDBEvent : public IBPP::EventInterface {
   // one they were registered on is gone); raises as Register does.
   void RegisterAgain();
 
+  // Lets go of every registration made so far without asking the server
+  // (their attachment was lost): a registration that is repeated on the
+  // next attachment starts from nothing.
+  void DropRegistrations();
+
   bool IsRegistered() const { return m_bRegistered; }
   CDBAccess* GetConnection() const { return m_pConnection; }
   // The names registered so far, in registration order.

@@ -268,35 +268,44 @@ HRESULT CDBView::WatchEvent_intern(int kinds, std::shared_ptr<CDBEvent> sink) {
   IBPP::Transaction tr;
   IBPP::Statement st;
   bool createdNow[3] = {false, false, false};
-  try {
-    tr = m_pConnection->StartWriteTransaction();
-    st = m_pConnection->CreateStatement(tr, L"CDBView::WatchEvent_intern");
-    m_events.push_back(sink);
-    for (int kind : {ovdbevtInsert, ovdbevtUpdate, ovdbevtDelete}) {
-      if ((kinds & kind) == 0) continue;
-      auto& trigger = m_pTriggers[SlotOfKind(kind)];
-      // A second watch of the same kind shares the trigger of the first.
-      if (!trigger || !trigger->IsCreated()) {
-        trigger = std::make_unique<CViewEventTrigger>(m_pConnection, m_sViewName, CReadEventTrigger::KindText(kind),
-                                                      GetTemplate(kind), st);
-        createdNow[SlotOfKind(kind)] = true;
-      }
-      sink->Register(trigger->GetEventName().c_str(), m_pConnection);
-    }
-    st.clear();
-    tr->Commit();
-    m_pConnection->AddWatch(this);
-    if (m_pCondition != nullptr) m_pCondition->OnWatch(m_pConnection, sink.get());
-    return 0;
-  } catch (const IBPP::Exception& e) {
-    if (IsLogged(2)) CLogEntry(2) << L"CDBView::WatchEvent_intern " << e;
-    for (int slot = 0; slot < 3; ++slot)
-      if (createdNow[slot] && m_pTriggers[slot]) m_pTriggers[slot]->SetCreated(false);
-    st.clear();
-    RollbackQuietly(tr);
-    if (!m_events.empty() && m_events.back() == sink) m_events.pop_back();
-    return OVDB_E_FAIL;
-  }
+  CErrorStatus status;
+  // Under the engine's rule: a server that went away meanwhile is attached
+  // again and the watch is made there.
+  const HRESULT result = RunWithRetry(
+      m_pConnection, status,
+      [&]() -> HRESULT {
+        tr = m_pConnection->StartWriteTransaction();
+        st = m_pConnection->CreateStatement(tr, L"CDBView::WatchEvent_intern");
+        m_events.push_back(sink);
+        for (int kind : {ovdbevtInsert, ovdbevtUpdate, ovdbevtDelete}) {
+          if ((kinds & kind) == 0) continue;
+          auto& trigger = m_pTriggers[SlotOfKind(kind)];
+          // A second watch of the same kind shares the trigger of the first.
+          if (!trigger || !trigger->IsCreated()) {
+            trigger = std::make_unique<CViewEventTrigger>(m_pConnection, m_sViewName,
+                                                          CReadEventTrigger::KindText(kind), GetTemplate(kind), st);
+            createdNow[SlotOfKind(kind)] = true;
+          }
+          sink->Register(trigger->GetEventName().c_str(), m_pConnection);
+        }
+        st.clear();
+        tr->Commit();
+        m_pConnection->AddWatch(this);
+        if (m_pCondition != nullptr) m_pCondition->OnWatch(m_pConnection, sink.get());
+        return 0;
+      },
+      [&]() {
+        for (int slot = 0; slot < 3; ++slot)
+          if (createdNow[slot] && m_pTriggers[slot]) m_pTriggers[slot]->SetCreated(false);
+        st.clear();
+        RollbackQuietly(tr);
+        tr.clear();
+        if (!m_events.empty() && m_events.back() == sink) m_events.pop_back();
+        sink->DropRegistrations();
+      });
+  if (result == 0) return 0;
+  if (IsLogged(2)) CLogEntry(2) << L"CDBView::WatchEvent_intern gave up";
+  return OVDB_E_FAIL;
 }
 
 // ---- CEnhancedGroupedView ---------------------------------------------------------

@@ -227,42 +227,56 @@ HRESULT CRead::WatchEvent_intern(int kinds, TDBEventPtr sink) {
   if (m_pConnection == nullptr) return OVDB_E_FAIL;
   IBPP::Transaction tr;
   IBPP::Statement st;
-  try {
-    tr = m_pConnection->StartWriteTransaction();
-    st = m_pConnection->CreateStatement(tr, L"CRead::WatchEvent");
-    st->Execute("SELECT GEN_ID( G_DynamicObjects, 1) FROM RDB$DATABASE");
-    int64_t number = 0;
-    if (st->Fetch() && !st->Get(1, number)) {
-      wchar_t name[32];
-      std::swprintf(name, sizeof name / sizeof name[0], L"DYN_SEL_%04i", static_cast<int>(number));
-      m_sDynamicName = name;
-      st->Close();
-      for (int kind : kKinds) {
-        if ((kinds & kind) == 0) continue;
-        auto trigger = std::make_unique<CReadEventTrigger>(m_pConnection, m_sDynamicName, kind, st, m_pCondition,
-                                                           m_columns.GetColumnSet());
-        CReadEventTrigger* made = trigger.get();
-        m_pTriggers[SlotOfKind(kind)] = std::move(trigger);
-        sink->Register(made->GetEventName().c_str(), m_pConnection);
-      }
-      if (m_pCondition != nullptr) m_pCondition->OnWatch(m_pConnection, sink.get());
-      st.clear();
-      tr->Commit();
-    }
-    m_events.push_back(std::move(sink));
-    m_pConnection->AddWatch(this);
-    return 0;
-  } catch (const IBPP::Exception& e) {
-    CLogEntry(2) << L"CRead::WatchEvent " << e;
-    // What this transaction created vanishes with it; the name stays, so
-    // the query does not try again.
-    for (auto& trigger : m_pTriggers)
-      if (trigger) trigger->SetCreated(false);
-    st.clear();
-    RollbackQuietly(tr);
-    sink.reset();
-    return OVDB_E_FAIL;
-  }
+  OvString drawn;
+  CErrorStatus status;
+  // Under the engine's rule like every other operation: a server that went
+  // away meanwhile (killed, restarted by another instance) is attached again
+  // and the watch is made there, instead of leaving the query unwatched.
+  const HRESULT result = RunWithRetry(
+      m_pConnection, status,
+      [&]() -> HRESULT {
+        tr = m_pConnection->StartWriteTransaction();
+        st = m_pConnection->CreateStatement(tr, L"CRead::WatchEvent");
+        st->Execute("SELECT GEN_ID( G_DynamicObjects, 1) FROM RDB$DATABASE");
+        int64_t number = 0;
+        if (st->Fetch() && !st->Get(1, number)) {
+          wchar_t name[32];
+          std::swprintf(name, sizeof name / sizeof name[0], L"DYN_SEL_%04i", static_cast<int>(number));
+          m_sDynamicName = name;
+          drawn = name;
+          st->Close();
+          for (int kind : kKinds) {
+            if ((kinds & kind) == 0) continue;
+            auto trigger = std::make_unique<CReadEventTrigger>(m_pConnection, m_sDynamicName, kind, st,
+                                                               m_pCondition, m_columns.GetColumnSet());
+            CReadEventTrigger* made = trigger.get();
+            m_pTriggers[SlotOfKind(kind)] = std::move(trigger);
+            sink->Register(made->GetEventName().c_str(), m_pConnection);
+          }
+          if (m_pCondition != nullptr) m_pCondition->OnWatch(m_pConnection, sink.get());
+          st.clear();
+          tr->Commit();
+        }
+        m_events.push_back(sink);
+        m_pConnection->AddWatch(this);
+        return 0;
+      },
+      [&]() {
+        // What this transaction created vanishes with it; a repetition
+        // draws a new name and registers the sink on its own attachment.
+        for (auto& trigger : m_pTriggers)
+          if (trigger) trigger->SetCreated(false);
+        m_sDynamicName.Empty();
+        st.clear();
+        RollbackQuietly(tr);
+        tr.clear();
+        sink->DropRegistrations();
+      });
+  if (result == 0) return 0;
+  CLogEntry(2) << L"CRead::WatchEvent gave up";
+  // The name stays, so the query does not try again.
+  m_sDynamicName = drawn;
+  return OVDB_E_FAIL;
 }
 
 void CRead::RenewWatch() {

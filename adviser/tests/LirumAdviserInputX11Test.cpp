@@ -400,6 +400,8 @@ TEST_F(AdviserInputX11, ThePlayOverlayFadesInOverTheCoverAndStaysUntilThePointer
   const std::vector<long> bare = square();
   ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + centre.x, kTop + centre.y));
   PumpFor(1500);
+  // The screen shows the overlay once its paint reached the X server.
+  PumpUntil([&] { return bare != square(); });
   EXPECT_NE(bare, square()) << "no overlay over the cover";
   EXPECT_EQ(255, control->GetBlocks()[0].overlayAlpha) << "the overlay did not stay at full strength";
   EXPECT_EQ(sonvera::testing::RunTool({"import", "-window", "root", "-crop", "700x100+40+40",
@@ -408,6 +410,7 @@ TEST_F(AdviserInputX11, ThePlayOverlayFadesInOverTheCoverAndStaysUntilThePointer
             0);
   ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + kWidth / 2, kTop + kHeight + 80));
   PumpFor(1500);
+  PumpUntil([&] { return bare == square(); });
   EXPECT_EQ(bare, square()) << "the overlay stays after the pointer left";
   EXPECT_EQ(-1, control->GetBlocks()[0].overlayAlpha);
 }

@@ -436,6 +436,13 @@ TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlacesAndT
   for (const Hover& h : hovers) {
     EXPECT_TRUE(sonvera::testing::XMoveTo(kLeft + h.x, kTop + h.y));
     PumpFor(400);
+    // A tip that is to show waits for the pointer's move to be handled.
+    if (h.shown)
+      PumpUntilClean([&] {
+        return tip->IsShown() && std::wstring(static_cast<const wchar_t*>(tip->GetDisplayText())) == h.text
+                   ? std::string()
+                   : std::string("not yet");
+      });
     EXPECT_EQ(tip->IsShown(), h.shown) << h.what;
     if (!h.shown || !tip->IsShown()) continue;
     EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(tip->GetDisplayText())), h.text) << h.what;

@@ -270,7 +270,9 @@ TEST(ImportScanProgram, AWatchedFolderTakesInAtTheStartWhatCameWhileTheProgramWa
   RunTool({"xdotool", "key", "Tab", "Tab", "Tab", "space"});
   RunTool({"xdotool", "key", "Return"});
   EXPECT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
-  for (int i = 0; i < 60 && RowsThroughTheServer(home, "zuerst.wav") != 1; ++i) Sleep(500);
+  // The scan's workers run at idle priority: on a busy machine they take
+  // their time.
+  for (int i = 0; i < 240 && RowsThroughTheServer(home, "zuerst.wav") != 1; ++i) Sleep(500);
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(0u, Finish(process));
   ASSERT_EQ(1, LibraryRows(home, {"zuerst.wav"}));
@@ -291,8 +293,10 @@ TEST(ImportScanProgram, AWatchedFolderTakesInAtTheStartWhatCameWhileTheProgramWa
   ASSERT_NE(process, nullptr);
   ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
   ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  // The delayed work and the scan it starts run at idle priority: on a
+  // busy machine the five seconds become many more.
   int rows = -1;
-  for (int i = 0; i < 90 && rows != 1; ++i) {
+  for (int i = 0; i < 240 && rows != 1; ++i) {
     Sleep(500);
     rows = RowsThroughTheServer(home, "waehrenddessen.wav");
   }

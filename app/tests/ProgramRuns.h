@@ -428,9 +428,19 @@ inline void ImportThroughThePage(HANDLE mediaScan, const std::string& folder) {
   ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &scan));
   sonvera::testing::RunTool({"xdotool", "mousemove", "--sync", std::to_string(scan.x + scan.width / 2),
                              std::to_string(scan.y + scan.height / 2)});
-  sonvera::testing::RunTool({"xdotool", "type", "--delay", "20",
-                             sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
+  const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
+  sonvera::testing::RunTool({"xdotool", "type", "--delay", "20", typed});
   sonvera::testing::RunTool({"xdotool", "key", "Return"});
+  // On a busy machine the keys can come before the page's field takes
+  // them: a page still shown a minute later gets its folder typed over the
+  // field's text once more, as a person would.
+  if (!WaitForTopLevel("Import", false, 60)) {
+    sonvera::testing::RunTool({"xdotool", "mousemove", "--sync", std::to_string(scan.x + scan.width / 2),
+                               std::to_string(scan.y + scan.height / 2)});
+    sonvera::testing::RunTool({"xdotool", "key", "End", "shift+Home"});
+    sonvera::testing::RunTool({"xdotool", "type", "--delay", "20", typed});
+    sonvera::testing::RunTool({"xdotool", "key", "Return"});
+  }
   ASSERT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
 }
 

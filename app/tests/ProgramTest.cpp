@@ -2051,33 +2051,49 @@ TEST_F(Program, ThePositionFaderOfAStationMovesWithinItsTimeShift) {  // keeps t
   const sonvera::testing::XTopLevel window = heard.window;
   int64_t first = heard.first, last = heard.last;
   // The position fader's row below the title strip; its thumb is the
-  // skin's blue (79,138,205) on the dark track.
+  // skin's blue (79,138,205) on the dark track, grey (83,90,105) while the
+  // pointer holds it.
   const int faderY = window.y + 610, trackLeft = window.x + 505, trackRight = window.x + 845;
-  auto thumbOf = [&](const std::string& png) {
+  auto thumbIn = [&](const std::string& png, int red, int green, int blue, int tolerance) {
     ScreenPicture picture;
     int left = -1, right = -1;
     if (RunTool({"import", "-window", "root", png}).exitCode == 0 && picture.Take(png))
       for (int x = trackLeft; x <= trackRight; ++x) {
         const long pixel = picture.At(x, faderY);
         const long r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-        if (std::abs(int(r) - 79) < 30 && std::abs(int(g) - 138) < 30 && std::abs(int(b) - 205) < 30) {
+        if (std::abs(int(r) - red) < tolerance && std::abs(int(g) - green) < tolerance &&
+            std::abs(int(b) - blue) < tolerance) {
           if (left < 0) left = x;
           right = x;
         }
       }
     return left < 0 ? -1 : (left + right) / 2;
   };
+  auto thumbOf = [&](const std::string& png) { return thumbIn(png, 79, 138, 205, 30); };
+  auto heldThumbOf = [&](const std::string& png) { return thumbIn(png, 83, 90, 105, 12); };
   const int thumb = thumbOf(before);
   // Drag the thumb to the fader's left end (beyond it: the fader stops at 0).
+  // The thumb is ten pixels wide and walks on with the play position, so a
+  // press where a screenshot showed it may land beside it on a busy machine
+  // (the program paints and handles the press later): the thumb held at the
+  // left end in its held look, seen on the screen, tells that the press
+  // took it; else the button goes up and the thumb is looked for again.
+  const std::string held = sonvera::testing::ScreenshotPath("webradio-timeshift-seek-held.png");
   int64_t released = -1;
-  if (thumb > 0) {
-    RunTool({"xdotool", "mousemove", "--sync", std::to_string(thumb), std::to_string(faderY)});
+  for (int attempt = 0, at = thumb; attempt < 3 && at > 0 && released < 0; ++attempt, at = thumbOf(held)) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(at), std::to_string(faderY)});
     RunTool({"xdotool", "mousedown", "1"});
-    for (int x = thumb - 20; x > trackLeft - 40; x -= 20) {
+    for (int x = at - 20; x > trackLeft - 40; x -= 20) {
       RunTool({"xdotool", "mousemove", "--sync", std::to_string(std::max(x, trackLeft - 30)), std::to_string(faderY)});
       Sleep(30);
     }
-    SoundSpan(output, &first, &last, &released);
+    bool taken = false;
+    for (int i = 0; i < 20 && !taken; ++i) {
+      const int now = heldThumbOf(held);
+      taken = now > 0 && now < trackLeft + 30;
+      if (!taken) Sleep(200);
+    }
+    if (taken) SoundSpan(output, &first, &last, &released);
     RunTool({"xdotool", "mouseup", "1"});
     RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + window.width - 20),
              std::to_string(window.y + window.height - 20)});
@@ -2090,7 +2106,7 @@ TEST_F(Program, ThePositionFaderOfAStationMovesWithinItsTimeShift) {  // keeps t
   station.Stop();
   ASSERT_GT(thumb, 0) << "no thumb on the position fader; see " << before;
   EXPECT_GT(thumb, window.x + 517 + (831 - 517) / 2) << "the thumb is not in the fader's right half; see " << before;
-  ASSERT_GT(released, 44100);
+  ASSERT_GT(released, 44100) << "no press took the thumb to the left end; see " << held;
   // The pitch right before the drag, then the lowest pitch in the seconds
   // after the release: back near the time shift's start.
   const double live = RoughFrequency(output, released - 44100, 44100 / 4);

@@ -395,4 +395,44 @@ TEST(DbCrashSafety, AWatchGetsTheChangesAgainAfterTheServerWasKilled) {
   CDBAccessMap::LogoutGlobalMap();
 }
 
+// A watch asked for while the server is gone (killed under the program,
+// before anything noticed) is made all the same: the request finds the
+// attachment dead, attaches again on the restarted server and makes the
+// watch there, and a title written afterwards reaches it.
+TEST(DbCrashSafety, AWatchAskedForAfterTheServerWasKilledIsMadeOnTheNewServer) {
+  ASSERT_EQ(EngineLogin(), 0);
+  TOVDBPtr<CDBAccessMap> map;
+  ASSERT_TRUE(CDBAccessMap::GetInstance(map, true));
+  CErrorStatus status;
+  CDBAccess* access = map->GetDBAccessPtr(status);
+  ASSERT_NE(access, nullptr);
+  ASSERT_TRUE(access->IsAttached());
+
+  const DWORD pid = ServicePid();
+  ASSERT_NE(pid, 0u);
+  HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid);
+  ASSERT_NE(process, nullptr);
+  ASSERT_TRUE(TerminateProcess(process, 9));
+  EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+  CloseHandle(process);
+
+  TOVDBPtr<CRecorder> recorder(new CRecorder);
+  TOVDBPtr<CRead> read(new CRead(access, nullptr));
+  TOVDBColumnsOfInterest columns;
+  columns.set(ovdbciFileID);
+  ASSERT_EQ(read->AddColumnOfInterest(columns, FALSE), 0);
+  ASSERT_EQ(read->WatchEvent(ovdbevtAll, recorder.Get()), 0) << "the watch was refused after the server went away";
+  EXPECT_NE(ServicePid(), 0u);
+  EXPECT_NE(ServicePid(), pid);
+
+  HRESULT written = -1;
+  OnOtherThread([&] { written = WriteWatchedFile(11); });
+  ASSERT_EQ(written, 0);
+  EXPECT_TRUE(DispatchUntil([&] { return recorder->Has(ovdbevtInsert); }))
+      << "a title written after the restart does not reach the watch made meanwhile";
+
+  read.Clear();
+  CDBAccessMap::LogoutGlobalMap();
+}
+
 }  // namespace ovdba

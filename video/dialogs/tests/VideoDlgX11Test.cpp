@@ -91,6 +91,7 @@ TEST(VideoDlgX11, TheLoadedClipPlaysInThePreviewAsFfmpegDecodesIt) {
   HWND d = dialog.GetSafeHwnd();
   ::ShowWindow(d, SW_SHOW);
   PumpFor(800);
+  PumpUntil([&] { return Title(d) == L"Videodialog Video: no AVI file loaded"; }, 10);
   EXPECT_EQ(Title(d), L"Videodialog Video: no AVI file loaded");
 
   ClickControl(d, CVideoDlg::kLoad);
