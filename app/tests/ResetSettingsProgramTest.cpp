@@ -44,6 +44,16 @@ std::string WaitForProgramWith(const std::string& home, const std::string& word)
   return {};
 }
 
+// Whether a popup (an unnamed top-level window beside the main window,
+// as an open menu is) shows.
+int PopupsBeside(unsigned long main) {
+  int popups = 0;
+  for (const XTopLevel& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.id != main && window.name.empty() && window.width > 40 && window.height > 10)
+      ++popups;
+  return popups;
+}
+
 bool WaitForProcessGone(const std::string& pid, int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
     if (!fs::exists("/proc/" + pid)) return true;
@@ -106,9 +116,18 @@ TEST(ResetSettingsProgram, TheMenuEntryRestartsTheProgramWithItsSettingsAtTheirD
   HANDLE first = apptest::StartWithoutSound(home, kName);
   XTopLevel window;
   ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(first, home, &window));
-  // "Hilfe", its eighth entry.
-  apptest::Click(window.x + 575, window.y + 19);
-  Sleep(1000);
+  // "Hilfe", its eighth entry. The keys wait for the menu to show (a busy
+  // program opens it late; a click it missed is given again).
+  const int popups = PopupsBeside(window.id);
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    apptest::Click(window.x + 575, window.y + 19);
+    for (int i = 0; i < 100 && !opened; ++i) {
+      Sleep(100);
+      opened = PopupsBeside(window.id) > popups;
+    }
+  }
+  ASSERT_TRUE(opened) << "the help menu did not open";
   for (int i = 0; i < 8; ++i) RunTool({"xdotool", "key", "Down"});
   RunTool({"xdotool", "key", "Return"});
   XTopLevel question;

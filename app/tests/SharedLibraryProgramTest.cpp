@@ -366,9 +366,8 @@ TEST(SharedLibraryProgram, AKilledServerIsStartedAgainOnceForBoth) {
   apptest::Shot("shared-library-kill-anna.png");
   EXPECT_TRUE(annaLists) << "Anna's list does not show the titles after the restart";
   // Bernd's program learns of the lost server at its next dispatch tick,
-  // attaches again, renews its watch and reads its list anew, all of it on
-  // low-priority threads: on a busy machine that takes as long as Anna's
-  // own list may.
+  // attaches again, renews its watch and reads its list anew: on a busy
+  // machine that takes as long as Anna's own list may.
   const bool berndListsAnnas = ListsTheTitles(scene.b, 240);
   apptest::Shot("shared-library-kill-bernd.png");
   EXPECT_TRUE(berndListsAnnas)
