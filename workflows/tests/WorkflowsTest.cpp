@@ -1220,10 +1220,14 @@ TEST(Workflow, TheCoverPanesRadioButtonsChooseTheChosenOrThePlayingTitle) {
   const int row = main.y + mainwin::kCover.y + mainwin::kCover.height - 10;
   Click(main.x + mainwin::kCover.x + mainwin::kCover.width / 2 + 20, row);
   Pause(800);
+  // A busy program paints the other cover later: the pane is looked at
+  // again until it shows it (or ten seconds went by).
+  for (int i = 0; i < 40 && share("coverradios-playing", 255, 165, 0) <= 0.1; ++i) Pause(250);
   EXPECT_GT(share("coverradios-playing", 255, 165, 0), 0.1) << "\"Wiedergabe\" does not show the playing title's cover";
   EXPECT_LT(share("coverradios-playing", 70, 130, 180), 0.02);
   Click(main.x + mainwin::kCover.x + 20, row);
   Pause(800);
+  for (int i = 0; i < 40 && share("coverradios-back", 70, 130, 180) <= 0.1; ++i) Pause(250);
   EXPECT_GT(share("coverradios-back", 70, 130, 180), 0.1) << "\"Auswahl\" did not bring the chosen title back";
   EXPECT_EQ(0u, s.Close());
 }
