@@ -317,9 +317,16 @@ TEST_F(VideoMonitorControlsX11, TheMenuButtonsOpenTheirMenusUnderThemselves) {
   const POINT row{source.left + 20, source.bottom + 8};
   const long before = sonvera::testing::ScreenPixel(row.x, row.y);
   std::atomic<long> during{-1};
+  // The menu runs on this thread: another one looks for it on the screen
+  // (a busy machine paints it late) and clicks its row.
   std::thread chooser([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    during = sonvera::testing::ScreenPixel(row.x, row.y);
+    long now = sonvera::testing::ScreenPixel(row.x, row.y);
+    for (int i = 0; i < 100 && now == before; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      now = sonvera::testing::ScreenPixel(row.x, row.y);
+    }
+    during = now;
     sonvera::testing::XClickAt(row.x, row.y);
   });
   ASSERT_TRUE(Click(3231));
@@ -339,7 +346,12 @@ TEST_F(VideoMonitorControlsX11, TheMenuButtonsOpenTheirMenusUnderThemselves) {
   std::atomic<bool> returned{false};
   std::thread leaver([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    shown = sonvera::testing::ScreenPixel(below.x, below.y);
+    long now = sonvera::testing::ScreenPixel(below.x, below.y);
+    for (int i = 0; i < 100 && now == plain; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      now = sonvera::testing::ScreenPixel(below.x, below.y);
+    }
+    shown = now;
     sonvera::testing::XPressKey("Escape");
     for (int i = 0; i < 20 && !returned.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!returned.load()) sonvera::testing::XClickAt(5, 1000);
