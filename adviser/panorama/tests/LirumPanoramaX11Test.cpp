@@ -30,6 +30,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/testing/XInput.h"
 #include "platform/testing/XScreenPixels.h"
+#include "platform/testing/XWindows.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Headless.h"
 #include "skin/drawing/GUIUtils.h"
@@ -1510,6 +1511,14 @@ TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
           RECT box{};
           if (popup == nullptr || !GetWindowRect(popup, &box) || box.bottom - box.top < x->GetCount()) continue;
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          // The click waits for the menu's window to be mapped on the X
+          // server (late on a busy machine), else it reaches what is below.
+          auto mapped = [&] {
+            for (const sonvera::testing::XTopLevel& top : sonvera::testing::XTopLevels())
+              if (top.viewable && top.x == box.left && top.y == box.top) return true;
+            return false;
+          };
+          for (int wait = 0; wait < 50 && !mapped(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
           const double row = static_cast<double>(box.bottom - box.top) / x->GetCount();
           picked = sonvera::testing::XClickAt((box.left + box.right) / 2,
                                               box.top + static_cast<int>(row * (selected + 1.5)));
