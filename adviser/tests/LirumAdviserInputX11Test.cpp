@@ -228,6 +228,8 @@ TEST_F(AdviserInputX11, AHeldArrowScrollsOnUntilReleasedAndStopsOnABlock) {
   ASSERT_TRUE(Settled());
   EXPECT_EQ(-7 * length, control->GetScrollOffset());
   EXPECT_EQ(7, control->GetFirstVisibleIndex());
+  // The strip may stand before the release is handled.
+  PumpUntil([&] { return !control->IsCaptured(); });
   EXPECT_FALSE(control->IsCaptured()) << "a disabled arrow keeps the mouse";
 }
 
