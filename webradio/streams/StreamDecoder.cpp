@@ -23,6 +23,8 @@ std::atomic<StreamPlayReceiver> g_playReceiver{nullptr};
 std::atomic<StreamPositionReceiver> g_positionReceiver{nullptr};
 
 IWebStreamDecoder* MakeDecoder(const CRadioDef& station) {
+  // The stream class follows the station's format.
+  if (station.kind == CRadioDef::eKindOGG) return new COggStream(station);
   if (station.kind != CRadioDef::eKindMP3) return nullptr;
   return new CMP3Stream(station);
 }
@@ -133,8 +135,11 @@ DWORD CRadioStreamQueue::GetFill() const {
 
 // ---- the decoder ----
 
-CMP3Stream::CMP3Stream(const CRadioDef& station)
-    : m_Station(station), m_sAddress(sonvera::win32::Utf8ToWide(station.address)), m_Queue(station.audioFormat) {
+CMP3Stream::CMP3Stream(const CRadioDef& station) : CMP3Stream(station, CRadioDef::eKindMP3) {}
+
+CMP3Stream::CMP3Stream(const CRadioDef& station, int kind)
+    : m_nKind(kind),
+      m_Station(station), m_sAddress(sonvera::win32::Utf8ToWide(station.address)), m_Queue(station.audioFormat) {
   m_MetaInfo.title = station.name;
   m_hConnected = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::lock_guard<std::mutex> hold(g_decodersLock);
@@ -158,27 +163,34 @@ CMP3Stream::~CMP3Stream() {
 bool CMP3Stream::Attach() {
   if (m_pStream != nullptr) return true;
   CWebRadioStream* stream = nullptr;
-  if (!CWebRadioStreamPool::GetInstance().GetStream(m_Station, CRadioDef::eKindMP3, &stream) || stream == nullptr)
+  if (!CWebRadioStreamPool::GetInstance().GetStream(m_Station, m_nKind, &stream) || stream == nullptr)
     return false;
-  m_pStream = dynamic_cast<CMp3WebRadioStream*>(stream);
-  if (m_pStream == nullptr) {
+  CMp3WebRadioStream* mp3 = dynamic_cast<CMp3WebRadioStream*>(stream);
+  COggWebRadioStream* ogg = dynamic_cast<COggWebRadioStream*>(stream);
+  if (mp3 == nullptr && ogg == nullptr) {
     stream->Release();
     return false;
   }
+  m_pStream = stream;
+  m_bTimeShiftable = stream->GetTimeShiftKind() == 0;
   m_pStream->GetTimeShift().AddListener(this, 0);
-  m_pStream->AddStreamConsumer(this);
+  if (mp3 != nullptr) mp3->AddStreamConsumer(static_cast<IMp3WebRadioStreamConsumer*>(this));
+  if (ogg != nullptr) ogg->AddStreamConsumer(static_cast<IOggWebRadioStreamConsumer*>(this));
   m_pStream->AddConsumer(this);
   m_pStream->AddDataConsumer(this);
   return true;
 }
 
 void CMP3Stream::Detach() {
-  CMp3WebRadioStream* stream = m_pStream;
+  CWebRadioStream* stream = m_pStream;
   if (stream == nullptr) return;
   stream->CloseTimeShift(eCommandPlayer, 0);
   stream->GetTimeShift().RemoveListener(this, 0);
   stream->Close(eCommandPlayer);
-  stream->RemoveStreamConsumer(this);
+  if (auto* mp3 = dynamic_cast<CMp3WebRadioStream*>(stream))
+    mp3->RemoveStreamConsumer(static_cast<IMp3WebRadioStreamConsumer*>(this));
+  if (auto* ogg = dynamic_cast<COggWebRadioStream*>(stream))
+    ogg->RemoveStreamConsumer(static_cast<IOggWebRadioStreamConsumer*>(this));
   stream->RemoveConsumer(this);
   stream->RemoveDataConsumer(this);
   m_pStream = nullptr;
@@ -237,7 +249,7 @@ int CMP3Stream::Open() {
     if (CStationManager::Exists()) CStationManager::GetInstance()->StationStarted();
     // The time shift takes the stream from its first sound on, not only
     // from the deck's first read.
-    if (IsWebRadioTimeShiftOn()) OpenTimeShift();
+    if (TimeShiftOn()) OpenTimeShift();
     if (!m_bAnnounced) {
       if (StreamPlayReceiver receiver = g_playReceiver.load()) receiver(m_Station, true);
       // A title that came while the station opened was kept back until now.
@@ -255,7 +267,8 @@ int CMP3Stream::Open() {
     return 0;
   }
   if (m_pStream->IsUsable()) return eStreamError;
-  return m_pStream->GetReplyError(nullptr) ? eRefused : eNotConnected;
+  auto* mp3 = dynamic_cast<CMp3WebRadioStream*>(m_pStream);
+  return mp3 != nullptr && mp3->GetReplyError(nullptr) ? eRefused : eNotConnected;
 }
 
 int CMP3Stream::Stop() {
@@ -283,7 +296,7 @@ bool CMP3Stream::HasEnded() const {
 }
 
 DWORD CMP3Stream::GetBuffer(ULONGLONG startByte, DWORD lenInByte, BYTE* buffer) {
-  if (IsWebRadioTimeShiftOn() && m_pStream != nullptr) {
+  if (TimeShiftOn() && m_pStream != nullptr) {
     if (!m_pStream->IsTimeShiftOpen(0)) OpenTimeShift();
     DWORD got = 0;
     if (!m_bBusy) got = m_pStream->ReadTimeShift(int64_t(startByte), lenInByte, buffer);
@@ -354,7 +367,7 @@ void CMP3Stream::OnSamplesReceived(int, const BYTE* data, DWORD length) {
   if (m_bBusy || data == nullptr || length == 0) return;
   if (m_pStream != nullptr && m_pStream->GetStatus(eCommandPlayer) == eWebRadioPaused) return;
   // With the time shift the stream feeds its file itself.
-  if (!IsWebRadioTimeShiftOn()) m_Queue.Write(data, length);
+  if (!TimeShiftOn()) m_Queue.Write(data, length);
   if (m_bFirstFrame.exchange(false)) {
     {
       std::lock_guard<std::mutex> lock(m_ConnectedLock);
@@ -388,7 +401,7 @@ void CMP3Stream::OnStatusChanged(int status, int mode) {
 
 void CMP3Stream::AskContinue(bool& go) {
   // The time shift's file takes all the stream sends.
-  if (IsWebRadioTimeShiftOn()) return;
+  if (TimeShiftOn()) return;
   if (m_pStream != nullptr && m_pStream->GetStatus(eCommandPlayer) == eWebRadioPaused) return;
   if (double(m_Queue.GetFill()) / double(std::max<DWORD>(1, m_Queue.GetCapacity())) > kHoldBackFill) go = false;
 }
@@ -409,11 +422,11 @@ bool CMP3Stream::OpenTimeShift() {
 bool CMP3Stream::CloseTimeShift() { return m_pStream != nullptr && m_pStream->CloseTimeShift(eCommandPlayer, 0); }
 
 bool CMP3Stream::SeekTimeShift(double percent) {
-  return IsWebRadioTimeShiftOn() && m_pStream != nullptr && m_pStream->SeekTimeShift(percent, 0);
+  return TimeShiftOn() && m_pStream != nullptr && m_pStream->SeekTimeShift(percent, 0);
 }
 
 bool CMP3Stream::GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples) {
-  if (!IsWebRadioTimeShiftOn() || m_pStream == nullptr || !m_pStream->IsTimeShiftOpen(0)) return false;
+  if (!TimeShiftOn() || m_pStream == nullptr || !m_pStream->IsTimeShiftOpen(0)) return false;
   if (readSamples != nullptr) *readSamples = m_pStream->GetTimeShiftReadSamples();
   if (lengthSamples != nullptr) *lengthSamples = m_pStream->GetTimeShiftLength();
   return true;

@@ -15,6 +15,7 @@
 
 #include "conversion/WebStreamFile.h"
 #include "webradio/streams/Mp3WebRadioStream.h"
+#include "webradio/streams/OggWebRadioStream.h"
 #include "webradio/streams/TimeShift.h"
 #include "webradio/streams/WebRadioStreamBase.h"
 
@@ -63,7 +64,8 @@ class CMP3Stream : public IWebStreamDecoder,
                    public ITimeShiftBaseListener,
                    public IWebRadioStreamConsumer,
                    public IWebRadioStreamDataConsumer,
-                   public IMp3WebRadioStreamConsumer {
+                   public IMp3WebRadioStreamConsumer,
+                   public IOggWebRadioStreamConsumer {
  public:
   // Open's results beyond 0.
   enum : int { eNoStream = 2, eTimedOut = 12, eClosed = 13, eNotConnected = 18, eStreamError = 19, eRefused = 35 };
@@ -123,17 +125,26 @@ class CMP3Stream : public IWebStreamDecoder,
   void OnRawDataReceived(int, const BYTE*, DWORD) override {}
   // With the time shift the titles come from the marks the read reaches.
   void OnNewMetaInfoRecord(const CWebRadioMetaInfo& info) override {
-    if (!IsWebRadioTimeShiftOn()) SetMetaInfo(info);
+    if (!TimeShiftOn()) SetMetaInfo(info);
   }
   void OnNewStationInfoRecord(const CWebRadioStationInfo&) override {}
-  // IMp3WebRadioStreamConsumer
+  // IMp3WebRadioStreamConsumer and IOggWebRadioStreamConsumer
   void OnStatus(DWORD) override {}
   void AskContinue(bool& go) override;
+
+ protected:
+  // The decoder of a station whose stream the pool keeps as `kind`.
+  CMP3Stream(const CRadioDef& station, int kind);
 
  private:
   bool Attach();
   void Detach();
+  // The option "TimeShift", for a stream whose time shift can store what
+  // it receives (MP3); an Ogg station plays from the PCM queue.
+  bool TimeShiftOn() const { return m_bTimeShiftable && IsWebRadioTimeShiftOn(); }
 
+  int m_nKind = CRadioDef::eKindMP3;
+  bool m_bTimeShiftable = true;
   CRadioDef m_Station;
   std::wstring m_sAddress;  // the station's address, for the lookups by address
   std::atomic<int> m_nState{0};
@@ -142,7 +153,7 @@ class CMP3Stream : public IWebStreamDecoder,
   std::chrono::milliseconds m_OpenTimeout{25000};
   mutable std::mutex m_MetaLock;
   CWebRadioMetaInfo m_MetaInfo;
-  CMp3WebRadioStream* m_pStream = nullptr;
+  CWebRadioStream* m_pStream = nullptr;
   CRadioStreamQueue m_Queue;
   std::mutex m_ConnectedLock;
   std::condition_variable m_Connected;
@@ -157,6 +168,13 @@ class CMP3Stream : public IWebStreamDecoder,
   bool m_bAnnounced = false;
 };
 
+// The player's decoder of an Ogg Vorbis station: the stream decodes, the
+// decoder queues its PCM as the MP3 decoder does.
+class COggStream : public CMP3Stream {
+ public:
+  explicit COggStream(const CRadioDef& station) : CMP3Stream(station, CRadioDef::eKindOGG) {}
+};
+
 // The player's time shift of the station at `address` (the address a
 // deck's record carries, case aside) while a decoder of that station plays
 // through it with the option "TimeShift" on: its read position and its
@@ -168,7 +186,8 @@ bool GetPlayerTimeShiftPosition(const std::wstring& address, int64_t* readSample
 // without one or for a share outside 0 to 100.
 bool SeekPlayerTimeShift(const std::wstring& address, double percent);
 
-// Lets the web stream files play stations live through CMP3Stream (MP3
-// stations; the other formats are taken in whole as before).
+// Lets the web stream files play stations live: MP3 stations through
+// CMP3Stream, Ogg Vorbis stations through COggStream (Windows Media
+// stations are taken as before).
 void InstallWebStreamDecoders();
 void RemoveWebStreamDecoders();

@@ -8,6 +8,7 @@
 #include "platform/mfc/Internet.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileSystem.h"
+#include "webradio/streams/OggWebRadioStream.h"
 #include "webradio/streams/ReconnectingMp3WebRadioStream.h"
 #include "webradio/streams/TimeShift.h"
 #include "webradio/streams/RecordingFileName.h"
@@ -326,10 +327,11 @@ bool CWebRadioStreamPool::GetStream(const CRadioDef& station, int format, CWebRa
       return true;
     }
   }
-  if (format != CRadioDef::eKindMP3) return false;
+  if (format != CRadioDef::eKindMP3 && format != CRadioDef::eKindOGG) return false;
   CRadioDef def = station;
   def.kind = format;
-  CWebRadioStream* stream = new CReconnectingMp3WebRadioStream(def);
+  CWebRadioStream* stream = format == CRadioDef::eKindOGG ? static_cast<CWebRadioStream*>(new COggWebRadioStream(def))
+                                                          : new CReconnectingMp3WebRadioStream(def);
   stream->AddRef();  // the pool's
   stream->AddRef();  // the caller's
   m_Streams.push_back(stream);

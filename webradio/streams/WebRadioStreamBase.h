@@ -215,8 +215,8 @@ class CWebRadioStreamPool {
  public:
   static CWebRadioStreamPool& GetInstance();
   // The station's stream with a reference for the caller; false for a
-  // format without stream here (only MP3 stations are received by the
-  // web radio itself).
+  // format without stream here (MP3 and Ogg Vorbis stations are received
+  // by the web radio itself).
   bool GetStream(const CRadioDef& station, int format, CWebRadioStream** out);
   // Unlinks the stream and drops the pool's reference; false when it is
   // not listed.
