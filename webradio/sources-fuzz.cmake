@@ -50,3 +50,14 @@ list(APPEND webradio_test_needs webradio_stationlist_fuzz)
 add_test(NAME WebradioFuzz.stationlist COMMAND webradio_stationlist_fuzz --iterations 20000 --seconds 60)
 set_tests_properties(WebradioFuzz.stationlist PROPERTIES TIMEOUT 240
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")
+# The same over the Ogg Vorbis station stream, fed as its session would.
+add_executable(webradio_ogg_fuzz tests/OggStreamFuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/streams/OggWebRadioStream.cpp)
+target_include_directories(webradio_ogg_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(webradio_ogg_fuzz PRIVATE webradio)
+target_compile_options(webradio_ogg_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+                       -fno-omit-frame-pointer)
+target_link_options(webradio_ogg_fuzz PRIVATE -fsanitize=address,undefined)
+list(APPEND webradio_test_needs webradio_ogg_fuzz)
+add_test(NAME WebradioFuzz.oggstream COMMAND webradio_ogg_fuzz 300)
+set_tests_properties(WebradioFuzz.oggstream PROPERTIES TIMEOUT 240
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")
