@@ -1,8 +1,8 @@
 // An Ogg Vorbis station played in the running program under Xvfb: the
 // station list names a loopback station of format 2 (Ogg) that sends an
 // oggenc-made 440 Hz tone with its title in the Vorbis comments. A double
-// click on the station's row plays it; the tone reaches the WAV-file sound
-// device (sox finds its pitch) and the comment's title shows
+// click on the station's row plays it while it sends; the tone reaches the
+// WAV-file sound device (sox finds its pitch) and the comment's title shows
 // (`build/screenshots/webradio-ogg-playing.png`).
 #include <gtest/gtest.h>
 
@@ -24,13 +24,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The station sends its tone a little faster than it plays and keeps the
+// connection open, as a live station does: only a player that decodes as
+// the bytes come is heard within the test's time.
+constexpr int kToneSeconds = 60;
 using sonvera::inet::testing::LoopbackServer;
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 
 std::string ToneOgg(const std::string& home) {
   const std::string wav = home + "/station.wav", ogg = home + "/station.ogg";
-  if (RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "40", "sine", "440", "vol", "0.5"})
+  if (RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", std::to_string(kToneSeconds), "sine", "440", "vol", "0.5"})
               .exitCode != 0 ||
       RunTool({"oggenc", "-Q", "-q", "6", "-c", "ARTIST=Vorbis Band", "-c", "TITLE=Ogg Song", "-o", ogg, wav})
               .exitCode != 0)
@@ -62,11 +67,13 @@ TEST(WebradioOggProgram, AnOggStationDoubleClickedInTheStationListIsHeard) {
     if (r.Path() != "/live.ogg") return;
     ++streams;
     LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: application/ogg\r\nicy-name:Vorbis FM\r\n\r\n");
-    // Faster than it plays at first, then about as fast.
+    const double perSecond = double(audio.size()) / kToneSeconds;
+    const DWORD pause = DWORD(4000 / (perSecond * 1.25) * 1000);
     for (size_t sent = 0; !done && sent < audio.size(); sent += 4000) {
       LoopbackServer::Send(fd, audio.substr(sent, 4000));
-      Sleep(sent < 60000 ? 20 : 800);
+      Sleep(sent < 40000 ? 20 : pause);
     }
+    while (!done) Sleep(100);
   });
   const std::string base = server.Url("");
 
@@ -97,8 +104,9 @@ TEST(WebradioOggProgram, AnOggStationDoubleClickedInTheStationListIsHeard) {
   // The station's row, below the favourites folder.
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(list.left + 60), std::to_string(list.top + 8 + 17)});
   RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
-  // Pumped until the device has written six seconds of sound.
-  for (int i = 0; i < 120 && !(fs::exists(output) && fs::file_size(output) > 6u * 176400); ++i) Sleep(250);
+  // Pumped until the device has written six seconds of sound: well before
+  // the station has sent its whole tone.
+  for (int i = 0; i < 80 && !(fs::exists(output) && fs::file_size(output) > 6u * 176400); ++i) Sleep(250);
   Sleep(1500);
   RunTool({"import", "-window", "root", png});
   done = true;
