@@ -58,6 +58,6 @@ target_compile_options(webradio_ogg_fuzz PRIVATE -fsanitize=address,undefined -f
                        -fno-omit-frame-pointer)
 target_link_options(webradio_ogg_fuzz PRIVATE -fsanitize=address,undefined)
 list(APPEND webradio_test_needs webradio_ogg_fuzz)
-add_test(NAME WebradioFuzz.oggstream COMMAND webradio_ogg_fuzz 300)
+add_test(NAME WebradioFuzz.oggstream COMMAND webradio_ogg_fuzz 2000)
 set_tests_properties(WebradioFuzz.oggstream PROPERTIES TIMEOUT 240
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")

@@ -315,6 +315,46 @@ TEST(OggWebRadioStream, AStationPlaylistIsResolvedToItsStream) {
   EXPECT_EQ(server.Requests()[1].Path(), "/live.ogg");
 }
 
+// An Ogg stream of `seconds` of a tone with `channels` at `rate` Hz, 96 kbit/s
+// nominal, with the comments given.
+std::string MakeLink(int channels, int rate, const std::string& comments) {
+  const std::string dir = TempDir();
+  const std::string wav = dir + "/l.wav", ogg = dir + "/l.ogg";
+  const std::string cmd = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" + wav +
+                          "' synth 8 sine 440 vol 0.5 >/dev/null 2>&1 && oggenc -Q -b 96 " + comments + " -o '" + ogg +
+                          "' '" + wav + "' >/dev/null 2>&1";
+  std::string bytes;
+  if (std::system(cmd.c_str()) == 0) bytes = ReadFile(ogg);
+  std::system(("rm -rf '" + dir + "'").c_str());
+  return bytes;
+}
+
+TEST(OggWebRadioStream, AChainedStreamAnnouncesOnlyWhatChanged) {
+  // stereo -> mono (channels change) -> 48 kHz (rate alone) -> a new title
+  const std::string same = "-c ARTIST=Chain -c TITLE=One";
+  const std::string links[] = {MakeLink(2, 44100, same), MakeLink(1, 44100, same), MakeLink(1, 48000, same),
+                               MakeLink(1, 48000, "-c ARTIST=Chain -c TITLE=Two")};
+  std::string body;
+  for (const std::string& link : links) {
+    ASSERT_GT(link.size(), 5000u);
+    body += link;
+  }
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) { ServeInPieces(fd, body); });
+  Recorder rec;
+  const PlayRun run = PlayUntilEnd(server.Url("/chain.ogg"), &rec);
+  EXPECT_EQ(run.playResult, 0);
+  EXPECT_EQ(run.status, eWebRadioEmpty) << sonvera::win32::WideToUtf8(run.error);
+  EXPECT_EQ(rec.stationInfos, 2) << "channels announce, the rate alone does not";
+  EXPECT_EQ(rec.station.channels, 1u);
+  EXPECT_EQ(rec.station.bitRate, 96000u);
+  ASSERT_EQ(rec.titles.size(), 2u) << "an unchanged comment block is no new title";
+  EXPECT_EQ(rec.titles[0].title, L"One");
+  EXPECT_EQ(rec.titles[1].title, L"Two");
+  EXPECT_EQ(rec.titles[1].author, L"Chain");
+  // every link decoded: 8 s stereo, then three times 8 s mono
+  EXPECT_EQ(rec.pcm.size(), size_t(8 * 44100 * 4 + 8 * 44100 * 2 + 2 * 8 * 48000 * 2));
+}
+
 TEST(OggByteRing, RefusesAWriteThatDoesNotFitAndWrapsAround) {
   COggByteRing ring(10);
   const BYTE a[] = {1, 2, 3, 4, 5, 6, 7};
