@@ -239,6 +239,12 @@ void COggWebRadioStream::OnDataReceived(const BYTE* data, DWORD length, const st
   }
   if (m_bVorbisOpen || OpenVorbis()) {
     ProcessData();
+    // Decoding keeps the ring near its 9215 bytes; a ring that fills
+    // anyway holds data the decoder keeps refusing. Reading stops at 80 %
+    // (AskContinue), so the stream ends here rather than wait silently.
+    if (m_bVorbisOpen && !m_bStopPending && !m_bDataSuspended &&
+        double(m_Ring.GetFill()) > kHoldBackFill * double(m_Ring.GetCapacity()))
+      FailBoth(kRingFull);
     return;
   }
   // Data the decoder refuses: both modes end with the error (the
