@@ -289,7 +289,9 @@ TEST(OggWebRadioStream, DataThatIsNoVorbisEndsTheStreamWithAnError) {
       EXPECT_EQ(run.error, c.error);
       EXPECT_TRUE(rec.pcm.empty());
     }
-    if (!c.usable) EXPECT_EQ(run.status, eWebRadioError);
+    if (!c.usable) {
+      EXPECT_EQ(run.status, eWebRadioError);
+    }
   }
 }
 
