@@ -1,0 +1,60 @@
+#pragma once
+// CPageCheckButton: a check box or radio button a page makes in code rather
+// than through its layout. Where the page is a skinned dialog whose layout
+// names a control-template file holding the template (the default skin's
+// "DefaultCheckBox" and "DefaultRadio"), it is the skin's status button
+// (COV_UniButton: the template's marks, font and text colours on the skin's
+// ground); else a plain auto check box or auto radio button. Either keeps
+// its state as a button does (BM_GETCHECK / BM_SETCHECK, a click or Space
+// toggles it, a radio unchecks the others of its group) and sends
+// BN_CLICKED with its id to the page. GUI thread only.
+
+#include "platform/mfc/Controls.h"
+#include "skin/controls/UniButton.h"
+#include "skin/drawing/ControlTemplates.h"
+
+class CPageCheckButton {
+ public:
+  // The skin's status button with a standard button's keyboard: Space
+  // toggles it on release, Return, Escape, Tab and the arrows stay the
+  // dialog's, BM_CLICK clicks it.
+  class CStatusButton : public COV_UniButton {
+   protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  };
+
+  enum EKind { eCheckBox, eRadio };
+  static constexpr const wchar_t* kCheckBoxTemplate = L"DefaultCheckBox";
+  static constexpr const wchar_t* kRadioTemplate = L"DefaultRadio";
+
+  // Makes the control on `parent` at `place` (parent client pixels);
+  // `style` adds window styles (WS_GROUP, WS_TABSTOP) to a visible child.
+  // The template is the kind's default unless `templateName` names one.
+  // False when neither the skin's control nor a plain one could be made.
+  bool Create(const wchar_t* text, EKind kind, const RECT& place, CWnd* parent, UINT id, DWORD style = 0,
+              const wchar_t* templateName = nullptr);
+  bool IsSkinned() const { return m_bSkinned; }
+  EKind GetKind() const { return m_kind; }
+  CWnd& Window() { return m_bSkinned ? static_cast<CWnd&>(m_skinned) : static_cast<CWnd&>(m_plain); }
+  const CWnd& Window() const {
+    return m_bSkinned ? static_cast<const CWnd&>(m_skinned) : static_cast<const CWnd&>(m_plain);
+  }
+  // The skin's button; null for a plain one.
+  COV_UniButton* GetSkinButton() { return m_bSkinned ? &m_skinned : nullptr; }
+
+  HWND GetSafeHwnd() const { return Window().GetSafeHwnd(); }
+  int GetCheck() const;
+  void SetCheck(int check);
+  void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
+  void ShowWindow(int show);
+  void EnableWindow(BOOL enable);
+  void SetWindowText(const wchar_t* text);
+
+ private:
+  CStatusButton m_skinned;
+  CButton m_plain;
+  COVTemplateFilePtr m_templates;
+  EKind m_kind = eCheckBox;
+  DWORD m_style = 0;
+  bool m_bSkinned = false;
+};
