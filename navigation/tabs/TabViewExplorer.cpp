@@ -98,9 +98,9 @@ BOOL CTabViewExplorer::OnInitDialog() {
   m_bInitialising = true;
   const RECT none{0, 0, 0, 0};
   // The bar and the status line are the page's own (any skin shows them).
-  m_btnList.Create(L"Liste", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, none, this, IDC_BTN_VIEWLIST);
-  m_btnCover.Create(L"Cover", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, IDC_BTN_VIEWCOVER);
-  m_btnDetails.Create(L"Details", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, IDC_BTN_VIEWDETAILS);
+  m_btnList.Create(L"Liste", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWLIST, WS_GROUP);
+  m_btnCover.Create(L"Cover", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWCOVER);
+  m_btnDetails.Create(L"Details", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWDETAILS);
   m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
   CreateList();
   CreateTree();
@@ -239,7 +239,7 @@ void CTabViewExplorer::PlaceControls() {
   int x = kMargin;
   m_btnParent.MoveWindow(x, y, 40, h);
   x += 40 + 3 * kMargin;
-  for (CButton* button : {&m_btnList, &m_btnCover, &m_btnDetails}) {
+  for (CPageCheckButton* button : {&m_btnList, &m_btnCover, &m_btnDetails}) {
     button->MoveWindow(x, y, 72, h);
     x += 72 + kMargin;
   }

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "appgui/PageCheckButton.h"
 #include "appgui/PagePushButton.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
@@ -160,9 +161,9 @@ class CTabViewExplorer : public CTabView, public IExplorerListboxListener {
 
   CExplorerListBox* m_pList = nullptr;  // counted
   CPagePushButton m_btnParent;
-  CButton m_btnList;
-  CButton m_btnCover;
-  CButton m_btnDetails;
+  CPageCheckButton m_btnList;
+  CPageCheckButton m_btnCover;
+  CPageCheckButton m_btnDetails;
   CStatic m_status;
   int m_nViewMode = eViewDetails;
   int m_nSidePaneState = 0;

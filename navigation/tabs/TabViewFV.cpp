@@ -70,9 +70,9 @@ BOOL CTabViewFV::OnInitDialog() {
   const RECT none{0, 0, 0, 0};
   m_search.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, none, this, IDC_SEARCH_PATH);
   m_btnClear.Create(L"x", none, this, IDC_BTN_CLEAR_SEARCH);
-  m_btnList.Create(L"Liste", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, none, this, IDC_BTN_VIEWLIST);
-  m_btnCover.Create(L"Cover", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, IDC_BTN_VIEWCOVER);
-  m_btnFilter.Create(L"Filter", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, none, this, IDC_BTN_FILTER);
+  m_btnList.Create(L"Liste", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWLIST, WS_GROUP);
+  m_btnCover.Create(L"Cover", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWCOVER);
+  m_btnFilter.Create(L"Filter", CPageCheckButton::eCheckBox, none, this, IDC_BTN_FILTER);
   m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT, none, this, IDC_STC_STATUS_BAR);
   m_btnList.SetCheck(m_nViewMode == eViewList ? 1 : 0);
   m_btnCover.SetCheck(m_nViewMode == eViewCover ? 1 : 0);

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "appgui/PageCheckButton.h"
 #include "appgui/PagePushButton.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
@@ -168,9 +169,9 @@ class CTabViewFV : public CTabView,
   void AttachFilterList();
 
   CStatic m_status;
-  CButton m_btnFilter;
-  CButton m_btnList;
-  CButton m_btnCover;
+  CPageCheckButton m_btnFilter;
+  CPageCheckButton m_btnList;
+  CPageCheckButton m_btnCover;
   CPagePushButton m_btnClear;
   CEdit m_search;
   int m_nViewMode = eViewList;

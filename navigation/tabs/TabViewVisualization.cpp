@@ -105,8 +105,8 @@ BOOL CTabViewVisualization::OnInitDialog() {
   RegisterAtPanorama();
   CTabViewFV::OnInitDialog();
   const RECT none{0, 0, 0, 0};
-  m_btnPanorama.Create(L"Panorama", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, IDC_BTN_VIEWVISION);
-  m_btnTouch.Create(L"Touch", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, IDC_BTN_VIEWTOUCH);
+  m_btnPanorama.Create(L"Panorama", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWVISION);
+  m_btnTouch.Create(L"Touch", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWTOUCH);
   // The list (its box and its view are two windows) moves into the files
   // area; the area the 3D view is shown in lies over it, hidden until the
   // combined core shows the 3D view there.
@@ -172,7 +172,8 @@ void CTabViewVisualization::PlaceControls() {
   ::GetWindowRect(m_search.GetSafeHwnd(), &bar);
   ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&bar), 2);
   const int height = bar.bottom - bar.top;
-  CWnd* const buttons[] = {&m_btnList, &m_btnCover, &m_btnFilter, &m_btnPanorama, &m_btnTouch};
+  CWnd* const buttons[] = {&m_btnList.Window(), &m_btnCover.Window(), &m_btnFilter.Window(), &m_btnPanorama.Window(),
+                           &m_btnTouch.Window()};
   const BarWidths widths = FitSearchBar(static_cast<int>(client.right), height);
   int x = kBarMargin;
   m_search.MoveWindow(x, bar.top, widths.search, height);

@@ -174,8 +174,8 @@ class CTabViewVisualization : public CTabViewFV,
     CTabViewVisualization& m_page;
   };
 
-  CButton m_btnPanorama;
-  CButton m_btnTouch;
+  CPageCheckButton m_btnPanorama;
+  CPageCheckButton m_btnTouch;
   FilesArea m_filesArea{*this};
   CWnd m_contentHost;
   std::unique_ptr<ITabViewIntermission> m_pIntermission;

@@ -9,6 +9,7 @@
 // with 1, and the list goes back into the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +154,15 @@ class Shot {
     const auto out = RunTool({"convert", m_path, "-crop", geometry, "+repage", "-format", "%k", "info:"});
     return out.exitCode == 0 ? std::atoi(out.out.c_str()) : -1;
   }
+  // The share of a part's pixels lighter than `percent` of white (grey
+  // level), as ImageMagick counts it; -1 when it could not.
+  double LighterThan(const RECT& r, int percent) const {
+    const std::string geometry = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                                 std::to_string(r.left) + "+" + std::to_string(r.top);
+    const auto out = RunTool({"convert", m_path, "-crop", geometry, "+repage", "-colorspace", "Gray", "-threshold",
+                              std::to_string(percent) + "%", "-format", "%[fx:mean]", "info:"});
+    return out.exitCode == 0 ? std::atof(out.out.c_str()) : -1;
+  }
 
  private:
   std::string m_path;
@@ -249,6 +259,61 @@ TEST_F(VisualizationX11, APanoramaClickWithTheProgramsThreeDViewBringsTheErrorTe
   EXPECT_TRUE(::IsWindowVisible(page->GetFilesListbox()->GetSafeHwnd()));
   EXPECT_EQ(::SendMessageW(panorama, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   EXPECT_EQ(::SendMessageW(Item(*page, CTabViewFV::IDC_BTN_VIEWLIST), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+// The bar's view radios and the filter box are the skin's: a dark ground
+// with light letters (system ones are a light ground with dark letters). A
+// real click on "Filter" ticks it and shows the filter pane, a click on
+// "Cover" moves the mark from "Liste" and sets the cover form; a second
+// click on "Filter" hides the pane again.
+TEST_F(VisualizationX11, TheBarsViewRadiosAndFilterBoxAreTheSkinsAndClicksToggleThem) {
+  MakePage(nullptr);
+  const UINT ids[] = {CTabViewFV::IDC_BTN_VIEWLIST, CTabViewFV::IDC_BTN_VIEWCOVER, CTabViewFV::IDC_BTN_FILTER,
+                      CTabViewVisualization::IDC_BTN_VIEWVISION, CTabViewVisualization::IDC_BTN_VIEWTOUCH};
+  HWND list = Item(*page, CTabViewFV::IDC_BTN_VIEWLIST);
+  HWND cover = Item(*page, CTabViewFV::IDC_BTN_VIEWCOVER);
+  HWND filter = Item(*page, CTabViewFV::IDC_BTN_FILTER);
+  {
+    Shot shot("library-page-bar-toggles.png");
+    ASSERT_TRUE(shot.ok());
+    for (UINT id : ids) {
+      HWND control = Item(*page, id);
+      ASSERT_NE(control, nullptr) << id;
+      const RECT r = ScreenRect(control);
+      const double notDark = shot.LighterThan(r, 35), light = shot.LighterThan(r, 67);
+      ASSERT_GE(notDark, 0) << "ImageMagick could not read the shot";
+      EXPECT_LT(notDark, 0.4) << "control " << id << ": mostly dark";
+      EXPECT_GT(light, 0.01) << "control " << id << ": light letters";
+      // The mark at the left end is the skin's dark box or ring, not a
+      // system control's white one.
+      const RECT mark{r.left, r.top, r.left + 16, std::min(r.bottom, r.top + 16)};
+      EXPECT_LT(shot.LighterThan(mark, 67), 0.15) << "control " << id << ": the mark is the skin's";
+    }
+  }
+  EXPECT_EQ(::SendMessageW(list, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(::SendMessageW(filter, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  ClickAt(ScreenRect(filter));
+  EXPECT_TRUE(PumpUntil([&] { return page->IsFilterPaneShown(); }, 5000));
+  EXPECT_EQ(::SendMessageW(filter, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_TRUE(::IsWindowVisible(page->GetFilterPane().GetSafeHwnd()));
+  ClickAt(ScreenRect(cover));
+  EXPECT_TRUE(PumpUntil([&] { return page->GetViewMode() == CTabViewFV::eViewCover; }, 5000));
+  EXPECT_TRUE(page->GetFilesListbox()->IsCoverMode());
+  EXPECT_EQ(::SendMessageW(cover, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(::SendMessageW(list, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  Settle(frame.GetSafeHwnd());
+  {
+    Shot shot("library-page-bar-toggled.png");
+    ASSERT_TRUE(shot.ok());
+    const RECT r = ScreenRect(cover);
+    EXPECT_LT(shot.LighterThan(r, 35), 0.4) << "the checked radio stays dark";
+    EXPECT_LT(shot.LighterThan(RECT{r.left, r.top, r.left + 16, std::min(r.bottom, r.top + 16)}, 67), 0.15)
+        << "the checked radio's mark is the skin's";
+  }
+  ClickAt(ScreenRect(filter));
+  EXPECT_TRUE(PumpUntil([&] { return !page->IsFilterPaneShown(); }, 5000));
+  EXPECT_EQ(::SendMessageW(filter, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(page->GetViewMode(), CTabViewFV::eViewCover);
 }
 
 TEST_F(VisualizationX11, WhileTheThreeDViewStartsItsPanelCoversTheFilesAndTheViewTakesThemWhenReady) {
