@@ -98,16 +98,16 @@ BOOL CTabViewExplorer::OnInitDialog() {
   m_bInitialising = true;
   const RECT none{0, 0, 0, 0};
   // The bar and the status line are the page's own (any skin shows them).
-  m_btnList.Create(L"Liste", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWLIST, WS_GROUP);
-  m_btnCover.Create(L"Cover", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWCOVER);
-  m_btnDetails.Create(L"Details", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWDETAILS);
   m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
   CreateList();
   CreateTree();
   // The base reads the stored settings at its end.
   const BOOL result = CTabView::OnInitDialog();
-  // The skin's button once the layout has given the page its templates.
+  // The skin's buttons once the layout has given the page its templates.
   m_btnParent.Create(CExplorerListBox::kParentName, none, this, IDC_BTN_PARENT);
+  m_btnList.Create(L"Liste", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWLIST, WS_GROUP);
+  m_btnCover.Create(L"Cover", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWCOVER);
+  m_btnDetails.Create(L"Details", CPageCheckButton::eRadio, none, this, IDC_BTN_VIEWDETAILS);
   CheckViewButtons();
   // The stored form is always applied.
   ApplyViewMode(-1);

@@ -5,6 +5,7 @@
 // takes the window's keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,16 +24,22 @@
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewExplorer.h"
+#include "navigation/tests/TabViewTestSupport.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
 #include "skin/treelist/TreeListView.h"
 #include "views/tests/FilesListTestSupport.h"
 
 namespace {
 
 const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+using sonvera::testing::RunTool;
 namespace fs = std::filesystem;
 
 void Pump() {
@@ -197,6 +204,129 @@ TEST(TabViewExplorerX11, TheFocusedRowShowsOnlyTheTitleInItsNameCell) {
   parent.DestroyWindow();
   SetJorvoDialogHost(previous);
   CSkinImageListMgr::SetErrorReporter(nullptr);
+}
+
+// The share of the pixels of `r` (window client pixels of `window`) whose
+// luma is above `luma`.
+double LighterThan(HWND window, const RECT& r, int luma) {
+  long lighter = 0, all = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = sonvera::gdi::testing::WindowPixel(window, x, y);
+      ++all;
+      if ((299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000 > luma) ++lighter;
+    }
+  return all > 0 ? static_cast<double>(lighter) / all : 0;
+}
+
+RECT RectIn(HWND window, HWND control) {
+  RECT r{};
+  ::GetWindowRect(control, &r);
+  ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// A real click by xdotool at the middle of a control.
+void ClickOn(HWND control) {
+  RECT r{};
+  ::GetWindowRect(control, &r);
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  RunTool({"xdotool", "mousemove", std::to_string(x + 40), std::to_string(y + 40)});
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  RunTool({"xdotool", "click", "1"});
+}
+
+// With the default skin's layout, as in the program, the bar's "Liste",
+// "Cover" and "Details" are the skin's radio buttons: a dark ground with
+// light letters and the skin's dark ring (a system radio's is white). A
+// real click on one sets its form and moves the mark.
+TEST(TabViewExplorerX11, TheViewRadiosAreTheSkinsAndAClickSetsTheirForm) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  const auto probe = RunTool({"xdotool", "--version"});
+  ASSERT_TRUE(probe.started && probe.exitCode == 0) << "xdotool is missing (scripts/install-deps)";
+  ::OleInitialize(nullptr);
+  static fileslist_test::IniFactory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  RegisterExplorerSection();
+  RegisterSkinnedControlsWithDesigner();
+  COVGUIUtils utils;  // the skin's drawing services, as the program has them
+  const std::string skin = tabview_test::MakeSkin();
+  tabview_test::CopyDefaultDialogFiles(skin, {"TabViewExplorer.ini", "ListGround.bmp"});
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
+  const std::string root = fileslist_test::Folder() + "explorer-page-radios-x11/";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  std::ofstream(root + "01 Eins.mp3") << "x";
+  std::wstring folder = fileslist_test::Mapped(root);
+  if (folder.back() != L'\\') folder += L'\\';
+  CExplorerListBox::SetStartFolder(folder.c_str());
+
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"Explorer", WS_POPUP | WS_VISIBLE, 20, 20, 1000, 500,
+                              nullptr, nullptr));
+  CNavigatorTree tree;
+  ASSERT_TRUE(tree.CreateFromLayout(&parent, 6776, RECT{0, 0, 200, 480}, nullptr, nullptr));
+  tree.BuildSections();
+  tree.ExpandSections(true);
+  CNavigatorTreeExplorerToplevelNode* section = nullptr;
+  for (COV_OVTLCViewItem* c = tree.GetChildItem(nullptr); c != nullptr; c = tree.GetNextSiblingItem(c))
+    if (auto* s = dynamic_cast<CNavigatorTreeExplorerToplevelNode*>(c)) section = s;
+  ASSERT_NE(section, nullptr);
+  History history;
+  std::unique_ptr<CTabContainer> container = CreateTabContainer(&parent, 1617, RECT{210, 0, 990, 480}, &history, nullptr);
+  ASSERT_NE(container, nullptr);
+  container->SetPageFactory(ETabPage::eExplorer, [](IBrowseHistoryListener* owner, CTabContainer* c) {
+    return std::unique_ptr<CTabView>(new CTabViewExplorer(owner, c));
+  });
+  tree.AddListener(container.get());
+  ASSERT_TRUE(tree.SelectNode(section->GetExplorerNode()));
+  auto* page = dynamic_cast<CTabViewExplorer*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  page->SetViewMode(CTabViewExplorer::eViewList);
+  HWND window = page->GetSafeHwnd();
+  auto item = [&](UINT id) { return ::GetDlgItem(window, static_cast<int>(id)); };
+  const UINT ids[] = {CTabViewExplorer::IDC_BTN_VIEWLIST, CTabViewExplorer::IDC_BTN_VIEWCOVER,
+                      CTabViewExplorer::IDC_BTN_VIEWDETAILS};
+  auto redraw = [&] {
+    ::RedrawWindow(parent.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump();
+  };
+  redraw();
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath("explorer-page-radios.png")));
+  for (UINT id : ids) {
+    HWND control = item(id);
+    ASSERT_NE(control, nullptr) << id;
+    const RECT r = RectIn(window, control);
+    EXPECT_LT(LighterThan(window, r, 90), 0.4) << "control " << id << ": mostly dark";
+    EXPECT_GT(LighterThan(window, r, 170), 0.01) << "control " << id << ": light letters";
+    const RECT mark{r.left, r.top, r.left + 16, std::min(r.bottom, r.top + 16)};
+    EXPECT_LT(LighterThan(window, mark, 170), 0.15) << "control " << id << ": the mark is the skin's";
+  }
+  EXPECT_EQ(::SendMessageW(item(ids[0]), BM_GETCHECK, 0, 0), BST_CHECKED);
+  ClickOn(item(CTabViewExplorer::IDC_BTN_VIEWDETAILS));
+  for (int i = 0; i < 100 && page->GetViewMode() != CTabViewExplorer::eViewDetails; ++i) {
+    Pump();
+    ::Sleep(20);
+  }
+  EXPECT_EQ(page->GetViewMode(), CTabViewExplorer::eViewDetails);
+  EXPECT_EQ(::SendMessageW(item(CTabViewExplorer::IDC_BTN_VIEWDETAILS), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(::SendMessageW(item(ids[0]), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  redraw();
+  EXPECT_TRUE(
+      sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath("explorer-page-radios-details.png")));
+
+  tree.RemoveListener(container.get());
+  container->DestroyWindow();
+  container.reset();
+  tree.DeleteAllItems();
+  if (tree.GetSafeHwnd()) tree.DestroyWindow();
+  parent.DestroyWindow();
+  CSkinImageListMgr::SetErrorReporter(nullptr);
+  SetCurrentSkinFolder(nullptr);
+  fs::remove_all(skin);
+  fs::remove_all(root);
 }
 
 }  // namespace
