@@ -40,9 +40,21 @@ const COVButtonTemplate* FindLayoutButtonTemplate(COV_BeautyDialogDesigner& desi
 
 bool CPagePushButton::Create(const wchar_t* text, const RECT& place, CWnd* parent, UINT id,
                              const wchar_t* templateName) {
+  return CreateWithLayout(text, place, parent, id, dynamic_cast<COV_BeautyDialogDesigner*>(parent), templateName);
+}
+
+void CPagePushButton::Destroy() {
+  if (m_skinned.GetSafeHwnd() != nullptr) m_skinned.DestroyWindow();
+  if (m_plain.GetSafeHwnd() != nullptr) m_plain.DestroyWindow();
+  m_templates.reset();
+  m_bSkinned = false;
+}
+
+bool CPagePushButton::CreateWithLayout(const wchar_t* text, const RECT& place, CWnd* parent, UINT id,
+                                       COV_BeautyDialogDesigner* designer, const wchar_t* templateName) {
   if (parent == nullptr || parent->GetSafeHwnd() == nullptr || GetSafeHwnd() != nullptr) return false;
   const wchar_t* caption = text != nullptr ? text : L"";
-  if (auto* designer = dynamic_cast<COV_BeautyDialogDesigner*>(parent)) {
+  if (designer != nullptr) {
     if (const COVButtonTemplate* cached = FindLayoutButtonTemplate(*designer, templateName, &m_templates)) {
       // As the layout makes a button of a "create" entry: made, placed and
       // given the template's look.

@@ -27,6 +27,13 @@ class CPagePushButton {
   // one; false when neither could be made.
   bool Create(const wchar_t* text, const RECT& place, CWnd* parent, UINT id,
               const wchar_t* templateName = kDefaultTemplate);
+  // As Create, with the templates of `layout`'s layout for a button whose
+  // parent is a pane of that page rather than the page itself (null: a
+  // plain button).
+  bool CreateWithLayout(const wchar_t* text, const RECT& place, CWnd* parent, UINT id,
+                        COV_BeautyDialogDesigner* layout, const wchar_t* templateName = kDefaultTemplate);
+  // Destroys the button's window (either kind), so that it can be made again.
+  void Destroy();
   bool IsSkinned() const { return m_bSkinned; }
   CWnd& Window() { return m_bSkinned ? static_cast<CWnd&>(m_skinned) : static_cast<CWnd&>(m_plain); }
   const CWnd& Window() const {

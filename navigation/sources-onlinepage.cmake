@@ -12,5 +12,5 @@ add_dependencies(navigation_onlinepage_tests offline_page)
 # expand button under XTest clicks.
 if(TARGET platform_testing_x11)
   sonvera_x11_tests(navigation_weblink_x11_tests TEST NavigationLinkListX11.RowsAndTheExpandButtonUnderXvfb
-    TIMEOUT 120 SOURCES tabs/tests/WebLinkListX11Test.cpp DEPS navigation platform_testing_x11)
+    TIMEOUT 120 SOURCES tabs/tests/WebLinkListX11Test.cpp DEPS navigation platform_testing_x11 NEEDS default_skin)
 endif()

@@ -15,6 +15,7 @@
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/WinUser.h"
+#include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/UILanguage.h"
 
 namespace {
@@ -134,6 +135,7 @@ BOOL CTabViewOnline::OnInitDialog() {
                             {&m_btnClearSearch, IDC_BTN_CLEAR_SEARCH, L"x"},
                             {&m_btnSearch, IDC_BTN_SEARCH, L"Suchen"}};
   for (const Button& b : buttons) b.button->Create(b.text, none, this, b.id);
+  m_linkList.TakeLayoutLook(this);
   SetSidePaneCaptions(IDS_LINK_LIST_BUTTON, IDS_LINK_LIST_MENU);
   CWebBrowserStatus::GetInstance()->AddListener(this);
   // The link list starts collapsed; its height is kept for the next expansion.

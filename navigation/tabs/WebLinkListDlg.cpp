@@ -51,6 +51,7 @@ CWebLinkListDlg::CWebLinkListDlg() = default;
 CWebLinkListDlg::~CWebLinkListDlg() {
   if (m_bStatusListener) CWebBrowserStatus::GetInstance()->RemoveListener(this);
   if (GetSafeHwnd() != nullptr) DestroyWindow();
+  if (m_captionGround != nullptr) ::DeleteObject(m_captionGround);
 }
 
 bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
@@ -59,7 +60,7 @@ bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
     return false;
   const RECT none{0, 0, 0, 0};
-  m_expand.Create(L"Titelliste", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, IDC_BTN_EXPAND);
+  m_expand.Create(L"Titelliste", none, this, IDC_BTN_EXPAND);
   m_text.Create(m_strText, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_TEXT);
   // Shown while titles are being loaded.
   m_activity.Create(L"progress", WS_CHILD | SS_LEFT | SS_NOPREFIX, none, this, IDC_LINK_ACTIVITY);
@@ -439,6 +440,28 @@ bool CWebLinkListDlg::ToggleLinkDownload(const CWebBrowserLink& link) {
 
 // ---- window ----
 
+namespace {
+// The default skin's panel text and ground (its buttons' colours).
+constexpr COLORREF kCaptionText = RGB(220, 224, 232);
+constexpr COLORREF kCaptionGround = RGB(30, 34, 42);
+}  // namespace
+
+bool CWebLinkListDlg::TakeLayoutLook(COV_BeautyDialogDesigner* layout) {
+  if (GetSafeHwnd() == nullptr || m_expand.IsSkinned()) return m_expand.IsSkinned();
+  const RECT none{0, 0, 0, 0};
+  m_expand.Destroy();
+  if (!m_expand.CreateWithLayout(L"Titelliste", none, this, IDC_BTN_EXPAND, layout))
+    m_expand.Create(L"Titelliste", none, this, IDC_BTN_EXPAND);
+  // The caption's texts beside the skin's button: light on the skin's dark
+  // panel ground.
+  if (m_expand.IsSkinned() && m_captionGround == nullptr) m_captionGround = ::CreateSolidBrush(kCaptionGround);
+  RECT client{};
+  GetClientRect(&client);
+  Place(client.right - client.left, client.bottom - client.top);
+  if (m_captionGround != nullptr) Invalidate(TRUE);
+  return m_expand.IsSkinned();
+}
+
 void CWebLinkListDlg::Place(int cx, int cy) {
   if (m_expand.GetSafeHwnd() == nullptr) return;
   m_expand.MoveWindow(2, 2, 96, kCaptionHeight - 4);
@@ -451,6 +474,11 @@ void CWebLinkListDlg::Place(int cx, int cy) {
 
 LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SIZE) Place(LOWORD(lParam), HIWORD(lParam));
+  if (message == WM_CTLCOLORSTATIC && m_captionGround != nullptr) {
+    ::SetTextColor(reinterpret_cast<HDC>(wParam), kCaptionText);
+    ::SetBkColor(reinterpret_cast<HDC>(wParam), kCaptionGround);
+    return reinterpret_cast<LRESULT>(m_captionGround);
+  }
   if (message == WM_COMMAND && LOWORD(wParam) == IDC_BTN_EXPAND && HIWORD(wParam) == BN_CLICKED) {
     SetExpanded(!m_bExpanded);
     return 0;

@@ -37,6 +37,7 @@
 #include <mutex>
 #include <vector>
 
+#include "appgui/PagePushButton.h"
 #include "foundation/OvString.h"
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/navigator/WebLink.h"
@@ -91,6 +92,11 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
   ~CWebLinkListDlg() override;
 
   bool Create(CWnd* parent, UINT id, const RECT& rect);
+  // The caption's "Titelliste" button becomes the skin's button of the
+  // page's layout (the pane is made before the page's layout is loaded);
+  // false when it stays a plain one.
+  bool TakeLayoutLook(COV_BeautyDialogDesigner* layout);
+  bool IsExpandButtonSkinned() const { return m_expand.IsSkinned(); }
 
   void AddListener(IWebLinkListDlg* listener);
   void RemoveListener(IWebLinkListDlg* listener);
@@ -179,9 +185,12 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
   int FindRow(const CWebBrowserLink& link) const;
 
   std::vector<IWebLinkListDlg*> m_listeners;
-  CButton m_expand;
+  CPagePushButton m_expand;
   CStatic m_text;
   CStatic m_activity;
+  // The caption texts' ground once the pane has the skin's look (null
+  // before: system colours).
+  HBRUSH m_captionGround = nullptr;
   CListCtrl m_list;
   OvOSAL::OvString m_strText;
   bool m_bExpanded = false;

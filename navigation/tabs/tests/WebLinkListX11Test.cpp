@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "appgui/GUIThreadCallsAdapter.h"
+#include "appgui/JorvoDialog.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "media/GuiThreadCalls.h"
 #include "navigation/tabs/WebLinkListDlg.h"
@@ -21,8 +22,12 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
 #include "platform/win32/user/Headless.h"
 #include "platform/wininet/tests/LoopbackServer.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
 
 namespace {
 
@@ -255,6 +260,96 @@ TEST(NavigationLinkListX11, ATitleIsDownloadedByKeysWithItsProgressShown) {
   SetGuiThreadCalls(nullptr);
   manager->Shutdown();
   manager->Release();
+}
+
+// The share of a screen part's pixels lighter than `percent` of white.
+double LighterThan(const std::string& shot, const RECT& r, int percent) {
+  const std::string geometry = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                               std::to_string(r.left) + "+" + std::to_string(r.top);
+  const auto out = RunTool({"convert", shot, "-crop", geometry, "+repage", "-colorspace", "Gray", "-threshold",
+                            std::to_string(percent) + "%", "-format", "%[fx:mean]", "info:"});
+  return out.exitCode == 0 ? std::atof(out.out.c_str()) : -1;
+}
+
+constexpr UINT kOnlinePageTemplate = 0x7E71;
+
+// A page with the online page's layout of the default skin, as the pane's
+// parent in the program.
+class OnlineLayoutPage : public CJorvoDlg {
+ public:
+  OnlineLayoutPage() : CJorvoDlg(kOnlinePageTemplate, nullptr) {
+    namespace res = sonvera::win32::res;
+    res::Dialog d;
+    d.style = WS_CHILD | DS_CONTROL;
+    d.cx = 380;
+    d.cy = 130;
+    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(kOnlinePageTemplate), 0,
+                                     res::BuildDialogTemplate(d));
+  }
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\TabViewOnline.ini"; }
+};
+
+// On the online page the pane's "Titelliste" is the skin's button once the
+// page's layout is loaded: a dark face with light letters (a system button
+// is a light face with dark letters), and a real click still flips the list.
+TEST(NavigationLinkListX11, TheTitleListButtonTakesThePagesSkinnedLook) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v xdotool && command -v import && command -v convert"}).exitCode)
+      << "xdotool and ImageMagick are needed";
+  static TestApp* app = new TestApp;
+  (void)app;
+  RegisterSkinnedControlsWithDesigner();
+  COVGUIUtils utils;  // the skin's drawing services, as the program has them
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Online", WS_POPUP | WS_VISIBLE, 60, 80, 760, 260, nullptr,
+                             nullptr));
+  OnlineLayoutPage page;
+  ASSERT_TRUE(page.Create(kOnlinePageTemplate, &frame));
+  page.MoveWindow(0, 0, 760, 260);
+  page.ShowWindow(SW_SHOW);
+  CWebLinkListDlg pane;
+  ASSERT_TRUE(pane.Create(&page, 1000, RECT{0, 0, 760, 260}));
+  EXPECT_FALSE(pane.IsExpandButtonSkinned()) << "made before the layout's templates are asked for";
+  // Without a layout it stays a plain button that works.
+  EXPECT_FALSE(pane.TakeLayoutLook(nullptr));
+  EXPECT_TRUE(pane.TakeLayoutLook(&page));
+  pane.SetText(L"Titel dieser Seite");
+  Expansions expansions;
+  pane.AddListener(&expansions);
+  HWND button = ::GetDlgItem(pane.GetSafeHwnd(), CWebLinkListDlg::IDC_BTN_EXPAND);
+  ASSERT_NE(button, nullptr);
+  wchar_t text[32] = {};
+  ::GetWindowTextW(button, text, 32);
+  EXPECT_EQ(std::wstring(text), L"Titelliste");
+  Settle();
+  const std::string shot = sonvera::testing::ScreenshotPath("weblink-list-skinned-button.png");
+  ASSERT_EQ(RunTool({"import", "-window", "root", shot}).exitCode, 0);
+  RECT r{};
+  ::GetWindowRect(button, &r);
+  EXPECT_EQ(r.right - r.left, 96);
+  const RECT inside{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+  EXPECT_LT(LighterThan(shot, inside, 35), 0.6) << "a dark face";
+  EXPECT_LT(LighterThan(shot, inside, 67), 0.3) << "no light face";
+  EXPECT_GT(LighterThan(shot, inside, 67), 0.01) << "light letters";
+  // The caption's text beside it is light on the dark ground too.
+  HWND caption = ::GetDlgItem(pane.GetSafeHwnd(), CWebLinkListDlg::IDC_STC_TEXT);
+  ASSERT_NE(caption, nullptr);
+  RECT c{};
+  ::GetWindowRect(caption, &c);
+  EXPECT_LT(LighterThan(shot, c, 35), 0.6) << "a dark caption ground";
+  EXPECT_GT(LighterThan(shot, c, 67), 0.01) << "light caption letters";
+
+  const std::string x = std::to_string((r.left + r.right) / 2), y = std::to_string((r.top + r.bottom) / 2);
+  RunTool({"xdotool", "mousemove", "--sync", x, y});
+  RunTool({"xdotool", "click", "1"});
+  ASSERT_TRUE(PumpUntil([&] { return expansions.calls == 1; })) << "the click did not reach the button";
+  EXPECT_TRUE(expansions.last);
+  pane.RemoveListener(&expansions);
+  pane.DestroyWindow();
+  page.DestroyWindow();
+  frame.DestroyWindow();
 }
 
 }  // namespace
