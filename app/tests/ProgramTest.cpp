@@ -1050,11 +1050,11 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   // The bar above the list: the search field, "x", "Liste", "Cover",
   // "Filter", "Panorama" and "Touch" in a row above the list. The search
   // field is the first light run of 100 pixels or more. Over the rows it
-  // spans, runs of light columns are the field and the radios' and the
-  // check box's marks (at least 10 rows high and 8 to 14 columns wide,
-  // where a caption's letters are lower) beside their captions; the "x" is
-  // the skin's dark button, its letter no mark. "Liste" is the second
-  // field, "Panorama" the fifth.
+  // spans, the skin's buttons, radios and check box are dark with light
+  // captions: after the field, runs of columns holding light pixels with
+  // gaps of fewer than 6 columns are one caption each (the "x" first, then
+  // the five captions). The field is the first field, "Liste" the second,
+  // "Panorama" the fifth.
   auto isLight = [](long c) {
     return c >= 0 && ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180;
   };
@@ -1076,30 +1076,26 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   std::vector<std::pair<int, int>> fields;
   int barY = -1;
   if (fieldTop >= 0) {
-    int start = -1, top = 0, bottom = 0;
-    auto close = [&](int end) {
-      const bool mark = bottom - top + 1 >= 10 && end - start >= 8 && end - start <= 14;
-      if (fields.size() < 2 ? end - start >= 10 : mark) fields.emplace_back(start, end);
+    constexpr int kCaptionGap = 6;
+    int start = -1, last = -1;
+    bool skippedClear = false;
+    auto close = [&] {
+      if (fields.empty() || skippedClear)
+        fields.emplace_back(start, last + 1);
+      else
+        skippedClear = true;  // the "x" button's letter
       start = -1;
     };
-    for (int column = list.left - 2; column <= right + 1; ++column) {
-      int high = -1, low = -1;
-      for (int row = fieldTop; column <= right && row <= fieldBottom; ++row)
-        if (isLight(picture.At(column, row))) {
-          if (high < 0) high = row;
-          low = row;
-        }
-      if (high < 0) {
-        if (start >= 0) close(column);
-        continue;
+    for (int column = list.left - 2; column <= right + kCaptionGap + 1; ++column) {
+      bool light = false;
+      for (int row = fieldTop; column <= right && row <= fieldBottom && !light; ++row)
+        light = isLight(picture.At(column, row));
+      if (light) {
+        if (start < 0) start = column;
+        last = column;
+      } else if (start >= 0 && (fields.empty() || column - last >= kCaptionGap)) {
+        close();
       }
-      if (start < 0) {
-        start = column;
-        top = high;
-        bottom = low;
-      }
-      top = std::min(top, high);
-      bottom = std::max(bottom, low);
     }
     if (fields.size() == 6) barY = (fieldTop + fieldBottom) / 2;
   }
