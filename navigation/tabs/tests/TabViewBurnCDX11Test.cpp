@@ -22,6 +22,7 @@
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/OvBaseListbox.h"
 #include "appgui/SkinImages.h"
 #include "config/IniFile.h"
 #include "config/TextFormat.h"
@@ -48,6 +49,7 @@
 #include "playlists/views/PLBTree.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/TreeListViewTemplate.h"
 
 namespace {
 
@@ -155,8 +157,19 @@ TEST(BurnCDX11, TheBurnCdAndSongScanPagesAsTheContainerShowsThem) {
   COVGUIUtils utils;
   const std::string skin = tabview_test::MakeSkin();
   // The CD and song-scan pages' layouts of the default skin.
-  tabview_test::CopyDefaultDialogFiles(skin, {"TabViewCD.ini", "TabViewBrimset.ini", "BrimsetDlg.ini",
-                                              "BrimsetResultDlg.ini", "ListGround.bmp"});
+  tabview_test::CopyDefaultDialogFiles(skin, {"TabViewCD.ini", "TabViewKelmo.ini", "TabViewBrimset.ini",
+                                              "BrimsetDlg.ini", "BrimsetResultDlg.ini", "ListGround.bmp"});
+  // The lists take their sections of the pages' layouts through the skin's
+  // tree-list templates, as the program connects them at its start.
+  struct ApplierScope {
+    ApplierScope() : before(COvBaseListbox_Jorvo::ViewTemplateApplier()) {
+      COvBaseListbox_Jorvo::ViewTemplateApplier() = [](COV_OVTLCView* view, COVIniFile* ini, const wchar_t* name) {
+        return ApplySkinViewTemplate(view, ini, name);
+      };
+    }
+    ~ApplierScope() { COvBaseListbox_Jorvo::ViewTemplateApplier() = before; }
+    COvBaseListbox_Jorvo::TemplateApplier before;
+  } applierScope;
 
   // The disc: drive D: of the file layer.
   const std::string disc = sonvera::testing::TestRoot() + "/burncd-x11-disc";
@@ -240,6 +253,16 @@ TEST(BurnCDX11, TheBurnCdAndSongScanPagesAsTheContainerShowsThem) {
   const long empty = CountColour(burnPng, CBurnFillBar::kBackground);
   EXPECT_GT(filled, width * 6);
   EXPECT_NEAR(static_cast<double>(filled), static_cast<double>(empty), width * 2.0);
+  // The burn list stands on its section's dark ground below its rows, and
+  // its rows' titles are light on it (the list was white without it).
+  const std::string listGround = Rgb(RGB(22, 24, 30));
+  {
+    const RECT list = PlaceIn(frame, *kelmo->GetList());
+    EXPECT_EQ(PixelOf(burnPng, (list.left + list.right) / 2, list.bottom - 8), listGround) << "the burn list's ground";
+    const tabview_test::FaceShares rowsBand =
+        tabview_test::Face(frame.GetSafeHwnd(), kelmo->GetList()->GetSafeHwnd());
+    EXPECT_GT(rowsBand.dark, 0.8) << "burn list: dark " << rowsBand.dark << " light " << rowsBand.light;
+  }
 
   // ---- the drive ----
   CNavigatorTreeNode* drive = nullptr;
@@ -265,6 +288,12 @@ TEST(BurnCDX11, TheBurnCdAndSongScanPagesAsTheContainerShowsThem) {
     return std::atol(run.out.c_str());
   };
   EXPECT_GT(colours(list.top + 20, 60), colours(list.bottom - 80, 60));
+  // The CD list stands on its section's dark ground too.
+  EXPECT_EQ(PixelOf(cdPng, (list.left + list.right) / 2, list.bottom - 8), listGround) << "the CD list's ground";
+  {
+    const tabview_test::FaceShares rowsBand = tabview_test::Face(frame.GetSafeHwnd(), cd->GetCDList()->GetSafeHwnd());
+    EXPECT_GT(rowsBand.dark, 0.8) << "CD list: dark " << rowsBand.dark << " light " << rowsBand.light;
+  }
   // "Importieren" is the skin's button: a dark face with light letters.
   {
     HWND import = ::GetDlgItem(cd->GetSafeHwnd(), CTabViewCD::IDC_BTN_IMPORT);
