@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "appgui/OvBaseListbox.h"
 #include "appgui/SkinImages.h"
 #include "conversion/dialogs/JobListBox.h"
 #include "conversion/tests/JobTestKind.h"
@@ -25,6 +26,7 @@
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/treelist/TreeListView.h"
+#include "skin/treelist/TreeListViewTemplate.h"
 
 namespace {
 
@@ -65,6 +67,17 @@ TEST(WebradioJobsX11, ThePlannedRecordingsPageShowsTheJobs) {
   // The page's layout of the default skin, with the list ground it names.
   tabview_test::CopyDefaultDialogFiles(skin, {"TabViewWebradioJobs.ini", "ListGround.bmp"});
   SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
+  // The list takes its section of the layout through the skin's tree-list
+  // templates, as the program connects them at its start.
+  struct ApplierScope {
+    ApplierScope() : before(COvBaseListbox_Jorvo::ViewTemplateApplier()) {
+      COvBaseListbox_Jorvo::ViewTemplateApplier() = [](COV_OVTLCView* view, COVIniFile* ini, const wchar_t* name) {
+        return ApplySkinViewTemplate(view, ini, name);
+      };
+    }
+    ~ApplierScope() { COvBaseListbox_Jorvo::ViewTemplateApplier() = before; }
+    COvBaseListbox_Jorvo::TemplateApplier before;
+  } applierScope;
   jobtest::TestKindRegistration kind;
   CJobList::DestroyInstance();
   CJobList::GetInstance()->LoadIfPending();
@@ -117,6 +130,20 @@ TEST(WebradioJobsX11, ThePlannedRecordingsPageShowsTheJobs) {
   const RECT lower{10, viewRect.bottom / 2, viewRect.right - 30, viewRect.bottom - 20};
   EXPECT_GT(Colours(view, top).size(), 2u);
   EXPECT_EQ(Colours(view, lower).size(), 1u);
+  // That background is the section's dark ground (the list was white
+  // without it), and the rows' texts are light on it.
+  EXPECT_EQ(*Colours(view, lower).begin(), RGB(22, 24, 30));
+  {
+    const tabview_test::FaceShares rowsBand = tabview_test::Face(view, view);
+    EXPECT_GT(rowsBand.dark, 0.8) << "job list: dark " << rowsBand.dark << " light " << rowsBand.light;
+    long light = 0;
+    for (int y = top.top; y < top.bottom; ++y)
+      for (int x = top.left; x < top.right; ++x) {
+        const COLORREF c = sonvera::gdi::testing::ClientPixel(view, x, y);
+        if ((299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000 > 170) ++light;
+      }
+    EXPECT_GT(light, 50) << "the rows' light letters";
+  }
   // The bar's buttons are the skin's: dark faces with light letters, on the
   // skin's panel ground.
   for (UINT id : {static_cast<UINT>(CTabViewWebradioJobs::IDC_BTN_NEW), static_cast<UINT>(CTabViewWebradioJobs::IDC_BTN_START),
