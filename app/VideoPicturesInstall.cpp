@@ -104,6 +104,7 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     SetPictureRedrawRequest(&RequestEngineRedraw);
     SetVideoLayerMixer(&MixVideoLayer);
     SetVideoMessageRenderer(&RenderVideoMessage);
+    SetVideoCaptionRenderer(&RenderVideoCaption);
     // The transitions of the definition file below the program; without
     // one the pictures still cross-dissolve.
     const std::wstring folder = static_cast<const wchar_t*>(GetFilePathInProgramFolder(L"VideoFX\\SlideShow\\"));
@@ -127,6 +128,7 @@ void ConnectVideoPictures(CVideoEngine* engine) {
   g_engine = nullptr;
   SetVideoLayerMixer(nullptr);
   SetVideoMessageRenderer(nullptr);
+  SetVideoCaptionRenderer(nullptr);
   SetPhotoFXPictureInfoSource(nullptr);
   {
     std::lock_guard<std::mutex> hold(g_storeLock);

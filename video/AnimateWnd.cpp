@@ -11,6 +11,7 @@
 #include "video/PixelRoutines.h"
 #include "video/VideoEngine.h"
 #include "video/VideoImageScaler.h"
+#include "video/dialogs/VideoDlg.h"
 #include "video/direct/DirectVideoThread.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::recursive_mutex& CAnimateWnd::VideoLock() {
 int CAnimateWnd::IsFramePending() { return g_framePending.load(); }
 void CAnimateWnd::ClearFramePending() { g_framePending.store(0); }
 
-CAnimateWnd::CAnimateWnd() {
+CAnimateWnd::CAnimateWnd() : m_params(std::make_unique<SVideoTrackParams>()) {
   // The skin's background ("BackgroundColor" of [Video] in its Surface.ini);
   // a colour with a component 0 is none, as SetBackgroundColor has it.
   std::vector<int> rgb;
@@ -63,10 +64,32 @@ BOOL CAnimateWnd::CreateScreen(CWnd* parent, const RECT& rect, UINT id) {
                   parent, id);
 }
 
-void CAnimateWnd::Attach(CWnd* owner, int priority) {
+void CAnimateWnd::Attach(CWnd* owner, int priority, const SVideoTrackParams* params) {
   m_pOwner = owner;
   m_priority.store(priority);
+  if (params != nullptr) *m_params = *params;
 }
+
+void CAnimateWnd::SetTrackParams(const SVideoTrackParams& params) {
+  const int32_t playWord = m_params->Get(kPlayWord0);
+  const int32_t rate = m_params->Get(kAnimationRate);
+  *m_params = params;
+  m_params->Put(kPlayWord0, playWord);
+  m_params->Put(kAnimationRate, rate);
+}
+
+void CAnimateWnd::SetPlaybackPosition(const SVideoTrackParams& params) {
+  m_params->Put(SVideoTrackParams::kPositionOverride, params.Get(SVideoTrackParams::kPositionOverride));
+  m_params->Put(SVideoTrackParams::kOverridePosition, params.Get(SVideoTrackParams::kOverridePosition));
+  if (m_hWnd != nullptr) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CAnimateWnd::SetAnimating(bool on) {
+  const uint32_t state = static_cast<uint32_t>(m_params->Get(SVideoTrackParams::kStateFlags));
+  m_params->Put(SVideoTrackParams::kStateFlags, static_cast<int32_t>(on ? (state | 1u) : (state & ~1u)));
+}
+
+void CAnimateWnd::SetEffectFlags(int flags) { m_params->Put(SVideoTrackParams::kEffectFlags, flags); }
 
 bool CAnimateWnd::GetBackgroundColor(COLORREF* out) const {
   if (!m_hasBackground) return false;
@@ -338,6 +361,17 @@ LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYUP:
       if (HWND parent = ::GetParent(m_hWnd)) ::SendMessageW(parent, message, wParam, lParam);
       break;
+    case kMsgAnimate:
+      m_params->Put(kAnimationRate, static_cast<int32_t>(wParam));
+      if ((m_params->Flags() & 0x41u) != 0)
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+      else
+        SetAnimating(true);
+      return 0;
+    case kMsgStopAnimate:
+      SetAnimating(false);
+      m_params->Put(kAnimationRate, 0);
+      return 0;
     case WM_DESTROY: {
       std::lock_guard<std::recursive_mutex> hold(VideoLock());
       m_ready.store(0);

@@ -15,6 +15,7 @@
 // flag, the paint clears it; while it is set no window composes again.
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "platform/mfc/Wnd.h"
@@ -23,6 +24,7 @@
 #include "video/VideoTargets.h"
 
 class CVideoEngine;
+struct SVideoTrackParams;
 
 // The program's side of direct video in the video windows (installed at
 // start-up): while the windows do not show the engine's frames, the top
@@ -56,7 +58,25 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   BOOL CreateScreen(CWnd* parent, const RECT& rect, UINT id);
   // The owner gets the screen's key messages; priority 1 is the window that
   // composes and draws (the target manager picks the highest).
-  void Attach(CWnd* owner, int priority);
+  // With `params`, the window shows that track block (all its bytes).
+  void Attach(CWnd* owner, int priority, const SVideoTrackParams* params = nullptr);
+
+  // The track block the window shows. New settings keep the window's play
+  // word (byte 28) and animation rate (byte 32); a new position takes only
+  // the position override and its position (bytes 44 and 48) and repaints.
+  const SVideoTrackParams& GetTrackParams() const { return *m_params; }
+  void SetTrackParams(const SVideoTrackParams& params);
+  void SetPlaybackPosition(const SVideoTrackParams& params);
+  // Bit 0 of the block's state flags.
+  void SetAnimating(bool on);
+  void SetEffectFlags(int flags);
+  // Posted by the video dialog: 1226 animates at the rate in wparam (a
+  // still track, mode bit 0x01 or 0x40, is repainted instead), 1227 stops.
+  static constexpr UINT kMsgAnimate = WM_USER + 202;
+  static constexpr UINT kMsgStopAnimate = WM_USER + 203;
+  // Block offsets the window reads and writes beyond the dialog's.
+  static constexpr int kPlayWord0 = 28;
+  static constexpr int kAnimationRate = 32;
   void SetPriority(int priority) { m_priority.store(priority); }
   void EnableTarget() { m_enabled.store(1); }
   void DisableTarget() { m_enabled.store(0); }
@@ -109,6 +129,7 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   void ReleaseBuffers();
   void Forward(UINT message, WPARAM wParam, LPARAM lParam);
 
+  std::unique_ptr<SVideoTrackParams> m_params;
   CWnd* m_pOwner = nullptr;
   std::atomic<int> m_priority{1};
   std::atomic<int> m_enabled{1};

@@ -146,7 +146,22 @@ struct SVideoSlot {
   int visualExplicit = 0;
   int visualMask = 0;
   int visualIndex = 0;
+  // The note that triggers the slot and the range of notes it answers.
+  int baseNote = 0;
+  int lowNote = 0;
+  int highNote = 0;
 };
+
+// The note of the engine's visualiser slot (slot 16 of an arrangement).
+constexpr int kVideoVisualiserBaseNote = 47;
+// Message 963 (a note-on of the slot's base note for the main window's
+// virtual MIDI device 1, the video and visualiser keys).
+constexpr UINT kMsgVideoVisualiserNote = 963;
+// Makes `slot` an audio-visualiser slot: the visualiser as its source, the
+// automatic visual (key 62) as its keys, its notes from its base note down
+// eleven; the main window is told the slot's note and the automatic visual
+// is armed. The slot keeps its renderer.
+void SwitchSlotToVisualizer(SVideoSlot* slot);
 
 // An arrangement the engine can follow: the decks' arrangements and the
 // engine's own (slide show, visuals).
@@ -286,6 +301,14 @@ VideoVisualLoader SetVideoVisualLoader(VideoVisualLoader loader);
 using VideoMessageRenderer = void (*)(const std::wstring& text, const BYTE* style, BYTE* frame, int width, int height);
 // Null: no renderer (messages keep their time but are refused).
 VideoMessageRenderer SetVideoMessageRenderer(VideoMessageRenderer renderer);
+
+// Renders a slide show's caption into the frame in the given style (the
+// 168-byte record) and gives the rectangle its text took (y from the top
+// of the frame); 1 while the text still moves (it scrolls).
+using VideoCaptionRenderer = int (*)(const std::wstring& text, const BYTE* style, BYTE* frame, int width, int height,
+                                     RECT* placed);
+// Null: no caption is drawn (and no point is on it).
+VideoCaptionRenderer SetVideoCaptionRenderer(VideoCaptionRenderer renderer);
 
 // The engine's clock in milliseconds (frame intervals, message times);
 // null puts GetTickCount back.

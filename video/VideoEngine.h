@@ -70,6 +70,8 @@ class CVideoEngine {
   // "VideoEngine"/"DisableVisualizer" keeps for the next start).
   static constexpr int kVisualNone = 0;
   static constexpr int kVisualAnalyzer = 2;
+  // The slot of the engine's own arrangement that shows the visualiser.
+  static constexpr int kVisualiserSlot = 16;
   static constexpr int kVisualPowerOut = 3;
   void RequestAnalyzer();
   void RequestPowerOut();
@@ -202,6 +204,17 @@ class CVideoEngine {
   // The timed message or the mode's overlay; 0 when a message is due but
   // no message renderer is installed.
   int DrawOverlay(BYTE* pixels, int width, int height);
+  // A slide show's caption over the frame: only with "BitmapCommentToScreen"
+  // of [VideoEngine] on, a caption and the slide show as source. Keeps where
+  // the text went; 0 when nothing was drawn.
+  int DrawCaption(BYTE* pixels, int width, int height);
+  // The point (client coordinates, y from the top) lies on the caption
+  // where the last frame drew it.
+  int IsOnCaption(int x, int y);
+  // Whether a caption is shown at all (the conditions of DrawCaption).
+  int IsCaptionShown();
+  // Posted to the video screen window by a double click on the caption.
+  static constexpr UINT kMsgCaptionDoubleClick = 1379;
   void InitMessageStyle();
   static constexpr int kMessageStyleBytes = 168;
   const BYTE* GetMessageStyle() const { return m_messageStyle; }
@@ -407,6 +420,8 @@ class CVideoEngine {
   double m_bitrateDrawn = 0.0;
   int m_tagWidthDrawn = 0;
   std::wstring m_messageText;
+  // Where the caption was drawn (y from the top); empty when it was not.
+  RECT m_captionPlaced{};
   int m_messageDuration = 0;
   DWORD m_messageStart = 0;
   std::atomic<int> m_messageShowing{0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/win32/user/Messages.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 
@@ -58,10 +59,10 @@ int CVideoEngineState::Leave() {
   return 1;
 }
 
-void CVideoEngineState::DrawOverlay(BYTE*, int, int) {
-  // The texts over the frame (the bypass notice, a slide show's caption)
-  // are drawn by the scrolling-text generator, which comes with the
-  // overlays; until then a mode draws nothing over the frame.
+void CVideoEngineState::DrawOverlay(BYTE* frame, int width, int height) {
+  // A slide show's caption. (The bypass notice of the bypass mode is not
+  // drawn over the frame.)
+  if (m_pEngine != nullptr) m_pEngine->DrawCaption(frame, width, height);
 }
 
 // ---- CVE_NormalMode ----
@@ -167,18 +168,15 @@ void CVE_NormalMode::OnLButtonUp(UINT flags, int x, int y) {
 }
 
 void CVE_NormalMode::OnDoubleClick(UINT, int x, int y) {
-  // The caption is only ever hit over a slide show, which brings the video
-  // screen's message; nothing to do before.
-  (void)HitCaption(x, y);
+  if (HitCaption(x, y) == 0) return;
+  IVideoEngineHost* host = GetVideoEngineHost();
+  if (HWND screen = host != nullptr ? host->GetVideoMonitorWindow() : nullptr)
+    PostMessageW(screen, CVideoEngine::kMsgCaptionDoubleClick, 0, 0);
 }
 
-int CVE_NormalMode::HitCaption(int, int) {
-  if (m_pEngine == nullptr || m_pEngine->GetSourceType() != 5) return 0;
-  std::wstring caption;
-  if (m_pEngine->GetInfoText(&caption) == 0 || caption.empty()) return 0;
-  // Where the caption lies is known to the caption generator, which comes
-  // with the overlays; until then no point is on it.
-  return 0;
+int CVE_NormalMode::HitCaption(int x, int y) {
+  if (m_pEngine == nullptr || m_pEngine->IsCaptionShown() == 0) return 0;
+  return m_pEngine->IsOnCaption(x, y);
 }
 
 int CVE_NormalMode::GetRubberBand(RECT* rect) {

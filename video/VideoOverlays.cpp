@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -19,6 +20,7 @@
 namespace {
 
 std::atomic<VideoMessageRenderer> g_messageRenderer{nullptr};
+std::atomic<VideoCaptionRenderer> g_captionRenderer{nullptr};
 
 const wchar_t* const kTagPictureFiles[3] = {L"mp3tag01.jpg", L"mp3tag02.jpg", L"mp3tag03.jpg"};
 const wchar_t* const kTagKeys[8] = {L"MP3TagPosSong",    L"MP3TagPosArtist", L"MP3TagPosAlbum",  L"MP3TagPosGenre",
@@ -40,6 +42,10 @@ RECT ReadRect(const std::wstring& file, const wchar_t* section, const wchar_t* k
 
 VideoMessageRenderer SetVideoMessageRenderer(VideoMessageRenderer renderer) {
   return g_messageRenderer.exchange(renderer);
+}
+
+VideoCaptionRenderer SetVideoCaptionRenderer(VideoCaptionRenderer renderer) {
+  return g_captionRenderer.exchange(renderer);
 }
 
 std::wstring FormatTagLength(int64_t lengthMs) {
@@ -231,4 +237,43 @@ int CVideoEngine::DrawOverlay(BYTE* pixels, int width, int height) {
   if (m_crossfadeRunning != 0) return 1;
   if (CVideoEngineState* mode = GetCurrentMode()) mode->DrawOverlay(pixels, width, height);
   return 1;
+}
+
+int CVideoEngine::IsCaptionShown() {
+  if (m_sourceType != 5) return 0;
+  IVideoEngineHost* host = GetVideoEngineHost();
+  if (host == nullptr || host->GetProfileInt(L"VideoEngine", L"BitmapCommentToScreen", 1) != 1) return 0;
+  std::wstring caption;
+  return GetInfoText(&caption) != 0 && !caption.empty() ? 1 : 0;
+}
+
+int CVideoEngine::DrawCaption(BYTE* pixels, int width, int height) {
+  RECT placed{};
+  int drawn = 0;
+  std::wstring caption;
+  VideoCaptionRenderer renderer = g_captionRenderer.load();
+  if (pixels != nullptr && renderer != nullptr && IsCaptionShown() != 0 && GetInfoText(&caption) != 0) {
+    // The slide show's text options (parameter 6) when it gave them, else
+    // the style of the engine's messages.
+    BYTE style[kMessageStyleBytes];
+    if (GetAppliedValue(6, style, kMessageStyleBytes) == 0) std::memcpy(style, m_defaultMessageStyle, sizeof style);
+    if (renderer(caption, style, pixels, width, height, &placed) != 0) RequestRedraw();
+    drawn = 1;
+  }
+  std::lock_guard<std::timed_mutex> hold(m_infoMutex);
+  m_captionPlaced = drawn != 0 ? placed : RECT{};
+  return drawn;
+}
+
+int CVideoEngine::IsOnCaption(int x, int y) {
+  RECT placed;
+  {
+    std::unique_lock<std::timed_mutex> hold(m_infoMutex, std::chrono::milliseconds(50));
+    if (!hold.owns_lock()) return 0;
+    placed = m_captionPlaced;
+  }
+  // The generator's rectangle holds its right and bottom edge.
+  return x >= placed.left && x <= placed.right && y >= placed.top && y <= placed.bottom && placed.right > placed.left
+             ? 1
+             : 0;
 }

@@ -10,8 +10,11 @@
 #include "config/ProgramPath.h"
 #include "platform/crt/Strings.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/user/Messages.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
+#include "visuals/effects/EffectCatalogue.h"
+#include "visuals/effects/VisualEffects.h"
 
 namespace {
 
@@ -114,6 +117,29 @@ void CVideoEngine::RequestVisualFile(const std::wstring& path) {
   m_autoChange.store(0);
 }
 
+void SwitchSlotToVisualizer(SVideoSlot* slot) {
+  if (slot == nullptr) return;
+  slot->flags1 = (slot->flags1 & ~0x2C0u) | kVideoSlotVisualiser;
+  slot->flags2 |= kVideoSlotActive;
+  const VidEffKeySet automatic = VidEffKeySet::Bit(kVidEffKeyAutomaticVisual);
+  static_assert(SVideoSlot::kKeyWords == VidEffKeySet::kWords);
+  for (int w = 0; w < SVideoSlot::kKeyWords; ++w) {
+    slot->effectKeys[w] = automatic.words[w];
+    slot->heldKeys[w] = automatic.words[w];
+  }
+  slot->highNote = slot->baseNote;
+  slot->lowNote = slot->baseNote - 11;
+  // Posted, not sent: the engine thread holds its state lock here, which
+  // the main window's thread may be waiting for.
+  if (IVideoEngineHost* host = GetVideoEngineHost()) {
+    if (HWND main = host->GetMainWindow(); main != nullptr) {
+      const LPARAM note = static_cast<LPARAM>((static_cast<DWORD>(slot->baseNote & 0x7F) << 8) | 0x7F0090u);
+      PostMessageW(main, kMsgVideoVisualiserNote, 1, note);
+    }
+  }
+  if (CAutomaticVisual* visual = GetAutomaticVisual()) visual->Arm();
+}
+
 int CVideoEngine::LoadVisual(const std::wstring& path) {
   std::lock_guard<std::recursive_mutex> hold(m_stateLock);
   VideoVisualLoader loader = g_visualLoader.load();
@@ -125,6 +151,10 @@ int CVideoEngine::LoadVisual(const std::wstring& path) {
   } else if (VideoBuiltInVisual builtIn = GetVideoBuiltInVisual()) {
     // Nothing to load: the spectrum in the visualiser slot.
     visual = builtIn(kVisualAnalyzer);
+    if (SVideoSlot* slot = visual != nullptr ? visual->GetVideoSlot(kVisualiserSlot) : nullptr) {
+      if (slot->baseNote == 0) slot->baseNote = kVideoVisualiserBaseNote;
+      SwitchSlotToVisualizer(slot);
+    }
   }
   if (m_followed.load() == m_ownArrangement.get()) m_followed.store(nullptr);
   CloseOwnSources();

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/mfc/AfxWin.h"
+#include "platform/win32/user/Messages.h"
 #include "video/PixelRoutines.h"
+#include "video/VideoComposition.h"
 #include "video/VideoEngine.h"
+#include "video/VideoEngineHost.h"
 
 namespace {
 
@@ -123,3 +129,127 @@ TEST(VideoEngineModes, ABandOverATinyOrNoFrameDividesByNothing) {
 }
 
 }  // namespace
+
+// ---- the slide show's caption ----------------------------------------------
+
+namespace {
+
+class CCaptionHost : public IVideoEngineHost {
+ public:
+  int GetProfileInt(const wchar_t* section, const wchar_t* key, int def) override {
+    if (std::wstring(section) == L"VideoEngine" && std::wstring(key) == L"BitmapCommentToScreen") return comment;
+    return def;
+  }
+  void WriteProfileInt(const wchar_t*, const wchar_t*, int) override {}
+  int GetFixedRatioMode() override { return 0; }
+  void SetFixedRatioMode(int) override {}
+  void SetEngine(CVideoEngine*) override {}
+  HWND GetMainWindow() override { return nullptr; }
+  int IsPlaybackHeld() override { return 0; }
+  int HasActivePlaySlot() override { return 0; }
+  int AlwaysShowVisualizer() override { return 0; }
+  HWND GetVideoMonitorWindow() override { return monitor; }
+  int comment = 1;
+  HWND monitor = nullptr;
+};
+
+// The generator's stand-in: the caption takes the band 40..100 x 60..80 and
+// leaves its text's first letter in the frame's first byte.
+std::vector<std::wstring> g_captions;
+int PlaceCaption(const std::wstring& text, const BYTE*, BYTE* frame, int, int, RECT* placed) {
+  g_captions.push_back(text);
+  frame[0] = static_cast<BYTE>(text[0]);
+  *placed = RECT{40, 60, 100, 80};
+  return 0;
+}
+
+class CMonitorStandIn : public CWnd {
+ public:
+  BOOL Make() { return CreateEx(0, AfxRegisterWndClass(0), L"monitor", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+};
+
+class VideoEngineCaption : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(monitor.Make());
+    host.monitor = monitor.GetSafeHwnd();
+    SetVideoEngineHost(&host);
+    m_renderer = SetVideoCaptionRenderer(&PlaceCaption);
+    g_captions.clear();
+    engine = std::make_unique<CVideoEngine>();
+    engine->SetSourceType(5);
+    ASSERT_EQ(engine->SetInfoText(L"Urlaub am Meer"), 1);
+  }
+  void TearDown() override {
+    engine.reset();
+    SetVideoCaptionRenderer(m_renderer);
+    SetVideoEngineHost(nullptr);
+    monitor.DestroyWindow();
+  }
+  // One frame's overlay.
+  void Frame() {
+    frame.assign(static_cast<size_t>(kStride) * kHeight, 0);
+    engine->DrawOverlay(frame.data(), kWidth, kHeight);
+  }
+  bool DoubleClickPosted(int x, int y) {
+    engine->OnDoubleClick(0, x, y);
+    MSG message{};
+    return ::PeekMessageW(&message, monitor.GetSafeHwnd(), CVideoEngine::kMsgCaptionDoubleClick,
+                          CVideoEngine::kMsgCaptionDoubleClick, PM_REMOVE) != 0;
+  }
+
+  static constexpr int kWidth = 160, kHeight = 120, kStride = 480;
+  CCaptionHost host;
+  CMonitorStandIn monitor;
+  std::unique_ptr<CVideoEngine> engine;
+  std::vector<BYTE> frame;
+  VideoCaptionRenderer m_renderer = nullptr;
+};
+
+}  // namespace
+
+TEST_F(VideoEngineCaption, ADoubleClickOnTheDrawnCaptionPostsTheScreensMessage) {
+  EXPECT_FALSE(DoubleClickPosted(50, 70)) << "before a frame drew it, the caption is nowhere";
+  Frame();
+  ASSERT_EQ(g_captions.size(), 1u);
+  EXPECT_EQ(g_captions[0], L"Urlaub am Meer");
+  EXPECT_EQ(frame[0], 'U');
+  struct SPoint {
+    int x, y;
+    bool on;
+  };
+  for (const SPoint p : {SPoint{50, 70, true}, SPoint{40, 60, true}, SPoint{100, 80, true}, SPoint{39, 70, false},
+                         SPoint{101, 70, false}, SPoint{50, 59, false}, SPoint{50, 81, false}}) {
+    SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
+    EXPECT_EQ(static_cast<CVE_NormalMode*>(engine->GetCurrentMode())->HitCaption(p.x, p.y), p.on ? 1 : 0);
+    EXPECT_EQ(DoubleClickPosted(p.x, p.y), p.on);
+  }
+}
+
+TEST_F(VideoEngineCaption, NoCaptionIsDrawnOrHitWithoutTheSettingTheTextOrTheSlideShow) {
+  struct SCase {
+    const char* name;
+    int comment;
+    int sourceType;
+    const wchar_t* text;
+  };
+  for (const SCase c : {SCase{"setting off", 0, 5, L"Urlaub"}, SCase{"another source", 1, 3, L"Urlaub"},
+                        SCase{"no text", 1, 5, L""}}) {
+    SCOPED_TRACE(c.name);
+    // A caption drawn first, then the condition goes: the old place no
+    // longer counts.
+    host.comment = 1;
+    engine->SetSourceType(5);
+    engine->SetInfoText(L"Urlaub");
+    Frame();
+    ASSERT_TRUE(DoubleClickPosted(50, 70));
+    g_captions.clear();
+    host.comment = c.comment;
+    engine->SetSourceType(c.sourceType);
+    engine->SetInfoText(c.text);
+    Frame();
+    EXPECT_TRUE(g_captions.empty());
+    EXPECT_EQ(frame[0], 0);
+    EXPECT_FALSE(DoubleClickPosted(50, 70));
+  }
+}

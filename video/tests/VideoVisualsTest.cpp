@@ -12,14 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/Messages.h"
 #include "video/VideoComposition.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoMonitorDlg.h"
 #include "video/VideoSlotRecord.h"
+#include "visuals/effects/EffectCatalogue.h"
 
 namespace {
 
@@ -38,12 +41,15 @@ std::wstring Win(const std::string& host) { return sonvera::win32::HostToMappedP
 
 std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
+// A loaded visual; the built-in spectrum has its visualiser slot 16.
 class CLoaded : public IVideoArrangement {
  public:
   explicit CLoaded(std::wstring path) : m_path(std::move(path)) {}
-  int GetSlotKind(int) override { return 0; }
-  int GetSlotUsed(int) override { return 0; }
-  SVideoSlot* GetVideoSlot(int) override { return nullptr; }
+  int GetSlotKind(int n) override { return HasSlot(n) ? kVideoKind : 0; }
+  int GetSlotUsed(int n) override { return HasSlot(n) ? 1 : 0; }
+  SVideoSlot* GetVideoSlot(int n) override { return HasSlot(n) ? &slot : nullptr; }
+  bool HasSlot(int n) const { return n == CVideoEngine::kVisualiserSlot && m_path == L"spectrum"; }
+  SVideoSlot slot;
   int64_t GetPlayPosition() override { return 0; }
   int GetPlayState() override { return 0; }
   std::wstring GetFilePath() override { return m_path; }
@@ -59,10 +65,17 @@ std::unique_ptr<IVideoArrangement> FakeLoader(const std::wstring& path) {
   if (path.find(L"broken") != std::wstring::npos) return nullptr;
   return std::make_unique<CLoaded>(path);
 }
+// The slot the next built-in spectrum starts with.
+SVideoSlot& FakeBuiltInSlot() {
+  static SVideoSlot slot;
+  return slot;
+}
 std::unique_ptr<IVideoArrangement> FakeBuiltIn(int kind) {
-  return std::make_unique<CLoaded>(kind == CVideoEngine::kVisualAnalyzer   ? L"spectrum"
-                                   : kind == CVideoEngine::kVisualPowerOut ? L"power"
-                                                                           : L"none");
+  auto loaded = std::make_unique<CLoaded>(kind == CVideoEngine::kVisualAnalyzer   ? L"spectrum"
+                                          : kind == CVideoEngine::kVisualPowerOut ? L"power"
+                                                                                  : L"none");
+  loaded->slot = FakeBuiltInSlot();
+  return loaded;
 }
 
 // The active deck: its song's path as the test sets it.
@@ -100,7 +113,8 @@ class CHost : public IVideoEngineHost {
   int GetFixedRatioMode() override { return 0; }
   void SetFixedRatioMode(int) override {}
   void SetEngine(CVideoEngine*) override {}
-  HWND GetMainWindow() override { return nullptr; }
+  HWND GetMainWindow() override { return main; }
+  HWND main = nullptr;
   int IsPlaybackHeld() override { return 0; }
   int HasActivePlaySlot() override { return 0; }
   int AlwaysShowVisualizer() override { return 0; }
@@ -260,6 +274,59 @@ TEST_F(VideoVisuals, AFileThatCannotBeReadLeavesNoOwnArrangement) {
   engine->NextVisual(0);
   EXPECT_EQ(Own(), L"spectrum");
   EXPECT_EQ(engine->GetVisualKind(), CVideoEngine::kVisualAnalyzer);
+}
+
+class CMainStandIn : public CWnd {
+ public:
+  BOOL Make() {
+    return CreateEx(0, AfxRegisterWndClass(0), L"main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+  }
+};
+
+// The spectrum's slot becomes a visualiser slot on the automatic visual; the
+// main window hears the slot's note as a note-on of device 1.
+TEST_F(VideoVisuals, TheBuiltInSpectrumsSlotIsSwitchedToTheVisualiserAndItsNoteGoesToTheMainWindow) {
+  CMainStandIn main;
+  ASSERT_TRUE(main.Make());
+  host.main = main.GetSafeHwnd();
+  FakeBuiltInSlot().flags1 = 0x2C0 | kVideoSlotOneFrame;
+  engine->LoadVisual(std::wstring());
+  ASSERT_EQ(Own(), L"spectrum");
+  SVideoSlot* slot = engine->GetOwnArrangement()->GetVideoSlot(CVideoEngine::kVisualiserSlot);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->flags1, kVideoSlotVisualiser | kVideoSlotOneFrame) << "bits 0x2C0 go, the visualiser comes";
+  EXPECT_EQ(slot->flags2 & kVideoSlotActive, kVideoSlotActive);
+  for (int w = 0; w < SVideoSlot::kKeyWords; ++w) {
+    const DWORD want = w == kVidEffKeyAutomaticVisual / 32 ? 1u << (kVidEffKeyAutomaticVisual % 32) : 0u;
+    EXPECT_EQ(slot->effectKeys[w], want) << "word " << w;
+    EXPECT_EQ(slot->heldKeys[w], want) << "word " << w;
+  }
+  EXPECT_EQ(slot->baseNote, kVideoVisualiserBaseNote);
+  EXPECT_EQ(slot->highNote, 47);
+  EXPECT_EQ(slot->lowNote, 36);
+  MSG message{};
+  ASSERT_TRUE(::PeekMessageW(&message, main.GetSafeHwnd(), kMsgVideoVisualiserNote, kMsgVideoVisualiserNote,
+                             PM_REMOVE));
+  EXPECT_EQ(message.wParam, 1u);
+  EXPECT_EQ(static_cast<DWORD>(message.lParam), 0x7F2F90u) << "note-on of note 47 at velocity 127";
+  // A visual file brings no note.
+  engine->RequestVisualFile(L"C:\\Setups\\Mine.vis");
+  engine->UpdateState();
+  EXPECT_FALSE(::PeekMessageW(&message, main.GetSafeHwnd(), kMsgVideoVisualiserNote, kMsgVideoVisualiserNote,
+                              PM_REMOVE));
+  host.main = nullptr;
+  main.DestroyWindow();
+}
+
+TEST(VideoVisualiserSwitch, ASlotWithItsOwnBaseNoteAnswersTheElevenNotesBelowIt) {
+  SVideoSlot slot;
+  slot.baseNote = 72;
+  slot.rendererIndex = 4;
+  SwitchSlotToVisualizer(&slot);
+  EXPECT_EQ(slot.highNote, 72);
+  EXPECT_EQ(slot.lowNote, 61);
+  EXPECT_EQ(slot.rendererIndex, 4) << "the renderer the slot was made with draws on";
+  SwitchSlotToVisualizer(nullptr);
 }
 
 // ---- the automatic change -----------------------------------------------------

@@ -374,11 +374,12 @@ int CScrollingTextGenerator::ComputeLayoutRect(int width, int height, SScrolling
   return 1;
 }
 
-void RenderVideoMessage(const std::wstring& text, const BYTE* style, BYTE* frame, int width, int height) {
-  if (frame == nullptr || style == nullptr) return;
+namespace {
+
+// The generator set up from the 168-byte text style for `text`.
+void ApplyVideoTextStyle(CScrollingTextGenerator& generator, const std::wstring& text, const BYTE* style) {
   SVideoTextStyle s;
   std::memcpy(&s, style, sizeof s);
-  static CScrollingTextGenerator generator;  // the engine thread's only
   ScrollingTextSettings settings;
   settings.sizeFactor = s.fontHeightTwips;
   settings.textColour = s.colour;
@@ -400,5 +401,23 @@ void RenderVideoMessage(const std::wstring& text, const BYTE* style, BYTE* frame
   settings.scrollWhenWider = 1;
   generator.ApplySettings(settings);
   generator.SetText(text.c_str());
+}
+
+}  // namespace
+
+void RenderVideoMessage(const std::wstring& text, const BYTE* style, BYTE* frame, int width, int height) {
+  if (frame == nullptr || style == nullptr) return;
+  static CScrollingTextGenerator generator;  // the engine thread's only
+  ApplyVideoTextStyle(generator, text, style);
   generator.RenderBits(frame, width, height, 0, 0);
+}
+
+int RenderVideoCaption(const std::wstring& text, const BYTE* style, BYTE* frame, int width, int height,
+                       RECT* placed) {
+  if (frame == nullptr || style == nullptr) return 0;
+  static CScrollingTextGenerator generator;  // the engine thread's only; a caption of its own
+  ApplyVideoTextStyle(generator, text, style);
+  generator.RenderBits(frame, width, height, 0, 0);
+  if (placed != nullptr) *placed = generator.GetTextRect();
+  return generator.IsScrolling();
 }

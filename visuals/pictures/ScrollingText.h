@@ -131,3 +131,7 @@ class CScrollingTextGenerator {
 // The engine's message renderer (SetVideoMessageRenderer): the text in the
 // 168-byte message style, drawn into the frame's bits.
 void RenderVideoMessage(const std::wstring& text, const BYTE* style, BYTE* frame, int width, int height);
+// The engine's caption renderer (SetVideoCaptionRenderer): the same, giving
+// where the text went and 1 while it scrolls.
+int RenderVideoCaption(const std::wstring& text, const BYTE* style, BYTE* frame, int width, int height,
+                       RECT* placed);

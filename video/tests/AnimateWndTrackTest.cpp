@@ -1,0 +1,113 @@
+// The track block a video window shows: what new settings and a new
+// position take over, and the video dialog's animate (1226) and stop (1227)
+// messages, which animate a moving track and only repaint a still one.
+
+#include <gtest/gtest.h>
+
+#include "platform/mfc/AfxWin.h"
+#include "platform/win32/user/Messages.h"
+#include "platform/win32/user/Paint.h"
+#include "video/AnimateWnd.h"
+#include "video/dialogs/VideoDlg.h"
+
+namespace {
+
+class CHolder : public CWnd {
+ public:
+  BOOL Make() {
+    return CreateEx(0, AfxRegisterWndClass(0), L"holder", WS_POPUP | WS_VISIBLE, 10, 10, 200, 120, nullptr, nullptr);
+  }
+};
+
+// A block whose every 32-bit field holds its own offset plus `base`.
+SVideoTrackParams Numbered(int base) {
+  SVideoTrackParams params;
+  for (int offset = 0; offset < SVideoTrackParams::kBytes; offset += 4) params.Put(offset, offset + base);
+  return params;
+}
+
+class AnimateWndTrack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(holder.Make());
+    ASSERT_TRUE(screen.CreateScreen(&holder, RECT{0, 0, 160, 90}, 1));
+    Validate();
+  }
+  void TearDown() override {
+    screen.DestroyWindow();
+    holder.DestroyWindow();
+  }
+  void Validate() {
+    ::UpdateWindow(screen.GetSafeHwnd());
+    ::ValidateRect(screen.GetSafeHwnd(), nullptr);
+  }
+  bool Invalid() { return ::GetUpdateRect(screen.GetSafeHwnd(), nullptr, FALSE) != 0; }
+  LRESULT Send(UINT message, WPARAM wParam) { return ::SendMessageW(screen.GetSafeHwnd(), message, wParam, 0); }
+  int32_t Field(int offset) { return screen.GetTrackParams().Get(offset); }
+
+  CHolder holder;
+  CAnimateWnd screen;
+};
+
+}  // namespace
+
+TEST_F(AnimateWndTrack, AttachTakesTheWholeBlockAndNewSettingsKeepThePlayWordAndTheRate) {
+  const SVideoTrackParams first = Numbered(0);
+  screen.Attach(&holder, 2, &first);
+  EXPECT_EQ(screen.GetPriority(), 2);
+  for (int offset = 0; offset < SVideoTrackParams::kBytes; offset += 4) ASSERT_EQ(Field(offset), offset);
+  screen.SetTrackParams(Numbered(100000));
+  EXPECT_EQ(Field(CAnimateWnd::kPlayWord0), CAnimateWnd::kPlayWord0) << "kept";
+  EXPECT_EQ(Field(CAnimateWnd::kAnimationRate), CAnimateWnd::kAnimationRate) << "kept";
+  EXPECT_EQ(Field(SVideoTrackParams::kModeFlags), 100000 + SVideoTrackParams::kModeFlags);
+  EXPECT_EQ(Field(SVideoTrackParams::kBytes - 4), 100000 + SVideoTrackParams::kBytes - 4);
+  // Attach without a block keeps the one shown.
+  screen.Attach(&holder, 1);
+  EXPECT_EQ(Field(SVideoTrackParams::kModeFlags), 100000 + SVideoTrackParams::kModeFlags);
+}
+
+TEST_F(AnimateWndTrack, ANewPositionTakesOnlyThePositionAndRepaints) {
+  screen.SetTrackParams(Numbered(0));
+  Validate();
+  ASSERT_FALSE(Invalid());
+  screen.SetPlaybackPosition(Numbered(500000));
+  EXPECT_TRUE(Invalid());
+  EXPECT_EQ(Field(SVideoTrackParams::kPositionOverride), 500000 + SVideoTrackParams::kPositionOverride);
+  EXPECT_EQ(Field(SVideoTrackParams::kOverridePosition), 500000 + SVideoTrackParams::kOverridePosition);
+  EXPECT_EQ(Field(SVideoTrackParams::kFirstFrame), SVideoTrackParams::kFirstFrame);
+  EXPECT_EQ(Field(SVideoTrackParams::kModeFlags), SVideoTrackParams::kModeFlags);
+}
+
+TEST_F(AnimateWndTrack, TheDialogsAnimateMessageAnimatesAMovingTrackAndRepaintsAStillOne) {
+  struct SCase {
+    uint32_t modeFlags;
+    bool still;
+  };
+  for (const SCase c : {SCase{0x00, false}, SCase{0x02, false}, SCase{0x01, true}, SCase{0x40, true},
+                        SCase{0x41 | 0x100, true}}) {
+    SCOPED_TRACE(c.modeFlags);
+    SVideoTrackParams params;
+    params.SetFlags(c.modeFlags);
+    screen.Attach(&holder, 1, &params);
+    Validate();
+    EXPECT_EQ(Send(CAnimateWnd::kMsgAnimate, 60), 0);
+    EXPECT_EQ(Field(CAnimateWnd::kAnimationRate), 60);
+    EXPECT_EQ(Field(SVideoTrackParams::kStateFlags) & 1, c.still ? 0 : 1);
+    EXPECT_EQ(Invalid(), c.still);
+    // Stop: the bit and the rate go, the other state bits stay.
+    screen.SetAnimating(true);
+    SVideoTrackParams shown = screen.GetTrackParams();
+    shown.Put(SVideoTrackParams::kStateFlags, shown.Get(SVideoTrackParams::kStateFlags) | 0x400);
+    screen.SetTrackParams(shown);
+    EXPECT_EQ(Send(CAnimateWnd::kMsgStopAnimate, 0), 0);
+    EXPECT_EQ(Field(SVideoTrackParams::kStateFlags), 0x400);
+    EXPECT_EQ(Field(CAnimateWnd::kAnimationRate), 0);
+  }
+}
+
+TEST_F(AnimateWndTrack, TheMessageNumbersAreTheVideoDialogs) {
+  EXPECT_EQ(CAnimateWnd::kMsgAnimate, CVideoDlg::kMsgAnimate);
+  EXPECT_EQ(CAnimateWnd::kMsgStopAnimate, CVideoDlg::kMsgStopAnimate);
+  screen.SetEffectFlags(0x1234);
+  EXPECT_EQ(Field(SVideoTrackParams::kEffectFlags), 0x1234);
+}
