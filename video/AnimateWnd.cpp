@@ -6,7 +6,10 @@
 #include "appgui/JorvoDialog.h"
 #include "platform/mfc/Dc.h"
 #include "platform/win32/gdi/Bitmaps.h"
+#include "platform/win32/user/Cursor.h"
+#include "platform/win32/user/Input.h"
 #include "platform/win32/user/Messages.h"
+#include "platform/win32/user/Timers.h"
 #include "video/PackedPicture.h"
 #include "video/PixelRoutines.h"
 #include "video/VideoEngine.h"
@@ -87,6 +90,40 @@ void CAnimateWnd::SetPlaybackPosition(const SVideoTrackParams& params) {
 void CAnimateWnd::SetAnimating(bool on) {
   const uint32_t state = static_cast<uint32_t>(m_params->Get(SVideoTrackParams::kStateFlags));
   m_params->Put(SVideoTrackParams::kStateFlags, static_cast<int32_t>(on ? (state | 1u) : (state & ~1u)));
+}
+
+void CAnimateWnd::ShowHiddenCursor() {
+  if (!m_cursorHidden) return;
+  m_cursorHidden = false;
+  // Back to shown, whatever other code did to the count meanwhile.
+  int count = ::ShowCursor(TRUE);
+  for (int guard = 0; count < 0 && guard < 64; ++guard) count = ::ShowCursor(TRUE);
+}
+
+void CAnimateWnd::ShowCursorNow() {
+  ShowHiddenCursor();
+  if (m_hWnd != nullptr) ::KillTimer(m_hWnd, kTimerIdleCursor);
+}
+
+void CAnimateWnd::RestartCursorTimer() {
+  ShowHiddenCursor();
+  if (m_hWnd == nullptr) return;
+  ::KillTimer(m_hWnd, kTimerIdleCursor);
+  ::SetTimer(m_hWnd, kTimerIdleCursor, kIdleCursorMs, nullptr);
+}
+
+void CAnimateWnd::HideIdleCursor() {
+  if (m_cursorHidden || IsVisibleAndReady() == 0) return;
+  POINT at{};
+  if (!::GetCursorPos(&at) || ::WindowFromPoint(at) != m_hWnd) return;
+  m_cursorHidden = true;
+  m_hiddenAt = at;
+  int count = ::ShowCursor(FALSE);
+  for (int guard = 0; count < -1 && guard < 64; ++guard) count = ::ShowCursor(TRUE);
+}
+
+void CAnimateWnd::OnActiveChanged(int active) {
+  if (active == 0) ShowHiddenCursor();
 }
 
 void CAnimateWnd::SetEffectFlags(int flags) { m_params->Put(SVideoTrackParams::kEffectFlags, flags); }
@@ -337,6 +374,7 @@ LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
+      if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) RestartCursorTimer();
       if (OnButton(message, static_cast<UINT>(wParam), PointOf(lParam))) return 0;
       if (message == WM_LBUTTONDOWN) {
         ::SetCapture(m_hWnd);
@@ -350,7 +388,41 @@ LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Forward(message, wParam, lParam);
       }
       break;
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+      Forward(message, wParam, lParam);
+      const POINT p = PointOf(lParam);
+      if (p.x != m_lastMouse.x || p.y != m_lastMouse.y) RestartCursorTimer();
+      m_lastMouse = p;
+      break;
+    }
+    case WM_MOUSEWHEEL:
+      RestartCursorTimer();
+      break;
+    case WM_TIMER:
+      if (wParam != kTimerIdleCursor) break;
+      if (!m_cursorHidden) {
+        HideIdleCursor();
+        ::KillTimer(m_hWnd, kTimerIdleCursor);
+        // Hidden: watch for the pointer moving on or leaving.
+        if (m_cursorHidden) ::SetTimer(m_hWnd, kTimerIdleCursor, kCursorWatchMs, nullptr);
+      } else {
+        POINT at{};
+        if (!::GetCursorPos(&at) || at.x != m_hiddenAt.x || at.y != m_hiddenAt.y ||
+            ::WindowFromPoint(at) != m_hWnd || IsVisibleAndReady() == 0)
+          ShowCursorNow();
+      }
+      return 0;
+    case WM_SHOWWINDOW:
+    case WM_CLOSE: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      ShowCursorNow();
+      return result;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      if (m_cursorHidden) ShowCursorNow();
+      return result;
+    }
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
       Forward(message, wParam, lParam);
@@ -373,6 +445,7 @@ LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_params->Put(kAnimationRate, 0);
       return 0;
     case WM_DESTROY: {
+      ShowCursorNow();
       std::lock_guard<std::recursive_mutex> hold(VideoLock());
       m_ready.store(0);
       ReleaseBuffers();

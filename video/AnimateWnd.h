@@ -97,6 +97,23 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   HWND GetWindow() override { return m_hWnd; }
   void Invalidate() override;
 
+  // The idle cursor: 2.5 s after the pointer last moved, pressed or turned
+  // the wheel over the window, the cursor is hidden while it stays there.
+  // The mouse is not captured on hiding (a capture would take the clicks
+  // meant for other windows); instead the same timer then watches the
+  // pointer and shows the cursor again once it moved or left the window.
+  static constexpr UINT kTimerIdleCursor = 117;
+  static constexpr UINT kIdleCursorMs = 2500;
+  static constexpr UINT kCursorWatchMs = 200;
+  void RestartCursorTimer();
+  void HideIdleCursor();
+  // Shows a hidden cursor and stops the timer; ShowHiddenCursor only shows.
+  void ShowCursorNow();
+  void ShowHiddenCursor();
+  int IsCursorHidden() const { return m_cursorHidden ? 1 : 0; }
+  // The window's activation changed: an inactive window shows the cursor.
+  void OnActiveChanged(int active);
+
   // The pixel at (x, y) from the top of the display buffer (blue, green,
   // red); false without one.
   bool GetDisplayPixel(int x, int y, BYTE bgr[3]);
@@ -138,6 +155,9 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   std::atomic<int> m_height{0};
   int m_buffersCleared = 0;
   bool m_leftDown = false;
+  bool m_cursorHidden = false;
+  POINT m_lastMouse{-1, -1};
+  POINT m_hiddenAt{0, 0};
   bool m_hasBackground = false;
   COLORREF m_background = 0;
   BITMAPINFOHEADER* m_buffers[3] = {nullptr, nullptr, nullptr};

@@ -6,7 +6,11 @@
 
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/user/Messages.h"
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/user/Cursor.h"
+#include "platform/win32/user/Input.h"
 #include "platform/win32/user/Paint.h"
+#include "platform/win32/user/Window.h"
 #include "video/AnimateWnd.h"
 #include "video/dialogs/VideoDlg.h"
 
@@ -110,4 +114,90 @@ TEST_F(AnimateWndTrack, TheMessageNumbersAreTheVideoDialogs) {
   EXPECT_EQ(CAnimateWnd::kMsgStopAnimate, CVideoDlg::kMsgStopAnimate);
   screen.SetEffectFlags(0x1234);
   EXPECT_EQ(Field(SVideoTrackParams::kEffectFlags), 0x1234);
+}
+
+// ---- the idle cursor ------------------------------------------------------------
+
+namespace {
+
+bool CursorShown() {
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  return ::GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) != 0;
+}
+
+// Dispatches the window's messages until `done` holds or `ms` passed.
+template <typename F>
+bool PumpUntil(F done, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    if (done()) return true;
+    ::Sleep(10);
+  }
+  return done();
+}
+
+class AnimateWndCursor : public AnimateWndTrack {
+ protected:
+  void SetUp() override {
+    AnimateWndTrack::SetUp();
+    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  }
+  POINT Centre() {
+    POINT p{80, 45};
+    ::ClientToScreen(screen.GetSafeHwnd(), &p);
+    return p;
+  }
+  void TearDown() override {
+    screen.ShowCursorNow();
+    AnimateWndTrack::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(AnimateWndCursor, TheCursorResting2500MsOverThePictureHidesWithoutCapturingTheMouse) {
+  ASSERT_TRUE(CursorShown());
+  ::SetCursorPos(Centre().x, Centre().y);
+  ASSERT_EQ(::WindowFromPoint(Centre()), screen.GetSafeHwnd());
+  ::SendMessageW(screen.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(80, 45));
+  const DWORD start = ::GetTickCount();
+  ASSERT_TRUE(PumpUntil([&] { return screen.IsCursorHidden() != 0; }, 4000));
+  EXPECT_GE(::GetTickCount() - start, 2400u);
+  EXPECT_FALSE(CursorShown());
+  EXPECT_NE(::GetCapture(), screen.GetSafeHwnd()) << "a hidden cursor must not take the clicks of other windows";
+  // The pointer moves on: the cursor is back within the watch's step.
+  ::SetCursorPos(Centre().x + 3, Centre().y);
+  ASSERT_TRUE(PumpUntil([&] { return screen.IsCursorHidden() == 0; }, 1000));
+  EXPECT_TRUE(CursorShown());
+}
+
+TEST_F(AnimateWndCursor, TheCursorStaysOverOtherWindowsAndComesBackWhenThePointerLeaves) {
+  // Over the holder, not the picture: nothing is hidden.
+  POINT outside{180, 100};
+  ::ClientToScreen(holder.GetSafeHwnd(), &outside);
+  ::SetCursorPos(outside.x, outside.y);
+  screen.HideIdleCursor();
+  EXPECT_EQ(screen.IsCursorHidden(), 0);
+  EXPECT_TRUE(CursorShown());
+  // Hidden over the picture, then the pointer leaves for the holder.
+  ::SetCursorPos(Centre().x, Centre().y);
+  ::SendMessageW(screen.GetSafeHwnd(), WM_TIMER, CAnimateWnd::kTimerIdleCursor, 0);
+  ASSERT_EQ(screen.IsCursorHidden(), 1);
+  EXPECT_FALSE(CursorShown());
+  ::SetCursorPos(outside.x, outside.y);
+  ASSERT_TRUE(PumpUntil([&] { return screen.IsCursorHidden() == 0; }, 1000));
+  EXPECT_TRUE(CursorShown());
+  // Hidden again; an inactive window and a hidden window show it.
+  ::SetCursorPos(Centre().x, Centre().y);
+  screen.HideIdleCursor();
+  ASSERT_EQ(screen.IsCursorHidden(), 1);
+  screen.OnActiveChanged(0);
+  EXPECT_TRUE(CursorShown());
+  screen.HideIdleCursor();
+  ASSERT_FALSE(CursorShown());
+  screen.ShowWindow(SW_HIDE);
+  EXPECT_TRUE(CursorShown());
+  EXPECT_EQ(screen.IsCursorHidden(), 0);
 }

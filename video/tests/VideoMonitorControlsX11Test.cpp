@@ -23,6 +23,8 @@
 #include "platform/testing/XInput.h"
 #include "platform/testing/XScreenPixels.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/user/Cursor.h"
 #include "platform/win32/user/Messages.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
@@ -377,4 +379,35 @@ TEST(VideoMonitorControls, TheSourceFieldAndMenuNameTheTypes) {
   EXPECT_EQ(rows[0].text, L"Visualizer");
   EXPECT_TRUE(rows[0].checked);
   EXPECT_FALSE(CVideoMonitorDlg::BuildSourceMenu(5)[0].checked);
+}
+
+// A right click on the picture opens the monitor's menu at the pointer, also
+// after the cursor hid over the resting pointer (hiding takes no capture),
+// and its first row, "Videomonitor schließen", hides the monitor.
+TEST_F(VideoMonitorControlsX11, ARightClickOnThePictureOpensTheMenuWhoseCloseRowHidesTheMonitor) {
+  Open(false);
+  CAnimateDlgWnd& screen = monitor->GetScreen();
+  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  RECT picture{};
+  ::GetWindowRect(screen.GetSafeHwnd(), &picture);
+  ASSERT_GT(picture.right - picture.left, 60);
+  const POINT at{(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2};
+  ASSERT_TRUE(sonvera::testing::XMoveTo(at.x, at.y));
+  ASSERT_TRUE(PumpUntil([&] { return screen.IsCursorHidden() != 0; }, 6)) << "the resting cursor did not hide";
+  EXPECT_NE(::GetCapture(), screen.GetSafeHwnd());
+  const POINT row{at.x + 30, at.y + 9};
+  const long before = sonvera::testing::ScreenPixel(row.x, row.y);
+  std::atomic<long> during{-1};
+  std::thread chooser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    during = sonvera::testing::ScreenPixel(row.x, row.y);
+    sonvera::testing::XClickAt(row.x, row.y);
+  });
+  sonvera::testing::XButton(3, true);
+  sonvera::testing::XButton(3, false);
+  PumpUntil([&] { return during.load() != -1 && !::IsWindowVisible(monitor->GetSafeHwnd()); }, 6);
+  chooser.join();
+  EXPECT_NE(during.load(), before) << "no menu at the pointer";
+  EXPECT_FALSE(::IsWindowVisible(monitor->GetSafeHwnd())) << "\"Videomonitor schlie\u00dfen\" left the monitor shown";
+  EXPECT_TRUE(PumpUntil([&] { return screen.IsCursorHidden() == 0; }, 2)) << "the cursor stayed hidden";
 }
