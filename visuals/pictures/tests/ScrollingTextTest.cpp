@@ -232,4 +232,30 @@ TEST_F(ScrollingText, TheEnginesMessageIsDrawnWhereItsStylePutsIt) {
   EXPECT_LT(darkest, 60);
 }
 
+// The caption renderer tells where its text went: the changed pixels lie in
+// that rectangle (y from the top) and fill most of it; a still caption is
+// not moving.
+TEST_F(ScrollingText, TheCaptionRendererTellsTheRectangleItDrewIn) {
+  SVideoTextStyle style;
+  style.fontHeightTwips = 120;
+  style.colour = RGB(250, 250, 250);
+  std::strncpy(style.font, "DejaVu Sans", sizeof style.font - 1);
+  style.centerX = 0.3f;
+  style.centerY = 0.75f;
+  SPicture picture(640, 480);
+  RECT placed{};
+  EXPECT_EQ(RenderVideoCaption(L"Urlaub am Meer", reinterpret_cast<const BYTE*>(&style), picture.Bits(), 640, 480,
+                               &placed),
+            0);
+  RECT drawn;
+  ASSERT_TRUE(picture.Changed(90, &drawn));
+  EXPECT_GE(drawn.left, placed.left);
+  EXPECT_LE(drawn.right, placed.right);
+  EXPECT_GE(drawn.top, placed.top);
+  EXPECT_LE(drawn.bottom, placed.bottom);
+  EXPECT_GT(drawn.right - drawn.left, (placed.right - placed.left) / 2);
+  EXPECT_LT(std::abs((placed.left + placed.right) / 2 - 192), 12) << "around 0.3 of the width";
+  EXPECT_LT(std::abs((placed.top + placed.bottom) / 2 - 360), 12) << "around 0.75 of the height, from the top";
+}
+
 }  // namespace
