@@ -154,13 +154,13 @@ struct SVideoSlot {
 
 // The note of the engine's visualiser slot (slot 16 of an arrangement).
 constexpr int kVideoVisualiserBaseNote = 47;
-// Message 963 (a note-on of the slot's base note for the main window's
-// virtual MIDI device 1, the video and visualiser keys).
+// Message 963: a note-on of a slot's base note for the main window's
+// virtual MIDI device 1, which the main window hands to the playing deck.
+// The engine's own visualiser slot does not send it.
 constexpr UINT kMsgVideoVisualiserNote = 963;
 // Makes `slot` an audio-visualiser slot: the visualiser as its source, the
 // automatic visual (key 62) as its keys, its notes from its base note down
-// eleven; the main window is told the slot's note and the automatic visual
-// is armed. The slot keeps its renderer.
+// eleven; the automatic visual is armed. The slot keeps its renderer.
 void SwitchSlotToVisualizer(SVideoSlot* slot);
 
 // An arrangement the engine can follow: the decks' arrangements and the

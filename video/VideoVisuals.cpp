@@ -129,14 +129,10 @@ void SwitchSlotToVisualizer(SVideoSlot* slot) {
   }
   slot->highNote = slot->baseNote;
   slot->lowNote = slot->baseNote - 11;
-  // Posted, not sent: the engine thread holds its state lock here, which
-  // the main window's thread may be waiting for.
-  if (IVideoEngineHost* host = GetVideoEngineHost()) {
-    if (HWND main = host->GetMainWindow(); main != nullptr) {
-      const LPARAM note = static_cast<LPARAM>((static_cast<DWORD>(slot->baseNote & 0x7F) << 8) | 0x7F0090u);
-      PostMessageW(main, kMsgVideoVisualiserNote, 1, note);
-    }
-  }
+  // The slot's note is not announced to the main window (963): the engine's
+  // own arrangement is no deck of the player, and the main window would hand
+  // the note-on to the playing deck, open the sound output and raise the
+  // start flag as if the user had played a note.
   if (CAutomaticVisual* visual = GetAutomaticVisual()) visual->Arm();
 }
 

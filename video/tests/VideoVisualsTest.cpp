@@ -284,8 +284,8 @@ class CMainStandIn : public CWnd {
 };
 
 // The spectrum's slot becomes a visualiser slot on the automatic visual; the
-// main window hears the slot's note as a note-on of device 1.
-TEST_F(VideoVisuals, TheBuiltInSpectrumsSlotIsSwitchedToTheVisualiserAndItsNoteGoesToTheMainWindow) {
+// main window hears no note of it (it would hand it to the playing deck).
+TEST_F(VideoVisuals, TheBuiltInSpectrumsSlotIsSwitchedToTheVisualiserAndNoNoteGoesToTheMainWindow) {
   CMainStandIn main;
   ASSERT_TRUE(main.Make());
   host.main = main.GetSafeHwnd();
@@ -305,11 +305,10 @@ TEST_F(VideoVisuals, TheBuiltInSpectrumsSlotIsSwitchedToTheVisualiserAndItsNoteG
   EXPECT_EQ(slot->highNote, 47);
   EXPECT_EQ(slot->lowNote, 36);
   MSG message{};
-  ASSERT_TRUE(::PeekMessageW(&message, main.GetSafeHwnd(), kMsgVideoVisualiserNote, kMsgVideoVisualiserNote,
-                             PM_REMOVE));
-  EXPECT_EQ(message.wParam, 1u);
-  EXPECT_EQ(static_cast<DWORD>(message.lParam), 0x7F2F90u) << "note-on of note 47 at velocity 127";
-  // A visual file brings no note.
+  EXPECT_FALSE(::PeekMessageW(&message, main.GetSafeHwnd(), kMsgVideoVisualiserNote, kMsgVideoVisualiserNote,
+                              PM_REMOVE))
+      << "the spectrum's note would reach the playing deck";
+  // A visual file brings none either.
   engine->RequestVisualFile(L"C:\\Setups\\Mine.vis");
   engine->UpdateState();
   EXPECT_FALSE(::PeekMessageW(&message, main.GetSafeHwnd(), kMsgVideoVisualiserNote, kMsgVideoVisualiserNote,
