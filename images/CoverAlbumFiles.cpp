@@ -54,22 +54,6 @@ bool SamePath(const std::wstring& a, const wchar_t* b) {
 
 std::wstring PathOf(const CFileInfo& record) { return static_cast<const wchar_t*>(record.GetPath().ToString()); }
 
-// The picture as a tag carries it: JPEG and PNG as they are, any other
-// picture as PNG.
-bool TagPicture(const CEasyPicViewer& picture, CEasyPicViewer& tag) {
-  DWORD size = 0, format = CEasyPicViewer::eNone;
-  const BYTE* data = picture.GetData(&size, &format);
-  if (data == nullptr || size == 0) return false;
-  if (format == CEasyPicViewer::eJpeg || format == CEasyPicViewer::ePng) {
-    tag.CopyFrom(picture);
-    return true;
-  }
-  COV_DIB decoded;
-  std::vector<BYTE> png;
-  if (!covers::DecodePicture(data, size, decoded) || !covers::EncodePng(decoded, png)) return false;
-  return tag.SetFromTagData(3, L"", L"image/png", png.data(), static_cast<DWORD>(png.size()));
-}
-
 bool WriteOne(CFileInfoEx& tags, const CEasyPicViewer& tag, CWriteContentInfo& writer) {
   tags.SetPicture(&tag);
   return writer.WriteTags(&tags, true, true, true);
@@ -117,6 +101,20 @@ std::vector<CFileInfo> AlbumRecords(const std::wstring& album) {
 
 }  // namespace
 
+bool CoverPictureForTag(const CEasyPicViewer& picture, CEasyPicViewer& tag) {
+  DWORD size = 0, format = CEasyPicViewer::eNone;
+  const BYTE* data = picture.GetData(&size, &format);
+  if (data == nullptr || size == 0) return false;
+  if (format == CEasyPicViewer::eJpeg || format == CEasyPicViewer::ePng) {
+    tag.CopyFrom(picture);
+    return true;
+  }
+  COV_DIB decoded;
+  std::vector<BYTE> png;
+  if (!covers::DecodePicture(data, size, decoded) || !covers::EncodePng(decoded, png)) return false;
+  return tag.SetFromTagData(3, L"", L"image/png", png.data(), static_cast<DWORD>(png.size()));
+}
+
 SAlbumFilesQuestions SetAlbumFilesQuestions(const SAlbumFilesQuestions& questions) {
   SAlbumFilesQuestions before;
   before.replace = g_replace.exchange(questions.replace != nullptr ? questions.replace : &AskReplace);
@@ -128,7 +126,7 @@ SAlbumFilesQuestions SetAlbumFilesQuestions(const SAlbumFilesQuestions& question
 bool WriteCoverToAlbumFiles(const CEasyPicViewer& picture, const CFileInfo& record, const wchar_t* leaveOut) {
   if (record.IsRegion()) return false;
   CEasyPicViewer tag;
-  if (!TagPicture(picture, tag)) return false;
+  if (!CoverPictureForTag(picture, tag)) return false;
   ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   const std::wstring album = static_cast<const wchar_t*>(record.GetAlbum());
   if (album.empty()) {

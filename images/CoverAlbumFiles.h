@@ -17,6 +17,11 @@ struct SAlbumFilesQuestions {
 };
 SAlbumFilesQuestions SetAlbumFilesQuestions(const SAlbumFilesQuestions& questions);
 
+// The picture as a tag carries it: JPEG and PNG as they are, any other
+// picture decoded and written as PNG. False when it has no data or cannot
+// be decoded.
+bool CoverPictureForTag(const CEasyPicViewer& picture, CEasyPicViewer& tag);
+
 // Writes the picture into the record's file (no album) or into the album's
 // files, leaving out the file at `leaveOut` (case ignored; null for none).
 // True when the last write succeeded, or, for an album, when only the file

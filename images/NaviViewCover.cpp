@@ -102,22 +102,6 @@ ICoverLookup* AvailableLookup() {
   return lookup != nullptr && lookup->IsAvailable() ? lookup : nullptr;
 }
 
-// The picture as a tag carries it: JPEG and PNG as they are, any other
-// picture decoded and written as PNG.
-bool PictureForTag(const CEasyPicViewer& picture, CEasyPicViewer& tag) {
-  DWORD size = 0, format = CEasyPicViewer::eNone;
-  const BYTE* data = picture.GetData(&size, &format);
-  if (data == nullptr || size == 0) return false;
-  if (format == CEasyPicViewer::eJpeg || format == CEasyPicViewer::ePng) {
-    tag.CopyFrom(picture);
-    return true;
-  }
-  COV_DIB decoded;
-  std::vector<BYTE> png;
-  if (!covers::DecodePicture(data, size, decoded) || !covers::EncodePng(decoded, png)) return false;
-  return tag.SetFromTagData(3, L"", L"image/png", png.data(), static_cast<DWORD>(png.size()));
-}
-
 bool CanLookUp(const CFileInfo& record, bool tell, CWnd* owner);
 
 int Ask(CWnd* owner, const std::wstring& text, UINT flags) {
@@ -428,7 +412,7 @@ bool CNaviViewCover::ApplyCover(const CFileInfo& record, const CEasyPicViewer& p
     // The tag takes JPEG and PNG as they are, other pictures as PNG; the
     // file's other tags stay.
     CEasyPicViewer tagPicture;
-    if (!PictureForTag(picture, tagPicture)) return false;
+    if (!CoverPictureForTag(picture, tagPicture)) return false;
     tags.SetPicture(&tagPicture);
     CWriteContentInfo writer(false, false);
     if (!writer.WriteTags(&tags, true, true, true)) return false;
