@@ -51,6 +51,31 @@ using apptest::WaitForTopLevel;
 
 DWORD RunAndClose(const std::string& home) { return apptest::RunAndClose(Start(home), home); }
 
+// sox's sine tone of `hz` as a 16-bit WAV file at `path`; sox's exit code.
+int Sine(const std::string& path, const char* hz, const char* seconds = "0.5", const char* channels = "2") {
+  return RunTool({"sox", "-n", "-r", "44100", "-c", channels, "-b", "16", path, "synth", seconds, "sine", hz}).exitCode;
+}
+
+// Starts the program (its output to `output` when named) up to its shown
+// main window `window`, then a second start with "-mediascan" hands it
+// "Musik importieren...", whose scan page is `frame`.
+void StartAndOpenTheScanPage(const std::string& home, HANDLE* process, sonvera::testing::XTopLevel* window,
+                             sonvera::testing::XTopLevel* frame, const std::string& output = "") {
+  *process = Start(home, "", output);
+  ASSERT_NE(*process, nullptr);
+  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
+  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, frame)) << "the scan page did not open";
+}
+
+// Types the folder, as the program names it, into the scan page's folder
+// box, which has the focus.
+void TypeFolder(const sonvera::testing::XTopLevel& frame, const std::string& folder) {
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
+  RunTool({"xdotool", "type", "--delay", "20", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
+}
+
 }  // namespace
 
 TEST(ImportScanProgram, MusikImportierenScansTheTypedFolderIntoTheLibrary) {
@@ -63,26 +88,17 @@ TEST(ImportScanProgram, MusikImportierenScansTheTypedFolderIntoTheLibrary) {
   const std::string folder = home + "/Zum Einlesen";
   fs::create_directories(folder + "/Unterordner");
   const std::vector<std::string> names = {"erster Ton.wav", "zweiter Ton.wav"};
-  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/" + names[0], "synth", "0.5",
-                        "sine", "440"}).exitCode);
-  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/Unterordner/" + names[1],
-                        "synth", "0.5", "sine", "660"}).exitCode);
+  ASSERT_EQ(0, Sine(folder + "/" + names[0], "440"));
+  ASSERT_EQ(0, Sine(folder + "/Unterordner/" + names[1], "660"));
   ASSERT_EQ(0, LibraryRows(home, names));
 
-  HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
-  sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
   // A second start hands "Musik importieren..." to the running program.
-  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
-  sonvera::testing::XTopLevel frame;
-  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &frame)) << "the scan page did not open";
+  HANDLE process = nullptr;
+  sonvera::testing::XTopLevel window, frame;
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheScanPage(home, &process, &window, &frame));
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("import-scan-page.png")});
-  // The folder box has the focus; sub-folders are ticked on a first use.
-  const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
-  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
-  RunTool({"xdotool", "type", "--delay", "20", typed});
+  // Sub-folders are ticked on a first use.
+  TypeFolder(frame, folder);
   RunTool({"xdotool", "key", "Return"});
   EXPECT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
   // The engine reads the two files in the background.
@@ -117,22 +133,13 @@ TEST(ImportScanProgram, AWatchedFolderTakesInAFileCopiedWhileTheProgramRuns) {
   const std::string folder = home + "/Beobachtet";
   fs::create_directories(folder);
   const std::string later = home + "/spaeter.wav";
-  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/zuerst.wav", "synth", "0.5",
-                        "sine", "440"}).exitCode);
-  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", later, "synth", "0.5", "sine", "550"})
-                   .exitCode);
+  ASSERT_EQ(0, Sine(folder + "/zuerst.wav", "440"));
+  ASSERT_EQ(0, Sine(later, "550"));
 
-  HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
-  sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
-  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
-  sonvera::testing::XTopLevel frame;
-  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &frame));
-  const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
-  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
-  RunTool({"xdotool", "type", "--delay", "20", typed});
+  HANDLE process = nullptr;
+  sonvera::testing::XTopLevel window, frame;
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheScanPage(home, &process, &window, &frame));
+  TypeFolder(frame, folder);
   // From the folder box past "..." and "Unterordner einschließen" to
   // "Ordner dauerhaft überwachen", ticked with the space bar.
   RunTool({"xdotool", "key", "Tab", "Tab", "Tab", "space"});
@@ -193,21 +200,13 @@ TEST(ImportScanProgram, MusikImportierenNamesTheFilesTheLibraryCannotHold) {
   const std::vector<std::string> ordinary = {folder + "/kurz.wav", folder + "/ebene/auch kurz.wav"};
   const std::vector<std::string> refused = {folder + "/" + longName, deep + "/tief.wav"};
   for (const std::string& path : ordinary)
-    ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", "0.3", "sine", "440"})
-                     .exitCode);
+    ASSERT_EQ(0, Sine(path, "440", "0.3", "1"));
   for (const std::string& path : refused) fs::copy_file(ordinary[0], path);
 
-  HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
-  sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
-  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
-  sonvera::testing::XTopLevel frame;
-  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &frame)) << "the scan page did not open";
-  const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
-  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
-  RunTool({"xdotool", "type", "--delay", "20", typed});
+  HANDLE process = nullptr;
+  sonvera::testing::XTopLevel window, frame;
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheScanPage(home, &process, &window, &frame));
+  TypeFolder(frame, folder);
   RunTool({"xdotool", "key", "Return"});
   EXPECT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
   const std::string summary =
@@ -253,20 +252,13 @@ TEST(ImportScanProgram, AWatchedFolderTakesInAtTheStartWhatCameWhileTheProgramWa
   ASSERT_EQ(0u, RunAndClose(home));
   const std::string folder = home + "/Beobachtet";
   fs::create_directories(folder);
-  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/zuerst.wav", "synth", "0.5",
-                        "sine", "440"}).exitCode);
+  ASSERT_EQ(0, Sine(folder + "/zuerst.wav", "440"));
 
   // The folder is imported with "Ordner dauerhaft überwachen" ticked.
-  HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
-  sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
-  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
-  sonvera::testing::XTopLevel frame;
-  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &frame));
-  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
-  RunTool({"xdotool", "type", "--delay", "20", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
+  HANDLE process = nullptr;
+  sonvera::testing::XTopLevel window, frame;
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheScanPage(home, &process, &window, &frame));
+  TypeFolder(frame, folder);
   RunTool({"xdotool", "key", "Tab", "Tab", "Tab", "space"});
   RunTool({"xdotool", "key", "Return"});
   EXPECT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
@@ -281,8 +273,7 @@ TEST(ImportScanProgram, AWatchedFolderTakesInAtTheStartWhatCameWhileTheProgramWa
       << "the folder is not marked watched";
 
   // Closed: a file arrives.
-  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/waehrenddessen.wav", "synth",
-                        "0.5", "sine", "550"}).exitCode);
+  ASSERT_EQ(0, Sine(folder + "/waehrenddessen.wav", "550"));
   ASSERT_EQ(0, LibraryRows(home, {"waehrenddessen.wav"}));
 
   // The next start, left running past its delayed work, shows the start
@@ -320,8 +311,7 @@ TEST(ImportScanProgram, AFoldersPictureBecomesItsTitlesCoverAndTheWindowHearsOfI
   fs::create_directories(folder);
   for (const char* name : {"eins", "zwei"}) {
     const std::string wav = folder + "/" + name + ".wav";
-    ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.5", "sine", "440"})
-                     .exitCode);
+    ASSERT_EQ(0, Sine(wav, "440"));
     ASSERT_EQ(0, RunTool({"lame", "--quiet", "--tt", name, wav, folder + "/" + name + ".mp3"}).exitCode);
     fs::remove(wav);
   }
@@ -329,16 +319,10 @@ TEST(ImportScanProgram, AFoldersPictureBecomesItsTitlesCoverAndTheWindowHearsOfI
 
   // The program's log, where the main window says what it heard.
   const std::string log = sonvera::testing::TestRoot() + "/importscan-foldercover-output.log";
-  HANDLE process = Start(home, "", log);
-  ASSERT_NE(process, nullptr);
-  sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
-  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
-  sonvera::testing::XTopLevel frame;
-  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &frame)) << "the scan page did not open";
-  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
-  RunTool({"xdotool", "type", "--delay", "20", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
+  HANDLE process = nullptr;
+  sonvera::testing::XTopLevel window, frame;
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheScanPage(home, &process, &window, &frame, log));
+  TypeFolder(frame, folder);
   RunTool({"xdotool", "key", "Return"});
   EXPECT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
   const std::string told = "The covers of the folder '" +

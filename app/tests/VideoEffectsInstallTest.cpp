@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/VideoEffectsInstall.h"
+#include "app/tests/VideoEngineTestHost.h"
 #include "video/PackedPicture.h"
 #include "video/VideoComposition.h"
 #include "video/VideoEngine.h"
@@ -61,17 +62,10 @@ class CArrangement : public IVideoArrangement {
   SPicture* picture = nullptr;
 };
 
-class CHost : public IVideoEngineHost {
+// A deck plays: its arrangement is the engine's.
+class CHost : public videotest::CProfileHost {
  public:
-  int GetProfileInt(const wchar_t*, const wchar_t*, int def) override { return def; }
-  void WriteProfileInt(const wchar_t*, const wchar_t*, int) override {}
-  int GetFixedRatioMode() override { return 0; }
-  void SetFixedRatioMode(int) override {}
-  void SetEngine(CVideoEngine*) override {}
-  HWND GetMainWindow() override { return nullptr; }
-  int IsPlaybackHeld() override { return 0; }
-  int HasActivePlaySlot() override { return 1; }
-  int AlwaysShowVisualizer() override { return 0; }
+  CHost() { activePlaySlot = 1; }
   int GetActiveDeck() override { return 0; }
   IVideoArrangement* GetDeckArrangement(int deck) override { return deck == 0 ? arrangement : nullptr; }
   IVideoArrangement* arrangement = nullptr;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/VideoFXShortcuts.h"
+#include "app/tests/VideoEngineTestHost.h"
 #include "appgui/CommandTable.h"
 #include "platform/win32/files/PathMapping.h"
 #include "config/CRMCounterTable.h"
@@ -22,27 +23,6 @@
 #include "video/VideoEngineHost.h"
 
 namespace {
-
-class CHost : public IVideoEngineHost {
- public:
-  int GetProfileInt(const wchar_t* section, const wchar_t* key, int def) override {
-    auto it = values.find(std::wstring(section) + L"/" + key);
-    return it != values.end() ? it->second : def;
-  }
-  void WriteProfileInt(const wchar_t* section, const wchar_t* key, int value) override {
-    values[std::wstring(section) + L"/" + key] = value;
-    ++writes;
-  }
-  int GetFixedRatioMode() override { return 0; }
-  void SetFixedRatioMode(int) override {}
-  void SetEngine(CVideoEngine*) override {}
-  HWND GetMainWindow() override { return nullptr; }
-  int IsPlaybackHeld() override { return 0; }
-  int HasActivePlaySlot() override { return 0; }
-  int AlwaysShowVisualizer() override { return 0; }
-  std::map<std::wstring, int> values;
-  int writes = 0;
-};
 
 CVideoEngine* g_engine = nullptr;
 CVideoEngine* TestEngine() { return g_engine; }
@@ -66,28 +46,23 @@ bool PictureInfo(CVideoEngine*, SPhotoFXPictureInfo* info) {
   return true;
 }
 
-class VideoFXShortcuts : public ::testing::Test {
+class VideoFXShortcuts : public videotest::EngineWithHost {
  protected:
+  VideoFXShortcuts() : EngineWithHost(&PictureInfo) {}
   void SetUp() override {
-    SetVideoEngineHost(&host);
-    engine = std::make_unique<CVideoEngine>();
+    EngineWithHost::SetUp();
     g_engine = engine.get();
     g_slide = false;
-    SetPhotoFXPictureInfoSource(&PictureInfo);
   }
   void TearDown() override {
-    SetPhotoFXPictureInfoSource(nullptr);
     g_engine = nullptr;
-    engine.reset();
-    SetVideoEngineHost(nullptr);
+    EngineWithHost::TearDown();
   }
   std::vector<int> Requested(int id, int count) {
     std::vector<int> v(static_cast<size_t>(count), -1);
     engine->GetParameters().TakeBytes(id, v.data(), count * 4, 1);
     return v;
   }
-  CHost host;
-  std::unique_ptr<CVideoEngine> engine;
 };
 
 }  // namespace

@@ -9,27 +9,11 @@
 #include <vector>
 
 #include "app/VideoPhotoFXHub.h"
+#include "app/tests/VideoEngineTestHost.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 
 namespace {
-
-class CHost : public IVideoEngineHost {
- public:
-  int GetProfileInt(const wchar_t* section, const wchar_t* key, int def) override {
-    if (std::wstring(section) == L"VideoEngine" && std::wstring(key) == L"BitmapCommentToScreen") return comment;
-    return def;
-  }
-  void WriteProfileInt(const wchar_t*, const wchar_t*, int) override {}
-  int GetFixedRatioMode() override { return 0; }
-  void SetFixedRatioMode(int) override {}
-  void SetEngine(CVideoEngine*) override {}
-  HWND GetMainWindow() override { return nullptr; }
-  int IsPlaybackHeld() override { return 0; }
-  int HasActivePlaySlot() override { return 0; }
-  int AlwaysShowVisualizer() override { return 0; }
-  int comment = 1;
-};
 
 std::string Join(const int* v, size_t n) {
   std::string s;
@@ -106,12 +90,12 @@ bool PictureInfo(CVideoEngine*, SPhotoFXPictureInfo* info) {
   return true;
 }
 
-class PhotoFXHub : public ::testing::Test {
+class PhotoFXHub : public videotest::EngineWithHost {
  protected:
+  PhotoFXHub() : EngineWithHost(&PictureInfo) {}
   void SetUp() override {
-    SetVideoEngineHost(&host);
-    engine = std::make_unique<CVideoEngine>();
-    SetPhotoFXPictureInfoSource(&PictureInfo);
+    EngineWithHost::SetUp();
+    host.values[L"VideoEngine/BitmapCommentToScreen"] = 1;
     g_hasPicture = true;
     // The engine's applied values the pages show.
     const int sharpen[2] = {1, 77};
@@ -125,11 +109,6 @@ class PhotoFXHub : public ::testing::Test {
     options[167] = 7;
     engine->GetParameters().SetAppliedBytes(6, options, sizeof options);
     engine->SetInfoText(L"Strand");
-  }
-  void TearDown() override {
-    SetPhotoFXPictureInfoSource(nullptr);
-    engine.reset();
-    SetVideoEngineHost(nullptr);
   }
   // What one listener hears of one refresh, list after list.
   static std::vector<std::string> OneRefresh(const std::string& name, bool picture = true) {
@@ -153,8 +132,6 @@ class PhotoFXHub : public ::testing::Test {
     return mine;
   }
 
-  CHost host;
-  std::unique_ptr<CVideoEngine> engine;
   std::vector<std::string> log;
 };
 
@@ -194,7 +171,7 @@ TEST_F(PhotoFXHub, ThePicturesListsHearOnlyWhileAPictureIsShownAndTheSettingIsRe
   CRecorder only("only", &log);
   only.JoinAll(hub);
   g_hasPicture = false;
-  host.comment = 0;
+  host.values[L"VideoEngine/BitmapCommentToScreen"] = 0;
   hub.Refresh(engine.get());
   std::vector<std::string> expected = OneRefresh("only", false);
   expected[0] = "only: text Strand 9,7 0";
