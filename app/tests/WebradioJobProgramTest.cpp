@@ -24,6 +24,7 @@
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/tests/StationTone.h"
 #include "platform/testing/ScreenPicture.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -37,16 +38,6 @@ namespace fs = std::filesystem;
 using sonvera::inet::testing::LoopbackServer;
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
-
-std::string ToneMp3(const std::string& home) {
-  const std::string wav = home + "/station.wav", mp3 = home + "/station.mp3";
-  if (RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "30", "sine", "440", "vol", "0.5"})
-              .exitCode != 0 ||
-      RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode != 0)
-    return std::string();
-  std::ifstream in(mp3, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string TitleBlock(const std::string& title) {
   std::string block = "StreamTitle='" + title + "';";
@@ -65,7 +56,7 @@ TEST(WebradioJobProgram, ARecordingJobMadeInItsDialogRecords) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   apptest::RequireTools({"xdotool", "import", "python3", "ffprobe", "sox", "lame"});
   const std::string home = apptest::FreshHome("program-webradiojob");
-  std::string audio = ToneMp3(home);
+  std::string audio = apptest::ToneMp3(home);
   const size_t metaint = 16000, span = 48000;
   audio.resize(audio.size() / span * span);
   ASSERT_GT(audio.size(), 300000u);
@@ -92,10 +83,7 @@ TEST(WebradioJobProgram, ARecordingJobMadeInItsDialogRecords) {
          "<Station name=\"Alt FM\" address=\"http://127.0.0.1:1/none\" kind=\"1\"/></Job></jobs></document>\n";
   // The web-radio options of an earlier run, beside the job list: new jobs
   // cut their recordings at title changes.
-  const std::string options = (fs::path(jobs).parent_path() / "WebRadioOptions.xml").string();
-  std::ofstream(options, std::ios::binary)
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"0\">"
-         "<WebRadioOption IDTagCut=\"1\" MaximumRate=\"256\"/></document>\n";
+  const std::string options = apptest::WriteWebRadioOptions(jobs, " IDTagCut=\"1\" MaximumRate=\"256\"");
   ASSERT_NO_FATAL_FAILURE(apptest::ChooseNode(home, "<WebradioJobsNode "));
 
   HANDLE process = apptest::StartWithoutSound(home, "WebradioJobProgramTest");

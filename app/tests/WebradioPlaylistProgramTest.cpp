@@ -22,6 +22,7 @@
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/tests/StationTone.h"
 #include "platform/testing/ScreenPicture.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -35,16 +36,6 @@ namespace fs = std::filesystem;
 using sonvera::inet::testing::LoopbackServer;
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
-
-std::string ToneMp3(const std::string& home) {
-  const std::string wav = home + "/station.wav", mp3 = home + "/station.mp3";
-  if (RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "30", "sine", "440", "vol", "0.5"})
-              .exitCode != 0 ||
-      RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode != 0)
-    return std::string();
-  std::ifstream in(mp3, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // sox's "Rough frequency" of `seconds` of the output from half a second
 // after its leading silence.
@@ -61,7 +52,7 @@ TEST(WebradioPlaylistProgram, APlaylistStationPlaysAfterTheWaitDialog) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   apptest::RequireTools({"xdotool", "import", "sox", "lame", "xmllint"});
   const std::string home = apptest::FreshHome("program-webradioplaylist");
-  const std::string audio = ToneMp3(home);
+  const std::string audio = apptest::ToneMp3(home);
   ASSERT_GT(audio.size(), 300000u);
   std::atomic<bool> done{false};
   std::atomic<int> lists{0}, streams{0}, updates{0};
@@ -111,10 +102,7 @@ TEST(WebradioPlaylistProgram, APlaylistStationPlaysAfterTheWaitDialog) {
   // The station service's address in the web-radio options, beside the job list.
   const std::string jobs = apptest::FileBelow(home, "JobList.xml");
   ASSERT_FALSE(jobs.empty()) << "the first run wrote no job list";
-  std::ofstream(fs::path(jobs).parent_path() / "WebRadioOptions.xml", std::ios::binary)
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"0\">"
-         "<WebRadioOption AutoUpdate=\"1\" UpdateStationList=\""
-      << base << "/service/Stations.xml\"/></document>\n";
+  apptest::WriteWebRadioOptions(jobs, " AutoUpdate=\"1\" UpdateStationList=\"" + base + "/service/Stations.xml\"");
 
   const std::string output = home + "/output.wav";
   HANDLE process = apptest::StartProgram(
