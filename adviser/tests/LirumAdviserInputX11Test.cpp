@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adviser/LirumAdviserCtrl.h"
+#include "adviser/tests/AdviserX11Support.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
@@ -38,18 +39,9 @@ const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
 
 constexpr int kLeft = 40, kTop = 40, kWidth = 1100, kHeight = 100;
 
-void Pump() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-}
-
-void PumpFor(int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+using advisertest::Pump;
+using advisertest::PumpFor;
+using advisertest::RecordedActions;
 
 // Serves the messages until `done` holds (true) or 10 seconds passed.
 bool PumpUntil(const std::function<bool()>& done) {
@@ -62,48 +54,13 @@ bool PumpUntil(const std::function<bool()>& done) {
   return true;
 }
 
-struct RecordedActions : CLirumAdviserCtrl::IActions {
-  bool PlayPreview(const CFileInfo& record) override {
-    played.push_back(static_cast<const wchar_t*>(record.GetTitle()));
-    return true;
-  }
-  void StopPlayers() override { ++stops; }
-  bool IsPreviewPlaying() override { return !played.empty(); }
-  bool ToggleFavourite(CFileInfo& record) override {
-    toggled.push_back(static_cast<const wchar_t*>(record.GetTitle()));
-    return true;
-  }
-  bool ShowFile(const CFileInfo& record) override {
-    shown.push_back(static_cast<const wchar_t*>(record.GetTitle()));
-    return true;
-  }
-  bool ShowArtist(const wchar_t* artist) override {
-    artists.push_back(artist);
-    return true;
-  }
-  bool IsExplorerViewActive() override { return explorer; }
-  bool ShowFileInExplorer(const CFileInfo& record) override {
-    inExplorer.push_back(static_cast<const wchar_t*>(record.GetTitle()));
-    return true;
-  }
-  std::vector<std::wstring> played, toggled, shown, artists, inExplorer;
-  int stops = 0;
-  bool explorer = false;
-};
-
 class AdviserInputX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     (void)g_useDisplay;
     ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
-    const std::filesystem::path ovgui =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Skins" / "Default" / "OVGUI";
-    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Empfehlungen", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
-                              kHeight, nullptr, nullptr));
     control = std::make_unique<CLirumAdviserCtrl>();
-    const std::wstring skin = sonvera::win32::HostToMappedPath((ovgui / "LirumCore.ini").string());
-    ASSERT_TRUE(control->Create(skin.c_str(), 5867, &host, CRect(0, 0, kWidth, kHeight)));
-    ::UpdateWindow(host.GetSafeHwnd());
+    ASSERT_NO_FATAL_FAILURE(advisertest::CreateStrip(host, *control, kLeft, kTop, kWidth, kHeight));
     CLirumAdviserCtrl::SetActions(&actions);
     // Away from the strip.
     sonvera::testing::XMoveTo(kLeft + kWidth / 2, kTop + kHeight + 80);

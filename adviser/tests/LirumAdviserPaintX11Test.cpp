@@ -21,6 +21,7 @@
 
 #include "adviser/LirumAdviserCtrl.h"
 #include "adviser/LirumAdviserFullTextTip.h"
+#include "adviser/tests/AdviserX11Support.h"
 #include "appgui/HelpText.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -72,8 +73,7 @@ std::string PumpUntilClean(const std::function<std::string()>& check) {
   std::string report;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   do {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    advisertest::Pump();
     report = check();
     if (report.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -81,35 +81,8 @@ std::string PumpUntilClean(const std::function<std::string()>& check) {
   return report;
 }
 
-// The program's side of the blocks' clicks, as the test sees it.
-struct RecordedActions : CLirumAdviserCtrl::IActions {
-  bool PlayPreview(const CFileInfo& record) override {
-    played.push_back(static_cast<const wchar_t*>(record.GetTitle()));
-    playing = true;
-    return true;
-  }
-  void StopPlayers() override {
-    ++stops;
-    playing = false;
-  }
-  bool IsPreviewPlaying() override { return playing; }
-  bool ToggleFavourite(CFileInfo& record) override {
-    record.SetFavourite(!record.IsFavourite());
-    toggled.push_back(static_cast<const wchar_t*>(record.GetTitle()));
-    return true;
-  }
-  bool ShowFile(const CFileInfo& record) override {
-    shown.push_back(static_cast<const wchar_t*>(record.GetTitle()));
-    return true;
-  }
-  bool ShowArtist(const wchar_t* artist) override {
-    artists.push_back(artist);
-    return true;
-  }
-  std::vector<std::wstring> played, toggled, shown, artists;
-  int stops = 0;
-  bool playing = false;
-};
+using advisertest::PumpFor;
+using advisertest::RecordedActions;
 
 struct Probe {
   int x, y;   // in the control
@@ -135,17 +108,6 @@ int TestConfig(const wchar_t* section, const wchar_t* key, int defaultValue) {
   return defaultValue;
 }
 
-// Serves the window messages for the given time (a modal dialog opened by
-// one of them runs its own loop meanwhile).
-void PumpFor(int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -165,18 +127,12 @@ CFileInfo* Song(const wchar_t* title, const wchar_t* artist, bool favourite) {
 TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlacesAndTheBlocksTakeClicks) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
-  const std::filesystem::path ovgui =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Skins" / "Default" / "OVGUI";
-  const std::string picture = (ovgui / "LirumCore.png").string();
+  const std::string picture = (advisertest::DefaultSkinFolder() / "LirumCore.png").string();
   ASSERT_TRUE(std::filesystem::exists(picture)) << picture;
 
   CWnd host;
-  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Empfehlungen", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
-                            kHeight, nullptr, nullptr));
   CLirumAdviserCtrl control;
-  const std::wstring skin = sonvera::win32::HostToMappedPath((ovgui / "LirumCore.ini").string());
-  ASSERT_TRUE(control.Create(skin.c_str(), 5867, &host, CRect(0, 0, kWidth, kHeight)));
-  ::UpdateWindow(host.GetSafeHwnd());
+  ASSERT_NO_FATAL_FAILURE(advisertest::CreateStrip(host, control, kLeft, kTop, kWidth, kHeight));
 
   const RECT leftDis = control.GetSprite(CLirumAdviserCtrl::eLArrowDis);
   const RECT rightDis = control.GetSprite(CLirumAdviserCtrl::eRArrowDis);
