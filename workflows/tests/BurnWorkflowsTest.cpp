@@ -30,7 +30,6 @@ using namespace workflow;
 namespace fs = std::filesystem;
 using sonvera::testing::RunTool;
 
-constexpr int kTitles = 12;
 
 // The main window's library list and the playlist pane right of it: the
 // centre of a row's text.
@@ -78,18 +77,6 @@ std::vector<Window> NewDialogs(const Session& s, const std::vector<Window>& befo
     if (!old && !w.title.empty() && w.rect.width > 100) dialogs.push_back(w);
   }
   return dialogs;
-}
-
-std::optional<Window> WaitForNewDialog(const Session& s, const std::vector<Window>& before, int milliseconds) {
-  for (int i = 0; i < milliseconds / 100; ++i) {
-    for (const Window& w : ShownWindows()) {
-      bool old = w.id == s.Main().id;
-      for (const Window& b : before) old |= b.id == w.id;
-      if (!old && !w.title.empty() && w.rect.width > 100) return w;
-    }
-    Pause(100);
-  }
-  return std::nullopt;
 }
 
 // The one new dialog that stays for two and a half seconds (a progress

@@ -15,25 +15,6 @@ namespace {
 
 using namespace workflow;
 
-// The new titled window besides the main one and those shown before.
-std::optional<Window> WaitForNewDialog(const Session& s, const std::vector<Window>& before, int milliseconds = 10000) {
-  for (int i = 0; i < milliseconds / 100; ++i) {
-    for (const Window& w : ShownWindows()) {
-      bool old = w.id == s.Main().id;
-      for (const Window& b : before) old |= b.id == w.id;
-      if (!old && !w.title.empty() && w.rect.width > 100) return w;
-    }
-    Pause(100);
-  }
-  return std::nullopt;
-}
-
-bool Closed(const Window& w, int milliseconds = 5000) {
-  for (int i = 0; i < milliseconds / 100; ++i, Pause(100))
-    if (WindowRect(w.id).width == 0) return true;
-  return false;
-}
-
 int Channel(long pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 bool Light(long pixel) {
   return pixel >= 0 && std::min({Channel(pixel, 16), Channel(pixel, 8), Channel(pixel, 0)}) >= 200;
@@ -135,14 +116,14 @@ TEST(Workflow, SkinnedDialogsShowOneCaptionBandAndTheirCloseBoxClosesThem) {
       EXPECT_NE(std::string::npos, CaptionFaults(picture, *dialog).find("row 1 is light")) << dialog->title;
     const Rect box = CloseBox(*dialog);
     Click(box.x + box.width / 2, box.y + box.height / 2);
-    EXPECT_TRUE(Closed(*dialog)) << "the close box did not close " << dialog->title;
+    EXPECT_TRUE(WaitForClosed(*dialog)) << "the close box did not close " << dialog->title;
     if (behind) {
       Pause(500);
       const sonvera::testing::ScreenPicture under = Screenshot(std::string("dialog-caption-") + c.name + "-behind");
       EXPECT_EQ("", CaptionFaults(under, *behind)) << behind->title;
       const Rect other = CloseBox(*behind);
       Click(other.x + other.width / 2, other.y + other.height / 2);
-      EXPECT_TRUE(Closed(*behind)) << "the close box did not close " << behind->title;
+      EXPECT_TRUE(WaitForClosed(*behind)) << "the close box did not close " << behind->title;
     }
     Pause(500);
   }

@@ -68,24 +68,6 @@ int HighlightedRowMiddle(const sonvera::testing::ScreenPicture& picture, Point t
   return from >= 0 && to - from >= 8 ? (from + to) / 2 : -1;
 }
 
-// From the library page to the explorer on the first album's folder:
-// "Meine Laufwerke", the folder tree's "Musiksammlung", then the list's
-// first folder twice (artist, album).
-void OpenTheFirstAlbumsFolder(Session& s, const std::string& name) {
-  const Point drives = s.InMain({78, 106}), row = s.InMain({520, 82});
-  Click(drives.x, drives.y);
-  Pause(1500);
-  // The home's "Music" is highlighted; "Musiksammlung" is the row below.
-  const Point tree = ExplorerTreeRow(s, 1, name + "-drives");
-  ASSERT_GT(tree.y, 0) << "the folder tree shows no highlighted folder";
-  Click(tree.x, tree.y);
-  Pause(1500);
-  for (int i = 0; i < 2; ++i) {
-    DoubleClick(row.x, row.y);
-    Pause(1500);
-  }
-}
-
 // The explorer on the first album's folder: "Löschen" of a file, once its
 // question is answered, leaves the folder's status line counting one file
 // less; "Ausschneiden" of another and "Einfügen" of the item menu over

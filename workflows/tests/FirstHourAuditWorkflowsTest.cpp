@@ -25,46 +25,9 @@ using namespace workflow;
 namespace fs = std::filesystem;
 using Picture = sonvera::testing::ScreenPicture;
 
-constexpr int kTitles = 12;
 const char kFilesInLibrary[] =
     "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID "
     "WHERE N.C_Filename LIKE '%.mp3' OR N.C_Filename LIKE '%.flac' OR N.C_Filename LIKE '%.ogg';";
-
-// A list of the main window: the centre of its first row's text and its
-// rows' height, from the window's top left corner.
-struct ListPlace {
-  int x, firstY, rowHeight;
-};
-constexpr ListPlace kLibraryList{mainwin::kListX, mainwin::kFirstRowY, mainwin::kRowHeight};
-
-Rect ListRow(const Session& s, int row, const ListPlace& list = kLibraryList) {
-  return {s.Main().rect.x + list.x - 66, s.Main().rect.y + list.firstY - 7 + row * list.rowHeight, 160, 14};
-}
-Point ListRowPoint(const Session& s, int row, const ListPlace& list = kLibraryList) {
-  return s.InMain({list.x, list.firstY + row * list.rowHeight});
-}
-
-// True once the list shows exactly `rows` rows with text (the next row
-// empty), looked at for at most `seconds`.
-bool ListShows(const Session& s, int rows, const std::string& name, int seconds = 30,
-               const ListPlace& list = kLibraryList) {
-  for (int i = 0; i < seconds * 2; ++i) {
-    const Picture picture = Screenshot(name);
-    const bool last = rows == 0 || ShowsText(picture, ListRow(s, rows - 1, list));
-    if (last && !ShowsText(picture, ListRow(s, rows, list))) return true;
-    Pause(500);
-  }
-  return false;
-}
-
-// A fresh start through the wizard with no music, then the fixture library
-// imported from the menu with its folder typed: the list shows its titles.
-void StartWithTheLibrary(Session& s, const std::string& name) {
-  ASSERT_TRUE(s.Start()) << "the main window did not show";
-  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
-  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
-  ASSERT_TRUE(ListShows(s, kTitles, name + "-library")) << "the list does not show the imported titles";
-}
 
 bool Until(const std::function<bool()>& done, int milliseconds = 10000) {
   for (int waited = 0; waited < milliseconds; waited += 200) {
@@ -94,21 +57,6 @@ std::optional<Window> WaitForDialog(const Session& s, const std::vector<Window>&
       },
       milliseconds);
   return found;
-}
-
-// The share (0..1) of the rectangle's pixels within 20 of the colour.
-double ColourShare(const Picture& picture, const Rect& where, int r, int g, int b) {
-  int hits = 0;
-  for (int y = where.y; y < where.Bottom(); ++y)
-    for (int x = where.x; x < where.Right(); ++x) {
-      const long c = picture.At(x, y);
-      hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - r) < 20 &&
-                      std::abs(static_cast<int>((c >> 8) & 0xFF) - g) < 20 &&
-                      std::abs(static_cast<int>(c & 0xFF) - b) < 20
-                  ? 1
-                  : 0;
-    }
-  return where.width * where.height > 0 ? static_cast<double>(hits) / (where.width * where.height) : 0;
 }
 
 // The main window's minimise button at the caption bar's right end (inside
@@ -425,18 +373,8 @@ TEST(Workflow, TheExplorersFocusedRowDrawsOneText) {
   // "Meine Laufwerke" opens the explorer in the home's music folder; the
   // folder tree's "Musiksammlung", then the list's first folder twice
   // (artist, album).
-  const Point drives = s.InMain({78, 106}), row = s.InMain({520, 82});
-  Click(drives.x, drives.y);
-  Pause(1500);
-  // The home's "Music" is highlighted; "Musiksammlung" is the row below.
-  const Point tree = ExplorerTreeRow(s, 1, "explorer-focus-drives");
-  ASSERT_GT(tree.y, 0) << "the folder tree shows no highlighted folder";
-  Click(tree.x, tree.y);
-  Pause(1500);
-  for (int i = 0; i < 2; ++i) {
-    DoubleClick(row.x, row.y);
-    Pause(1500);
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenTheFirstAlbumsFolder(s, "explorer-focus"));
+  const Point row = s.InMain({520, 82});
   // The first row's name cell: its light pixels are its text's ink, on
   // the dark ground of a row and on the blue one of the chosen row alike.
   const Rect cell{s.Main().rect.x + 502, s.Main().rect.y + 83, 250, 12};

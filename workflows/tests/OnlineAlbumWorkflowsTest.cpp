@@ -21,34 +21,6 @@ namespace {
 
 using namespace workflow;
 
-constexpr int kTitles = 12;
-
-// True once the library list shows exactly `rows` rows with text (the next
-// row empty), looked at for at most `seconds`.
-bool ListShows(const Session& s, int rows, const std::string& name, int seconds) {
-  auto row = [&](int r) -> Rect {
-    return {s.Main().rect.x + mainwin::kListX - 66, s.Main().rect.y + mainwin::kFirstRowY - 7 + r * mainwin::kRowHeight,
-            160, 14};
-  };
-  for (int i = 0; i < seconds * 2; ++i) {
-    const auto picture = Screenshot(name);
-    if (ShowsText(picture, row(rows - 1)) && !ShowsText(picture, row(rows))) return true;
-    Pause(500);
-  }
-  return false;
-}
-
-std::optional<Window> WaitForNewTitled(const Session& s, const std::vector<Window>& before, int milliseconds = 15000) {
-  for (int i = 0; i < milliseconds / 100; ++i) {
-    for (const Window& w : ShownWindows()) {
-      bool old = w.id == s.Main().id;
-      for (const Window& b : before) old |= b.id == w.id;
-      if (!old && !w.title.empty() && w.rect.width > 100) return w;
-    }
-    Pause(100);
-  }
-  return std::nullopt;
-}
 
 // The user's program settings (UTF-16 with a byte-order mark) get the
 // service's address as the synchronisation address, between two runs.
@@ -124,7 +96,7 @@ TEST(Workflow, TheAlbumManagerSaysTheServiceIsUnreachableWithoutAnAddress) {
   std::vector<Window> before = ShownWindows();
   Key("Return");
   ASSERT_TRUE(WaitForWindowGone("Mein Online Album", 10000)) << "OK did not close the sign-in dialog";
-  const std::optional<Window> box = WaitForNewTitled(s, before);
+  const std::optional<Window> box = WaitForNewDialog(s, before, 15000);
   ASSERT_TRUE(box) << "the failed sign-in told nothing";
   Pause(800);
   Screenshot("album-unreachable-message");
@@ -142,7 +114,7 @@ TEST(Workflow, TheAlbumManagerSaysTheServiceIsUnreachableWithoutAnAddress) {
   for (int i = 0; i < 100 && !closed; ++i, Pause(100)) closed = WindowRect(box->id).width == 0;
   ASSERT_TRUE(closed) << "Return did not close the message";
   Pause(1500);
-  EXPECT_FALSE(WaitForNewTitled(s, before, 1000)) << "a window followed the failed sign-in";
+  EXPECT_FALSE(WaitForNewDialog(s, before, 1000)) << "a window followed the failed sign-in";
   EXPECT_TRUE(s.Running());
   EXPECT_EQ(0u, s.Close());
 }
@@ -176,7 +148,7 @@ TEST(Workflow, AskingTheCommunityTakesTheQuestionAndSaysTheServiceIsUnreachable)
   std::vector<Window> before = ShownWindows();
   ClickItem(*question, layout, 183, 108, 70, 14);  // "Frage stellen"
   ASSERT_TRUE(WaitForWindowGone("^Wissen finden$", 10000)) << "Frage stellen did not close the dialog";
-  const std::optional<Window> box = WaitForNewTitled(s, before);
+  const std::optional<Window> box = WaitForNewDialog(s, before, 15000);
   ASSERT_TRUE(box) << "the question was taken without a word";
   Pause(800);
   Screenshot("community-question-answer");
@@ -215,7 +187,7 @@ TEST(Workflow, SendingWithNothingMarkedAsksToMarkFiles) {
   std::vector<Window> before = ShownWindows();
   ClickItem(*album, DialogLayout{685, 404}, 2 + 20, 22 + 132, 130, 16);  // "Markierte Medien senden..."
   ASSERT_TRUE(WaitForWindowGone("^Online Album$", 10000)) << "the send button did not close the window";
-  const std::optional<Window> box = WaitForNewTitled(s, before);
+  const std::optional<Window> box = WaitForNewDialog(s, before, 15000);
   ASSERT_TRUE(box) << "sending nothing said nothing";
   Pause(800);
   Screenshot("album-nothing-marked");
@@ -241,7 +213,7 @@ TEST(Workflow, SendingWithNothingMarkedAsksToMarkFiles) {
   Key("Down");  // "Alle senden..."
   before = ShownWindows();
   Key("Return");
-  const std::optional<Window> again = WaitForNewTitled(s, before);
+  const std::optional<Window> again = WaitForNewDialog(s, before, 15000);
   ASSERT_TRUE(again) << "Alle senden... with an empty list said nothing";
   Pause(800);
   Screenshot("album-send-all-empty");
@@ -296,7 +268,7 @@ TEST(Workflow, TheMarkedTitleArrivesInTheOnlineAlbumAfterTheSignIn) {
   // one just typed: the dialog does not ask for it once more.
   EXPECT_FALSE(WaitForWindow("Mein Online Album", 3000)) << "the sign-in asked again for the password just typed";
   Screenshot("album-send-password");
-  const std::optional<Window> box = WaitForNewTitled(s, before, 60000);
+  const std::optional<Window> box = WaitForNewDialog(s, before, 60000);
   ASSERT_TRUE(box) << "the upload told nothing";
   Pause(800);
   Screenshot("album-send-done");
@@ -414,7 +386,7 @@ TEST(Workflow, TheSendPageOfTheOnlineAlbumWindowSendsTheMarkedTitle) {
     Key("Return");
     ASSERT_TRUE(WaitForWindowGone("Mein Online Album", 10000)) << "the sign-in dialog stays";
   }
-  const std::optional<Window> box = WaitForNewTitled(s, before, 60000);
+  const std::optional<Window> box = WaitForNewDialog(s, before, 60000);
   ASSERT_TRUE(box) << "the upload told nothing";
   Pause(800);
   Screenshot("album-send-page-done");

@@ -18,54 +18,10 @@ namespace {
 
 using namespace workflow;
 
-constexpr int kTitles = 12;
 
 // The console's loop button ("Loop", in its place "Loop 1" while the
 // title repeats), from the main window's top left corner.
 constexpr Rect kLoopButton{413, 571, 44, 24};
-
-Point ListRowPoint(const Session& s, int row) {
-  return s.InMain({mainwin::kListX, mainwin::kFirstRowY + row * mainwin::kRowHeight});
-}
-
-bool ListShows(const Session& s, int rows, const std::string& name, int seconds = 30) {
-  auto rowRect = [&](int row) {
-    return Rect{s.Main().rect.x + mainwin::kListX - 66,
-                s.Main().rect.y + mainwin::kFirstRowY - 7 + row * mainwin::kRowHeight, 160, 14};
-  };
-  for (int i = 0; i < seconds * 2; ++i) {
-    const sonvera::testing::ScreenPicture picture = Screenshot(name);
-    if (ShowsText(picture, rowRect(rows - 1)) && !ShowsText(picture, rowRect(rows))) return true;
-    Pause(500);
-  }
-  return false;
-}
-
-void StartWithTheLibrary(Session& s, const std::string& name) {
-  ASSERT_TRUE(s.Start()) << "the main window did not show";
-  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
-  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
-  ASSERT_TRUE(ListShows(s, kTitles, name + "-library")) << "the list does not show the imported titles";
-}
-
-// Whether the device's last 0.8 s carry a tone after `milliseconds` more
-// (it writes silence while the decks stand).
-bool Sounding(const Session& s, int milliseconds = 3000) {
-  const double before = SoundSeconds(s.SoundFile());
-  Pause(milliseconds);
-  const double end = SoundSeconds(s.SoundFile());
-  return end > before + 0.2 && SoundRms(s.SoundFile(), std::max(0.0, end - 0.8), 0.8) > 0.05;
-}
-
-// The pitch of the device's last 0.8 s (each fixture title is a tone of its
-// own, 55 Hz from the next); -1 when sox gives none.
-double LastPitch(const Session& s) {
-  const double end = SoundSeconds(s.SoundFile());
-  const auto sox = sonvera::testing::RunTool(
-      {"sox", s.SoundFile(), "-n", "trim", std::to_string(std::max(0.0, end - 0.8)), "0.8", "stat"});
-  const size_t at = sox.err.find("Rough   frequency:");
-  return at == std::string::npos ? -1 : std::atof(sox.err.c_str() + at + 18);
-}
 
 void WaitForFirstSound(const Session& s) {
   for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
@@ -146,20 +102,6 @@ TEST(Workflow, TheLibraryListsNextTitleFollowsWithTheCrossfade) {  // keeps time
     if (SoundRms(s.SoundFile(), at, 0.25) < 0.02) silent = at;
   EXPECT_LT(silent, 0) << "silence at " << silent << " s between the titles: no cross-fade";
   EXPECT_EQ(0u, s.Close());
-}
-
-// The position bar's thumb (the middle of its blue pixels) in a picture of
-// the screen; -1 when the bar shows none.
-int ThumbOf(const sonvera::testing::ScreenPicture& picture, const Rect& bar) {
-  int from = -1, to = -1;
-  for (int x = bar.x; x < bar.Right(); ++x) {
-    const long c = picture.At(x, bar.y + bar.height / 2);
-    if (static_cast<int>(c & 0xFF) - static_cast<int>((c >> 16) & 0xFF) > 60) {
-      if (from < 0) from = x;
-      to = x;
-    }
-  }
-  return from < 0 ? -1 : (from + to) / 2;
 }
 
 // Seconds of a console time ("00 : 04", as tesseract reads it); -1 when

@@ -19,25 +19,6 @@ namespace {
 
 using namespace workflow;
 
-// A dialog that a step opened: the new titled window besides the main one.
-std::optional<Window> WaitForDialog(const Session& s, const std::vector<Window>& before, int milliseconds = 10000) {
-  for (int i = 0; i < milliseconds / 100; ++i) {
-    for (const Window& w : ShownWindows()) {
-      bool old = w.id == s.Main().id;
-      for (const Window& b : before) old |= b.id == w.id;
-      if (!old && !w.title.empty() && w.rect.width > 100) return w;
-    }
-    Pause(100);
-  }
-  return std::nullopt;
-}
-
-bool Gone(const Window& w, int milliseconds = 5000) {
-  for (int i = 0; i < milliseconds / 100; ++i, Pause(100))
-    if (WindowRect(w.id).width == 0) return true;
-  return false;
-}
-
 // "Datei -> CD importieren..." with no disc in the drive asks for one in a
 // message box. While the box is up the main window's menu bar takes no
 // click (no menu opens under the box), and the box's "Abbrechen" still
@@ -48,7 +29,7 @@ TEST(Workflow, AModalQuestionShutsOffTheMenuBar) {
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
   std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 3));  // "CD importieren..."
-  const std::optional<Window> box = WaitForDialog(s, before);
+  const std::optional<Window> box = WaitForNewDialog(s, before);
   ASSERT_TRUE(box) << "CD importieren asked for no disc";
   Pause(500);
   Screenshot("modal-menu-bar-question");
@@ -61,7 +42,7 @@ TEST(Workflow, AModalQuestionShutsOffTheMenuBar) {
   // "Abbrechen", the box's right button, 63 pixels from its right edge and
   // 23 from its bottom.
   Click(box->rect.Right() - 63, box->rect.Bottom() - 23);
-  EXPECT_TRUE(Gone(*box)) << "Abbrechen did not close the message box";
+  EXPECT_TRUE(WaitForClosed(*box)) << "Abbrechen did not close the message box";
   Screenshot("modal-menu-bar-closed");
   EXPECT_TRUE(s.Running());
   EXPECT_EQ(0u, s.Close());
@@ -95,19 +76,19 @@ TEST(Workflow, DialogsOpenedOneAfterAnotherTakeTheirInput) {
   Screenshot("dialogs-in-turn-presets");
   ASSERT_TRUE(list) << "the presets list did not open";
   Click(list->rect.x + 40, list->rect.y + 35);  // "Rock"
-  EXPECT_TRUE(Gone(*list)) << "a click on a preset left the list open";
+  EXPECT_TRUE(WaitForClosed(*list)) << "a click on a preset left the list open";
   Pause(500);
   closeBox(*fx);
-  EXPECT_TRUE(Gone(*fx)) << "the Audio FX window's close box did not close it after its presets list";
+  EXPECT_TRUE(WaitForClosed(*fx)) << "the Audio FX window's close box did not close it after its presets list";
   Screenshot("dialogs-in-turn-fx-closed");
 
   before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 6));  // "Playliste importieren..."
-  const std::optional<Window> open = WaitForDialog(s, before);
+  const std::optional<Window> open = WaitForNewDialog(s, before);
   ASSERT_TRUE(open) << "Playliste importieren showed no file dialog";
   Screenshot("dialogs-in-turn-import-playlist");
   Key("Escape");
-  ASSERT_TRUE(Gone(*open)) << "Escape did not close the file dialog";
+  ASSERT_TRUE(WaitForClosed(*open)) << "Escape did not close the file dialog";
   ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));
   const std::optional<Window> options = WaitForWindow("Optionen.*", 10000);
   ASSERT_TRUE(options) << "Datei -> Optionen opened nothing after the file dialog";
@@ -125,7 +106,7 @@ TEST(Workflow, DialogsOpenedOneAfterAnotherTakeTheirInput) {
   ASSERT_TRUE(page) << "no import page";
   Pause(800);
   closeBox(*page);
-  EXPECT_TRUE(Gone(*page)) << "the import page's close box did not close it";
+  EXPECT_TRUE(WaitForClosed(*page)) << "the import page's close box did not close it";
   EXPECT_TRUE(s.Running());
   EXPECT_EQ(0u, s.Close());
 }
@@ -234,12 +215,12 @@ TEST(Workflow, KopiereNachChoosesFromItsDropList) {
         Key("Down");
         Key("Return");
       }
-      EXPECT_TRUE(Gone(*list)) << "choosing the entry left the drop list open";
+      EXPECT_TRUE(WaitForClosed(*list)) << "choosing the entry left the drop list open";
     }
     Pause(500);
     Screenshot("copy-to-chosen-" + std::to_string(round));
     Click(ok.x, ok.y);
-    ASSERT_TRUE(Gone(*copy, 10000)) << "OK did not close the dialog";
+    ASSERT_TRUE(WaitForClosed(*copy, 10000)) << "OK did not close the dialog";
     bool copied = false;
     for (int i = 0; i < 100 && !copied; ++i, Pause(100)) copied = std::filesystem::exists(target + "/" + names[round]);
     EXPECT_TRUE(copied) << "the title was not copied into the chosen folder";
@@ -260,18 +241,8 @@ TEST(Workflow, ExplorerCopyAndPasteThroughTheItemMenu) {
   Pause(3000);
   // "Meine Laufwerke", the folder tree's "Musiksammlung", then the list's
   // first folder twice (artist, album).
-  const Point drives = s.InMain({78, 106}), row = s.InMain({520, 82});
-  Click(drives.x, drives.y);
-  Pause(1500);
-  // The home's "Music" is highlighted; "Musiksammlung" is the row below.
-  const Point tree = ExplorerTreeRow(s, 1, "explorer-paste-drives");
-  ASSERT_GT(tree.y, 0) << "the folder tree shows no highlighted folder";
-  Click(tree.x, tree.y);
-  Pause(1500);
-  for (int i = 0; i < 2; ++i) {
-    DoubleClick(row.x, row.y);
-    Pause(1500);
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenTheFirstAlbumsFolder(s, "explorer-paste"));
+  const Point row = s.InMain({520, 82});
   const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
   ASSERT_TRUE(ItemMenu(row.x, row.y, 19));  // "Kopieren"
   Pause(800);
@@ -548,11 +519,11 @@ TEST(Workflow, KopiereNachTakesATypedDestination) {
       ASSERT_TRUE(list) << "the field's drop list did not open";
       EXPECT_GE(list->rect.width, arrow.x - list->rect.x) << "the drop list is narrower than the field";
       Click(list->rect.x + 40, list->rect.y + 9);  // the typed folder
-      EXPECT_TRUE(Gone(*list)) << "choosing the entry left the drop list open";
+      EXPECT_TRUE(WaitForClosed(*list)) << "choosing the entry left the drop list open";
       Pause(500);
     }
     Click(ok.x, ok.y);
-    ASSERT_TRUE(Gone(*copy, 10000)) << "OK did not close the dialog";
+    ASSERT_TRUE(WaitForClosed(*copy, 10000)) << "OK did not close the dialog";
     bool copied = false;
     for (int i = 0; i < 100 && !copied; ++i, Pause(100)) copied = std::filesystem::exists(typed + "/" + names[round]);
     EXPECT_TRUE(copied) << "the title was not copied into the typed folder";
@@ -569,7 +540,7 @@ TEST(Workflow, TheLicenceLinkSaysWhenItsFileIsMissing) {
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
   std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuHelp, 9));  // "Über sonvera..."
-  const std::optional<Window> about = WaitForDialog(s, before);
+  const std::optional<Window> about = WaitForNewDialog(s, before);
   ASSERT_TRUE(about) << "no about box";
   Pause(800);
   const sonvera::testing::ScreenPicture shot = Screenshot("licence-about");
@@ -606,7 +577,7 @@ TEST(Workflow, TheLicenceLinkSaysWhenItsFileIsMissing) {
   }
   before = ShownWindows();
   ClickItem(*about, {320, 276}, 8, 254, 90, 14);  // "Lizenzbedingungen"
-  const std::optional<Window> answer = WaitForDialog(s, before);
+  const std::optional<Window> answer = WaitForNewDialog(s, before);
   Screenshot("licence-answer");
   ASSERT_TRUE(answer) << "Lizenzbedingungen answered nothing";
   {
@@ -618,10 +589,10 @@ TEST(Workflow, TheLicenceLinkSaysWhenItsFileIsMissing) {
     EXPECT_TRUE(sonvera::testing::TextShows(read.text, "license.txt")) << "the message reads:\n" << read.text;
   }
   Key("Return");
-  EXPECT_TRUE(Gone(*answer, 5000)) << "Return did not close the message";
-  EXPECT_FALSE(Gone(*about, 500)) << "the about box closed with the message";
+  EXPECT_TRUE(WaitForClosed(*answer, 5000)) << "Return did not close the message";
+  EXPECT_FALSE(WaitForClosed(*about, 500)) << "the about box closed with the message";
   Key("Escape");
-  EXPECT_TRUE(Gone(*about, 5000)) << "Escape did not close the about box";
+  EXPECT_TRUE(WaitForClosed(*about, 5000)) << "Escape did not close the about box";
   EXPECT_EQ(0u, s.Close());
 }
 

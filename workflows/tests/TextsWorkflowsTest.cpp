@@ -15,18 +15,6 @@ namespace {
 
 using namespace workflow;
 
-std::optional<Window> WaitForDialog(const Session& s, const std::vector<Window>& before, int milliseconds = 10000) {
-  for (int i = 0; i < milliseconds / 100; ++i) {
-    for (const Window& w : ShownWindows()) {
-      bool old = w.id == s.Main().id;
-      for (const Window& b : before) old |= b.id == w.id;
-      if (!old && !w.title.empty() && w.rect.width > 100) return w;
-    }
-    Pause(100);
-  }
-  return std::nullopt;
-}
-
 // "Hilfe -> Über sonvera...": the program's name and its version stand on
 // lines of their own (not run together as "sonveraVersion"), and the build
 // date names its month in German, as the interface speaks.
@@ -36,7 +24,7 @@ TEST(Workflow, TheAboutBoxNamesItsVersionAndItsBuildDateInGerman) {
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
   const std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuHelp, 9));  // "Über sonvera..."
-  const std::optional<Window> about = WaitForDialog(s, before);
+  const std::optional<Window> about = WaitForNewDialog(s, before);
   ASSERT_TRUE(about) << "no about box";
   Pause(800);
   Screenshot("about-texts");

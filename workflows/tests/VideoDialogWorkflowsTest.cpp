@@ -20,18 +20,6 @@ using namespace workflow;
 // The template's size in dialog units and the places of its items.
 constexpr DialogLayout kVideoDlg{470, 284};
 
-std::optional<Window> WaitForNewDialog(const Session& s, const std::vector<Window>& before, int milliseconds = 10000) {
-  for (int i = 0; i < milliseconds / 100; ++i) {
-    for (const Window& w : ShownWindows()) {
-      bool old = w.id == s.Main().id;
-      for (const Window& b : before) old |= b.id == w.id;
-      if (!old && !w.title.empty() && w.rect.width > 100) return w;
-    }
-    Pause(100);
-  }
-  return std::nullopt;
-}
-
 TEST(Workflow, TheVideoTrackDialogLoadsAClipAndPreviewsIt) {
   Session s("video-dialog");
   ASSERT_TRUE(s.Start()) << "the main window did not show";

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -273,6 +274,49 @@ int SelectedRowMiddle(const sonvera::testing::ScreenPicture& picture, int x, int
     y = end;
   }
   return -1;
+}
+
+Rect ListRow(const Session& s, int row, const ListPlace& list) {
+  return {s.Main().rect.x + list.x - 66, s.Main().rect.y + list.firstY - 7 + row * list.rowHeight, 160, 14};
+}
+
+Point ListRowPoint(const Session& s, int row, const ListPlace& list) {
+  return s.InMain({list.x, list.firstY + row * list.rowHeight});
+}
+
+bool ListShows(const Session& s, int rows, const std::string& name, int seconds, const ListPlace& list) {
+  for (int i = 0; i < seconds * 2; ++i) {
+    const sonvera::testing::ScreenPicture picture = Screenshot(name);
+    const bool last = rows == 0 || ShowsText(picture, ListRow(s, rows - 1, list));
+    if (last && !ShowsText(picture, ListRow(s, rows, list))) return true;
+    Pause(500);
+  }
+  return false;
+}
+
+void StartWithTheLibrary(Session& s, const std::string& name) {
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(ListShows(s, kTitles, name + "-library")) << "the list does not show the imported titles";
+}
+
+std::optional<Window> WaitForNewDialog(const Session& session, const std::vector<Window>& before, int milliseconds) {
+  for (int i = 0; i < milliseconds / 100; ++i) {
+    for (const Window& w : ShownWindows()) {
+      bool old = w.id == session.Main().id;
+      for (const Window& b : before) old |= b.id == w.id;
+      if (!old && !w.title.empty() && w.rect.width > 100) return w;
+    }
+    Pause(100);
+  }
+  return std::nullopt;
+}
+
+bool WaitForClosed(const Window& window, int milliseconds) {
+  for (int i = 0; i < milliseconds / 100; ++i, Pause(100))
+    if (WindowRect(window.id).width == 0) return true;
+  return false;
 }
 
 Point ExplorerTreeRow(const Session& session, int rows, const std::string& shotName) {
@@ -560,6 +604,20 @@ bool Session::Menu(Point title, int downs) {
   return true;
 }
 
+void OpenTheFirstAlbumsFolder(Session& s, const std::string& name) {
+  const Point drives = s.InMain({78, 106}), row = s.InMain({520, 82});
+  Click(drives.x, drives.y);
+  Pause(1500);
+  const Point tree = ExplorerTreeRow(s, 1, name + "-drives");
+  ASSERT_GT(tree.y, 0) << "the folder tree shows no highlighted folder";
+  Click(tree.x, tree.y);
+  Pause(1500);
+  for (int i = 0; i < 2; ++i) {
+    DoubleClick(row.x, row.y);
+    Pause(1500);
+  }
+}
+
 bool ItemMenu(int x, int y, int downs) {
   const std::vector<Window> before = ShownWindows();
   Click(x, y);
@@ -704,6 +762,48 @@ double SoundRms(const std::string& wav, double from, double length) {
   const auto sox = RunTool({"sox", wav, "-n", "trim", std::to_string(from), std::to_string(length), "stat"});
   const size_t at = sox.err.find("RMS     amplitude:");
   return at == std::string::npos ? -1 : std::atof(sox.err.c_str() + at + 18);
+}
+
+bool Sounding(const Session& session, int milliseconds) {
+  const double before = SoundSeconds(session.SoundFile());
+  Pause(milliseconds);
+  const double end = SoundSeconds(session.SoundFile());
+  return end > before + 0.2 && SoundRms(session.SoundFile(), std::max(0.0, end - 0.8), 0.8) > 0.05;
+}
+
+double LastPitch(const Session& session) {
+  const double end = SoundSeconds(session.SoundFile());
+  const auto sox = sonvera::testing::RunTool(
+      {"sox", session.SoundFile(), "-n", "trim", std::to_string(std::max(0.0, end - 0.8)), "0.8", "stat"});
+  const size_t at = sox.err.find("Rough   frequency:");
+  return at == std::string::npos ? -1 : std::atof(sox.err.c_str() + at + 18);
+}
+
+int ThumbOf(const sonvera::testing::ScreenPicture& picture, const Rect& bar) {
+  int from = -1, to = -1;
+  for (int x = bar.x; x < bar.Right(); ++x) {
+    const long c = picture.At(x, bar.y + bar.height / 2);
+    if (static_cast<int>(c & 0xFF) - static_cast<int>((c >> 16) & 0xFF) > 60) {
+      if (from < 0) from = x;
+      to = x;
+    }
+  }
+  return from < 0 ? -1 : (from + to) / 2;
+}
+
+double ColourShare(const sonvera::testing::ScreenPicture& picture, const Rect& where, int r, int g, int b,
+                   int tolerance) {
+  int hits = 0;
+  for (int y = where.y; y < where.Bottom(); ++y)
+    for (int x = where.x; x < where.Right(); ++x) {
+      const long c = picture.At(x, y);
+      hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - r) < tolerance &&
+                      std::abs(static_cast<int>((c >> 8) & 0xFF) - g) < tolerance &&
+                      std::abs(static_cast<int>(c & 0xFF) - b) < tolerance
+                  ? 1
+                  : 0;
+    }
+  return where.width * where.height > 0 ? static_cast<double>(hits) / (where.width * where.height) : 0;
 }
 
 }  // namespace workflow

@@ -62,6 +62,14 @@ bool ShowsText(const sonvera::testing::ScreenPicture& picture, const Rect& where
 // there is none.
 int SelectedRowMiddle(const sonvera::testing::ScreenPicture& picture, int x, int top, int bottom);
 
+// The share (0..1) of the rectangle's pixels within `tolerance` of the
+// colour in each channel; 0 for an empty rectangle.
+double ColourShare(const sonvera::testing::ScreenPicture& picture, const Rect& where, int r, int g, int b,
+                   int tolerance = 20);
+// The middle of the position bar's thumb (its blue pixels, along the bar's
+// middle line) in a picture of the screen; -1 when the bar shows none.
+int ThumbOf(const sonvera::testing::ScreenPicture& picture, const Rect& bar);
+
 // The line of text tesseract reads (German) in the rectangle of the
 // screenshot saved under `name` (light text on a dark list: grey, inverted,
 // four times as large); empty when a tool fails.
@@ -203,12 +211,52 @@ class Session {
   std::vector<std::string> m_environment;
 };
 
+// The fixture library's titles.
+constexpr int kTitles = 12;
+
+// A list of the main window: the centre of its first row's text and its
+// rows' height, from the window's top left corner.
+struct ListPlace {
+  int x, firstY, rowHeight;
+};
+constexpr ListPlace kLibraryList{mainwin::kListX, mainwin::kFirstRowY, mainwin::kRowHeight};
+
+// The row `row` (0 the first) of a list of the main window, and the centre
+// of its text.
+Rect ListRow(const Session& session, int row, const ListPlace& list = kLibraryList);
+Point ListRowPoint(const Session& session, int row, const ListPlace& list = kLibraryList);
+
+// True once the list shows exactly `rows` rows with text (the next row
+// empty), looked at for at most `seconds`; the last look is kept as the
+// screenshot `name`.
+bool ListShows(const Session& session, int rows, const std::string& name, int seconds = 30,
+               const ListPlace& list = kLibraryList);
+
+// A fresh start through the wizard with no music, then the fixture library
+// imported from the menu with its folder typed: the list shows its titles.
+void StartWithTheLibrary(Session& session, const std::string& name);
+
+// A dialog that a step opened: the first new titled window (wider than
+// 100 pixels) besides the session's main window and those of `before`;
+// none after `milliseconds`.
+std::optional<Window> WaitForNewDialog(const Session& session, const std::vector<Window>& before,
+                                       int milliseconds = 10000);
+// True once the window is gone (its rectangle empty), looked at every
+// tenth of a second for `milliseconds`.
+bool WaitForClosed(const Window& window, int milliseconds = 5000);
+
 // The explorer's ("Meine Laufwerke") folder tree: the screen point of the
 // row `rows` below (above, when negative) its highlighted folder, found on
 // a screenshot named shotName. The tree scrolls by as much as the folders
 // round the home allow, so rows are counted from the highlight, never from
 // the tree's top. {-1, -1} when nothing is highlighted.
 Point ExplorerTreeRow(const Session& session, int rows, const std::string& shotName);
+
+// From the library page to the explorer on the first album's folder:
+// "Meine Laufwerke", the folder tree's "Musiksammlung" (the row below the
+// highlighted home's "Music", found on the screenshot <name>-drives), then
+// the list's first folder twice (artist, album).
+void OpenTheFirstAlbumsFolder(Session& session, const std::string& name);
 
 // The item menu of the list row at (x, y) of the screen (a click on the row,
 // then a right click), its item chosen as Session::Menu does.
@@ -234,5 +282,14 @@ void ChooseSiblingFolder(const std::string& shotName);
 // seconds and the RMS amplitude of the part [from, from + length).
 double SoundSeconds(const std::string& wav);
 double SoundRms(const std::string& wav, double from, double length);
+// Whether the session's WAV-file device is sounding: after `milliseconds`
+// more, the last 0.8 s it wrote carry a tone (the device writes silence
+// while the decks stand or pause). The engine fills the device ahead of
+// time: the file's end shows a change of state two seconds late.
+bool Sounding(const Session& session, int milliseconds = 3000);
+// The pitch of the last 0.8 s the device wrote, sox's rough frequency (the
+// fixture's titles are tones of a pitch of their own, 55 Hz apart); -1
+// when sox gives none.
+double LastPitch(const Session& session);
 
 }  // namespace workflow

@@ -37,7 +37,6 @@ namespace {
 using namespace workflow;
 namespace fs = std::filesystem;
 
-constexpr int kTitles = 12;
 
 // The ground a list of the default skin is to have: "backgroundColor" of
 // the list's section of its layout file in the built program's skin, as
@@ -93,35 +92,6 @@ const char kFilesInLibrary[] =
     "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID "
     "WHERE N.C_Filename LIKE '%.mp3' OR N.C_Filename LIKE '%.flac' OR N.C_Filename LIKE '%.ogg';";
 
-// A list of the main window: the centre of its first row's text and its
-// rows' height, from the window's top left corner.
-struct ListPlace {
-  int x, firstY, rowHeight;
-};
-constexpr ListPlace kLibraryList{mainwin::kListX, mainwin::kFirstRowY, mainwin::kRowHeight};
-
-// The row `row` (0 the first) of a list of the main window.
-Rect ListRow(const Session& s, int row, const ListPlace& list = kLibraryList) {
-  return {s.Main().rect.x + list.x - 66, s.Main().rect.y + list.firstY - 7 + row * list.rowHeight, 160, 14};
-}
-Point ListRowPoint(const Session& s, int row, const ListPlace& list = kLibraryList) {
-  return s.InMain({list.x, list.firstY + row * list.rowHeight});
-}
-
-// True once the list shows exactly `rows` rows with text (the next row
-// empty), looked at for at most `seconds`; the last look is kept as the
-// screenshot `name`.
-bool ListShows(const Session& s, int rows, const std::string& name, int seconds = 30,
-               const ListPlace& list = kLibraryList) {
-  for (int i = 0; i < seconds * 2; ++i) {
-    const sonvera::testing::ScreenPicture picture = Screenshot(name);
-    const bool last = rows == 0 || ShowsText(picture, ListRow(s, rows - 1, list));
-    if (last && !ShowsText(picture, ListRow(s, rows, list))) return true;
-    Pause(500);
-  }
-  return false;
-}
-
 // A start of the program that is not its first: the tip of the day shows
 // as it does for a person and is closed with its "Schließen".
 // With `tipOff` (its option switched off) no tip shows.
@@ -148,15 +118,6 @@ void StartAgain(Session& s, const std::string& name, bool tipOff = false) {
 void TakeTheRestart(Session& s, const std::string& name) {
   ASSERT_TRUE(s.TakeRestarted()) << "the program did not start again";
   CloseTheTip(name, false);
-}
-
-// A fresh start through the wizard with no music, then the fixture library
-// imported from the menu with its folder typed: the list shows its titles.
-void StartWithTheLibrary(Session& s, const std::string& name) {
-  ASSERT_TRUE(s.Start()) << "the main window did not show";
-  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
-  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
-  ASSERT_TRUE(ListShows(s, kTitles, name + "-library")) << "the list does not show the imported titles";
 }
 
 TEST(Workflow, FirstStartThroughTheWizardWithItsFolderChooser) {
@@ -217,27 +178,6 @@ TEST(Workflow, CloseAndStartAgainKeepsItsState) {
   const apptest::HomeProcesses left = apptest::ProcessesOfHome(s.Home());
   EXPECT_TRUE(left.servers.empty() && left.programs.empty()) << "the run left its server or its monitor";
   EXPECT_EQ(kTitles, s.Count(kFilesInLibrary));
-}
-
-// Whether the WAV-file device is sounding: after `milliseconds` more, the
-// last 0.8 s it wrote carry a tone (the device writes silence while the
-// deck stands or pauses). The engine fills the device ahead of time: the
-// file's end shows a change of state two seconds late.
-bool Sounding(const Session& s, int milliseconds = 3000) {
-  const double before = SoundSeconds(s.SoundFile());
-  Pause(milliseconds);
-  const double end = SoundSeconds(s.SoundFile());
-  return end > before + 0.2 && SoundRms(s.SoundFile(), std::max(0.0, end - 0.8), 0.8) > 0.05;
-}
-
-// The pitch of the last 0.8 s the device wrote (the fixture's titles are
-// tones of a pitch of their own, 55 Hz apart); -1 when sox gives none.
-double LastPitch(const Session& s) {
-  const double end = SoundSeconds(s.SoundFile());
-  const auto sox = sonvera::testing::RunTool(
-      {"sox", s.SoundFile(), "-n", "trim", std::to_string(std::max(0.0, end - 0.8)), "0.8", "stat"});
-  const size_t at = sox.err.find("Rough   frequency:");
-  return at == std::string::npos ? -1 : std::atof(sox.err.c_str() + at + 18);
 }
 
 TEST(Workflow, PlayPauseResumeNextPreviousSeekStop) {  // keeps time
@@ -315,20 +255,6 @@ TEST(Workflow, PlayPauseResumeNextPreviousSeekStop) {  // keeps time
 double LastLevel(const Session& s) {
   const double end = SoundSeconds(s.SoundFile());
   return SoundRms(s.SoundFile(), std::max(0.0, end - 0.5), 0.5);
-}
-
-// The middle of the position bar's thumb (its blue pixels) in a picture of
-// the screen; -1 when the bar shows none.
-int ThumbOf(const sonvera::testing::ScreenPicture& picture, const Rect& bar) {
-  int from = -1, to = -1;
-  for (int x = bar.x; x < bar.Right(); ++x) {
-    const long c = picture.At(x, bar.y + bar.height / 2);
-    if (static_cast<int>(c & 0xFF) - static_cast<int>((c >> 16) & 0xFF) > 60) {
-      if (from < 0) from = x;
-      to = x;
-    }
-  }
-  return from < 0 ? -1 : (from + to) / 2;
 }
 
 // The console's controls as a person uses them while a title plays: the
@@ -959,16 +885,7 @@ TEST(Workflow, APictureFileChosenInTheCoverPanesMenuBecomesTheCover) {
   const Rect cover{main.x + mainwin::kCover.x, main.y + mainwin::kCover.y, mainwin::kCover.width,
                    mainwin::kCover.height};
   auto share = [&](const sonvera::testing::ScreenPicture& picture, int r, int g, int b) {
-    int hits = 0;
-    for (int y = cover.y; y < cover.Bottom(); ++y)
-      for (int x = cover.x; x < cover.Right(); ++x) {
-        const long c = picture.At(x, y);
-        hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - r) < 20 &&
-                        std::abs(static_cast<int>((c >> 8) & 0xFF) - g) < 20 && std::abs(static_cast<int>(c & 0xFF) - b) < 20
-                    ? 1
-                    : 0;
-      }
-    return static_cast<double>(hits) / (cover.width * cover.height);
+    return ColourShare(picture, cover, r, g, b);
   };
   ASSERT_GT(share(Screenshot("coverfile-chosen"), 70, 130, 180), 0.1) << "the pane does not show the album's cover";
   const Point at{cover.x + cover.width / 2, cover.y + cover.height / 2};
@@ -1038,16 +955,7 @@ TEST(Workflow, TheCoverLookupOfThePaneAndTheListTakesTheServicesCover) {
   const Rect cover{main.x + mainwin::kCover.x, main.y + mainwin::kCover.y, mainwin::kCover.width,
                    mainwin::kCover.height};
   auto share = [&](const sonvera::testing::ScreenPicture& shot, const Rect& area, int r, int g, int b) {
-    int hits = 0;
-    for (int y = area.y; y < area.Bottom(); ++y)
-      for (int x = area.x; x < area.Right(); ++x) {
-        const long c = shot.At(x, y);
-        hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - r) < 25 &&
-                        std::abs(static_cast<int>((c >> 8) & 0xFF) - g) < 25 && std::abs(static_cast<int>(c & 0xFF) - b) < 25
-                    ? 1
-                    : 0;
-      }
-    return static_cast<double>(hits) / (area.width * area.height);
+    return ColourShare(shot, area, r, g, b, 25);
   };
   ASSERT_GT(share(Screenshot("coverlookup-chosen"), cover, 70, 130, 180), 0.1) << "the pane does not show the album's cover";
   const Point at{cover.x + cover.width / 2, cover.y + cover.height / 2};
@@ -1203,17 +1111,7 @@ TEST(Workflow, TheCoverPanesRadioButtonsChooseTheChosenOrThePlayingTitle) {
   const Rect cover{main.x + mainwin::kCover.x, main.y + mainwin::kCover.y, mainwin::kCover.width,
                    mainwin::kCover.height - 20};
   auto share = [&](const std::string& shot, int r, int g, int b) {
-    const sonvera::testing::ScreenPicture picture = Screenshot(shot);
-    int hits = 0;
-    for (int y = cover.y; y < cover.Bottom(); ++y)
-      for (int x = cover.x; x < cover.Right(); ++x) {
-        const long c = picture.At(x, y);
-        hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - r) < 20 &&
-                        std::abs(static_cast<int>((c >> 8) & 0xFF) - g) < 20 && std::abs(static_cast<int>(c & 0xFF) - b) < 20
-                    ? 1
-                    : 0;
-      }
-    return static_cast<double>(hits) / (cover.width * cover.height);
+    return ColourShare(Screenshot(shot), cover, r, g, b);
   };
   EXPECT_GT(share("coverradios-chosen", 70, 130, 180), 0.1) << "\"Auswahl\" does not show the chosen title's cover";
   // "Wiedergabe": the right half of the row below the cover.
@@ -1248,16 +1146,7 @@ TEST(Workflow, APictureFileDroppedOnTheCoverPaneBecomesTheCover) {
   const Rect cover{main.rect.x + mainwin::kCover.x, main.rect.y + mainwin::kCover.y, mainwin::kCover.width,
                    mainwin::kCover.height};
   auto share = [&](const sonvera::testing::ScreenPicture& picture, int r, int g, int b) {
-    int hits = 0;
-    for (int y = cover.y; y < cover.Bottom(); ++y)
-      for (int x = cover.x; x < cover.Right(); ++x) {
-        const long c = picture.At(x, y);
-        hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - r) < 20 &&
-                        std::abs(static_cast<int>((c >> 8) & 0xFF) - g) < 20 && std::abs(static_cast<int>(c & 0xFF) - b) < 20
-                    ? 1
-                    : 0;
-      }
-    return static_cast<double>(hits) / (cover.width * cover.height);
+    return ColourShare(picture, cover, r, g, b);
   };
   ASSERT_GT(share(Screenshot("coverdrop-chosen"), 70, 130, 180), 0.1) << "the pane does not show the album's cover";
   // The drop is answered once the question is; the question comes while
@@ -1482,19 +1371,6 @@ std::string Tags(const std::string& file) {
   return read.out;
 }
 
-// A dialog that a step opened: the new titled window besides the main one.
-std::optional<Window> WaitForDialog(const Session& s, const std::vector<Window>& before, int milliseconds = 10000) {
-  for (int i = 0; i < milliseconds / 100; ++i) {
-    for (const Window& w : ShownWindows()) {
-      bool old = w.id == s.Main().id;
-      for (const Window& b : before) old |= b.id == w.id;
-      if (!old && !w.title.empty() && w.rect.width > 100) return w;
-    }
-    Pause(100);
-  }
-  return std::nullopt;
-}
-
 TEST(Workflow, TagsEditedInTheFileInformationDialog) {
   Session s("tags");
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "tags"));
@@ -1504,7 +1380,7 @@ TEST(Workflow, TagsEditedInTheFileInformationDialog) {
   ASSERT_TRUE(ItemMenu(first.x, first.y, 0));
   Key("End");
   Key("Return");
-  std::optional<Window> info = WaitForDialog(s, before);
+  std::optional<Window> info = WaitForNewDialog(s, before);
   ASSERT_TRUE(info) << "no file information dialog";
   Screenshot("tags-dialog");
   // The file information dialog (285 x 300): the title field on its
@@ -1543,7 +1419,7 @@ TEST(Workflow, TheExtensionTabsFieldReachesTheFile) {
   ASSERT_TRUE(ItemMenu(first.x, first.y, 0));
   Key("End");
   Key("Return");  // "Eigenschaften (Titel-Info) bearbeiten..."
-  std::optional<Window> info = WaitForDialog(s, before);
+  std::optional<Window> info = WaitForNewDialog(s, before);
   ASSERT_TRUE(info) << "no file information dialog";
   // Alt+R names no control of the dialog: it stays open and types nothing.
   Key("alt+r");
@@ -2072,18 +1948,8 @@ TEST(Workflow, ExplorerRenameAndDelete) {
   // "Meine Laufwerke" opens the explorer in the home's music folder; the
   // folder tree's "Musiksammlung", then the list's first folder twice
   // (artist, album).
-  const Point drives = s.InMain({78, 106}), row = s.InMain({520, 82});
-  Click(drives.x, drives.y);
-  Pause(1500);
-  // The home's "Music" is highlighted; "Musiksammlung" is the row below.
-  const Point tree = ExplorerTreeRow(s, 1, "explorer-drives");
-  ASSERT_GT(tree.y, 0) << "the folder tree shows no highlighted folder";
-  Click(tree.x, tree.y);
-  Pause(1500);
-  for (int i = 0; i < 2; ++i) {
-    DoubleClick(row.x, row.y);
-    Pause(1500);
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenTheFirstAlbumsFolder(s, "explorer"));
+  const Point row = s.InMain({520, 82});
   const sonvera::testing::ScreenPicture albumShot = Screenshot("explorer-album");
   // Each row of the file list, the chosen first one too, shows its title and
   // its type once, as tesseract reads them (a file name drawn over the
@@ -2116,7 +1982,7 @@ TEST(Workflow, ExplorerRenameAndDelete) {
   Screenshot("explorer-menu");
   std::vector<Window> before = ShownWindows();
   Key("Return");
-  std::optional<Window> name = WaitForDialog(s, before);
+  std::optional<Window> name = WaitForNewDialog(s, before);
   Screenshot("explorer-rename");
   ASSERT_TRUE(name) << "no name dialog";
   Type("Erstes Licht");
@@ -2387,7 +2253,7 @@ TEST(Workflow, TheAdviserListsAnAnalysedTitlesSongsAndPlaysOne) {
   before = ShownWindows();
   Key("Return");
   // A question before the analysis starts is answered "Ja" (Return).
-  if (std::optional<Window> question = WaitForDialog(s, before, 3000)) {
+  if (std::optional<Window> question = WaitForNewDialog(s, before, 3000)) {
     Screenshot("adviser-blocks-question");
     Key("Return");
   }
@@ -2607,7 +2473,7 @@ TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
   Key("Return");  // "Automatische Playliste erzeugen..."
   // Few titles in the library: the question whether to search the drives
   // first, answered "Nein".
-  std::optional<Window> question = WaitForDialog(s, before);
+  std::optional<Window> question = WaitForNewDialog(s, before);
   ASSERT_TRUE(question) << "no question about the library's size";
   Screenshot("autolist-question");
   Click(question->rect.x + 478, question->rect.y + 169);  // "Nein"
@@ -2664,7 +2530,7 @@ TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
   // gefunden", OK.
   int boxes = 0;
   for (int wait = 30000; boxes < 3; wait = 5000) {
-    std::optional<Window> box = WaitForDialog(s, before, wait);
+    std::optional<Window> box = WaitForNewDialog(s, before, wait);
     if (!box) break;
     Screenshot("autolist-told-" + std::to_string(++boxes));
     Key("Return");
@@ -2762,7 +2628,7 @@ TEST(Workflow, EveryMenuEntryAnswers) {
       s.ClickInMain(entry.title);
     else
       ASSERT_TRUE(s.Menu(entry.title, entry.downs));
-    std::optional<Window> answer = WaitForDialog(s, before);
+    std::optional<Window> answer = WaitForNewDialog(s, before);
     Screenshot(std::string("menus-") + entry.name);
     EXPECT_TRUE(answer) << entry.name << " answered nothing";
     if (!answer) continue;
@@ -2790,7 +2656,7 @@ TEST(Workflow, EveryMenuEntryAnswers) {
   // field and Return: the library list shows the title.
   before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-  std::optional<Window> open = WaitForDialog(s, before);
+  std::optional<Window> open = WaitForNewDialog(s, before);
   Screenshot("menus-file-open");
   ASSERT_TRUE(open) << "Datei öffnen showed no dialog";
   Type(Session::Mapped(s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3"));
@@ -2841,7 +2707,7 @@ TEST(Workflow, TheSavedLibraryIsLoadedAgainAtTheNextStart) {
   auto openFile = [&](const std::string& relative, int rows) {
     const std::vector<Window> before = ShownWindows();
     ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    ASSERT_TRUE(WaitForNewDialog(s, before)) << "Datei öffnen showed no dialog";
     Type(Session::Mapped(s.Library() + "/" + relative));
     Key("Return");
     ASSERT_TRUE(ListShows(s, rows, "backup-opened-" + std::to_string(rows))) << relative << " did not come in";
@@ -2852,7 +2718,7 @@ TEST(Workflow, TheSavedLibraryIsLoadedAgainAtTheNextStart) {
   const std::string archive = s.Home() + "/Backup.ovcdb";
   std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 6));
-  std::optional<Window> save = WaitForDialog(s, before);
+  std::optional<Window> save = WaitForNewDialog(s, before);
   ASSERT_TRUE(save) << "Datenbank speichern showed no dialog";
   Pause(500);
   Screenshot("backup-save-dialog");
@@ -2874,7 +2740,7 @@ TEST(Workflow, TheSavedLibraryIsLoadedAgainAtTheNextStart) {
   // (OK); the program ends for the restore.
   before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 5));
-  std::optional<Window> load = WaitForDialog(s, before);
+  std::optional<Window> load = WaitForNewDialog(s, before);
   ASSERT_TRUE(load) << "Datenbank laden showed no dialog";
   Pause(500);
   Screenshot("backup-load-dialog");
@@ -2882,13 +2748,13 @@ TEST(Workflow, TheSavedLibraryIsLoadedAgainAtTheNextStart) {
   Type(Session::Mapped(archive));
   before = ShownWindows();
   Key("Return");
-  std::optional<Window> warning = WaitForDialog(s, before);
+  std::optional<Window> warning = WaitForNewDialog(s, before);
   ASSERT_TRUE(warning) << "no warning before the restore";
   Pause(500);
   Screenshot("backup-load-warning");
   before = ShownWindows();
   Key("Return");  // "Ja"
-  std::optional<Window> notice = WaitForDialog(s, before);
+  std::optional<Window> notice = WaitForNewDialog(s, before);
   ASSERT_TRUE(notice) << "no notice of the restart";
   Pause(500);
   Screenshot("backup-load-notice");
@@ -2920,7 +2786,7 @@ TEST(Workflow, AnAutomaticBackupChosenInTheDatabaseMenuIsRestoredAtTheRestart) {
   auto openFile = [&](const std::string& relative, int rows) {
     const std::vector<Window> before = ShownWindows();
     ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    ASSERT_TRUE(WaitForNewDialog(s, before)) << "Datei öffnen showed no dialog";
     Type(Session::Mapped(s.Library() + "/" + relative));
     Key("Return");
     ASSERT_TRUE(ListShows(s, rows, "autobackup-opened-" + std::to_string(rows))) << relative << " did not come in";
@@ -2963,13 +2829,13 @@ TEST(Workflow, AnAutomaticBackupChosenInTheDatabaseMenuIsRestoredAtTheRestart) {
   before = ShownWindows();
   Key("Down", 9);
   Key("Return");
-  std::optional<Window> warning = WaitForDialog(s, before);
+  std::optional<Window> warning = WaitForNewDialog(s, before);
   ASSERT_TRUE(warning) << "no warning before the restore";
   Pause(500);
   Screenshot("autobackup-warning");
   before = ShownWindows();
   Key("Return");  // "Ja"
-  std::optional<Window> notice = WaitForDialog(s, before);
+  std::optional<Window> notice = WaitForNewDialog(s, before);
   ASSERT_TRUE(notice) << "no notice of the restart";
   Pause(500);
   Screenshot("autobackup-notice");
@@ -2998,7 +2864,7 @@ TEST(Workflow, TheConsolesFavButtonMarksAndUnmarksTheConsoleSong) {
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
   const std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-  ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+  ASSERT_TRUE(WaitForNewDialog(s, before)) << "Datei öffnen showed no dialog";
   Type(Session::Mapped(s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3"));
   Key("Return");
   ASSERT_TRUE(ListShows(s, 1, "favbutton-opened")) << "the title did not come in";
@@ -3035,13 +2901,13 @@ TEST(Workflow, TheLibraryIsDeletedCompletely) {
   const std::string song = s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3";
   std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-  ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+  ASSERT_TRUE(WaitForNewDialog(s, before)) << "Datei öffnen showed no dialog";
   Type(Session::Mapped(song));
   Key("Return");
   ASSERT_TRUE(ListShows(s, 1, "reset-opened")) << "the opened file did not come in";
   before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 9));
-  std::optional<Window> question = WaitForDialog(s, before);
+  std::optional<Window> question = WaitForNewDialog(s, before);
   ASSERT_TRUE(question) << "Datenbank komplett löschen asked nothing";
   Pause(500);
   Screenshot("reset-question");
@@ -3069,7 +2935,7 @@ TEST(Workflow, TheCleanupRemovesTheRowsOfDeletedFiles) {
   for (const char* name : {"Bleibt.mp3", "Weg.mp3"}) {
     const std::vector<Window> before = ShownWindows();
     ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    ASSERT_TRUE(WaitForNewDialog(s, before)) << "Datei öffnen showed no dialog";
     Type(Session::Mapped(folder + "/" + name));
     Key("Return");
     ASSERT_TRUE(ListShows(s, ++rows, std::string("cleanup-opened-") + name)) << name << " did not come in";
@@ -3078,13 +2944,13 @@ TEST(Workflow, TheCleanupRemovesTheRowsOfDeletedFiles) {
 
   std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 3));
-  std::optional<Window> question = WaitForDialog(s, before);
+  std::optional<Window> question = WaitForNewDialog(s, before);
   ASSERT_TRUE(question) << "Datenbank optimieren asked nothing";
   Pause(500);
   Screenshot("cleanup-question");
   before = ShownWindows();
   Key("Return");  // "OK"
-  std::optional<Window> dialog = WaitForDialog(s, before);
+  std::optional<Window> dialog = WaitForNewDialog(s, before);
   ASSERT_TRUE(dialog) << "the clean-up showed no dialog";
   EXPECT_EQ(dialog->title, "Datenbankbereinigung");
   // The search folders: the home's whole drive is offered; "Abbrechen"
@@ -3099,7 +2965,7 @@ TEST(Workflow, TheCleanupRemovesTheRowsOfDeletedFiles) {
   Screenshot("cleanup-result");
   before = ShownWindows();
   Key("Return");  // "OK": the changes are written after the confirmation
-  std::optional<Window> sure = WaitForDialog(s, before);
+  std::optional<Window> sure = WaitForNewDialog(s, before);
   ASSERT_TRUE(sure) << "the clean-up wrote without asking";
   Pause(500);
   Screenshot("cleanup-sure");
@@ -3140,7 +3006,7 @@ TEST(Workflow, TheCleanupFindsMovedAndRenamedTitles) {
     fs::copy_file(source, drive + "/Alt/" + name);
     const std::vector<Window> before = ShownWindows();
     ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    ASSERT_TRUE(WaitForNewDialog(s, before)) << "Datei öffnen showed no dialog";
     Type("M:\\Alt\\" + name);
     Key("Return");
     ASSERT_TRUE(ListShows(s, ++rows, "moved-opened-" + name)) << name << " did not come in";
@@ -3152,7 +3018,7 @@ TEST(Workflow, TheCleanupFindsMovedAndRenamedTitles) {
 
   std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 3));
-  std::optional<Window> question = WaitForDialog(s, before);
+  std::optional<Window> question = WaitForNewDialog(s, before);
   ASSERT_TRUE(question) << "Datenbank optimieren asked nothing";
   Key("Return");  // "OK"
   std::optional<Window> folders = WaitForWindow("^Datenbank optimieren \\.\\.\\.$", 20000);
@@ -3167,7 +3033,7 @@ TEST(Workflow, TheCleanupFindsMovedAndRenamedTitles) {
   Screenshot("moved-result");
   before = ShownWindows();
   Key("Return");  // "OK"
-  std::optional<Window> sure = WaitForDialog(s, before);
+  std::optional<Window> sure = WaitForNewDialog(s, before);
   ASSERT_TRUE(sure) << "the clean-up wrote without asking";
   Pause(500);
   Key("Return");  // "Ja"
@@ -3212,7 +3078,7 @@ TEST(Workflow, TheDetailedCleanupWritesOnlyTheCheckedChanges) {
     fs::copy_file(source, drive + "/Alt/" + name);
     const std::vector<Window> before = ShownWindows();
     ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    ASSERT_TRUE(WaitForNewDialog(s, before)) << "Datei öffnen showed no dialog";
     Type("M:\\Alt\\" + name);
     Key("Return");
     ASSERT_TRUE(ListShows(s, ++rows, "detailed-opened-" + name)) << name << " did not come in";
@@ -3224,7 +3090,7 @@ TEST(Workflow, TheDetailedCleanupWritesOnlyTheCheckedChanges) {
 
   std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 3));
-  ASSERT_TRUE(WaitForDialog(s, before)) << "Datenbank optimieren asked nothing";
+  ASSERT_TRUE(WaitForNewDialog(s, before)) << "Datenbank optimieren asked nothing";
   Key("Return");  // "OK"
   ASSERT_TRUE(WaitForWindow("^Datenbank optimieren \\.\\.\\.$", 20000)) << "no search folders were asked for";
   Pause(1000);
@@ -3254,7 +3120,7 @@ TEST(Workflow, TheDetailedCleanupWritesOnlyTheCheckedChanges) {
   Screenshot("detailed-changes-only");
   before = ShownWindows();
   ClickItem(*detailed, pixels, pixels.width - 10 - 186, buttons, 90, 24);  // "OK"
-  std::optional<Window> sure = WaitForDialog(s, before);
+  std::optional<Window> sure = WaitForNewDialog(s, before);
   ASSERT_TRUE(sure) << "the detailed clean-up wrote without asking";
   Pause(500);
   Key("Return");  // "Ja"
@@ -3297,7 +3163,7 @@ TEST(Workflow, TheDuplicateSearchDeletesTheSecondCopyOfEachTitle) {
     fs::copy_file(source, copy);
     const std::vector<Window> before = ShownWindows();
     ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    ASSERT_TRUE(WaitForNewDialog(s, before)) << "Datei öffnen showed no dialog";
     Type(Session::Mapped(copy));
     Key("Return");
     ++rows;
@@ -3311,7 +3177,7 @@ TEST(Workflow, TheDuplicateSearchDeletesTheSecondCopyOfEachTitle) {
 
   std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 12));  // "Doppelte Titel suchen"
-  std::optional<Window> dialog = WaitForDialog(s, before, 30000);
+  std::optional<Window> dialog = WaitForNewDialog(s, before, 30000);
   ASSERT_TRUE(dialog) << "the duplicate search showed no result";
   EXPECT_EQ(dialog->title, "Suchergebnisse");
   Pause(1000);
@@ -3325,7 +3191,7 @@ TEST(Workflow, TheDuplicateSearchDeletesTheSecondCopyOfEachTitle) {
   Pause(500);
   before = ShownWindows();
   ClickItem(*dialog, pixels, pixels.width - 330, buttons, 200, 26);  // "Markierte Titel löschen"
-  std::optional<Window> folderQuestion = WaitForDialog(s, before);
+  std::optional<Window> folderQuestion = WaitForNewDialog(s, before);
   ASSERT_TRUE(folderQuestion) << "one title of a folder with more results asked nothing";
   EXPECT_EQ(folderQuestion->title, "L\u00f6schen von doppelten Titeln");
   Pause(500);
@@ -3340,7 +3206,7 @@ TEST(Workflow, TheDuplicateSearchDeletesTheSecondCopyOfEachTitle) {
   Screenshot("duplicates-marked");
   before = ShownWindows();
   ClickItem(*dialog, pixels, pixels.width - 330, buttons, 200, 26);  // "Markierte Titel löschen"
-  std::optional<Window> question = WaitForDialog(s, before);
+  std::optional<Window> question = WaitForNewDialog(s, before);
   ASSERT_TRUE(question) << "the trash was not asked for";
   Pause(500);
   Screenshot("duplicates-question");
@@ -3357,7 +3223,7 @@ TEST(Workflow, TheDuplicateSearchDeletesTheSecondCopyOfEachTitle) {
   // Nothing is left to find.
   before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 12));
-  std::optional<Window> none = WaitForDialog(s, before, 30000);
+  std::optional<Window> none = WaitForNewDialog(s, before, 30000);
   ASSERT_TRUE(none) << "the second search told nothing";
   Pause(500);
   Screenshot("duplicates-none");
@@ -3404,7 +3270,7 @@ TEST(Workflow, DateiOeffnenChoosesTheOpenedTitle) {
   ASSERT_TRUE(chosen(p, 0) && !chosen(p, kTitles - 1)) << "a click did not choose the first row";
   const std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-  std::optional<Window> open = WaitForDialog(s, before);
+  std::optional<Window> open = WaitForNewDialog(s, before);
   ASSERT_TRUE(open) << "Datei öffnen showed no dialog";
   Screenshot("opened-dialog");
   Type(Session::Mapped(file));
@@ -3440,7 +3306,7 @@ TEST(Workflow, DateiOeffnenChoosesTheOpenedTitle) {
     Screenshot(std::string("opened-other-") + other.name);
     const std::vector<Window> shown = ShownWindows();
     ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-    ASSERT_TRUE(WaitForDialog(s, shown)) << "Datei öffnen showed no dialog";
+    ASSERT_TRUE(WaitForNewDialog(s, shown)) << "Datei öffnen showed no dialog";
     Type(Session::Mapped(path));
     Key("Return");
     ++rows;
@@ -3821,7 +3687,7 @@ TEST(Workflow, TheStatisticsShowTheLibrarysFigures) {
   auto openFile = [&](const std::string& relative, int rows) {
     const std::vector<Window> before = ShownWindows();
     ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    ASSERT_TRUE(WaitForNewDialog(s, before)) << "Datei öffnen showed no dialog";
     Type(Session::Mapped(s.Library() + "/" + relative));
     Key("Return");
     ASSERT_TRUE(ListShows(s, rows, "statistics-opened-" + std::to_string(rows))) << relative << " did not come in";
@@ -3831,7 +3697,7 @@ TEST(Workflow, TheStatisticsShowTheLibrarysFigures) {
   auto statistics = [&](const std::string& name, Window& shown) {
     const std::vector<Window> before = ShownWindows();
     EXPECT_TRUE(s.Menu(mainwin::kMenuMyMusic, 4));
-    std::optional<Window> dialog = WaitForDialog(s, before);
+    std::optional<Window> dialog = WaitForNewDialog(s, before);
     EXPECT_TRUE(dialog) << "Statistik showed no dialog";
     if (!dialog) return sonvera::testing::ScreenPicture();
     EXPECT_EQ(dialog->title, "Statistik");
@@ -3883,7 +3749,7 @@ TEST(Workflow, TheLibraryExportSavesAnHtmlPageOfTheTitles) {
     fs::copy_file(source, folder + "/" + name);
     const std::vector<Window> before = ShownWindows();
     ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    ASSERT_TRUE(WaitForNewDialog(s, before)) << "Datei öffnen showed no dialog";
     Type(Session::Mapped(folder + "/" + name));
     Key("Return");
     ++rows;
@@ -3892,7 +3758,7 @@ TEST(Workflow, TheLibraryExportSavesAnHtmlPageOfTheTitles) {
 
   std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 7));
-  std::optional<Window> dialog = WaitForDialog(s, before);
+  std::optional<Window> dialog = WaitForNewDialog(s, before);
   ASSERT_TRUE(dialog) << "the export showed no dialog";
   EXPECT_EQ(dialog->title, "Datenbank ausdrucken / exportieren");
   const DialogLayout layout{420, 318};
@@ -3951,7 +3817,7 @@ TEST(Workflow, TheLibrarySearchOfTheExportListsOnlyTheTitlesFound) {
 
   std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 7));
-  std::optional<Window> dialog = WaitForDialog(s, before);
+  std::optional<Window> dialog = WaitForNewDialog(s, before);
   ASSERT_TRUE(dialog) << "the export showed no dialog";
   ASSERT_EQ(dialog->title, "Datenbank ausdrucken / exportieren");
   const DialogLayout layout{420, 318};
@@ -4285,7 +4151,7 @@ TEST(Workflow, ThePlayersPageSaysOnceThatThePlayerCannotPlayAnOggTitle) {
   };
   std::vector<Window> before = ShownWindows();
   paste(10);
-  const std::optional<Window> told = WaitForDialog(s, before, 15000);
+  const std::optional<Window> told = WaitForNewDialog(s, before, 15000);
   Screenshot("folderplayer-unplayable-told");
   ASSERT_TRUE(told) << "the refused Ogg title was not told";
   {
@@ -4315,7 +4181,7 @@ TEST(Workflow, ThePlayersPageSaysOnceThatThePlayerCannotPlayAnOggTitle) {
   Screenshot("folderplayer-unplayable-again");
   EXPECT_EQ(1, onPlayer(".mp3")) << "the MP3 title did not arrive";
   EXPECT_EQ(0, onPlayer(".ogg")) << "the player took the second Ogg title";
-  EXPECT_FALSE(WaitForDialog(s, before, 1000)) << "the second refusal was told again";
+  EXPECT_FALSE(WaitForNewDialog(s, before, 1000)) << "the second refusal was told again";
   EXPECT_EQ(0u, s.Close());
 }
 
@@ -5032,7 +4898,7 @@ TEST(Workflow, APlaylistsBurnCommandWritesAnAudioCdImage) {
   const std::string images = s.Home() + "/Documents/CD-Abbilder";
   const std::string cue = images + "/Neue Playliste.cue";
   ASSERT_TRUE(WaitForFile(cue, 60000)) << "no image was written";
-  std::optional<Window> notice = WaitForDialog(s, {}, 10000);
+  std::optional<Window> notice = WaitForNewDialog(s, {}, 10000);
   Screenshot("burn-notice");
   ASSERT_TRUE(notice) << "no closing notice";
   Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
