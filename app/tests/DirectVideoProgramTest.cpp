@@ -56,15 +56,6 @@ bool HasThreadNamed(DWORD pid, const std::string& name) {
   return found;
 }
 
-// ffmpeg's mean colour of a part of the picture two seconds in.
-bool Decoded(const std::string& clip, const std::string& crop, int rgb[3]) {
-  const auto r = RunTool({"ffmpeg", "-v", "error", "-ss", "2", "-i", clip, "-frames:v", "1", "-vf",
-                          "crop=" + crop + ",scale=1:1:flags=area", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
-  if (r.exitCode != 0 || r.out.size() != 3) return false;
-  for (int c = 0; c < 3; ++c) rgb[c] = static_cast<unsigned char>(r.out[size_t(c)]);
-  return true;
-}
-
 // Whether a run's "Application.log" holds the line now.
 bool LogHas(const std::string& home, const std::string& line) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
@@ -88,8 +79,8 @@ TEST(AppProgram, DirectVideoShowsTheDecksClipLetterboxedInTheMonitor) {
                        "-q:v", "2", "-c:a", "pcm_s16le", "-shortest", clip});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   int left[3], right[3];
-  ASSERT_TRUE(Decoded(clip, "20:20:30:35", left));
-  ASSERT_TRUE(Decoded(clip, "20:20:110:35", right));
+  ASSERT_TRUE(apptest::DecodedColour(clip, "20:20:30:35", left));
+  ASSERT_TRUE(apptest::DecodedColour(clip, "20:20:110:35", right));
 
   HANDLE process = apptest::StartWithoutSound(home, "DirectVideoProgramTest");
   XTopLevel main;

@@ -181,6 +181,17 @@ inline bool ScreenColour(int x, int y, int size, int rgb[3]) {
   return static_cast<bool>(in >> rgb[0] >> rgb[1] >> rgb[2]);
 }
 
+// ffmpeg's mean colour of a part of the clip's picture two seconds in (the
+// crop as ffmpeg's "w:h:x:y"); false when ffmpeg gives none.
+inline bool DecodedColour(const std::string& clip, const std::string& crop, int rgb[3]) {
+  const auto r = sonvera::testing::RunTool({"ffmpeg", "-v", "error", "-ss", "2", "-i", clip, "-frames:v", "1", "-vf",
+                                            "crop=" + crop + ",scale=1:1:flags=area", "-pix_fmt", "rgb24", "-f",
+                                            "rawvideo", "-"});
+  if (r.exitCode != 0 || r.out.size() != 3) return false;
+  for (int c = 0; c < 3; ++c) rgb[c] = static_cast<unsigned char>(r.out[size_t(c)]);
+  return true;
+}
+
 // The largest channel difference of two colours.
 inline int Distance(const int a[3], const int b[3]) {
   int worst = 0;

@@ -34,15 +34,6 @@ using sonvera::testing::XTopLevel;
 // The dialog's template in dialog units and the places of its items.
 constexpr int kDlgW = 470, kDlgH = 284;
 
-// ffmpeg's colour of the clip's middle two seconds in.
-bool Decoded(const std::string& clip, int rgb[3]) {
-  const auto r = RunTool({"ffmpeg", "-v", "error", "-ss", "2", "-i", clip, "-frames:v", "1", "-vf",
-                          "crop=8:8:156:116,scale=1:1:flags=area", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
-  if (r.exitCode != 0 || r.out.size() != 3) return false;
-  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<unsigned char>(r.out[i]);
-  return true;
-}
-
 // "Fenster" of the menu bar, then `downs` rows down and Return.
 bool ChooseWindowMenuRow(const XTopLevel& main, int downs) {
   const size_t before = apptest::Popups(main.id).size();
@@ -106,8 +97,8 @@ TEST(AppProgram, VideoTrackDialogEditsTheDecksClipAndTheStreamAddressIsKept) {
                   "mjpeg", "-q:v", "2", second});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   int wantFirst[3], wantSecond[3];
-  ASSERT_TRUE(Decoded(first, wantFirst));
-  ASSERT_TRUE(Decoded(second, wantSecond));
+  ASSERT_TRUE(apptest::DecodedColour(first, "8:8:156:116", wantFirst));
+  ASSERT_TRUE(apptest::DecodedColour(second, "8:8:156:116", wantSecond));
 
   HANDLE process = apptest::StartWithoutSound(home, "VideoTrackDialogProgramTest");
   XTopLevel main;
