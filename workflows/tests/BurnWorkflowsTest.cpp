@@ -648,13 +648,9 @@ TEST(Workflow, TheCoverEditorGetsThePlaylistsTitlesAndCover) {
                            "cp \"$1\" \"$0.toc\"\nsed -n 's/^COVERBMP //p' \"$1\" > \"$0.cover\"\n"
                            "mv \"$0.args.part\" \"$0.args\"\n";
   fs::permissions(editor, fs::perms::owner_all);
-  std::string installation;
-  for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
-    if (entry.path().filename() == "Installation.ini") installation = entry.path().string();
-  ASSERT_FALSE(installation.empty()) << "the first start made no Installation.ini";
   std::string windowsEditor = "Z:" + editor;
   std::replace(windowsEditor.begin(), windowsEditor.end(), '/', '\\');
-  std::ofstream(installation, std::ios::app) << "\r\n[install]\r\nCoverEditorPath=" << windowsEditor << "\r\n";
+  ASSERT_NO_FATAL_FAILURE(AppendToInstallationIni(s, "\r\n[install]\r\nCoverEditorPath=" + windowsEditor + "\r\n"));
   ASSERT_TRUE(s.Start()) << "the main window did not show again";
   if (WaitForWindow("Tipp des Tages", 15000)) Key("Escape");
   ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "the tip of the day stays";

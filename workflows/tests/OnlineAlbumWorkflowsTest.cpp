@@ -75,9 +75,7 @@ TEST(Workflow, TheAlbumManagerSaysTheServiceIsUnreachableWithoutAnAddress) {
   Screenshot("album-unreachable-window");
   {
     // The send page alone: its button, no tab of the manager.
-    const auto read = sonvera::testing::ReadPictureText(
-        sonvera::testing::ScreenshotPath("workflow-album-unreachable-window.png"), album->rect.x, album->rect.y,
-        album->rect.width, album->rect.height);
+    const auto read = ReadWindowText("album-unreachable-window", *album);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Markierte Medien senden")) << "the window reads:\n" << read.text;
     EXPECT_FALSE(sonvera::testing::TextShows(read.text, "Verwalten", 0)) << "the window reads:\n" << read.text;
@@ -102,9 +100,7 @@ TEST(Workflow, TheAlbumManagerSaysTheServiceIsUnreachableWithoutAnAddress) {
   Screenshot("album-unreachable-message");
   EXPECT_NE(box->title, "Online Album") << "the window came back without a word about the service";
   {
-    const auto read = sonvera::testing::ReadPictureText(
-        sonvera::testing::ScreenshotPath("workflow-album-unreachable-message.png"), box->rect.x, box->rect.y,
-        box->rect.width, box->rect.height);
+    const auto read = ReadWindowText("album-unreachable-message", *box);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_TRUE(sonvera::testing::TextShows(read.text, "nicht erreichbar")) << "the message reads:\n" << read.text;
   }
@@ -132,9 +128,7 @@ TEST(Workflow, AskingTheCommunityTakesTheQuestionAndSaysTheServiceIsUnreachable)
   Pause(800);
   Screenshot("community-question");
   {
-    const auto read = sonvera::testing::ReadPictureText(
-        sonvera::testing::ScreenshotPath("workflow-community-question.png"), question->rect.x, question->rect.y,
-        question->rect.width, question->rect.height);
+    const auto read = ReadWindowText("community-question", *question);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Ihre Frage")) << "the dialog reads:\n" << read.text;
     EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Frage stellen")) << "the dialog reads:\n" << read.text;
@@ -153,9 +147,7 @@ TEST(Workflow, AskingTheCommunityTakesTheQuestionAndSaysTheServiceIsUnreachable)
   Pause(800);
   Screenshot("community-question-answer");
   {
-    const auto read = sonvera::testing::ReadPictureText(
-        sonvera::testing::ScreenshotPath("workflow-community-question-answer.png"), box->rect.x, box->rect.y,
-        box->rect.width, box->rect.height);
+    const auto read = ReadWindowText("community-question-answer", *box);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_TRUE(sonvera::testing::TextShows(read.text, "nicht erreichbar")) << "the message reads:\n" << read.text;
   }
@@ -193,9 +185,7 @@ TEST(Workflow, SendingWithNothingMarkedAsksToMarkFiles) {
   Screenshot("album-nothing-marked");
   EXPECT_NE(box->title, "Mein Online Album") << "the sign-in came although nothing was marked";
   {
-    const auto read = sonvera::testing::ReadPictureText(
-        sonvera::testing::ScreenshotPath("workflow-album-nothing-marked.png"), box->rect.x, box->rect.y,
-        box->rect.width, box->rect.height);
+    const auto read = ReadWindowText("album-nothing-marked", *box);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Bitte markieren Sie Dateien")) << "the message reads:\n"
                                                                                          << read.text;
@@ -273,9 +263,7 @@ TEST(Workflow, TheMarkedTitleArrivesInTheOnlineAlbumAfterTheSignIn) {
   Pause(800);
   Screenshot("album-send-done");
   {
-    const auto read = sonvera::testing::ReadPictureText(
-        sonvera::testing::ScreenshotPath("workflow-album-send-done.png"), box->rect.x, box->rect.y, box->rect.width,
-        box->rect.height);
+    const auto read = ReadWindowText("album-send-done", *box);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Online Album")) << "the message reads:\n" << read.text;
     EXPECT_FALSE(sonvera::testing::TextShows(read.text, "Error", 0)) << "the message reads:\n" << read.text;
@@ -370,9 +358,7 @@ TEST(Workflow, TheSendPageOfTheOnlineAlbumWindowSendsTheMarkedTitle) {
   Pause(1000);
   Screenshot("album-send-page-send");
   {
-    const auto read = sonvera::testing::ReadPictureText(
-        sonvera::testing::ScreenshotPath("workflow-album-send-page-send.png"), album->rect.x, album->rect.y,
-        album->rect.width, album->rect.height);
+    const auto read = ReadWindowText("album-send-page-send", *album);
     ASSERT_TRUE(read.ok) << read.error;
     ASSERT_TRUE(sonvera::testing::TextShows(read.text, "Markierte Medien senden")) << "the window reads:\n" << read.text;
   }

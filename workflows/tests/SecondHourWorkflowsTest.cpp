@@ -264,9 +264,7 @@ TEST(Workflow, ExplorerCopyAndPasteThroughTheItemMenu) {
   {
     // The menu's rows for the folder, read off the screen (the chosen row's
     // white on blue reads poorly; its paste below shows it).
-    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-explorer-paste-menu.png"),
-                                                        menu->rect.x, menu->rect.y, menu->rect.width,
-                                                        menu->rect.height);
+    const auto read = ReadWindowText("explorer-paste-menu", *menu);
     ASSERT_TRUE(read.ok) << read.error;
     for (const char* text : {"Kopieren", "Ausschneiden", "In Ordner kopieren...", "Im Dateimanager \u00f6ffnen"})
       EXPECT_TRUE(sonvera::testing::TextShows(read.text, text)) << "the item menu does not show \"" << text
@@ -582,9 +580,7 @@ TEST(Workflow, TheLicenceLinkSaysWhenItsFileIsMissing) {
   ASSERT_TRUE(answer) << "Lizenzbedingungen answered nothing";
   {
     // The message names the missing file.
-    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-licence-answer.png"),
-                                                        answer->rect.x, answer->rect.y, answer->rect.width,
-                                                        answer->rect.height);
+    const auto read = ReadWindowText("licence-answer", *answer);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_TRUE(sonvera::testing::TextShows(read.text, "license.txt")) << "the message reads:\n" << read.text;
   }

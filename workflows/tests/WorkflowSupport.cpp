@@ -301,6 +301,14 @@ void StartWithTheLibrary(Session& s, const std::string& name) {
   ASSERT_TRUE(ListShows(s, kTitles, name + "-library")) << "the list does not show the imported titles";
 }
 
+void AppendToInstallationIni(const Session& s, const std::string& text) {
+  std::string installation;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(s.Home()))
+    if (entry.path().filename() == "Installation.ini") installation = entry.path().string();
+  ASSERT_FALSE(installation.empty()) << "the first start made no Installation.ini";
+  std::ofstream(installation, std::ios::app) << text;
+}
+
 std::optional<Window> WaitForNewDialog(const Session& session, const std::vector<Window>& before, int milliseconds) {
   for (int i = 0; i < milliseconds / 100; ++i) {
     for (const Window& w : ShownWindows()) {
@@ -804,6 +812,11 @@ double ColourShare(const sonvera::testing::ScreenPicture& picture, const Rect& w
                   : 0;
     }
   return where.width * where.height > 0 ? static_cast<double>(hits) / (where.width * where.height) : 0;
+}
+
+sonvera::testing::OcrText ReadWindowText(const std::string& name, const Window& window) {
+  return sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-" + name + ".png"), window.rect.x,
+                                           window.rect.y, window.rect.width, window.rect.height);
 }
 
 }  // namespace workflow

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/Ocr.h"
 #include "platform/testing/ScreenPicture.h"
 
 namespace workflow {
@@ -66,6 +67,9 @@ int SelectedRowMiddle(const sonvera::testing::ScreenPicture& picture, int x, int
 // colour in each channel; 0 for an empty rectangle.
 double ColourShare(const sonvera::testing::ScreenPicture& picture, const Rect& where, int r, int g, int b,
                    int tolerance = 20);
+// tesseract's reading of the window's rectangle on the screenshot kept as
+// `name` (taken with Screenshot).
+sonvera::testing::OcrText ReadWindowText(const std::string& name, const Window& window);
 // The middle of the position bar's thumb (its blue pixels, along the bar's
 // middle line) in a picture of the screen; -1 when the bar shows none.
 int ThumbOf(const sonvera::testing::ScreenPicture& picture, const Rect& bar);
@@ -235,6 +239,10 @@ bool ListShows(const Session& session, int rows, const std::string& name, int se
 // A fresh start through the wizard with no music, then the fixture library
 // imported from the menu with its folder typed: the list shows its titles.
 void StartWithTheLibrary(Session& session, const std::string& name);
+
+// Appends `text` to the installation's configuration ("Installation.ini",
+// made by the first start below the session's home) for the next start.
+void AppendToInstallationIni(const Session& session, const std::string& text);
 
 // A dialog that a step opened: the first new titled window (wider than
 // 100 pixels) besides the session's main window and those of `before`;

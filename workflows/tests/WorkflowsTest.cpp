@@ -940,11 +940,8 @@ TEST(Workflow, TheCoverLookupOfThePaneAndTheListTakesTheServicesCover) {
   ASSERT_TRUE(s.Start()) << "the main window did not show";
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
   ASSERT_EQ(0u, s.Close());
-  std::string installation;
-  for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
-    if (entry.path().filename() == "Installation.ini") installation = entry.path().string();
-  ASSERT_FALSE(installation.empty()) << "the first start made no Installation.ini";
-  std::ofstream(installation, std::ios::app) << "\r\n[LIRUM]\r\nCoverURL=" << service.Url("/service/cover") << "\r\n";
+  ASSERT_NO_FATAL_FAILURE(
+      AppendToInstallationIni(s, "\r\n[LIRUM]\r\nCoverURL=" + service.Url("/service/cover") + "\r\n"));
   ASSERT_NO_FATAL_FAILURE(StartAgain(s, "coverlookup"));
   ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
   ASSERT_TRUE(ListShows(s, kTitles, "coverlookup-library")) << "the list does not show the imported titles";
@@ -1750,9 +1747,7 @@ TEST(Workflow, ConvertToMp3) {
   {
     // The chosen encoder and format as the dialog shows them, read off the
     // screen.
-    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-convert-settings.png"),
-                                                        encoder->rect.x, encoder->rect.y, encoder->rect.width,
-                                                        encoder->rect.height);
+    const auto read = ReadWindowText("convert-settings", *encoder);
     ASSERT_TRUE(read.ok) << read.error;
     for (const char* text : {"mp3 [LAME] (*.mp3)", "192 kBit", "Automatisch Ordner generieren", "Erweitert >>"})
       EXPECT_TRUE(sonvera::testing::TextShows(read.text, text)) << "the encoder settings do not show \"" << text
@@ -2192,9 +2187,7 @@ TEST(Workflow, TheThreeDViewGreetsBeforeItsFirstUse) {
   Pause(800);
   Screenshot("panorama-welcome");
   {
-    const auto read = sonvera::testing::ReadPictureText(
-        sonvera::testing::ScreenshotPath("workflow-panorama-welcome.png"), greeting->rect.x, greeting->rect.y,
-        greeting->rect.width, greeting->rect.height);
+    const auto read = ReadWindowText("panorama-welcome", *greeting);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Was wollen Sie tun")) << "the greeting reads:\n" << read.text;
   }
@@ -2222,11 +2215,7 @@ TEST(Workflow, TheAdviserListsAnAnalysedTitlesSongsAndPlaysOne) {
   // The installation's configuration ("Installation.ini", made by the
   // first start) switches the adviser's list export on for the next start.
   ASSERT_EQ(0u, s.Close());
-  std::string installation;
-  for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
-    if (entry.path().filename() == "Installation.ini") installation = entry.path().string();
-  ASSERT_FALSE(installation.empty()) << "the first start made no Installation.ini";
-  std::ofstream(installation, std::ios::app) << "\r\n[LIRUM]\r\nCtrlSaveList=1\r\n";
+  ASSERT_NO_FATAL_FAILURE(AppendToInstallationIni(s, "\r\n[LIRUM]\r\nCtrlSaveList=1\r\n"));
   ASSERT_NO_FATAL_FAILURE(StartAgain(s, "adviser-blocks"));
   const std::string folder = s.Home() + "/Lang";
   fs::create_directories(folder);
@@ -3449,9 +3438,7 @@ TEST(Workflow, TheListsTheNavigatorsButtonsTheSplitViewAndTheTipHaveTheSkinsLook
   {
     // Its topic and text, which name the menu row that imports music, and
     // its button, read off the screen (light on the dark skin).
-    const auto read = sonvera::testing::ReadPictureText(
-        sonvera::testing::ScreenshotPath("workflow-looks-tip-of-the-day.png"), tip->rect.x, tip->rect.y,
-        tip->rect.width, tip->rect.height);
+    const auto read = ReadWindowText("looks-tip-of-the-day", *tip);
     ASSERT_TRUE(read.ok) << read.error;
     for (const char* text : {"Musik importieren", "Im Men\u00fc", "Meine Musik", "weitere Ordner in Ihre Bibliothek"})
       EXPECT_TRUE(sonvera::testing::TextShows(read.text, text)) << "the tip does not show \"" << text
@@ -4155,8 +4142,7 @@ TEST(Workflow, ThePlayersPageSaysOnceThatThePlayerCannotPlayAnOggTitle) {
   Screenshot("folderplayer-unplayable-told");
   ASSERT_TRUE(told) << "the refused Ogg title was not told";
   {
-    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-folderplayer-unplayable-told.png"),
-                                                        told->rect.x, told->rect.y, told->rect.width, told->rect.height);
+    const auto read = ReadWindowText("folderplayer-unplayable-told", *told);
     ASSERT_TRUE(read.ok) << read.error;
     for (const char* text : {"weil das Ger\u00e4t diese nicht abspielen kann", "Konvertieren Sie diese Dateien",
                              "Oftmals sind Dateien vom Typ"})
