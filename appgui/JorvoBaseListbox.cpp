@@ -335,11 +335,10 @@ bool CJorvoBaseListbox::HitTestCell(POINT point, COV_OVTLCViewItem* item, int* k
 }
 
 bool CJorvoBaseListbox::GetItemRectInView(COV_OVTLCViewItem* item, RECT* rect) {
-  if (m_pView == nullptr || rect == nullptr || !m_pView->GetItemRect(item, rect)) return false;
-  // The view's item rectangles are in its parent's coordinates.
-  HWND control = GetViewHwnd();
-  if (control != nullptr) ::MapWindowPoints(::GetParent(control), control, reinterpret_cast<POINT*>(rect), 2);
-  return true;
+  // The view's item rectangles are already the control's own client
+  // coordinates (the items' area is kept relative to the control), wherever
+  // the control stands in its parent.
+  return m_pView != nullptr && rect != nullptr && m_pView->GetItemRect(item, rect);
 }
 
 void CJorvoBaseListbox::OnCellClick(POINT point, COV_OVTLCViewItem* item) {

@@ -11,7 +11,7 @@ list(APPEND appgui_tests
   tests/KavrelInfoColumnButtonTest.cpp)
 
 # A list with alternating rows and rating stars on a real X server, saved as
-# a picture: a program of its own, run under Xvfb.
+# a picture, and clicks on its cells: a program of its own, run under Xvfb.
 sonvera_x11_tests(appgui_listbase_x11_tests TEST AppguiX11.ListRowsAndRatingStarsUnderXvfb SCREEN 640x480
   SOURCES tests/JorvoListX11Test.cpp tests/AppGuiTestSupport.cpp ../skin/drawing/tests/BitmapTestUtil.cpp
-  DEPS appgui NEEDS default_skin)
+  DEPS appgui platform_testing_xinput NEEDS default_skin)

@@ -21,6 +21,7 @@
 #include "appgui/tests/AppGuiTestSupport.h"
 #include "media/FileInfo.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/XInput.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/treelist/TreeListCtrl.h"
@@ -197,6 +198,140 @@ TEST(JorvoListX11, ARestingPointerShowsTheItemsTipBesideIt) {
   CMVJorvoItem::Formatters().duration = nullptr;
   CJorvoBaseListbox::ToolTipFactory() = nullptr;
   SetJorvoToolTipFactory(nullptr);
+  SetCurrentSkinFolder(nullptr);
+}
+
+// A cell controller that notes each click it is given: the item and the
+// cell, and the click's point.
+class RecordingController : public ILBColumnController {
+ public:
+  bool OnCellClick(POINT point, CMVJorvoItem* item, const RECT& cell, CJorvoBaseListbox*) override {
+    clicks.push_back(Click{point, item, cell});
+    return true;
+  }
+  struct Click {
+    POINT point;
+    CMVJorvoItem* item;
+    RECT cell;
+  };
+  std::vector<Click> clicks;
+};
+
+// The rows of colour `colour` along column x of the control, as [top, bottom).
+std::vector<std::pair<int, int>> RowsOfColour(HWND control, int x, int height, COLORREF colour) {
+  std::vector<std::pair<int, int>> rows;
+  int start = -1;
+  for (int y = 0; y <= height; ++y) {
+    const bool on = y < height && (sonvera::gdi::testing::ClientPixel(control, x, y) & 0xFFFFFF) == colour;
+    if (on && start < 0) start = y;
+    if (!on && start >= 0) {
+      rows.emplace_back(start, y);
+      start = -1;
+    }
+  }
+  return rows;
+}
+
+// A list away from its parent's origin, its header shown: an item's
+// rectangle is where the item is drawn, and a click at a cell's centre
+// reaches that item's cell controller with the cell around the click.
+TEST(JorvoListX11, RowRectanglesMatchTheDrawnRowsOfAListInsideItsParent) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  UseTestSkin();
+  constexpr int kLeft = 37, kTop = 53, kWidth = 420, kHeight = 220;
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"placed", WS_POPUP | WS_VISIBLE, 30, 30, kLeft + kWidth + 20,
+                             kTop + kHeight + 20, nullptr, nullptr));
+  auto* list = new CJorvoBaseListbox();
+  list->AddRef();
+  ASSERT_EQ(list->Create(&frame, 2973, kLeft, kTop, kLeft + kWidth, kTop + kHeight), 0);
+  CJorvoOVTLCView* view = list->GetJorvoView();
+  list->SetViewMode(CJorvoBaseListbox::eModeDetails);
+  view->SetColumns(L"0,1,35", L"1,200,100", L"\"\",\"Name\",\"Wertung\"");
+  list->SetBackColor(kBack);
+  view->SetColor(OVTLCV_COL_ALTBKG, kAlternate | 0xFF000000u);
+  auto* ctrl = view->GetControl();
+  ctrl->SetStyle2(ctrl->GetStyle2() | 0x100);
+  auto* recorder = new RecordingController();
+  ASSERT_TRUE(list->SetColumnController(eColRating, recorder, true));
+  std::vector<CMVFileItem*> items;
+  for (int n = 0; n < 6; ++n) {
+    auto* item = new CMVFileItem(SongRecord(n));
+    ASSERT_TRUE(list->AddItem(item));
+    items.push_back(item);
+  }
+  HWND control = list->GetViewHwnd();
+  ASSERT_NE(control, nullptr);
+  // A dialog's layout places the list box's window; the control follows it.
+  ::MoveWindow(list->GetSafeHwnd(), kLeft, kTop, kWidth, kHeight, TRUE);
+  ::ShowWindow(control, SW_SHOW);
+  ::InvalidateRect(control, nullptr, TRUE);
+  skintest::PumpFor(300);
+
+  // The control stands where it was placed, the header above its rows.
+  RECT placed{};
+  ::GetWindowRect(control, &placed);
+  ::MapWindowPoints(nullptr, frame.GetSafeHwnd(), reinterpret_cast<POINT*>(&placed), 2);
+  ASSERT_EQ(placed.left, kLeft);
+  ASSERT_EQ(placed.top, kTop);
+  RECT header{};
+  ASSERT_TRUE(view->GetHeaderWindowRect(&header));
+  ASSERT_GT(header.bottom - header.top, 0);
+
+  RECT column{0, 0, 0, 0};
+  for (int x = 0; x < kWidth && column.right == 0; ++x) {
+    int kind = -1;
+    RECT r{};
+    if (list->HitTestColumn(x, &kind, &r) && kind == eColRating) column = r;
+  }
+  ASSERT_GT(column.right, column.left);
+
+  // Every other row is drawn in the alternate colour: those drawn rows are
+  // the rectangles of items 1, 3 and 5.
+  const int probe = column.left - 10;
+  const auto drawn = RowsOfColour(control, probe, kHeight, kAlternate);
+  ASSERT_EQ(drawn.size(), 3u) << "alternate rows seen at x " << probe;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    SCOPED_TRACE(i);
+    RECT row{};
+    ASSERT_TRUE(list->GetItemRectInView(items[2 * i + 1], &row));
+    EXPECT_EQ(row.top, drawn[i].first);
+    EXPECT_EQ(row.bottom, drawn[i].second);
+    // The rows lie below the header, in the control's own coordinates.
+    POINT top{row.left, row.top};
+    ::ClientToScreen(control, &top);
+    EXPECT_GE(top.y, header.bottom);
+  }
+
+  // A user's click at the centre of each rating cell reaches the cell's
+  // controller with that row's item and a cell around the click.
+  for (int n : {0, 3, 5}) {
+    SCOPED_TRACE(n);
+    RECT row{};
+    ASSERT_TRUE(list->GetItemRectInView(items[n], &row));
+    POINT at{(column.left + column.right) / 2, (row.top + row.bottom) / 2};
+    POINT screen = at;
+    ::ClientToScreen(control, &screen);
+    const size_t before = recorder->clicks.size();
+    ASSERT_TRUE(sonvera::testing::XClickAt(screen.x, screen.y));
+    ASSERT_TRUE(skintest::PumpUntil([&] { return recorder->clicks.size() > before; })) << "no click reached the cell";
+    const auto& click = recorder->clicks.back();
+    EXPECT_EQ(click.item, items[n]);
+    EXPECT_EQ(click.point.x, at.x);
+    EXPECT_EQ(click.point.y, at.y);
+    EXPECT_EQ(click.cell.left, column.left);
+    EXPECT_EQ(click.cell.right, column.right);
+    EXPECT_EQ(click.cell.top, row.top);
+    EXPECT_EQ(click.cell.bottom, row.bottom);
+    EXPECT_TRUE(::PtInRect(&click.cell, click.point)) << "cell " << click.cell.top << ".." << click.cell.bottom;
+    skintest::PumpFor(400);  // apart from the next click: no double click
+  }
+  const std::string path = sonvera::testing::ScreenshotPath("listbox-placed-in-parent.png");
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(frame.GetSafeHwnd(), path));
+
+  list->Release();
+  frame.DestroyWindow();
   SetCurrentSkinFolder(nullptr);
 }
 
