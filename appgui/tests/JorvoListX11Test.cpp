@@ -217,6 +217,16 @@ class RecordingController : public ILBColumnController {
   std::vector<Click> clicks;
 };
 
+// A list's tip that notes where it was asked to show.
+class RecordingTip : public IListToolTip {
+ public:
+  void Show(const wchar_t* text, const RECT& item, int) override {
+    shown.push_back(std::make_pair(std::wstring(text), item));
+  }
+  void Hide() override {}
+  std::vector<std::pair<std::wstring, RECT>> shown;
+};
+
 // The rows of colour `colour` along column x of the control, as [top, bottom).
 std::vector<std::pair<int, int>> RowsOfColour(HWND control, int x, int height, COLORREF colour) {
   std::vector<std::pair<int, int>> rows;
@@ -327,11 +337,35 @@ TEST(JorvoListX11, RowRectanglesMatchTheDrawnRowsOfAListInsideItsParent) {
     EXPECT_TRUE(::PtInRect(&click.cell, click.point)) << "cell " << click.cell.top << ".." << click.cell.bottom;
     skintest::PumpFor(400);  // apart from the next click: no double click
   }
+
+  // The tip of the item under a resting pointer is given that item's
+  // rectangle on the screen.
+  RecordingTip* tip = nullptr;
+  CJorvoBaseListbox::ToolTipFactory() = [&tip](CJorvoBaseListbox*) { return tip = new RecordingTip(); };
+  view->GetControl()->SetHoverDelay(TRUE, 200);
+  {
+    RECT row{};
+    ASSERT_TRUE(list->GetItemRectInView(items[4], &row));
+    POINT screen{row.left + 12, (row.top + row.bottom) / 2};
+    ::ClientToScreen(control, &screen);
+    ASSERT_TRUE(sonvera::testing::XMoveTo(screen.x, screen.y));
+    ASSERT_TRUE(skintest::PumpUntil([&] { return tip != nullptr && !tip->shown.empty(); })) << "no tip asked for";
+    const auto& [text, rect] = tip->shown.back();
+    EXPECT_NE(text.find(L"Lied 4.mp3"), std::wstring::npos);
+    RECT expected = row;
+    ::MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&expected), 2);
+    EXPECT_EQ(rect.top, expected.top);
+    EXPECT_EQ(rect.bottom, expected.bottom);
+    EXPECT_EQ(rect.left, expected.left);
+    EXPECT_TRUE(::PtInRect(&rect, screen));
+  }
+  ::SetCursorPos(5, 5);
   const std::string path = sonvera::testing::ScreenshotPath("listbox-placed-in-parent.png");
   EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(frame.GetSafeHwnd(), path));
 
   list->Release();
   frame.DestroyWindow();
+  CJorvoBaseListbox::ToolTipFactory() = nullptr;
   SetCurrentSkinFolder(nullptr);
 }
 
