@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/process/Threads.h"
+#include "platform/win32/system/Time.h"
 
 namespace {
 
@@ -134,10 +136,22 @@ void KilledScan(bool killServer) {
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 
-  // A scan the end interrupted continues at the next start.
+  // A scan the end interrupted continues at the next start: each run is
+  // left open while its scan still takes in files (the scan works at idle
+  // priority, so on a busy machine a run takes in fewer), then closed.
   int rows = OurRows(home);
-  for (int run = 0; run < 3 && rows != kFiles; ++run) {
-    ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
+  const DWORD until = GetTickCount() + 300000;
+  for (int run = 0; run < 8 && rows != kFiles && GetTickCount() < until; ++run) {
+    process = Start(home);
+    ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+    for (int still = 0; still < 5 && rows != kFiles && GetTickCount() < until;) {
+      Sleep(3000);
+      const int now = OurRows(home);
+      still = now > rows ? 0 : still + 1;
+      rows = std::max(rows, now);
+    }
+    ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+    EXPECT_EQ(0u, apptest::FinishProgram(process));
     rows = OurRows(home);
   }
   EXPECT_EQ(kFiles, rows);
