@@ -229,38 +229,54 @@ BOOL COVJorvoDialog::OnInitDialog() {
 void COVJorvoDialog::ClearCaptionBar() {
   // A template made for a window with the system's caption starts its
   // controls near the client area's top, which the skin's own caption bar
-  // covers in a skinned dialog without the system's frame.
+  // covers in a skinned dialog without the system's frame. The controls the
+  // layout file places keep their places; the template's others move below
+  // the bar together, and the window grows as far as they then reach below
+  // what it held before.
   const int bar = GetCaptionBarHeight();
   if (!m_bClearCaptionBar || bar <= 0 || m_hWnd == nullptr || (GetStyle() & WS_CHILD) != 0 ||
       (GetDialogFlags() & OVBDLG_FLG_CLOSE_BUTTON) == 0)
     return;
-  for (const COVDesignerControlEntry& entry : GetControlEntries())
-    if (entry.position.right > entry.position.left && entry.position.bottom > entry.position.top) return;
-  std::vector<HWND> captionButtons;
+  std::vector<HWND> kept;
+  for (const COVDesignerControlEntry& entry : GetControlEntries()) {
+    if (!entry.placed) continue;
+    HWND placed = entry.hwnd != nullptr ? entry.hwnd : entry.window != nullptr ? entry.window->GetSafeHwnd() : nullptr;
+    if (placed != nullptr) kept.push_back(placed);
+  }
   for (int kind : {32, 64, 128, 256})
     if (CWnd* button = GetCaptionButton(kind); button != nullptr && button->GetSafeHwnd() != nullptr)
-      captionButtons.push_back(button->GetSafeHwnd());
-  auto isCaptionButton = [&](HWND child) {
-    return std::find(captionButtons.begin(), captionButtons.end(), child) != captionButtons.end();
-  };
+      kept.push_back(button->GetSafeHwnd());
+  auto isKept = [&](HWND child) { return std::find(kept.begin(), kept.end(), child) != kept.end(); };
   auto placeOf = [this](HWND child) {
     RECT r;
     ::GetWindowRect(child, &r);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
     return r;
   };
+  std::vector<HWND> moving;
   LONG top = std::numeric_limits<LONG>::max();
-  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
-    if (!isCaptionButton(child)) top = std::min(top, placeOf(child).top);
-  if (top == std::numeric_limits<LONG>::max() || top >= bar) return;
   for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    if (isCaptionButton(child)) continue;
+    if (isKept(child)) continue;
+    moving.push_back(child);
+    top = std::min(top, placeOf(child).top);
+  }
+  if (moving.empty() || top >= bar) return;
+  auto lowest = [&] {
+    LONG bottom = 0;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+      bottom = std::max(bottom, placeOf(child).bottom);
+    return bottom;
+  };
+  const LONG bottomBefore = lowest();
+  for (HWND child : moving) {
     const RECT r = placeOf(child);
     ::SetWindowPos(child, nullptr, r.left, r.top + bar, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  const LONG grow = lowest() - bottomBefore;
+  if (grow <= 0) return;
   RECT window;
   ::GetWindowRect(m_hWnd, &window);
-  ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + bar,
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + grow,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -104,6 +104,7 @@
 #include "scanning/ExtMediaDataDlg.h"
 #include "scanning/WatchFolderDlg.h"
 #include "skin/controls/SkinnedControls.h"
+#include "skin/controls/UniButton.h"
 #include "skin/drawing/GUIUtils.h"
 #include "tagtools/dialogs/AbbrevDlg.h"
 #include "tagtools/dialogs/ArtistCleanDlg.h"
@@ -133,13 +134,18 @@ using appx11::g_useDisplay;
 
 namespace {
 
-// A template opened as a skinned dialog of the default skin with no control
-// of its own laid out: every label stays the template's plain control, on
-// the skin's dialog ground.
+// A template opened as a skinned dialog of the default skin whose layout
+// gives OK and Abbrechen the skin's button look without placing them, as
+// most of the skin's dialog layouts do: every label stays the template's
+// plain control, on the skin's dialog ground.
 class GroundDialog : public CJorvoDlg {
  public:
   GroundDialog(UINT id, CWnd* parent) : CJorvoDlg(id, parent) {}
   const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\PlainLabelsOnTheGround.ini"; }
+  void MapLayoutControls() override {
+    RegisterControl(L"IDOK", IDOK, nullptr, this);
+    RegisterControl(L"IDCANCEL", IDCANCEL, nullptr, this);
+  }
 };
 
 // The default skin copied beside the tests' files with that layout added;
@@ -152,7 +158,10 @@ std::wstring GroundSkinFolder() {
     std::filesystem::create_directories(to.parent_path());
     std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
     std::ofstream(to / "OVGUI" / "Dialogs" / "PlainLabelsOnTheGround.ini")
-        << "[dialog]\nname = PlainLabelsOnTheGround\ntemplate = DefaultDialog\ncontrolTemplateFile = Controls.ini\n";
+        << "[dialog]\nname = PlainLabelsOnTheGround\ntemplate = DefaultDialog\ncontrolTemplateFile = Controls.ini\n"
+           "[IDOK]\ncreate = subclass\ntype = COV_UniButton\ntemplate = DefaultButton\n"
+           "[IDCANCEL]\ncreate = subclass\ntype = COV_UniButton\ntemplate = DefaultButton\n";
+    COV_UniButton::RegisterWithDesigner();
     std::wstring text = L"Z:" + sonvera::win32::Utf8ToWide(to.string());
     std::replace(text.begin(), text.end(), L'/', L'\\');
     return text;

@@ -17,6 +17,7 @@
 #include "config/IniFileReader.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/Controls.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/commctrl/ToolTip.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -24,6 +25,7 @@
 #include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/tests/BeautyDialogFixture.h"
+#include "skin/drawing/tests/SkinFixtureFiles.h"
 
 namespace {
 
@@ -853,8 +855,8 @@ TEST_F(JorvoDialogBaseTest, TheFirstPaintOfAModalDialogClosesTheSplash) {
 // A skinned dialog's template made for the system's caption: where its
 // controls start under the skin's caption bar and no layout places them,
 // they move below the bar and the window grows by as much; a template that
-// starts below the bar and a layout that places its controls stay as they
-// are.
+// starts below the bar stays as it is, and so do controls a layout places
+// (below).
 class CaptionBarDialog : public TestDialog {
  public:
   explicit CaptionBarDialog(const wchar_t* layout) : TestDialog(2997), m_layout(layout) {}
@@ -875,7 +877,7 @@ TEST_F(JorvoDialogBaseTest, TemplateControlsUnderTheSkinsCaptionBarMoveBelowIt) 
   const Case cases[] = {
       {"under the bar, no layout places it", L"Dialogs\\SleepTimerExecutionDlg.ini", 4, true},
       {"below the bar already", L"Dialogs\\SleepTimerExecutionDlg.ini", 20, false},
-      {"placed by its layout", L"Dialogs\\TippOfTheDayDlg.ini", 4, false},
+      {"its layout places other controls", L"Dialogs\\TippOfTheDayDlg.ini", 4, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -916,6 +918,102 @@ TEST_F(JorvoDialogBaseTest, TemplateControlsUnderTheSkinsCaptionBarMoveBelowIt) 
     ::GetWindowRect(close->GetSafeHwnd(), &box);
     ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&box), 2);
     EXPECT_LT(box.bottom, bar + 1);
+    dialog.DestroyWindow();
+  }
+}
+
+// A layout that gives some of a template's controls their places and only
+// the look to others: the placed ones stay where the layout puts them, the
+// others (skinned or not) move below the caption bar, and the window grows
+// only as far as they then reach below what it held before.
+class PartlyPlacedDialog : public TestDialog {
+ public:
+  explicit PartlyPlacedDialog(std::wstring layout) : TestDialog(2997), m_layout(std::move(layout)) {}
+  const wchar_t* GetLayoutFileName() const override { return m_layout.c_str(); }
+  void MapLayoutControls() override {
+    RegisterControl(L"IDOK", IDOK, nullptr, this);
+    RegisterControl(L"IDCANCEL", IDCANCEL, nullptr, this);
+  }
+
+ private:
+  std::wstring m_layout;
+};
+
+TEST_F(JorvoDialogBaseTest, ALayoutsPlacedControlsKeepTheirPlacesAndTheTemplatesOthersClearTheCaptionBar) {
+  COV_UniButton::RegisterWithDesigner();
+  // The default skin (its dialog template and control looks) with the
+  // cases' layouts beside its own.
+  const std::string skin = skintest::FreshFolder("partly-placed");
+  std::filesystem::copy(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Skins" / "Default", skin,
+                        std::filesystem::copy_options::recursive);
+  const std::string head =
+      "[dialog]\r\nname = PartlyPlaced\r\ntemplate = DefaultDialog\r\ncontrolTemplateFile = Controls.ini\r\n"
+      "position = 0, 0, 400, 300\r\n";
+  const std::string look = "create = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultButton\r\n";
+  struct Case {
+    const char* what;
+    const char* okPosition;  // null: OK only takes the look
+    RECT okPlace;            // where the layout puts OK (client pixels)
+    int grows;               // by how many caption bars the window grows
+  };
+  const Case cases[] = {
+      {"OK placed under the bar, above the others", "20, 8, 120, 32", {20, 8, 120, 32}, 1},
+      {"OK placed at the window's foot, below the others", "20, 260, 120, 284", {20, 260, 120, 284}, 0},
+      {"no control placed, two skinned", nullptr, {}, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "PartlyPlaced" + std::to_string(++n) + ".ini";
+    std::string text = head + "[IDOK]\r\n" + look;
+    if (c.okPosition != nullptr) text += std::string("position = ") + c.okPosition + "\r\n";
+    text += "[IDCANCEL]\r\n" + look;
+    skintest::WriteFile(skin + "/OVGUI/Dialogs/" + name, text);
+
+    // OK and Abbrechen in the first row (Abbrechen skinned, never placed),
+    // a plain label further down.
+    std::vector<sonvera::win32::res::DialogItem> items;
+    for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), 1003u}) {
+      sonvera::win32::res::DialogItem item;
+      item.id = static_cast<WORD>(id);
+      item.windowClass = id == 1003u ? L"Static" : L"Button";
+      item.title = id == IDOK ? L"OK" : id == IDCANCEL ? L"Abbrechen" : L"Zielordner:";
+      item.style = WS_CHILD | WS_VISIBLE | (id == 1003u ? SS_LEFT : WS_TABSTOP | BS_PUSHBUTTON);
+      item.x = id == IDCANCEL ? 70 : 10, item.y = id == 1003u ? 40 : 4, item.cx = 50, item.cy = 14;
+      items.push_back(item);
+    }
+    const std::vector<BYTE> bytes = dlgtest::DialogTemplate(WS_POPUP | WS_VISIBLE, 200, 80, std::move(items));
+    const OvOSAL::OvString previous = GetSkinSubPath(nullptr);
+    SetCurrentSkinFolder(skintest::WinFolder(skin).c_str());
+    PartlyPlacedDialog dialog(L"Dialogs\\" + sonvera::win32::Utf8ToWide(name));
+    const bool opened = Open(dialog, bytes);
+    SetCurrentSkinFolder(previous);
+    ASSERT_TRUE(opened);
+    HWND hwnd = dialog.GetSafeHwnd();
+    const int bar = dialog.GetCaptionBarHeight();
+    ASSERT_EQ(bar, 24) << "the skin's dialog template gives no caption bar";
+    auto placeOf = [&](int id) {
+      RECT r{};
+      ::GetWindowRect(::GetDlgItem(hwnd, id), &r);
+      ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    };
+    RECT firstRow{10, 4, 60, 18}, label{10, 40, 60, 54};
+    dialog.MapDialogRect(&firstRow);
+    dialog.MapDialogRect(&label);
+    const RECT ok = placeOf(IDOK), cancel = placeOf(IDCANCEL), shown = placeOf(1003);
+    if (c.okPosition != nullptr) {
+      EXPECT_EQ(ok.left, c.okPlace.left);
+      EXPECT_EQ(ok.top, c.okPlace.top);
+      EXPECT_EQ(ok.bottom, c.okPlace.bottom);
+    } else {
+      EXPECT_EQ(ok.top, firstRow.top + bar);
+    }
+    EXPECT_EQ(cancel.top, firstRow.top + bar) << "a control the layout only skins stays under the bar";
+    EXPECT_EQ(shown.top, label.top + bar) << "a control the layout does not name stays under the bar";
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.bottom, 300 + c.grows * bar);
     dialog.DestroyWindow();
   }
 }

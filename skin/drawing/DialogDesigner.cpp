@@ -237,6 +237,10 @@ void ReadControlEntry(COVIniFileReader* reader, const std::wstring& section, COV
   if (entry->type == L"COV_UniButton" && entry->text.size() > COV_BeautyDialogDesigner::kButtonText)
     entry->text.resize(COV_BeautyDialogDesigner::kButtonText);
   if (hasPosition) ParsePosition(position, &entry->position);
+  entry->placed = hasPosition && entry->position.right > entry->position.left &&
+                          entry->position.bottom > entry->position.top
+                      ? 1
+                      : 0;
   const bool styleOk = hasStyle && ParseStyle(style, &entry->style);
   if (hasStyleEx) ParseStyle(styleEx, &entry->styleEx);
   const bool isCreate = hasCreate && create == L"create";

@@ -58,6 +58,9 @@ struct COVDesignerControlEntry {
   std::wstring text;
   BYTE owned = 0;
   BYTE fromGeneral = 0;
+  // 1 when the layout file gave the control's position; `position` also
+  // holds the rectangle of a control that was only given its look.
+  BYTE placed = 0;
   HWND hwnd = nullptr;
   int reserved = 0;
   DWORD value = 0;  // an unknown entry: the value its placer answered with the window

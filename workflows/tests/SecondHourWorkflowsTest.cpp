@@ -193,9 +193,10 @@ TEST(Workflow, KopiereNachChoosesFromItsDropList) {
     ASSERT_TRUE(copy) << "In Ordner kopieren showed no dialog";
     Pause(800);
     // The dialog's places from its top left (the skinned window is all
-    // client area): "...", the field's arrow, "OK".
-    const Point browse{copy->rect.x + 435, copy->rect.y + 36}, arrow{copy->rect.x + 394, copy->rect.y + 37},
-        ok{copy->rect.x + 357, copy->rect.y + 119};
+    // client area, the controls below its caption bar): "...", the field's
+    // arrow, "OK".
+    const Point browse{copy->rect.x + 435, copy->rect.y + 60}, arrow{copy->rect.x + 394, copy->rect.y + 61},
+        ok{copy->rect.x + 357, copy->rect.y + 143};
     if (round == 0) {
       // "...": the folder chooser opens on the music folder; the
       // collection beside it is chosen.
@@ -208,7 +209,7 @@ TEST(Workflow, KopiereNachChoosesFromItsDropList) {
       Screenshot("copy-to-list-" + std::to_string(round));
       ASSERT_TRUE(list) << "the field's drop list did not open";
       EXPECT_NEAR(list->rect.x, copy->rect.x + 12, 4) << "the drop list does not start at the field's left edge";
-      EXPECT_NEAR(list->rect.y, copy->rect.y + 48, 6) << "the drop list does not open below the field";
+      EXPECT_NEAR(list->rect.y, copy->rect.y + 72, 6) << "the drop list does not open below the field";
       if (round == 1) {
         Click(list->rect.x + 40, list->rect.y + 9);  // its one entry
       } else {
@@ -496,9 +497,10 @@ TEST(Workflow, KopiereNachTakesATypedDestination) {
     const std::optional<Window> copy = WaitForWindow("Kopiere nach\\.\\.\\.", 10000);
     ASSERT_TRUE(copy) << "In Ordner kopieren showed no dialog";
     Pause(800);
-    // The field (from its left edge to its arrow), its arrow, "OK".
-    const Rect field{copy->rect.x + 17, copy->rect.y + 27, 356, 20};
-    const Point arrow{copy->rect.x + 394, copy->rect.y + 37}, ok{copy->rect.x + 357, copy->rect.y + 119};
+    // The field (from its left edge to its arrow), its arrow, "OK", below
+    // the caption bar.
+    const Rect field{copy->rect.x + 17, copy->rect.y + 51, 356, 20};
+    const Point arrow{copy->rect.x + 394, copy->rect.y + 61}, ok{copy->rect.x + 357, copy->rect.y + 143};
     if (round == 0) {
       Click(field.x + 200, field.y + 10);
       Pause(300);
