@@ -488,7 +488,7 @@ Point DialogLayout::At(const Window& dialog, double x, double y) const {
   // caption bar in its client area, which is the whole window, as is a
   // pop-up dialog's.
   const bool system = captioned && HasSystemCaption(dialog);
-  const int frame = system ? 2 : 0, caption = system ? 20 : 0;
+  const int frame = system ? 2 : 0, caption = system ? 20 : HasSystemCaption(dialog) ? 0 : captionBar;
   const double clientWidth = filledWidth > 0 ? filledWidth : dialog.rect.width - 2 * frame;
   const double clientHeight = filledHeight > 0 ? filledHeight : dialog.rect.height - caption - 2 * frame;
   return {dialog.rect.x + frame + static_cast<int>(std::lround(x * clientWidth / width)),

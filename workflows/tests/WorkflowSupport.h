@@ -116,12 +116,18 @@ bool HasSystemCaption(const Window& dialog);
 // units scaled to the window's client area: below the system's caption
 // inside a thin frame where the dialog has them (`captioned` and
 // HasSystemCaption), else the whole window.
+// The skin's caption bar in its dialogs (the default skin's 24 pixels).
+constexpr int kCaptionBar = 24;
 struct DialogLayout {
   int width, height;
   bool captioned = true;
   // A skinned dialog drawn on a picture of its skin: the pixels its
   // template fills from the window's top left corner (0: the client area).
   int filledWidth = 0, filledHeight = 0;
+  // A skinned dialog whose template controls moved below the skin's
+  // caption bar: the bar's height above them (the template then fills the
+  // client area below it).
+  int captionBar = 0;
   Point At(const Window& dialog, double x, double y) const;
   // The centre of the item at (x, y) of size (cx, cy).
   Point Centre(const Window& dialog, int x, int y, int cx, int cy) const {

@@ -1380,9 +1380,9 @@ TEST(Workflow, TagsEditedInTheFileInformationDialog) {
   std::optional<Window> info = WaitForNewDialog(s, before);
   ASSERT_TRUE(info) << "no file information dialog";
   Screenshot("tags-dialog");
-  // The file information dialog (285 x 300): the title field on its
-  // first tab ("Inhalte"), typed over; OK.
-  const DialogLayout layout{285, 300};
+  // The file information dialog (285 x 300, below the skin's caption
+  // bar): the title field on its first tab ("Inhalte"), typed over; OK.
+  const DialogLayout layout{.width = 285, .height = 300, .captionBar = kCaptionBar};
   const Point title = layout.At(*info, 124, 74);
   Click(title.x, title.y);
   Key("End");
@@ -1424,8 +1424,9 @@ TEST(Workflow, TheExtensionTabsFieldReachesTheFile) {
   Screenshot("tags-extension-alt-r");
   ASSERT_TRUE(WaitForWindow(info->title, 1000)) << "Alt+R closed the dialog";
   // The tabs "Inhalte", "Allgemein", "ID3-Erweiterung", "ID3-Erweiterung"
-  // along the tab control's top edge (dialog units 4, 48): the third one.
-  const DialogLayout layout{285, 300};
+  // along the tab control's top edge (dialog units 4, 48, below the skin's
+  // caption bar): the third one.
+  const DialogLayout layout{.width = 285, .height = 300, .captionBar = kCaptionBar};
   const Point tab = layout.At(*info, 100, 54);
   Click(tab.x, tab.y);
   Pause(500);
