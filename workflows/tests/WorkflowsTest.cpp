@@ -3680,7 +3680,8 @@ TEST(Workflow, TheStatisticsShowTheLibrarysFigures) {
     Key("Return");
     ASSERT_TRUE(ListShows(s, rows, "statistics-opened-" + std::to_string(rows))) << relative << " did not come in";
   };
-  const DialogLayout layout{188, 199};
+  // The statistics dialog's template, below the skin's caption bar.
+  const DialogLayout layout{.width = 188, .height = 199, .captionBar = kCaptionBar};
   // The statistics dialog's picture; closed again by Return.
   auto statistics = [&](const std::string& name, Window& shown) {
     const std::vector<Window> before = ShownWindows();
