@@ -4798,13 +4798,15 @@ TEST(Workflow, CdImportTakesTheChosenOfSeveralDiscsFound) {
   Screenshot("cdlookup-match-warning");
   Key("Return");
   Pause(800);
-  // The second row of the disc list (below its header), then the tracks.
-  const double unitX = match->rect.width / 440.0, unitY = match->rect.height / 282.0;
-  Click(match->rect.x + static_cast<int>(60 * unitX), match->rect.y + static_cast<int>(20 * unitY + 33 * unitY) + 18);
+  // The second row of the disc list (below its header), then the tracks;
+  // the template's controls stand below the skin's caption bar.
+  const int top = match->rect.y + kCaptionBar;
+  const double unitX = match->rect.width / 440.0, unitY = (match->rect.height - kCaptionBar) / 282.0;
+  Click(match->rect.x + static_cast<int>(60 * unitX), top + static_cast<int>(20 * unitY + 33 * unitY) + 18);
   Pause(1000);
   const sonvera::testing::ScreenPicture chosen = Screenshot("cdlookup-match-chosen");
-  const Rect tracks{match->rect.x + 20, match->rect.y + static_cast<int>((20 + 142) * unitY) + 20,
-                    match->rect.width - 40, static_cast<int>(60 * unitY)};
+  const Rect tracks{match->rect.x + 20, top + static_cast<int>((20 + 142) * unitY) + 20, match->rect.width - 40,
+                    static_cast<int>(60 * unitY)};
   EXPECT_GT(ChangedShare(offered, chosen, tracks), 0.01) << "the track list shows no tracks of the chosen disc";
   // The click opened the editor of the album cell: the album is corrected
   // there (Return confirms the cell), then "Übernehmen" is clicked.
