@@ -62,6 +62,12 @@ std::string ReadCmdline() {
 [[noreturn]] void RunChild(const char* mode) {
   const char* markerValue = std::getenv("SONVERA_SERVICES_MARKER");
   std::string marker = markerValue ? markerValue : "/dev/null";
+  // SIGTERM stays blocked but while the child waits in sigsuspend, so a stop
+  // that comes between the flag's check and the wait is not lost.
+  sigset_t term, others;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigprocmask(SIG_BLOCK, &term, &others);
   if (std::strcmp(mode, "stubborn") == 0) {
     signal(SIGTERM, SIG_IGN);
   } else {
@@ -77,7 +83,7 @@ std::string ReadCmdline() {
   WriteFile(marker + ".env", env);
   std::printf("service %s is running\n", mode);
   std::fflush(stdout);
-  while (!g_stop) pause();
+  while (!g_stop) sigsuspend(&others);
   WriteFile(marker + ".stopped", "stopped\n");
   const char* code = std::getenv("SONVERA_SERVICES_EXIT");
   _exit(code ? std::atoi(code) : 0);
