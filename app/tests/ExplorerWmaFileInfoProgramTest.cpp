@@ -44,7 +44,8 @@ constexpr int kLibraryRowX = 300;
 using apptest::kFirstRowY;
 using apptest::kRowHeight;
 constexpr int kMenuItemDx = 110, kMenuItemDy = 440;  // "Eigenschaften (Titel-Info) bearbeiten..."
-constexpr int kTitleFieldX = 220, kTitleFieldY = 117, kOkX = 340, kOkY = 464;
+// The dialog's controls stand below the skin's 24-pixel caption bar.
+constexpr int kTitleFieldX = 220, kTitleFieldY = 117 + 24, kOkX = 340, kOkY = 464 + 24;
 const char kDialog[] = "Eigenschaften von ...";
 
 // The file-level attributes as ffprobe reads them ("WM/Year" as "WM_Year").

@@ -38,7 +38,8 @@ HANDLE Start(const std::string& home) { return apptest::StartWithoutSound(home, 
 
 // Where things are in the default skin, from the dialog's top left corner.
 constexpr int kMenuItemDx = 110, kMenuItemDy = 440;  // "Eigenschaften (Titel-Info) bearbeiten..."
-constexpr int kTitleFieldX = 220, kTitleFieldY = 117, kOkX = 340, kOkY = 464;
+// The dialog's controls stand below the skin's 24-pixel caption bar.
+constexpr int kTitleFieldX = 220, kTitleFieldY = 117 + 24, kOkX = 340, kOkY = 464 + 24;
 const char kDialog[] = "Eigenschaften von ...";
 
 // Opens the dialog on the explorer row and types the title into it.

@@ -63,8 +63,9 @@ constexpr int kRowX = 300;
 using apptest::kFirstRowY;
 using apptest::kRowHeight;
 constexpr int kMenuItemDx = 109, kMenuItemDy = 413;  // "Eigenschaften (Titel-Info) bearbeiten..."
-constexpr int kTitleFieldX = 220, kTitleFieldY = 117, kOkX = 340, kOkY = 464;
-constexpr int kArtistFieldX = 204, kArtistFieldY = 156;  // on the multi-file page
+// The dialog's controls stand below the skin's 24-pixel caption bar.
+constexpr int kTitleFieldX = 220, kTitleFieldY = 117 + 24, kOkX = 340, kOkY = 464 + 24;
+constexpr int kArtistFieldX = 204, kArtistFieldY = 156 + 24;  // on the multi-file page
 const char kDialog[] = "Eigenschaften von ...";
 
 std::string AudioMd5(const std::string& file) {
