@@ -3,8 +3,35 @@
 #include "appgui/PagePushButton.h"
 #include "skin/drawing/DialogDesigner.h"
 
+bool CPageCheckButton::CStatusButton::FocusCameByArrow(HWND previous) const {
+  HWND self = GetSafeHwnd();
+  HWND parent = self != nullptr ? ::GetParent(self) : nullptr;
+  if (parent == nullptr || previous == nullptr || previous == self || ::GetParent(previous) != parent) return false;
+  // The dialog manager moves the focus on an arrow key's press, while the
+  // key is down: to the group's next control on Right and Down, to its
+  // previous one on Left and Up.
+  struct Arrow {
+    int key;
+    BOOL previous;
+  };
+  for (const Arrow a : {Arrow{VK_LEFT, TRUE}, Arrow{VK_UP, TRUE}, Arrow{VK_RIGHT, FALSE}, Arrow{VK_DOWN, FALSE}})
+    if ((::GetKeyState(a.key) & 0x8000) && ::GetNextDlgGroupItem(parent, previous, a.previous) == self) return true;
+  return false;
+}
+
 LRESULT CPageCheckButton::CStatusButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_SETFOCUS: {
+      // A radio of the group the arrow keys move to is checked and tells
+      // its page, as an auto radio button is: the dialog manager clicks
+      // only those, by their system style, which this button does not
+      // carry (it would draw the system's button).
+      const LRESULT result = COV_UniButton::WindowProc(message, wParam, lParam);
+      if ((GetFlags() & OVB_RADIO) && IsWindowEnabled() && GetCheck() == 0 &&
+          FocusCameByArrow(reinterpret_cast<HWND>(wParam)))
+        Click();
+      return result;
+    }
     case WM_GETDLGCODE:
       return DLGC_BUTTON | ((GetFlags() & OVB_RADIO) ? DLGC_RADIOBUTTON : 0);
     case WM_KEYDOWN:

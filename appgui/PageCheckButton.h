@@ -17,10 +17,17 @@ class CPageCheckButton {
  public:
   // The skin's status button with a standard button's keyboard: Space
   // toggles it on release, Return, Escape, Tab and the arrows stay the
-  // dialog's, BM_CLICK clicks it.
+  // dialog's, BM_CLICK clicks it. A radio the arrow keys move the focus to
+  // is checked and clicked, as an auto radio button is; a check box only
+  // takes the focus.
   class CStatusButton : public COV_UniButton {
    protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+   private:
+    // Whether the focus, coming from `previous`, was moved here by an
+    // arrow key within the group.
+    bool FocusCameByArrow(HWND previous) const;
   };
 
   enum EKind { eCheckBox, eRadio };

@@ -180,6 +180,88 @@ TEST_P(PageCheckButtonTest, KeepsItsStateAndGroupAndTellsThePageEitherWay) {
   page.DestroyWindow();
 }
 
+// The page's messages as the program's loop hands them: the dialog
+// manager takes the arrow keys and Tab before the focused control.
+void PumpDialog(CWnd& page) {
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (::IsDialogMessageW(page.GetSafeHwnd(), &m)) continue;
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+TEST_P(PageCheckButtonTest, ArrowsCheckTheRadioTheyMoveToAndTellThePage) {
+  const Case& c = GetParam();
+  Page page(c.layout);
+  ASSERT_TRUE(page.Create(kPageTemplate, &view));
+  page.MoveWindow(0, 0, 400, 200);
+  page.ShowWindow(SW_SHOW);
+  CPageCheckButton radios[3];
+  const wchar_t* const captions[] = {L"Panorama", L"Touch", L"Liste"};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(radios[i].Create(captions[i], CPageCheckButton::eRadio, RECT{10 + 80 * i, 10, 80 + 80 * i, 30}, &page,
+                                 kFirstRadio + i, i == 0 ? (WS_GROUP | WS_TABSTOP) : 0, c.radioTemplate));
+  // Two check boxes in a group of their own.
+  CPageCheckButton checks[2];
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(checks[i].Create(i == 0 ? L"Filter" : L"Cover", CPageCheckButton::eCheckBox,
+                                 RECT{10 + 80 * i, 50, 80 + 80 * i, 70}, &page, kCheck + i,
+                                 i == 0 ? (WS_GROUP | WS_TABSTOP) : 0));
+  ASSERT_EQ(radios[0].IsSkinned(), c.skinned);
+  ASSERT_TRUE(checks[0].IsSkinned());
+
+  radios[0].SetCheck(1);
+  ::SetFocus(radios[0].GetSafeHwnd());
+  PumpDialog(page);
+  page.heard.clear();
+  // Each arrow moves the focus within the group (round at its ends) and
+  // checks the radio it lands on, which tells the page once.
+  struct Step {
+    UINT key;
+    int lands;
+  };
+  const Step steps[] = {{VK_RIGHT, 1}, {VK_DOWN, 2}, {VK_RIGHT, 0}, {VK_LEFT, 2}, {VK_UP, 1}, {VK_UP, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "key " << s.key << " to radio " << s.lands);
+    sonvera::controls::tests::raw::Press(s.key);
+    PumpDialog(page);
+    EXPECT_EQ(::GetFocus(), radios[s.lands].GetSafeHwnd());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(radios[i].GetCheck(), i == s.lands ? 1 : 0) << "radio " << i;
+    EXPECT_EQ(page.heard, (std::vector<Page::Heard>{{kFirstRadio + s.lands, 1}}));
+    page.heard.clear();
+  }
+  // An arrow to the radio that is already checked tells the page nothing.
+  radios[0].SetCheck(0);
+  radios[1].SetCheck(1);
+  sonvera::controls::tests::raw::Press(VK_RIGHT);
+  PumpDialog(page);
+  EXPECT_EQ(::GetFocus(), radios[1].GetSafeHwnd());
+  EXPECT_EQ(radios[1].GetCheck(), 1);
+  EXPECT_TRUE(page.heard.empty());
+
+  // The arrows move the focus between check boxes and toggle none.
+  ::SetFocus(checks[0].GetSafeHwnd());
+  PumpDialog(page);
+  for (UINT key : {VK_RIGHT, VK_DOWN, VK_LEFT}) {
+    sonvera::controls::tests::raw::Press(key);
+    PumpDialog(page);
+  }
+  EXPECT_EQ(::GetFocus(), checks[1].GetSafeHwnd());
+  EXPECT_EQ(checks[0].GetCheck(), 0);
+  EXPECT_EQ(checks[1].GetCheck(), 0);
+  EXPECT_TRUE(page.heard.empty());
+  // Tab into the radios checks none of them: only the arrows do.
+  sonvera::controls::tests::raw::Press(VK_TAB);
+  PumpDialog(page);
+  EXPECT_NE(::GetFocus(), checks[1].GetSafeHwnd());
+  EXPECT_EQ(radios[0].GetCheck(), 0);
+  EXPECT_EQ(radios[1].GetCheck(), 1);
+  EXPECT_EQ(radios[2].GetCheck(), 0);
+  EXPECT_TRUE(page.heard.empty());
+  page.DestroyWindow();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PageCheckButtonTest,
     ::testing::Values(Case{"SkinTemplates", L"Dialogs\\TabViewCD.ini", nullptr, true},
