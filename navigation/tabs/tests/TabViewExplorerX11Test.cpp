@@ -50,6 +50,18 @@ void Pump() {
   }
 }
 
+// The program's message loop: each window from the target up to the top
+// looks at a message (the pages' dialog manager takes the arrows and Tab)
+// before it is dispatched.
+void PumpAsProgram() {
+  MSG m;
+  for (int i = 0; i < 500 && ::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (CWnd::WalkPreTranslateTree(nullptr, &m)) continue;
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
 class History : public IBrowseHistoryListener {
  public:
   History() { list.SetMaxCount(20); }
@@ -239,7 +251,7 @@ void ClickOn(HWND control) {
 // With the default skin's layout, as in the program, the bar's "Liste",
 // "Cover" and "Details" are the skin's radio buttons: a dark ground with
 // light letters and the skin's dark ring (a system radio's is white). A
-// real click on one sets its form and moves the mark.
+// real click on one sets its form and moves the mark; so do the arrow keys.
 TEST(TabViewExplorerX11, TheViewRadiosAreTheSkinsAndAClickSetsTheirForm) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
@@ -316,6 +328,43 @@ TEST(TabViewExplorerX11, TheViewRadiosAreTheSkinsAndAClickSetsTheirForm) {
   redraw();
   EXPECT_TRUE(
       sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath("explorer-page-radios-details.png")));
+
+  // Real arrow keys on the focused radio, through the program's message
+  // loop and its keyboard host: each moves the focus within the group, and
+  // the radio it lands on is checked and sets its form.
+  KeysHost host;
+  IJorvoDialogHost* previous = GetJorvoDialogHost();
+  SetJorvoDialogHost(&host);
+  host.keys.SetTargetWindow(&parent);
+  host.keys.SetCommandWindow(&parent);
+  ::SetFocus(item(CTabViewExplorer::IDC_BTN_VIEWDETAILS));
+  ASSERT_EQ(::GetFocus(), item(CTabViewExplorer::IDC_BTN_VIEWDETAILS));
+  struct Step {
+    const char* key;
+    int mode;
+  };
+  const Step steps[] = {{"Left", CTabViewExplorer::eViewCover},
+                        {"Up", CTabViewExplorer::eViewList},
+                        {"Right", CTabViewExplorer::eViewCover},
+                        {"Down", CTabViewExplorer::eViewDetails},
+                        {"Right", CTabViewExplorer::eViewList}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key);
+    RunTool({"xdotool", "key", step.key});
+    const HWND lands = item(ids[step.mode]);
+    for (int i = 0; i < 150 && (page->GetViewMode() != step.mode || ::GetFocus() != lands); ++i) {
+      PumpAsProgram();
+      ::Sleep(20);
+    }
+    EXPECT_EQ(::GetFocus(), lands);
+    EXPECT_EQ(page->GetViewMode(), step.mode);
+    for (UINT id : ids)
+      EXPECT_EQ(::SendMessageW(item(id), BM_GETCHECK, 0, 0), id == ids[step.mode] ? BST_CHECKED : BST_UNCHECKED) << id;
+  }
+  redraw();
+  EXPECT_TRUE(
+      sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath("explorer-page-radios-arrows.png")));
+  SetJorvoDialogHost(previous);
 
   tree.RemoveListener(container.get());
   container->DestroyWindow();
