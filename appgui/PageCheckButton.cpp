@@ -19,6 +19,18 @@ bool CPageCheckButton::CStatusButton::FocusCameByArrow(HWND previous) const {
   return false;
 }
 
+BOOL CPageCheckButton::CStatusButton::PreTranslateMessage(MSG* msg) {
+  if (msg != nullptr && msg->hwnd == GetSafeHwnd() && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)) {
+    const bool arrow =
+        msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT || msg->wParam == VK_UP || msg->wParam == VK_DOWN;
+    // With Control or Alt the keys stay the program's shortcuts.
+    const bool plain = !(::GetKeyState(VK_CONTROL) & 0x8000) && !(::GetKeyState(VK_MENU) & 0x8000);
+    HWND page = ::GetParent(GetSafeHwnd());
+    if (arrow && plain && page != nullptr && ::IsDialogMessageW(page, msg)) return TRUE;
+  }
+  return COV_UniButton::PreTranslateMessage(msg);
+}
+
 LRESULT CPageCheckButton::CStatusButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETFOCUS: {
@@ -84,6 +96,9 @@ bool CPageCheckButton::Create(const wchar_t* text, EKind kind, const RECT& place
         // control keeps the one it was made with, as a plain one does.
         m_skinned.ModifyOptionFlags(OVB_XFLG_NOTABSTOPREMOVE, 0, true);
         m_skinned.SetHandledKeys(OVB_HANDLE_NONE);
+        // A click gives it the focus, as it gives a plain one: the arrows
+        // then move within its group.
+        m_skinned.ModifyOptionFlags(OVB_FOCUSONLBUTTON, 0, false);
         m_bSkinned = true;
         return true;
       }

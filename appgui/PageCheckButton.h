@@ -21,6 +21,12 @@ class CPageCheckButton {
   // is checked and clicked, as an auto radio button is; a check box only
   // takes the focus.
   class CStatusButton : public COV_UniButton {
+   public:
+    // The arrow keys on the focused button go to its page's dialog
+    // manager before the window's keyboard handler (which would hand them
+    // to the active list).
+    BOOL PreTranslateMessage(MSG* msg) override;
+
    protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -211,9 +211,14 @@ TEST_P(PageCheckButtonTest, ArrowsCheckTheRadioTheyMoveToAndTellThePage) {
   ASSERT_EQ(radios[0].IsSkinned(), c.skinned);
   ASSERT_TRUE(checks[0].IsSkinned());
 
+  // A click on the checked radio gives it the focus (with the focus
+  // elsewhere on the page first).
   radios[0].SetCheck(1);
-  ::SetFocus(radios[0].GetSafeHwnd());
+  ::SetFocus(checks[0].GetSafeHwnd());
+  ClickOn(radios[0].GetSafeHwnd());
   PumpDialog(page);
+  ASSERT_EQ(::GetFocus(), radios[0].GetSafeHwnd());
+  EXPECT_EQ(radios[0].GetCheck(), 1);
   page.heard.clear();
   // Each arrow moves the focus within the group (round at its ends) and
   // checks the radio it lands on, which tells the page once.
@@ -243,6 +248,7 @@ TEST_P(PageCheckButtonTest, ArrowsCheckTheRadioTheyMoveToAndTellThePage) {
   // The arrows move the focus between check boxes and toggle none.
   ::SetFocus(checks[0].GetSafeHwnd());
   PumpDialog(page);
+  page.heard.clear();
   for (UINT key : {VK_RIGHT, VK_DOWN, VK_LEFT}) {
     sonvera::controls::tests::raw::Press(key);
     PumpDialog(page);

@@ -329,7 +329,7 @@ TEST(TabViewExplorerX11, TheViewRadiosAreTheSkinsAndAClickSetsTheirForm) {
   EXPECT_TRUE(
       sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath("explorer-page-radios-details.png")));
 
-  // Real arrow keys on the focused radio, through the program's message
+  // Real arrow keys on the clicked radio, through the program's message
   // loop and its keyboard host: each moves the focus within the group, and
   // the radio it lands on is checked and sets its form.
   KeysHost host;
@@ -337,7 +337,16 @@ TEST(TabViewExplorerX11, TheViewRadiosAreTheSkinsAndAClickSetsTheirForm) {
   SetJorvoDialogHost(&host);
   host.keys.SetTargetWindow(&parent);
   host.keys.SetCommandWindow(&parent);
-  ::SetFocus(item(CTabViewExplorer::IDC_BTN_VIEWDETAILS));
+  // The list is the window's active keyboard target, as it is in the
+  // program: the arrows on a focused radio stay the page's all the same.
+  host.keys.SetActiveTarget(page->GetExplorerList());
+  ASSERT_EQ(host.keys.GetActiveTarget(), static_cast<CActiveKeyboardTarget*>(page->GetExplorerList()));
+  // The click above gave the checked radio the focus, as a click gives it
+  // to a plain one.
+  for (int i = 0; i < 50 && ::GetFocus() != item(CTabViewExplorer::IDC_BTN_VIEWDETAILS); ++i) {
+    PumpAsProgram();
+    ::Sleep(20);
+  }
   ASSERT_EQ(::GetFocus(), item(CTabViewExplorer::IDC_BTN_VIEWDETAILS));
   struct Step {
     const char* key;
