@@ -87,6 +87,7 @@ CJob* MakeStoredJob() { return new CJobWebRadio(); }
 std::atomic<CJobWebRadio::Dialog> g_editDialog{&RunJobWebRadioDialog};
 std::atomic<CJobWebRadio::Dialog> g_logDialog{&RunJobWebRadioLogDialog};
 std::atomic<CJobWebRadio::RecordingSink> g_recordingSink{nullptr};
+std::atomic<CJobWebRadio::StreamPlaying> g_streamPlaying{nullptr};
 std::atomic<CJobWebRadio::Dialog> g_manualDialog{&RunWebRadioRecordOptionsDialog};
 
 }  // namespace
@@ -107,6 +108,7 @@ void CJobWebRadio::SetEditDialog(Dialog dialog) { g_editDialog = dialog != nullp
 void CJobWebRadio::SetLogDialog(Dialog dialog) { g_logDialog = dialog != nullptr ? dialog : &RunJobWebRadioLogDialog; }
 
 void CJobWebRadio::SetRecordingSink(RecordingSink sink) { g_recordingSink = sink; }
+void CJobWebRadio::SetStreamPlayingHook(StreamPlaying hook) { g_streamPlaying = hook; }
 
 CWebRadioOptions CJobWebRadio::GetLiveOptions() {
   CWebRadioOptions options = CStationManager::GetInstance()->GetOptions();
@@ -364,12 +366,16 @@ void CJobWebRadio::StartLocked() {
     m_bError = true;
     return;
   }
+  if (StreamPlaying playing = g_streamPlaying.load()) playing(m_pStream);
   if (WantsRecordingMarkers()) {
+    // The recording starts where its target's sound begins, however much
+    // the stream received since the target opened; the player's time shift
+    // gets the mark where it is heard.
     CWebRadioMetaInfo mark;
     mark.title = kRecordingStartTitle;
     mark.author = m_Station.name;
     mark.year = COleDateTime::GetCurrentTime().GetYear();
-    m_pStream->AddTitleMark(&mark);
+    timeShift.AddStartMark(&mark, TargetId());
   }
   m_bRunning = true;
   LogStatus(kStarted);

@@ -102,6 +102,13 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
                                  bool makePublic);
   static void SetRecordingSink(RecordingSink sink);
 
+  // Who hears that the job's stream plays, before the job marks the
+  // recording's start (on the starting thread, under the job's lock; the
+  // stream's receiving goes on meanwhile); null, the default, removes it.
+  // Tests hold the job there to be late with its start mark.
+  using StreamPlaying = void (*)(CWebRadioStream* stream);
+  static void SetStreamPlayingHook(StreamPlaying hook);
+
   // The loudest sample of the sound received since the last call, in
   // percent of full scale (0 to 100); 0 while the job does not record.
   int TakePeakLevel();

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <utility>
 
 #include <log4cplus/loggingmacros.h>
 
@@ -424,13 +425,23 @@ void CTimeshiftMP3::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
 void CTimeshiftMP3::AddMarkAtReadPosition(const CWebRadioMetaInfo* info) {
   if (info == nullptr) return;
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  // A buffer nobody reads would put every such mark at its start (the job's
+  // stop mark before its start mark): it marks where it writes.
+  InsertMark(*info, m_bReadStarted ? m_nReadPosition : m_nWritePosition);
+}
+
+void CTimeshiftMP3::AddMarkAtAudioStart(const CWebRadioMetaInfo* info) {
+  if (info == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (m_hFile == INVALID_HANDLE_VALUE) return;
+  InsertMark(*info, m_nAudioStart);
+}
+
+void CTimeshiftMP3::InsertMark(const CWebRadioMetaInfo& info, int64_t where) {
   std::lock_guard<std::recursive_mutex> marksLock(m_Marks.GetLock());
   const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
   if (marks.empty()) return;
-  CWebRadioMetaInfo mark = *info;
-  // A buffer nobody reads would put every such mark at its start (the job's
-  // stop mark before its start mark): it marks where it writes.
-  const int64_t where = m_bReadStarted ? m_nReadPosition : m_nWritePosition;
+  CWebRadioMetaInfo mark = info;
   mark.filePos = where;
   mark.sampleFilePos = BytesToSamples(where);
   size_t at = marks.size();
@@ -592,6 +603,9 @@ void CTimeShift::SetTitleFilter(TimeShiftTitleFilter filter) {
 }
 void CTimeShift::AddMarkAtReadPosition(const CWebRadioMetaInfo* info) {
   if (auto b = Buffer()) b->AddMarkAtReadPosition(info);
+}
+void CTimeShift::AddMarkAtAudioStart(const CWebRadioMetaInfo* info) {
+  if (auto b = Buffer()) b->AddMarkAtAudioStart(info);
 }
 DWORD CTimeShift::ReadTimeShiftData(int64_t start, DWORD length, BYTE* buffer) {
   auto b = Buffer();
@@ -787,6 +801,24 @@ void CWebradioMultTargetTimeShift::AddMarkAtReadPositionAll(const CWebRadioMetaI
   std::vector<CTimeShift*> targets = Snapshot();
   for (CTimeShift* t : targets) t->AddMarkAtReadPosition(info);
   ReleaseAll(targets);
+}
+
+void CWebradioMultTargetTimeShift::AddStartMark(const CWebRadioMetaInfo* info, uintptr_t target) {
+  std::vector<std::pair<CTimeShift*, bool>> targets;
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (auto& entry : m_Targets) {
+      entry.second->AddRef();
+      targets.emplace_back(entry.second, entry.first == target);
+    }
+  }
+  for (auto& [t, own] : targets) {
+    if (own)
+      t->AddMarkAtAudioStart(info);
+    else
+      t->AddMarkAtReadPosition(info);
+    t->Release();
+  }
 }
 
 void CWebradioMultTargetTimeShift::OnRawDataReceived(int, const BYTE* data, DWORD length) {

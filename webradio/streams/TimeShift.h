@@ -93,6 +93,11 @@ class CTimeshiftBase : public CTimeShiftListeners {
   virtual void WriteRawData(const BYTE* data, DWORD length) = 0;
   virtual void OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) = 0;
   virtual void AddMarkAtReadPosition(const CWebRadioMetaInfo* info) = 0;
+  // A mark where the buffer's sound begins, however much was written since
+  // it opened; beside the marks already there (after those at that byte).
+  // Like a mark at the read position it is not set in a buffer without
+  // marks.
+  virtual void AddMarkAtAudioStart(const CWebRadioMetaInfo* info) = 0;
   // Decoded PCM from the read position on; the count delivered.
   virtual DWORD ReadTimeShiftData(int64_t start, DWORD length, BYTE* buffer) = 0;
   virtual int64_t GetWritePosition() const = 0;
@@ -166,6 +171,7 @@ class CTimeshiftMP3 : public CTimeshiftBase {
   void WriteRawData(const BYTE* data, DWORD length) override;
   void OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) override;
   void AddMarkAtReadPosition(const CWebRadioMetaInfo* info) override;
+  void AddMarkAtAudioStart(const CWebRadioMetaInfo* info) override;
   DWORD ReadTimeShiftData(int64_t start, DWORD length, BYTE* buffer) override;
   int64_t GetWritePosition() const override;
   int64_t GetLengthSamples() const override;
@@ -187,6 +193,9 @@ class CTimeshiftMP3 : public CTimeshiftBase {
   void Reposition();
   int64_t FileLength() const;
   void ReportMark();
+  // A mark at `where`, beside those already there (none in a buffer
+  // without marks).
+  void InsertMark(const CWebRadioMetaInfo& info, int64_t where);
 
   mutable std::recursive_mutex m_Lock;
   HANDLE m_hFile = INVALID_HANDLE_VALUE;
@@ -223,6 +232,7 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   void WriteRawData(const BYTE* data, DWORD length);
   void OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force);
   void AddMarkAtReadPosition(const CWebRadioMetaInfo* info);
+  void AddMarkAtAudioStart(const CWebRadioMetaInfo* info);
   DWORD ReadTimeShiftData(int64_t start, DWORD length, BYTE* buffer);
   int64_t GetWritePosition() const;
   int64_t GetLengthSamples() const;
@@ -302,6 +312,10 @@ class CWebradioMultTargetTimeShift : public IWebRadioStreamDataConsumer {
   // Every target: a title mark at its write end / at its read position.
   void OnNewMetaInfoAll(const CWebRadioMetaInfo* info, bool force);
   void AddMarkAtReadPositionAll(const CWebRadioMetaInfo* info);
+  // A recording's start: the mark in `target` where its sound begins (the
+  // bytes received before the call do not move it), in every other target
+  // at its read position.
+  void AddStartMark(const CWebRadioMetaInfo* info, uintptr_t target);
   std::wstring GetName(int index);
   void SetName(const std::wstring& name, int index);
 

@@ -31,6 +31,7 @@
 #include "platform/wininet/tests/LoopbackServer.h"
 #include "webradio/recording/JobWebRadio.h"
 #include "webradio/streams/RecordingFileName.h"
+#include "webradio/streams/WebRadioStreamBase.h"
 
 namespace {
 
@@ -405,10 +406,20 @@ TEST_F(JobWebRadioTest, TheRecordingListsLeaveTitlesOutOfTheRecording) {
   }
 }
 
+// Holds the starting job until its stream received the station's second
+// title: a job thread that comes late to its start mark.
+void WaitForSecondTitle(CWebRadioStream* stream) {
+  const auto start = Clock::now();
+  while (stream->GetReceivedBytes() < 60000 && Clock::now() - start < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 // Without cutting the recording is one file named after the station and
 // the time, its prefix first; its trailer holds a mark per title at the
 // byte where the title's sound begins. It begins with a region mark unless
-// the job's options say otherwise (as the song scan's do).
+// the job's options say otherwise (as the song scan's do). The start mark
+// stands where the sound begins also when the job marks it late, after
+// the titles' marks.
 TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
   const std::string mp3 = ToneMp3(dir_, "6");
   ASSERT_GT(mp3.size(), 90000u);
@@ -419,10 +430,14 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
   });
   struct Case {
     const char* folder;
-    bool regionStart;
-  } cases[] = {{"eine", true}, {"ohne-region", false}};
+    bool regionStart, late;
+  } cases[] = {{"eine", true, false},
+               {"ohne-region", false, false},
+               {"spaet", true, true},
+               {"spaet-ohne-region", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
+    CJobWebRadio::SetStreamPlayingHook(c.late ? &WaitForSecondTitle : nullptr);
     CRadioDef station;
     station.kind = CRadioDef::eKindMP3;
     station.name = L"Loopback FM";
@@ -434,6 +449,7 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
     job->GetOptions().DefaultRecFilename = L"Mitschnitt ";
     job->GetOptions().TargetSwitch = c.regionStart;
     job->StartJob();
+    CJobWebRadio::SetStreamPlayingHook(nullptr);
     ASSERT_TRUE(job->IsRunning());
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -459,8 +475,9 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
     // "Aufnahme Stopp" where the sound ends (at the trailer). Without the
     // region mark the start mark has no mark to go beside while the file
     // holds none (a mark at the read position of a file without marks is
-    // not set): it shows only when a title's mark came first, at the read
-    // position of that moment, so it is left out of the comparison.
+    // not set): it shows only when a title's mark came first, so it is left
+    // out of the comparison, but where the job came late it must show,
+    // before the titles' marks.
     const size_t audioEnd = bytes.rfind("ID3", open);
     const auto count = RunTool({"xmllint", "--xpath", "count(//WebRadioMetaInfo)", path + ".xml"});
     ASSERT_EQ(count.exitCode, 0) << count.err;
@@ -473,15 +490,16 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
           RunTool({"xmllint", "--xpath", "concat(" + at + "/@Title, '@', " + at + "/@FilePos)", path + ".xml"});
       ASSERT_EQ(lint.exitCode, 0) << lint.err;
       const std::string mark = lint.out.substr(0, lint.out.find_last_not_of('\n') + 1);
-      if (!c.regionStart && mark.rfind("Aufnahme Start@", 0) == 0) {
+      if (!c.regionStart && !c.late && mark.rfind("Aufnahme Start@", 0) == 0) {
         ++starts;
         continue;
       }
       got += mark + ";";
     }
     EXPECT_LE(starts, 1);
+    const std::string startMark = "Aufnahme Start@" + std::to_string(lead) + ";";
     const std::string first =
-        c.regionStart ? "Region-Anfang@" + std::to_string(lead) + ";Aufnahme Start@" + std::to_string(lead) + ";" : "";
+        c.regionStart ? "Region-Anfang@" + std::to_string(lead) + ";" + startMark : (c.late ? startMark : "");
     EXPECT_EQ(got, first + "Eins@" + std::to_string(lead + 4000) + ";Zwei@" + std::to_string(lead + 40000) +
                        ";Aufnahme Stopp@" + std::to_string(audioEnd) + ";");
   }

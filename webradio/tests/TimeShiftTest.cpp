@@ -703,6 +703,49 @@ TEST_F(TimeShiftTest, AMarkAtTheReadPositionOfABufferNobodyReadsLiesAtItsEnd) {
   EXPECT_EQ(marks[2].filePos, a + 20000);
 }
 
+// A recording's start mark goes where its target's sound begins, whatever
+// the target received before it (beside a mark at that byte, before the
+// later titles'); the other targets get it at their read position; a
+// target without marks gets none.
+TEST_F(TimeShiftTest, AStartMarkStandsWhereItsTargetsSoundBegins) {
+  const WAVEFORMATEX format{1, 2, 44100, 176400, 4, 16, 0};
+  const std::string filler(10000, '\0');
+  CWebRadioMetaInfo title = Mark(L"Anna", L"Eins", 0);
+  CWebRadioMetaInfo start = Mark(L"Loopback FM", kRecordingStartTitle, 0);
+  // Two targets, each opened with its region mark; a third without, whose
+  // title comes first; a fourth without marks.
+  CWebradioMultTargetTimeShift targets(false);
+  ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/player.mp3"), format, 128, 0, 0));
+  ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/job.mp3"), format, 128, 0, 42));
+  CWebradioMultTargetTimeShift bare(false);
+  bare.SetRegionStart(false, 7);
+  bare.SetRegionStart(false, 8);
+  ASSERT_TRUE(bare.OpenTarget(Mapped(dir_ + "/bare.mp3"), format, 128, 0, 7));
+  const int64_t a = targets.GetWritePosition(42);
+  ASSERT_EQ(bare.GetWritePosition(7), a);
+  for (CWebradioMultTargetTimeShift* t : {&targets, &bare}) {
+    t->OnRawDataReceived(0, reinterpret_cast<const BYTE*>(filler.data()), 10000);
+    t->OnNewMetaInfoAll(&title, false);
+    t->OnRawDataReceived(0, reinterpret_cast<const BYTE*>(filler.data()), 10000);
+  }
+  ASSERT_TRUE(bare.OpenTarget(Mapped(dir_ + "/empty.mp3"), format, 128, 0, 8));
+  targets.AddStartMark(&start, 42);
+  bare.AddStartMark(&start, 7);
+  auto marksOf = [&](CWebradioMultTargetTimeShift& of, uintptr_t target) {
+    std::string text;
+    for (const CWebRadioMetaInfo& m : of.GetMarks(target).GetEntries())
+      text += sonvera::win32::WideToUtf8(m.title) + "@" + std::to_string(m.filePos - a) + ";";
+    return text;
+  };
+  EXPECT_EQ(marksOf(targets, 42), "Region-Anfang@0;Aufnahme Start@0;Eins@10000;");
+  // The player, nobody listening, hears the recording start at its write end.
+  EXPECT_EQ(marksOf(targets, 0), "Region-Anfang@0;Eins@10000;Aufnahme Start@20000;");
+  EXPECT_EQ(marksOf(bare, 7), "Aufnahme Start@0;Eins@10000;");
+  EXPECT_EQ(marksOf(bare, 8), "");
+  bare.AddStartMark(&start, 8);
+  EXPECT_EQ(marksOf(bare, 8), "");
+}
+
 // A target's title filter (a recording job's lists) marks the titles of
 // that target alone: the player's time shift keeps every title unmarked,
 // and a target whose filter was taken away marks none again.
