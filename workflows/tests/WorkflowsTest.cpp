@@ -465,6 +465,19 @@ TEST(Workflow, TheCoverPaneShowsThePlayingTitlesCover) {  // keeps time
   EXPECT_EQ(0u, s.Close());
 }
 
+// The player's playlist on the right once "Playliste" is chosen: its first
+// row shows a title once the list has its titles (the last added ones,
+// which come a while after an import on a busy machine).
+bool PlaylistPaneShowsRows(const Session& s, const std::string& shot) {
+  const Point row = s.InMain({760, mainwin::kFirstRowY});
+  const Rect first{row.x - 20, row.y - 6, 160, 12};
+  for (int i = 0; i < 30; ++i) {
+    if (ShowsText(Screenshot(shot), first)) return true;
+    Pause(1000);
+  }
+  return false;
+}
+
 // "Cover und Liste drucken..." by its key Ctrl-P over the player's
 // playlist: the print dialog opens with its preview of the CD booklet,
 // "Drucken" (Return) puts the booklet on the PDF printer, which writes it
@@ -477,7 +490,7 @@ TEST(Workflow, ThePlaylistPrintsAsACDBookletOnThePdfPrinter) {
   // right; a click on its first row makes it the active list.
   const Point playlist = s.InMain({73, 427}), row = s.InMain({760, mainwin::kFirstRowY});
   Click(playlist.x, playlist.y);
-  Pause(2000);
+  ASSERT_TRUE(PlaylistPaneShowsRows(s, "coverprint-playlist-rows")) << "the playlist pane shows no titles";
   Click(row.x, row.y);
   Pause(1000);
   Screenshot("coverprint-playlist");
@@ -748,7 +761,7 @@ TEST(Workflow, ThePrintDialogAndItsOptionsDialogsShowTheirSkinnedLabels) {
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "printlayouts"));
   const Point playlist = s.InMain({73, 427}), row = s.InMain({760, mainwin::kFirstRowY});
   Click(playlist.x, playlist.y);
-  Pause(2000);
+  ASSERT_TRUE(PlaylistPaneShowsRows(s, "printlayouts-playlist-rows")) << "the playlist pane shows no titles";
   Click(row.x, row.y);
   Pause(1000);
   Key("ctrl+p");
