@@ -4,6 +4,7 @@
 
 #include "media/FileInfo.h"
 #include "playback/EngineFormat.h"
+#include "app/DeckContentRef.h"
 #include "playback/JorvoSetup.h"
 #include "playback/MidiSong.h"
 #include "playback/PlayerHost.h"
@@ -14,22 +15,6 @@
 namespace {
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < IVideoArrangement::kSlots; }
-
-// The deck's content with its reference; released on scope end.
-class CContentRef {
- public:
-  explicit CContentRef(CJorvoSetup* setup) : m_p(setup != nullptr ? setup->GetContent() : nullptr) {}
-  ~CContentRef() {
-    if (m_p != nullptr) m_p->Release();
-  }
-  CContentRef(const CContentRef&) = delete;
-  CContentRef& operator=(const CContentRef&) = delete;
-  CSetupInfo* operator->() const { return m_p; }
-  explicit operator bool() const { return m_p != nullptr; }
-
- private:
-  CSetupInfo* m_p;
-};
 
 }  // namespace
 
@@ -54,14 +39,14 @@ int CDeckVideoArrangement::SlotOf(const SVideoSlot* slot) const {
 int CDeckVideoArrangement::GetSlotKind(int slot) {
   CJorvoSetup* setup = Setup();
   if (!ValidSlot(slot) || setup == nullptr) return 0;
-  CContentRef content(setup);
+  CDeckContentRef content(setup);
   return content ? content->GetTrack<int32_t>(slot, CSetupInfo::tType) : 0;
 }
 
 int CDeckVideoArrangement::GetSlotUsed(int slot) {
   CJorvoSetup* setup = Setup();
   if (!ValidSlot(slot) || setup == nullptr) return 0;
-  CContentRef content(setup);
+  CDeckContentRef content(setup);
   if (!content || content->GetTrack<int32_t>(slot, CSetupInfo::tType) != CSetupInfo::eTypeVideo) return 0;
   // A video track counts only while its clip is open: one that could not
   // be opened has nothing to show.
@@ -71,7 +56,7 @@ int CDeckVideoArrangement::GetSlotUsed(int slot) {
 std::wstring CDeckVideoArrangement::TrackPath(int slot) {
   CJorvoSetup* setup = Setup();
   if (setup == nullptr || GetSlotUsed(slot) == 0) return std::wstring();
-  CContentRef content(setup);
+  CDeckContentRef content(setup);
   CFileInfo file;
   if (!content || !content->GetSlotFileInfo(slot, file)) return std::wstring();
   return std::wstring(static_cast<const wchar_t*>(file.GetPath()));
@@ -121,7 +106,7 @@ std::wstring CDeckVideoArrangement::GetFilePath() {
 int CDeckVideoArrangement::GetAviStreamLength(const SVideoSlot* slot) {
   CJorvoSetup* setup = Setup();
   if (SlotOf(slot) < 0 || setup == nullptr) return 0;
-  CContentRef content(setup);
+  CDeckContentRef content(setup);
   if (!content) return 0;
   const double ms = setup->GetPlayLengthMs();
   return ms > 0.0 ? static_cast<int>(std::ceil(ms * kStepsPerSecond / 1000.0)) : 0;
@@ -153,7 +138,7 @@ std::wstring GetDeckSongPath(int deck) {
   CPlaylistPlayer* player = GetPlaylistPlayer();
   CJorvoSetup* setup = player != nullptr && (deck == 0 || deck == 1) ? player->GetSetup(deck) : nullptr;
   if (setup == nullptr) return std::wstring();
-  CContentRef content(setup);
+  CDeckContentRef content(setup);
   if (!content) return std::wstring();
   CFileInfo file;
   content->GetFileInfo(file);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/FileInfo.h"
+#include "app/DeckContentRef.h"
 #include "playback/JorvoSetup.h"
 #include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
@@ -35,22 +36,6 @@ std::wstring TitleOf(const std::wstring& path) {
   return sep == std::wstring::npos ? path : path.substr(sep + 1);
 }
 
-// The deck's content with its reference; released on scope end.
-class CContentRef {
- public:
-  explicit CContentRef(CJorvoSetup& deck) : m_p(deck.GetContent()) {}
-  ~CContentRef() {
-    if (m_p != nullptr) m_p->Release();
-  }
-  CContentRef(const CContentRef&) = delete;
-  CContentRef& operator=(const CContentRef&) = delete;
-  CSetupInfo* operator->() const { return m_p; }
-  explicit operator bool() const { return m_p != nullptr; }
-
- private:
-  CSetupInfo* m_p;
-};
-
 // The preview's streams of an AVI file, quietly: a file that is no AVI
 // (the deck may play it all the same) is not offered to the AVI library,
 // which would answer with a message box.
@@ -67,7 +52,7 @@ void LoadPreview(const std::wstring& path, SAviTrackParams& avi, SAviTable& tabl
 int CDeckVideoDlgTrack::TrackOfSlot(short slot) { return slot == 2 ? 17 : 16; }
 
 CDeckVideoDlgTrack::CDeckVideoDlgTrack(CJorvoSetup& deck, int track) : m_deck(deck), m_track(track) {
-  CContentRef c(deck);
+  CDeckContentRef c(deck);
   if (!c) return;
   const int n = m_track;
   m_song = static_cast<const wchar_t*>(c->GetOwnPath());
@@ -135,7 +120,7 @@ void CDeckVideoDlgTrack::ReleaseVideo() {
 }
 
 void CDeckVideoDlgTrack::ReadBlock(SVideoTrackParams& out) {
-  CContentRef c(m_deck);
+  CDeckContentRef c(m_deck);
   if (!c) return;
   std::memcpy(out.bytes, c->Record() + CSetupInfo::TrackOffset(m_track, 0) + kBlockOffset, SVideoTrackParams::kBytes);
   // The deck's trigger state is no part of what the dialog edits: there the
@@ -149,7 +134,7 @@ void CDeckVideoDlgTrack::ReadBlock(SVideoTrackParams& out) {
 }
 
 void CDeckVideoDlgTrack::WriteBlock(const SVideoTrackParams& block, bool loaded) {
-  CContentRef c(m_deck);
+  CDeckContentRef c(m_deck);
   if (!c) return;
   // Another song came onto the deck while the dialog was open (the player
   // goes on meanwhile): the edits were of the track that is gone.
