@@ -27,7 +27,8 @@ constexpr int kWindow = CVideoAudioAnalyzer::kWindowFrames;
 // Interleaved 16-bit stereo at 44.1 kHz from sox (the arguments after the
 // output: synth and effects).
 std::vector<int16_t> Sox(const std::vector<std::string>& effects) {
-  std::vector<std::string> argv = {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", "-t", "raw", "-"};
+  // -R: sox's noise is the same on every run, so the judged spectrum is too.
+  std::vector<std::string> argv = {"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", "-t", "raw", "-"};
   argv.insert(argv.end(), effects.begin(), effects.end());
   const auto r = RunTool(argv);
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -226,7 +227,7 @@ TEST_F(VideoAudioAnalyzer, TheBandsMatchNumpysTransformOfTheSameWindow) {
     EXPECT_NEAR(bands[b], reference[b], 2.0) << "band " << b;
     loud += bands[b] > 0 ? 1 : 0;
   }
-  EXPECT_GT(loud, 30);  // the noise fills most of the spectrum
+  EXPECT_GT(loud, 30) << "loud bands";  // the noise fills most of the spectrum
 }
 
 TEST_F(VideoAudioAnalyzer, EachChannelIsTransformedOncePerFrameAndLevelsDecay) {
