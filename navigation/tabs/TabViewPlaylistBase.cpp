@@ -1,7 +1,9 @@
 #include "navigation/tabs/TabViewPlaylistBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include "appgui/KeyboardHandlerBase.h"
 #include "appgui/MVJorvoItem.h"
@@ -17,15 +19,99 @@
 #include "platform/win32/resources/StringTable.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PLBTree.h"
+#include "views/core/OVDBChangeListenerAccu.h"
 
 BEGIN_TEMPLATE_MESSAGE_MAP(CTabViewPlaylistBase, TPage, TPage)
   ON_WM_TIMER()
 END_MESSAGE_MAP()
 
+// The page's place in the library's change relay. The relay calls on its
+// own thread and only marks the change; the page's follow timer reads the
+// list again on the GUI thread. Leaving the relay waits for a call in
+// progress, so the mark never outlives the page.
+template <class TPage>
+struct CTabViewPlaylistBase<TPage>::LibraryFollow final : IOVDBChangeListener {
+  ~LibraryFollow() override { Leave(); }
+  void OnDatabaseChanged() override { changed.store(true); }
+  // Joins the relay once it runs (the library view's worker makes it with
+  // its first fill); a change before the join counts as one.
+  void Join() {
+    if (relay != nullptr) return;
+    COVDBChangeListenerAccu* running = COVDBChangeListenerAccu::PeekInstance();
+    if (running == nullptr || !running->IsWatching()) return;
+    running->AddRef();
+    running->AddListener(this);
+    relay = running;
+    changed.store(true);
+  }
+  void Leave() {
+    if (relay == nullptr) return;
+    relay->RemoveListener(this);
+    relay->Release();
+    relay = nullptr;
+  }
+  COVDBChangeListenerAccu* relay = nullptr;  // counted
+  std::atomic<bool> changed{false};
+  int reads = 0;
+};
+
 template <class TPage>
 CTabViewPlaylistBase<TPage>::~CTabViewPlaylistBase() {
+  delete m_follow;
+  m_follow = nullptr;
   DetachPlaylist();
   ReleasePlaylistList();
+}
+
+template <class TPage>
+int CTabViewPlaylistBase<TPage>::GetLibraryFollowReads() const {
+  return m_follow != nullptr ? m_follow->reads : 0;
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::UpdateLibraryFollow() {
+  CSetupPlaylist* shown = GetSetupPlaylist();
+  if (shown == nullptr || !shown->IsDynamic()) {
+    StopLibraryFollow();
+    return;
+  }
+  if (m_follow == nullptr) m_follow = new LibraryFollow();
+  m_follow->Join();
+  if (!m_following && this->GetSafeHwnd() != nullptr && this->SetTimer(kFollowTimer, kFollowMs, nullptr) != 0)
+    m_following = true;
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::StopLibraryFollow() {
+  if (m_following && this->GetSafeHwnd() != nullptr) this->KillTimer(kFollowTimer);
+  m_following = false;
+  // Out of the relay while no dynamic list is shown: nothing to mark.
+  if (m_follow != nullptr) m_follow->Leave();
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::FollowLibrary() {
+  CSetupPlaylist* shown = GetSetupPlaylist();
+  if (m_follow == nullptr || shown == nullptr || !shown->IsDynamic()) {
+    StopLibraryFollow();
+    return;
+  }
+  m_follow->Join();
+  // The wait for the library's first answer reads the list itself.
+  if (m_pWaitingNode != nullptr) return;
+  if (!m_follow->changed.exchange(false)) return;
+  ++m_follow->reads;
+  auto entries = [shown] {
+    std::vector<LONG> ids(size_t(std::max(shown->GetCount(), 0)));
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = shown->GetEntryId(int(i));
+    return ids;
+  };
+  const std::vector<LONG> before = entries();
+  if (!shown->RefreshIfDynamic() || entries() == before) return;
+  // The list read anew tells its views no single entry: the page shows it
+  // again from the start (only when its entries changed, so that a change
+  // elsewhere in the library keeps the rows as they stand).
+  ShowNodePlaylist(shown);
 }
 
 template <class TPage>
@@ -219,6 +305,7 @@ void CTabViewPlaylistBase<TPage>::OnDeleteCommand() {
 template <class TPage>
 void CTabViewPlaylistBase<TPage>::OnDestroyPage() {
   StopLibraryWait();
+  StopLibraryFollow();
   if (m_statusOutdated && this->GetSafeHwnd() != nullptr) this->KillTimer(kStatusTimer);
   m_statusOutdated = false;
   DetachPlaylist();
@@ -273,6 +360,7 @@ void CTabViewPlaylistBase<TPage>::ShowPlaylistOfNode(CNavigatorTreeNode* node) {
       m_pWaitingNode = node;
       m_libraryRetries = 0;
     }
+    UpdateLibraryFollow();
     return;
   }
   OnDynamicListChosen(nullptr, 0);
@@ -282,16 +370,27 @@ void CTabViewPlaylistBase<TPage>::ShowPlaylistOfNode(CNavigatorTreeNode* node) {
     if (loaded == nullptr) return;
     if (auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded)) ShowNodePlaylist(playlist);
     loaded->Release();
+    UpdateLibraryFollow();
     return;
   }
   if (!CJorvoMain::IsCreated()) return;
-  if (auto* main = dynamic_cast<CSetupPlaylist*>(CJorvoMain::GetInstance()->GetMainPlaylist())) ShowNodePlaylist(main);
+  if (auto* main = dynamic_cast<CSetupPlaylist*>(CJorvoMain::GetInstance()->GetMainPlaylist())) {
+    // A dynamic main playlist is read again, as any dynamic list is where
+    // it is chosen: the library may have changed since it was read.
+    main->RefreshIfDynamic();
+    ShowNodePlaylist(main);
+  }
+  UpdateLibraryFollow();
 }
 
 template <class TPage>
 void CTabViewPlaylistBase<TPage>::OnTimer(UINT_PTR id) {
   if (id == kStatusTimer) {
     WriteOutdatedStatusText();
+    return;
+  }
+  if (id == kFollowTimer) {
+    FollowLibrary();
     return;
   }
   if (id != kLibraryTimer) {

@@ -11,6 +11,10 @@
 //   navigator's choice is shown early in the start-up, before the library
 //   logged in) is read again every half second until it has rows, for at
 //   most 120 reads after the library is connected;
+// - a shown dynamic list follows the library: once the library's change
+//   relay runs, every change of the library (an import, a removal, a
+//   rating) has the list read again, at most once a second; the main
+//   playlist chosen by its node is read again when it is dynamic;
 // - the page's playlist by its list id (GetPlaylist through
 //   GetSetupPlaylist);
 // - for a page that asks for it (CreatePlaylistList, the burn page): the
@@ -44,8 +48,8 @@ class CSetupPlaylist;
 template <class TPage>
 class CTabViewPlaylistBase : public TPage {
  public:
-  enum : UINT_PTR { kLibraryTimer = 0x5170, kStatusTimer = 0x5171 };
-  enum : UINT { kLibraryRetryMs = 500, kLibraryRetries = 120 };
+  enum : UINT_PTR { kLibraryTimer = 0x5170, kStatusTimer = 0x5171, kFollowTimer = 0x5172 };
+  enum : UINT { kLibraryRetryMs = 500, kLibraryRetries = 120, kFollowMs = 1000 };
 
   enum : UINT {
     IDC_STC_STATUS_BAR = 6998,
@@ -97,6 +101,12 @@ class CTabViewPlaylistBase : public TPage {
 
   // Whether a dynamic list is being read again until the library answers.
   bool IsWaitingForLibrary() const { return m_pWaitingNode != nullptr; }
+  // Whether the page follows the library's changes for its dynamic list
+  // (the follow timer runs), and how often a change had it read again.
+  bool IsFollowingLibrary() const { return m_following; }
+  int GetLibraryFollowReads() const;
+  // One tick of the follow timer (the timer calls it; tests may too).
+  void FollowLibrary();
 
  protected:
   // Shows the playlist `node` chooses and, for a dynamic list that answered
@@ -157,6 +167,13 @@ class CTabViewPlaylistBase : public TPage {
   void WriteOutdatedStatusText();
   void DetachPlaylist();
   void ReleasePlaylistList();
+  // Arms the follow timer while the shown playlist is dynamic, ends it
+  // otherwise.
+  void UpdateLibraryFollow();
+  void StopLibraryFollow();
+  struct LibraryFollow;
+  LibraryFollow* m_follow = nullptr;  // owned; made with the first dynamic list
+  bool m_following = false;
 
   CNavigatorTreeNode* m_pWaitingNode = nullptr;
   UINT m_libraryRetries = 0;

@@ -478,6 +478,25 @@ bool PlaylistPaneShowsRows(const Session& s, const std::string& shot) {
   return false;
 }
 
+// The player's playlist ("Playliste", the last added titles) opened on the
+// right before any music is in the library, then "Musik importieren": the
+// shown list takes the imported titles without being chosen again, as the
+// library list beside it does.
+TEST(Workflow, ThePlayersPlaylistShownBeforeAnImportTakesTheImportedTitles) {
+  Session s("dynamic-follow");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const Point playlist = s.InMain({73, 427});
+  Click(playlist.x, playlist.y);
+  Pause(2000);
+  const Point row = s.InMain({760, mainwin::kFirstRowY});
+  EXPECT_FALSE(ShowsText(Screenshot("dynamic-follow-empty"), Rect{row.x - 20, row.y - 6, 160, 12}))
+      << "the playlist shows a title before the import";
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  EXPECT_TRUE(PlaylistPaneShowsRows(s, "dynamic-follow-rows")) << "the shown playlist stayed empty after the import";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // "Cover und Liste drucken..." by its key Ctrl-P over the player's
 // playlist: the print dialog opens with its preview of the CD booklet,
 // "Drucken" (Return) puts the booklet on the PDF printer, which writes it
