@@ -17,6 +17,8 @@
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/kernel/Interlocked.h"
 #include "platform/win32/kernel/Sync.h"
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/user/Cursor.h"
 #include "playlists/PlaylistView.h"
 
 namespace {
@@ -50,10 +52,6 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
 
 std::atomic<std::wstring (*)()> g_temporaryFolderSource{nullptr};
 
-int CompareText(const OvOSAL::OvString& a, const OvOSAL::OvString& b) {
-  const std::wstring x = Lower(a), y = Lower(b);
-  return x < y ? -1 : (x > y ? 1 : 0);
-}
 
 }  // namespace
 
@@ -589,6 +587,7 @@ int CSetupPlaylist::EraseEntry(int index) {
   DeleteTemporaryFile(entry);
   m_entries.erase(m_entries.begin() + index);
   const LONG id = entry->GetSequenceNumber();
+  m_entrySettings.erase(id);
   entry->Release();
   m_pViews->FireEntryRemoved(int(id), index, 0);
   for (int slot = 0; slot < kSlots; ++slot) {
@@ -658,6 +657,7 @@ void CSetupPlaylist::Clear() {
     e->Release();
   }
   m_temporary.clear();
+  m_entrySettings.clear();
   for (int& d : m_nDeck) d = -1;
   m_bModified = 0;
   if (!entries.empty()) m_pViews->FirePlaylistReset(this);
@@ -719,64 +719,24 @@ void CSetupPlaylist::MoveEntriesTo(const std::vector<LONG>& ids, LONG targetId) 
   m_pViews->FirePlaylistReset(this);
 }
 
-namespace {
-
-// Below zero when a comes first in the column's order (flag 0).
-int CompareByColumn(int column, CPlaylistEntry& ea, CPlaylistEntry& eb) {
-  CFileInfo* a = ea.GetFileInfo(true);
-  CFileInfo* b = eb.GetFileInfo(true);
-  const int orderKey = ea.m_nListPosition < eb.m_nListPosition ? -1 : (ea.m_nListPosition > eb.m_nListPosition ? 1 : 0);
-  if (a == nullptr || b == nullptr) return orderKey;
-  int c = 0;
-  switch (column) {
-    case CSetupPlaylist::eSortArtist:
-      c = CompareText(a->GetArtist(), b->GetArtist());
-      if (c == 0) c = CompareText(a->GetAlbum(), b->GetAlbum());
-      return c != 0 ? c : orderKey;
-    case CSetupPlaylist::eSortName:
-      return CompareText(a->GetName(), b->GetName());
-    case CSetupPlaylist::eSortLength: {
-      const LONGLONG x = a->GetPlayLengthSamples(), y = b->GetPlayLengthSamples();
-      return x > y ? -1 : (x < y ? 1 : 0);
-    }
-    case CSetupPlaylist::eSortAlbum:
-      c = CompareText(a->GetAlbum(), b->GetAlbum());
-      return c != 0 ? c : orderKey;
-    case CSetupPlaylist::eSortGenre:
-      c = CompareText(a->GetGenre(), b->GetGenre());
-      if (c == 0) c = CompareText(a->GetArtist(), b->GetArtist());
-      if (c == 0) c = CompareText(a->GetAlbum(), b->GetAlbum());
-      return c != 0 ? c : orderKey;
-    case CSetupPlaylist::eSortTempo: {
-      const double x = a->HasTempo() ? a->GetTempo() : 120.0, y = b->HasTempo() ? b->GetTempo() : 120.0;
-      return x > y ? -1 : (x < y ? 1 : 0);
-    }
-    case CSetupPlaylist::eSortRating: {
-      const bool ra = a->GetRating().IsValid(), rb = b->GetRating().IsValid();
-      if (ra != rb) return ra ? 1 : -1;
-      if (!ra) return 0;
-      const int x = a->GetRating().GetRatingByte(), y = b->GetRating().GetRatingByte();
-      return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    default:
-      return orderKey;
-  }
-}
-
-}  // namespace
-
-void CSetupPlaylist::SortEntries() {
+void CSetupPlaylist::SortEntries(const IComparePlaylistEntries* comparison) {
   Hold hold(m_lock);
-  const int column = m_nSortColumn;
-  const bool descending = m_bSortDescending != 0;
+  std::unique_ptr<IComparePlaylistEntries> byColumn;
+  if (comparison == nullptr) {
+    byColumn = GetComparison(m_nSortColumn, m_bSortDescending != 0);
+    comparison = byColumn.get();
+  }
   LONG slotIds[kSlots];
   for (int slot = 0; slot < kSlots; ++slot)
     slotIds[slot] = m_nDeck[slot] >= 0 && m_nDeck[slot] < int(m_entries.size())
                         ? m_entries[size_t(m_nDeck[slot])]->GetSequenceNumber()
                         : 0;
-  std::stable_sort(m_entries.begin(), m_entries.end(), [&](CPlaylistEntry* a, CPlaylistEntry* b) {
-    return descending ? CompareByColumn(column, *b, *a) < 0 : CompareByColumn(column, *a, *b) < 0;
-  });
+  // The entries are held for the time of the sort.
+  std::vector<CPlaylistEntry*> held(m_entries);
+  for (CPlaylistEntry* e : held) e->AddRef();
+  std::stable_sort(m_entries.begin(), m_entries.end(),
+                   [&](CPlaylistEntry* a, CPlaylistEntry* b) { return comparison->Compare(*a, *b) < 0; });
+  for (CPlaylistEntry* e : held) e->Release();
   // The decks stay on the titles they play.
   for (int slot = 0; slot < kSlots; ++slot)
     if (slotIds[slot] != 0)
@@ -784,12 +744,14 @@ void CSetupPlaylist::SortEntries() {
   m_pViews->FirePlaylistReset(this);
 }
 
-void CSetupPlaylist::SetSort(int column, bool descending) {
+void CSetupPlaylist::SetSort(int column, bool descending, const IComparePlaylistEntries* comparison) {
   Hold hold(m_lock);
   if (column == m_nSortColumn && (descending ? 1 : 0) == m_bSortDescending && !m_bModified) return;
   m_nSortColumn = column;
   m_bSortDescending = descending ? 1 : 0;
-  SortEntries();
+  HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  SortEntries(comparison);
+  ::SetCursor(previous);
 }
 
 void CSetupPlaylist::UpdatePaths(const wchar_t* oldPath, const wchar_t* newPath, int kind) {

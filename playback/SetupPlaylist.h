@@ -23,10 +23,12 @@
 #include "foundation/OvString.h"
 #include "appgui/PlayerPlaylist.h"
 #include "media/PlaylistSource.h"
+#include "playback/PlaylistEntryID.h"
 
 class CFileInfo;
 class CMultiReq;
 class CPlaylistEntry;
+struct CPlaylistEntrySettings;
 class CPlaylistViewListenerAccu;
 class IPlaylistView;
 class CProgressMessageUI;
@@ -170,11 +172,51 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   // ---- editing ----
   int RemoveEntriesById(const std::vector<LONG>& ids, bool renumber);
   int RemoveEntryAt(int index, bool renumber);
+  // RemoveEntryAt with renumbering, then the list is modified.
+  int RemoveEntryAtAndMark(int index);
   void RemoveUncheckedEntries();
+  // Every entry goes (temporary files with them); the list keeps its record.
+  void RemoveAllEntries();
+
+  // ---- per-entry settings ----
+  // Copies both settings blocks of the source into the entry at `index` and
+  // sets its record's own-settings flag; false without an entry there.
+  bool SetEntrySettings(int index, const CPlaylistEntrySettings& source);
+  // Clears the entry's own-settings flag (the list is modified when it was set).
+  void ClearEntrySettings(int index);
+  // The settings blocks of the entry at `index` while its record's flag
+  // says they are in use; null otherwise.
+  std::shared_ptr<const CPlaylistEntrySettings> GetEntrySettings(int index);
+
+  // ---- lists made from this one ----
+  // Fills `target` with one entry per folder of this list's titles (file
+  // type 25, named after the folder's last part, sorted by that name), each
+  // as long as its titles together.
+  void BuildFolderList(CSetupPlaylist& target);
+  // Whether the record's path is this list's own file (case-insensitive).
+  bool HasPath(const CFileInfo& record);
   // Moves the entries (by id) before the entry `targetId` (0 or an id not in
   // the list: to the end); only in list order.
   void MoveEntriesTo(const std::vector<LONG>& ids, LONG targetId);
-  void SetSort(int column, bool descending);
+  // The dragged items of a drop: those that are entries of a playlist
+  // (CPlaylistEntryID) move, the others are passed over.
+  void MoveEntriesTo(const CPlaylistEntryID* items, size_t count, LONG targetId);
+
+  // The order of a sort: below zero when `a` comes before `b`.
+  class IComparePlaylistEntries {
+   public:
+    virtual ~IComparePlaylistEntries() = default;
+    virtual int Compare(CPlaylistEntry& a, CPlaylistEntry& b) const = 0;
+  };
+  // The comparison of a view column (eSort...; any other column: the order
+  // key); descending applies it with its operands swapped.
+  static std::unique_ptr<IComparePlaylistEntries> GetComparison(int column, bool descending);
+  // Sorts stably by the comparison (null: the stored column and direction);
+  // the order keys stay, so eSortOrder gives the list order back.
+  void SortEntries(const IComparePlaylistEntries* comparison = nullptr);
+  // Stores the column and direction and sorts, when either differs from
+  // the stored ones or the list is modified; the wait cursor shows meanwhile.
+  void SetSort(int column, bool descending, const IComparePlaylistEntries* comparison = nullptr);
   void RenumberEntries(int first, int last);
   // A file or folder (trailing separator) was renamed, moved (kind 0) or
   // removed (empty new path).
@@ -328,7 +370,6 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   int OtherDeck(int deck) const { return deck == 0 ? 1 : 0; }
   int EraseEntry(int index);
   void DeleteTemporaryFile(CPlaylistEntry* entry);
-  void SortEntries();
   // The rows of a dynamic list's query into the list (under the list's
   // lock): an entry of a row moves to the row's place and takes the row's
   // record when it moved or changed since the last refresh, a row without
@@ -350,6 +391,8 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   int m_nRepeat = eRepeatOff;
   int m_bOwnsTemporary = 0;
   std::set<LONG> m_temporary;
+  // The settings blocks of the entries that have them, by entry id.
+  std::map<LONG, std::shared_ptr<const CPlaylistEntrySettings>> m_entrySettings;
   std::wstring m_tempFolder;
   OvOSAL::OvString m_sTitle;
   CPlaylistViewListenerAccu* m_pViews = nullptr;  // counted, made with the list

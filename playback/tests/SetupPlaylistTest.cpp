@@ -16,6 +16,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "playback/PlaylistEntrySettings.h"
 #include "playback/SetupPlaylist.h"
 
 namespace {
@@ -528,4 +529,161 @@ TEST_F(SetupPlaylistTest, ACheckedEntryIsAnsweredFromItsRecordWithoutTheDisk) {
   record.SetFileType(CFileInfo::eTypeWav);
   list_->InsertFileAt(-1, record);
   EXPECT_EQ(list_->CheckEntry(2, 0), CSetupPlaylist::eFileMissing);
+}
+
+// The entries of the sort table, in list order; the file of entry i is
+// "i.mp3". Tempo 0 and stars -1: none.
+struct SortFixture {
+  const wchar_t* name;
+  const wchar_t* artist;
+  const wchar_t* album;
+  const wchar_t* genre;
+  int minutes;
+  float bpm;
+  int stars;
+};
+const SortFixture kSortEntries[] = {
+    {L"zebra", L"Ärzte", L"Zeit", L"Rock", 4, 0, 3},
+    {L"Apfel", L"abba", L"Gold", L"pop", 3, 128, -1},
+    {L"ähre", L"ABBA", L"Arrival", L"Pop", 5, 120, 1},
+    {L"Birne", L"", L"", L"", 4, 90, -1},
+    {L"apfel", L"Beatles", L"gold", L"Rock", 2, 140, 3},
+};
+
+struct SortCase {
+  int column;
+  bool descending;
+  const char* order;
+};
+
+TEST_F(SetupPlaylistTest, EachSortColumnOrdersByItsKeysTieRulesAndDirection) {
+  for (size_t i = 0; i < std::size(kSortEntries); ++i) {
+    const SortFixture& f = kSortEntries[i];
+    CFileInfo record;
+    record.SetPathText((L"C:\\Musik\\" + std::to_wstring(i) + L".mp3").c_str());
+    record.SetFileType(CFileInfo::eTypeMp3);
+    record.SetName(f.name);
+    record.SetArtist(f.artist);
+    record.SetAlbum(f.album);
+    record.SetGenre(f.genre);
+    record.SetStreamLength(LONGLONG(f.minutes) * 60 * 10000000);
+    if (f.bpm > 0) record.SetTempo(f.bpm);
+    if (f.stars >= 0) record.GetRating().SetStars(f.stars);
+    list_->InsertFileAt(-1, record);
+  }
+  const SortCase cases[] = {
+      // Case-insensitive in the linguistic order: "Ärzte" before "Beatles",
+      // "ähre" before "Apfel"; the empty artist first; equal artists by album.
+      {CSetupPlaylist::eSortArtist, false, "3 2 1 0 4"},
+      {CSetupPlaylist::eSortArtist, true, "4 0 1 2 3"},
+      // Equal names ("Apfel", "apfel") keep their list order both ways.
+      {CSetupPlaylist::eSortName, false, "2 1 4 3 0"},
+      {CSetupPlaylist::eSortName, true, "0 3 1 4 2"},
+      // The longest first; the two of four minutes in list order.
+      {CSetupPlaylist::eSortLength, false, "2 0 3 1 4"},
+      {CSetupPlaylist::eSortLength, true, "4 1 0 3 2"},
+      // Equal albums by the order key, turned round with the direction.
+      {CSetupPlaylist::eSortAlbum, false, "3 2 1 4 0"},
+      {CSetupPlaylist::eSortAlbum, true, "0 4 1 2 3"},
+      // Genre, then artist, then album.
+      {CSetupPlaylist::eSortGenre, false, "3 2 1 0 4"},
+      {CSetupPlaylist::eSortGenre, true, "4 0 1 2 3"},
+      // The fastest first; no tempo counts as 120 and ties the 120 one.
+      {CSetupPlaylist::eSortTempo, false, "4 1 0 2 3"},
+      {CSetupPlaylist::eSortTempo, true, "3 0 2 1 4"},
+      // Unrated first, then one star, then the two of three stars.
+      {CSetupPlaylist::eSortRating, false, "1 3 2 0 4"},
+      {CSetupPlaylist::eSortRating, true, "0 4 2 1 3"},
+      {CSetupPlaylist::eSortOrder, true, "4 3 2 1 0"},
+      // A column without a comparison of its own sorts by the list order.
+      {22, false, "0 1 2 3 4"},
+  };
+  for (const SortCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.column) + (c.descending ? " descending" : " ascending"));
+    list_->SetSort(CSetupPlaylist::eSortOrder, false);
+    ASSERT_EQ(Order(), "0 1 2 3 4");
+    list_->SetSort(c.column, c.descending);
+    EXPECT_EQ(Order(), c.order);
+    EXPECT_EQ(list_->GetSortColumn(), c.column);
+    // The comparison object of the column gives the same order.
+    list_->SortEntries(CSetupPlaylist::GetComparison(CSetupPlaylist::eSortOrder, false).get());
+    list_->SortEntries(CSetupPlaylist::GetComparison(c.column, c.descending).get());
+    EXPECT_EQ(Order(), c.order);
+  }
+}
+
+TEST_F(SetupPlaylistTest, TheFolderListHasOneEntryPerFolderWithItsTitlesLengthSortedByName) {
+  const struct {
+    const wchar_t* path;
+    int minutes;
+  } titles[] = {{L"C:\\Zeit\\x.mp3", 1}, {L"C:\\A\\1.mp3", 3}, {L"C:\\B\\2.mp3", 2}, {L"c:\\a\\3.mp3", 4}};
+  for (const auto& t : titles) {
+    CFileInfo record;
+    record.SetPathText(t.path);
+    record.SetFileType(CFileInfo::eTypeMp3);
+    record.SetStreamLength(LONGLONG(t.minutes) * 60 * 10000000);
+    list_->InsertFileAt(-1, record);
+  }
+  CSetupPlaylist* target = new CSetupPlaylist(&owner_, 7);
+  target->AddReference();
+  CFileInfo stale;
+  stale.SetPathText(L"C:\\Alt\\alt.mp3");
+  stale.SetFileType(CFileInfo::eTypeMp3);
+  target->InsertFileAt(-1, stale);
+  list_->BuildFolderList(*target);
+  ASSERT_EQ(target->GetCount(), 3);
+  const struct {
+    const wchar_t* name;
+    const wchar_t* path;
+    int minutes;
+  } expected[] = {{L"A", L"C:\\A\\", 7}, {L"B", L"C:\\B\\", 2}, {L"Zeit", L"C:\\Zeit\\", 1}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    CFileInfo* folder = target->GetEntryFileInfo(i);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(std::wstring(folder->GetName()), expected[i].name);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(folder->GetPath())), expected[i].path);
+    EXPECT_EQ(folder->GetFileType(), 25u);
+    EXPECT_EQ(folder->GetStreamLength(), LONGLONG(expected[i].minutes) * 60 * 10000000);
+    EXPECT_EQ(folder->GetOutMarker(), folder->GetStreamLength());
+  }
+  EXPECT_EQ(std::wstring(target->GetOwnRecord().GetAlbum()), L"Neue Playliste");
+  EXPECT_EQ(target->GetOwnRecord().GetFileType(), 8u);
+  EXPECT_TRUE(target->IsNamed());
+  EXPECT_EQ(list_->GetCount(), 4);  // the list itself is left as it was
+  target->ReleaseReference();
+}
+
+TEST_F(SetupPlaylistTest, EntrySettingsAreCopiedFlaggedClearedAndGoWithTheirEntry) {
+  Fill({A, A});
+  list_->SetModified(false);
+  CPlaylistEntrySettings source;
+  source.blocks[0][0] = 0x11;
+  source.blocks[1][CPlaylistEntrySettings::kBlockBytes - 1] = 0x22;
+  EXPECT_FALSE(list_->SetEntrySettings(2, source));
+  EXPECT_FALSE(list_->SetEntrySettings(-1, source));
+  EXPECT_FALSE(list_->IsModified());
+  ASSERT_TRUE(list_->SetEntrySettings(1, source));
+  source.blocks[0][0] = 0x33;  // a copy, not the deck's record itself
+  EXPECT_TRUE(list_->IsModified());
+  EXPECT_NE(list_->GetEntryFileInfo(1)->GetFlagsWord() & 0x08, 0u);
+  EXPECT_EQ(list_->GetEntryFileInfo(0)->GetFlagsWord() & 0x08, 0u);
+  auto kept = list_->GetEntrySettings(1);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->blocks[0][0], 0x11);
+  EXPECT_EQ(kept->blocks[1][CPlaylistEntrySettings::kBlockBytes - 1], 0x22);
+  EXPECT_EQ(list_->GetEntrySettings(0), nullptr);
+  // Clearing a flag that is not set leaves the list unmodified.
+  list_->SetModified(false);
+  list_->ClearEntrySettings(0);
+  EXPECT_FALSE(list_->IsModified());
+  list_->ClearEntrySettings(1);
+  EXPECT_TRUE(list_->IsModified());
+  EXPECT_EQ(list_->GetEntryFileInfo(1)->GetFlagsWord() & 0x08, 0u);
+  EXPECT_EQ(list_->GetEntrySettings(1), nullptr);
+  // The blocks go with their entry: the entry that moves up has none.
+  ASSERT_TRUE(list_->SetEntrySettings(0, source));
+  list_->RemoveEntryAtAndMark(0);
+  EXPECT_EQ(list_->GetEntrySettings(0), nullptr);
+  EXPECT_TRUE(list_->IsModified());
 }
