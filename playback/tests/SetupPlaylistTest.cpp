@@ -687,3 +687,38 @@ TEST_F(SetupPlaylistTest, EntrySettingsAreCopiedFlaggedClearedAndGoWithTheirEntr
   EXPECT_EQ(list_->GetEntrySettings(0), nullptr);
   EXPECT_TRUE(list_->IsModified());
 }
+
+TEST_F(SetupPlaylistTest, DroppedItemsOfThisListMoveAndThoseOfAnotherListArePassedOver) {
+  Fill({A, A, A, A});
+  Decks(1, 2);
+  const CPlaylistEntryID items[] = {{Id(0), 2951}, {Id(1), 2952}, {Id(2), 2951}};
+  list_->MoveEntriesTo(items, std::size(items), 0);
+  EXPECT_EQ(Order(), "1 3 0 2");
+  EXPECT_EQ(list_->GetDeckIndex(0), 0);  // the decks stay on their entries
+  EXPECT_EQ(list_->GetDeckIndex(1), 3);
+}
+
+TEST_F(SetupPlaylistTest, RemovingAllEntriesDeletesTheListsTemporaryFilesAndKeepsItsTitle) {
+  const std::string temp = dir_ + "/temp";
+  std::filesystem::create_directories(temp);
+  const std::string made = temp + "/made.wav", kept = dir_ + "/kept.wav";
+  for (const std::string& f : {made, kept}) std::ofstream(f) << "x";
+  list_->SetTemporaryFolder(Mapped(temp).c_str());
+  list_->SetOwnsTemporaryFiles(true);
+  list_->SetTitle(L"Abendliste");
+  for (const std::string& f : {made, kept}) {
+    CFileInfo r;
+    r.SetPathText(Mapped(f).c_str());
+    r.SetFileType(CFileInfo::eTypeWav);
+    list_->InsertFileAt(-1, r);
+  }
+  list_->MarkTemporary(Id(0));
+  Decks(0, 1);
+  list_->RemoveAllEntries();
+  EXPECT_EQ(list_->GetCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(made));
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  EXPECT_EQ(list_->GetDeckIndex(0), -1);
+  EXPECT_EQ(list_->GetDeckIndex(1), -1);
+  EXPECT_EQ(std::wstring(list_->GetName()), L"Abendliste");
+}
