@@ -606,12 +606,28 @@ int CSetupPlaylist::EraseEntry(int index) {
 }
 
 int CSetupPlaylist::RemoveEntriesById(const std::vector<LONG>& ids, bool renumber) {
-  Hold hold(m_lock);
+  std::vector<int> removedPositions;
+  {
+    Hold hold(m_lock);
+    RemoveEntriesLocked(ids, renumber, removedPositions);
+  }
+  // Two equal photos that became neighbours are asked about (outside the
+  // lock: the question waits for the user).
+  for (int position : removedPositions) {
+    const int n = GetCount();
+    if (n == 0) break;
+    CheckDuplicatePhotos(std::min(position, n - 1));
+  }
+  return GetCount();
+}
+
+int CSetupPlaylist::RemoveEntriesLocked(const std::vector<LONG>& ids, bool renumber, std::vector<int>& removedPositions) {
   std::vector<int> removedKeys;
   for (LONG id : ids) {
     const int index = FindEntryIndex(id);
     if (index < 0) continue;
     removedKeys.push_back(m_entries[size_t(index)]->m_nListPosition);
+    removedPositions.push_back(index);
     EraseEntry(index);
   }
   if (m_entries.empty()) {

@@ -369,6 +369,9 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   CFileInfo* RecordAt(int index);
   int OtherDeck(int deck) const { return deck == 0 ? 1 : 0; }
   int EraseEntry(int index);
+  // RemoveEntriesById's work under the lock; the positions the entries
+  // stood at when they went.
+  int RemoveEntriesLocked(const std::vector<LONG>& ids, bool renumber, std::vector<int>& removedPositions);
   void DeleteTemporaryFile(CPlaylistEntry* entry);
   // The rows of a dynamic list's query into the list (under the list's
   // lock): an entry of a row moves to the row's place and takes the row's

@@ -518,6 +518,39 @@ TEST_F(PlaylistLoadingTest, ASecondEqualPhotoIsAskedAboutAndNoRemovesTheOlderCop
   EXPECT_EQ(list_->GetCount(), 2);
 }
 
+TEST_F(PlaylistLoadingTest, EqualPhotosThatBecomeNeighboursByARemovalAreAskedAbout) {
+  const std::wstring p = Touch("p.jpg"), q = Touch("q.jpg");
+  int reply = 7;
+  int asked = 0;
+  CSetupPlaylist::SetQuestionHandler([&](UINT id, int) {
+    EXPECT_EQ(id, 62424u);
+    ++asked;
+    return reply;
+  });
+  for (const std::wstring& photo : {p, q, p, q}) list_->InsertRecord(Record(photo), 99, 0, nullptr);
+  ASSERT_EQ(Names(*list_), "p q p q");
+  EXPECT_EQ(asked, 0);
+  // Kept ("Ja"): the two stay side by side.
+  reply = 6;
+  CPlaylistEntry* second = list_->GetEntryAt(3);
+  list_->RemoveEntriesById({second->GetSequenceNumber()}, true);
+  second->Release();
+  EXPECT_EQ(asked, 0) << "no equal photos met";
+  CPlaylistEntry* middle = list_->GetEntryAt(1);
+  list_->RemoveEntriesById({middle->GetSequenceNumber()}, true);
+  middle->Release();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Names(*list_), "p p");
+  // "Nein": one of the two goes.
+  list_->InsertRecord(Record(q), 1, 0, nullptr);
+  ASSERT_EQ(Names(*list_), "p q p");
+  reply = 7;
+  list_->RemoveEntryAt(1, true);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(Names(*list_), "p");
+  CSetupPlaylist::SetQuestionHandler(nullptr);
+}
+
 TEST_F(PlaylistLoadingTest, TheNameSearchFindsTheInsertPosition) {
   for (const char* n : {"a", "c", "d"}) list_->InsertRecord(Record(Touch(std::string(n) + ".wav")), 99, 0, nullptr);
   struct Case {
