@@ -61,8 +61,16 @@ TEST(Workflow, AHeaderClickSortsThePlaylistPaneAndNrRestoresItsOrder) {
   Pause(700);
   Click(name.x, name.y);
   expectRows("playlist-sort-by-name-descending", {{2, "Zweiter Blick"}, {1, "Erster Schein"}, {3, "Dritter Weg"}});
-  // Sorted by a column the list plays in the order shown and keeps its
-  // file's order; "Nr." brings the rows back to it.
+  // The three are one artist's on one album: equal artists and albums
+  // stand in the list's order, whatever order the rows had before.
+  Pause(700);
+  const Point artist = s.InMain({975, 72});
+  Click(artist.x, artist.y);
+  expectRows("playlist-sort-by-artist", {{1, "Erster Schein"}, {2, "Zweiter Blick"}, {3, "Dritter Weg"}});
+  // Sorted by a column the list keeps its file's order; "Nr." brings the
+  // rows back to it.
+  Click(name.x, name.y);
+  expectRows("playlist-sort-by-name-again", {{3, "Dritter Weg"}, {1, "Erster Schein"}, {2, "Zweiter Blick"}});
   Pause(700);
   Click(number.x, number.y);
   expectRows("playlist-sort-back", {{1, "Erster Schein"}, {2, "Zweiter Blick"}, {3, "Dritter Weg"}});
