@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cwchar>
+#include <unordered_map>
 #include <vector>
 
 #include "appgui/ListColumnTable.h"
@@ -399,12 +401,43 @@ void CPLVCore::OnCurrentEntryChanged(int index) {
   view->MarkItem(m_pCurrent);
 }
 
+namespace {
+
+// The order of the sorted items as the playlist's sort: an entry takes its
+// item's place (those a filter hides too); entries without an item follow,
+// in the list's order. The items' and the list's own column orders differ
+// in their ties (the items put the higher number first), so the list is
+// sorted by the items themselves.
+class CRowOrder final : public CSetupPlaylist::IComparePlaylistEntries {
+ public:
+  explicit CRowOrder(const std::vector<CFTFVItem*>& items) {
+    int rank = 0;
+    for (CFTFVItem* item : items) m_ranks.emplace(AsEntry(item)->GetSequenceNumber(), rank++);
+  }
+  int Compare(CPlaylistEntry& a, CPlaylistEntry& b) const override {
+    const int x = RankOf(a), y = RankOf(b);
+    if (x != y) return x < y ? -1 : 1;
+    return a.m_nListPosition < b.m_nListPosition ? -1 : (a.m_nListPosition > b.m_nListPosition ? 1 : 0);
+  }
+
+ private:
+  int RankOf(const CPlaylistEntry& entry) const {
+    const auto found = m_ranks.find(entry.GetSequenceNumber());
+    return found != m_ranks.end() ? found->second : INT_MAX;
+  }
+  std::unordered_map<LONG, int> m_ranks;
+};
+
+}  // namespace
+
 int CPLVCore::OnSortDone(bool ensureVisible, CAsyncJob* job) {
   const int result = CFVCore::OnSortDone(ensureVisible, job);
   // The player follows the order the user sees: the playlist takes the
-  // column and direction (its "Nr." stays as it is).
-  if (m_pShown != nullptr && m_pCurrentOrder != nullptr && !m_pShown->IsDynamic())
-    m_pShown->SetSort(m_pCurrentOrder->m_nColumn, m_pCurrentOrder->m_bReverse);
+  // column and direction and the rows' order (its "Nr." stays as it is).
+  if (m_pShown != nullptr && m_pCurrentOrder != nullptr && !m_pShown->IsDynamic()) {
+    const CRowOrder items(GetItems());
+    m_pShown->SetSort(m_pCurrentOrder->m_nColumn, m_pCurrentOrder->m_bReverse, &items);
+  }
   return result;
 }
 

@@ -244,6 +244,32 @@ TEST_F(PLVCoreTest, RatingAndPlayCountSortWithTheHigherPositionFirstOnTies) {
   EXPECT_TRUE(Follows(L"3:Mittag 2:Abend 1:Morgen")) << Rows();
 }
 
+// Sorted from the page, the player plays the rows in the order they are
+// shown, ties included: the list's Next is the row below.
+TEST_F(PLVCoreTest, ThePlaylistTakesTheOrderOfTheSortedRows) {
+  const struct {
+    int column;
+    bool reverse;
+    const wchar_t* rows;
+  } cases[] = {
+      {35, false, L"2:Abend 3:Mittag 1:Morgen"},
+      {35, true, L"1:Morgen 3:Mittag 2:Abend"},
+      {22, false, L"3:Mittag 2:Abend 1:Morgen"},
+      {1, false, L"2:Abend 3:Mittag 1:Morgen"},
+      {48, false, L"1:Morgen 2:Abend 3:Mittag"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    SortBy(c.column, c.reverse);
+    ASSERT_TRUE(Follows(c.rows)) << Rows();
+    std::wstring shown;
+    for (CFTFVItem* row = list->NextItem(nullptr); row != nullptr; row = list->NextItem(row))
+      shown += (shown.empty() ? L"" : L" ") + std::wstring(static_cast<CFVFileItem*>(row)->GetName());
+    EXPECT_EQ(Entries(playlist), shown);
+    EXPECT_EQ(playlist->GetSortColumn(), c.column);
+  }
+}
+
 TEST(PLVCoreOrders, TheColumnComparatorsOfThePlaylist) {
   CFileInfo record;
   record.SetPathText(L"C:\\a.mp3");
