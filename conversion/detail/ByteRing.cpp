@@ -23,6 +23,12 @@ void CByteRing::Append(const BYTE* bytes, size_t count) {
   m_nSize += count;
 }
 
+bool CByteRing::AppendBounded(const BYTE* bytes, size_t count) {
+  if (count > m_Bytes.size() - m_nSize) return false;
+  Append(bytes, count);
+  return true;
+}
+
 size_t CByteRing::Take(BYTE* out, size_t count) {
   count = std::min(count, m_nSize);
   if (count == 0) return 0;

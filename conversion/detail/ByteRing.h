@@ -1,7 +1,9 @@
 #pragma once
-// A growable ring of decoded bytes not yet handed out: the decoders append
-// whole blocks, the readers take from the front. Not locked; a reader that
-// fills it from another thread holds its own lock around it.
+// A ring of bytes not yet handed out: the decoders append whole blocks, the
+// readers take from the front. Append grows the ring; AppendBounded keeps
+// its size and refuses a block that does not fit whole (for data a peer
+// sends, which must never grow it). Not locked; a reader that fills it
+// from another thread holds its own lock around it.
 
 #include <cstddef>
 #include <vector>
@@ -24,6 +26,9 @@ class CByteRing {
   }
   // Appends the bytes; the ring grows when they do not fit.
   void Append(const BYTE* bytes, size_t count);
+  // Appends the bytes when they fit the ring's capacity; false (nothing
+  // appended) when they do not.
+  bool AppendBounded(const BYTE* bytes, size_t count);
   // Moves up to `count` bytes from the front into `out` (null: drops
   // them); the number moved.
   size_t Take(BYTE* out, size_t count);

@@ -56,37 +56,6 @@ bool CommentValue(const char* comment, int length, const char* key, std::wstring
 
 }  // namespace
 
-// ---- the ring ----
-
-bool COggByteRing::Write(const BYTE* data, size_t length) {
-  const size_t size = m_Buffer.size();
-  if (length > size - m_nFill) return false;
-  size_t at = (m_nRead + m_nFill) % size;
-  size_t done = 0;
-  while (done < length) {
-    const size_t run = std::min(length - done, size - at);
-    std::memcpy(m_Buffer.data() + at, data + done, run);
-    done += run;
-    at = (at + run) % size;
-  }
-  m_nFill += length;
-  return true;
-}
-
-size_t COggByteRing::Read(BYTE* out, size_t length) {
-  const size_t size = m_Buffer.size();
-  const size_t take = std::min(length, m_nFill);
-  size_t done = 0;
-  while (done < take) {
-    const size_t run = std::min(take - done, size - m_nRead);
-    std::memcpy(out + done, m_Buffer.data() + m_nRead, run);
-    done += run;
-    m_nRead = (m_nRead + run) % size;
-  }
-  m_nFill -= take;
-  return take;
-}
-
 // ---- the stream ----
 
 struct COggWebRadioStream::Decoder {
@@ -202,7 +171,7 @@ bool COggWebRadioStream::OnStreamStop(int mode) {
   {
     // What the last connection left behind is no start of the next one.
     std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
-    m_Ring.Reset();
+    m_Ring.Clear();
   }
   m_bStopPending = false;
   SetStatus(eWebRadioOpened, mode);
@@ -227,7 +196,7 @@ void COggWebRadioStream::OnDataReceived(const BYTE* data, DWORD length, const st
   if (m_bEnded) return;
   m_nReceived += length;
   m_nSinceStart += length;
-  if (!m_Ring.Write(data, length)) {
+  if (!m_Ring.AppendBounded(data, length)) {
     // The decoder takes nothing of what is there: the data is no stream
     // it can play, and the ring does not grow for it.
     FailBoth(kRingFull);
@@ -243,7 +212,7 @@ void COggWebRadioStream::OnDataReceived(const BYTE* data, DWORD length, const st
     // anyway holds data the decoder keeps refusing. Reading stops at 80 %
     // (AskContinue), so the stream ends here rather than wait silently.
     if (m_bVorbisOpen && !m_bStopPending && !m_bDataSuspended &&
-        double(m_Ring.GetFill()) > kHoldBackFill * double(m_Ring.GetCapacity()))
+        double(m_Ring.Size()) > kHoldBackFill * double(m_Ring.Capacity()))
       FailBoth(kRingFull);
     return;
   }
@@ -256,7 +225,7 @@ size_t COggWebRadioStream::ReadRing(void* buffer, size_t size, size_t count) {
   std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
   if (buffer == nullptr || size == 0) return 0;
   const size_t want = count > SIZE_MAX / size ? SIZE_MAX : size * count;
-  const size_t got = m_Ring.Read(static_cast<BYTE*>(buffer), want);
+  const size_t got = m_Ring.Take(static_cast<BYTE*>(buffer), want);
   if (got == 0) errno = 0;  // an empty ring is the end of the data for now
   return got;
 }
@@ -296,7 +265,7 @@ bool COggWebRadioStream::OpenVorbis() {
 void COggWebRadioStream::ProcessData() {
   const codecs::VorbisFileApi* api = codecs::LoadVorbisFile();
   if (api == nullptr) return;
-  while (m_bVorbisOpen && m_Ring.GetFill() > kDecodeAbove) {
+  while (m_bVorbisOpen && m_Ring.Size() > kDecodeAbove) {
     std::fill(m_Pcm.begin(), m_Pcm.end(), 0);
     int bitstream = 0;
     const long r = api->ov_read(&m_pDecoder->file, reinterpret_cast<char*>(m_Pcm.data()), int(m_Pcm.size()), 0, 2, 1,
@@ -387,7 +356,7 @@ void COggWebRadioStream::OnStatus(DWORD status) {
     // The server ended the stream: what the ring still holds is decoded,
     // then the stream is over (a stream that stays "Playing" with nothing
     // coming would play silence for ever).
-    if (!m_bVorbisOpen && m_Ring.GetFill() > 0 && OpenVorbis() == false) {
+    if (!m_bVorbisOpen && m_Ring.Size() > 0 && OpenVorbis() == false) {
       m_bEnded = true;
       SetErrorText(m_strError);
     } else {
@@ -437,5 +406,5 @@ void COggWebRadioStream::AskContinue(bool& go) {
   }
   if (!go) return;
   if (IsTimeShiftOpen(0)) return;
-  if (double(m_Ring.GetFill()) / double(m_Ring.GetCapacity()) > kHoldBackFill) go = false;
+  if (double(m_Ring.Size()) / double(m_Ring.Capacity()) > kHoldBackFill) go = false;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/detail/ByteRing.h"
 #include "webradio/streams/Mp3WebRadioSession.h"
 #include "webradio/streams/WebRadioStreamBase.h"
 
@@ -21,23 +22,6 @@ class IOggWebRadioStreamConsumer {
   virtual ~IOggWebRadioStreamConsumer() = default;
   virtual void OnStatus(DWORD status) = 0;
   virtual void AskContinue(bool& go) = 0;
-};
-
-// A byte ring of fixed size: a write that does not fit is refused whole,
-// so what a server sends can never grow it.
-class COggByteRing {
- public:
-  explicit COggByteRing(size_t capacity) : m_Buffer(capacity) {}
-  bool Write(const BYTE* data, size_t length);
-  size_t Read(BYTE* out, size_t length);
-  void Reset() { m_nRead = m_nFill = 0; }
-  size_t GetFill() const { return m_nFill; }
-  size_t GetCapacity() const { return m_Buffer.size(); }
-
- private:
-  std::vector<BYTE> m_Buffer;
-  size_t m_nRead = 0;
-  size_t m_nFill = 0;
 };
 
 class COggWebRadioStream : public CWebRadioStream, public IMP3WebRadioSessionConsumer {
@@ -93,7 +77,8 @@ class COggWebRadioStream : public CWebRadioStream, public IMP3WebRadioSessionCon
   // The stream failed or its connection ended: nothing more is read until
   // it is started again.
   std::atomic<bool> m_bEnded{false};
-  COggByteRing m_Ring;
+  // Fixed in size: a chunk that does not fit whole is refused.
+  conversion_detail::CByteRing m_Ring;
   std::unique_ptr<Decoder> m_pDecoder;
   bool m_bPrebuffering = true;
   uint64_t m_nSinceStart = 0;  // bytes received since the last start

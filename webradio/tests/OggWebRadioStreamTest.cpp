@@ -358,18 +358,18 @@ TEST(OggWebRadioStream, AChainedStreamAnnouncesOnlyWhatChanged) {
 }
 
 TEST(OggByteRing, RefusesAWriteThatDoesNotFitAndWrapsAround) {
-  COggByteRing ring(10);
+  conversion_detail::CByteRing ring(10);
   const BYTE a[] = {1, 2, 3, 4, 5, 6, 7};
-  EXPECT_TRUE(ring.Write(a, 7));
+  EXPECT_TRUE(ring.AppendBounded(a, 7));
   BYTE out[10] = {};
-  EXPECT_EQ(ring.Read(out, 5), 5u);
-  EXPECT_TRUE(ring.Write(a, 7));  // wraps
-  EXPECT_FALSE(ring.Write(a, 2)); // 9 of 10 held: 2 do not fit
-  EXPECT_EQ(ring.GetFill(), 9u);
-  EXPECT_EQ(ring.Read(out, 10), 9u);
+  EXPECT_EQ(ring.Take(out, 5), 5u);
+  EXPECT_TRUE(ring.AppendBounded(a, 7));   // wraps
+  EXPECT_FALSE(ring.AppendBounded(a, 2));  // 9 of 10 held: 2 do not fit
+  EXPECT_EQ(ring.Size(), 9u);
+  EXPECT_EQ(ring.Take(out, 10), 9u);
   const BYTE expected[] = {6, 7, 1, 2, 3, 4, 5, 6, 7};
   EXPECT_EQ(std::memcmp(out, expected, 9), 0);
-  EXPECT_EQ(ring.GetCapacity(), 10u);
+  EXPECT_EQ(ring.Capacity(), 10u);
 }
 
 }  // namespace
