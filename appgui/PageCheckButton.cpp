@@ -120,24 +120,3 @@ void CPageCheckButton::SetCheck(int check) {
   HWND hwnd = GetSafeHwnd();
   if (hwnd != nullptr) ::SendMessageW(hwnd, BM_SETCHECK, check != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
 }
-
-void CPageCheckButton::MoveWindow(int x, int y, int cx, int cy, BOOL repaint) {
-  if (GetSafeHwnd() != nullptr) Window().MoveWindow(x, y, cx, cy, repaint);
-}
-
-void CPageCheckButton::ShowWindow(int show) {
-  if (GetSafeHwnd() != nullptr) Window().ShowWindow(show);
-}
-
-void CPageCheckButton::EnableWindow(BOOL enable) {
-  if (GetSafeHwnd() == nullptr) return;
-  Window().EnableWindow(enable);
-  if (m_bSkinned) m_skinned.Invalidate(FALSE);
-}
-
-void CPageCheckButton::SetWindowText(const wchar_t* text) {
-  if (GetSafeHwnd() == nullptr) return;
-  const wchar_t* caption = text != nullptr ? text : L"";
-  if (m_bSkinned) m_skinned.SetText(caption);
-  Window().SetWindowText(caption);
-}

@@ -9,12 +9,12 @@
 // toggles it, a radio unchecks the others of its group) and sends
 // BN_CLICKED with its id to the page. GUI thread only.
 
-#include "platform/mfc/Controls.h"
-#include "skin/controls/UniButton.h"
-#include "skin/drawing/ControlTemplates.h"
+#include "appgui/PageButtonBase.h"
 
-class CPageCheckButton {
+class CPageCheckButton : public CPageButtonBase {
  public:
+  CPageCheckButton() : CPageButtonBase(m_statusButton) {}
+
   // The skin's status button with a standard button's keyboard: Space
   // toggles it on release, Return, Escape, Tab and the arrows stay the
   // dialog's, BM_CLICK clicks it. A radio the arrow keys move the focus to
@@ -46,28 +46,12 @@ class CPageCheckButton {
   // False when neither the skin's control nor a plain one could be made.
   bool Create(const wchar_t* text, EKind kind, const RECT& place, CWnd* parent, UINT id, DWORD style = 0,
               const wchar_t* templateName = nullptr);
-  bool IsSkinned() const { return m_bSkinned; }
   EKind GetKind() const { return m_kind; }
-  CWnd& Window() { return m_bSkinned ? static_cast<CWnd&>(m_skinned) : static_cast<CWnd&>(m_plain); }
-  const CWnd& Window() const {
-    return m_bSkinned ? static_cast<const CWnd&>(m_skinned) : static_cast<const CWnd&>(m_plain);
-  }
-  // The skin's button; null for a plain one.
-  COV_UniButton* GetSkinButton() { return m_bSkinned ? &m_skinned : nullptr; }
-
-  HWND GetSafeHwnd() const { return Window().GetSafeHwnd(); }
   int GetCheck() const;
   void SetCheck(int check);
-  void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
-  void ShowWindow(int show);
-  void EnableWindow(BOOL enable);
-  void SetWindowText(const wchar_t* text);
 
  private:
-  CStatusButton m_skinned;
-  CButton m_plain;
-  COVTemplateFilePtr m_templates;
+  CStatusButton m_statusButton;
   EKind m_kind = eCheckBox;
   DWORD m_style = 0;
-  bool m_bSkinned = false;
 };

@@ -82,24 +82,3 @@ bool CPagePushButton::CreateWithLayout(const wchar_t* text, const RECT& place, C
   m_bSkinned = false;
   return m_plain.Create(caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, place, parent, id) != FALSE;
 }
-
-void CPagePushButton::MoveWindow(int x, int y, int cx, int cy, BOOL repaint) {
-  if (GetSafeHwnd() != nullptr) Window().MoveWindow(x, y, cx, cy, repaint);
-}
-
-void CPagePushButton::ShowWindow(int show) {
-  if (GetSafeHwnd() != nullptr) Window().ShowWindow(show);
-}
-
-void CPagePushButton::EnableWindow(BOOL enable) {
-  if (GetSafeHwnd() == nullptr) return;
-  Window().EnableWindow(enable);
-  if (m_bSkinned) m_skinned.Invalidate(FALSE);
-}
-
-void CPagePushButton::SetWindowText(const wchar_t* text) {
-  if (GetSafeHwnd() == nullptr) return;
-  const wchar_t* caption = text != nullptr ? text : L"";
-  if (m_bSkinned) m_skinned.SetText(caption);
-  Window().SetWindowText(caption);
-}

@@ -6,9 +6,7 @@
 // face, font and text colours); else a plain push button. Either sends
 // BN_CLICKED with its id to the page. GUI thread only.
 
-#include "platform/mfc/Controls.h"
-#include "skin/controls/UniButton.h"
-#include "skin/drawing/ControlTemplates.h"
+#include "appgui/PageButtonBase.h"
 
 class COV_BeautyDialogDesigner;
 
@@ -18,8 +16,10 @@ class COV_BeautyDialogDesigner;
 const COVButtonTemplate* FindLayoutButtonTemplate(COV_BeautyDialogDesigner& designer, const wchar_t* name,
                                                   COVTemplateFilePtr* keep);
 
-class CPagePushButton {
+class CPagePushButton : public CPageButtonBase {
  public:
+  CPagePushButton() : CPageButtonBase(m_skinButton) {}
+
   static constexpr const wchar_t* kDefaultTemplate = L"DefaultButton";
 
   // Makes the button on `parent` at `place` (parent client pixels). The
@@ -34,23 +34,7 @@ class CPagePushButton {
                         COV_BeautyDialogDesigner* layout, const wchar_t* templateName = kDefaultTemplate);
   // Destroys the button's window (either kind), so that it can be made again.
   void Destroy();
-  bool IsSkinned() const { return m_bSkinned; }
-  CWnd& Window() { return m_bSkinned ? static_cast<CWnd&>(m_skinned) : static_cast<CWnd&>(m_plain); }
-  const CWnd& Window() const {
-    return m_bSkinned ? static_cast<const CWnd&>(m_skinned) : static_cast<const CWnd&>(m_plain);
-  }
-  // The skin's button; null for a plain one.
-  COV_UniButton* GetSkinButton() { return m_bSkinned ? &m_skinned : nullptr; }
-
-  HWND GetSafeHwnd() const { return Window().GetSafeHwnd(); }
-  void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
-  void ShowWindow(int show);
-  void EnableWindow(BOOL enable);
-  void SetWindowText(const wchar_t* text);
 
  private:
-  COV_UniButton m_skinned;
-  CButton m_plain;
-  COVTemplateFilePtr m_templates;
-  bool m_bSkinned = false;
+  COV_UniButton m_skinButton;
 };
