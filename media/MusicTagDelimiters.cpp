@@ -288,3 +288,32 @@ void AnalyseNameDelimiters(const CStringList& names, CString& nonCommon, CString
     }
   }
 }
+
+CMusicTagDelimiters CommonDelimiterSequence(const CMusicTagDelimiters& a, const CMusicTagDelimiters& b) {
+  CMusicTagDelimiters* common = nullptr;
+  CMusicTagDelimiterMatcher::FindCommon(a, b, &common);
+  CMusicTagDelimiters result(*common);
+  delete common;
+  return result;
+}
+
+SNameCharacters AnalyseNameCharacters(const std::vector<std::wstring>& names) {
+  CStringList list;
+  for (const std::wstring& name : names) list.AddTail(CString(name.c_str()));
+  CString varying, common, brackets;
+  POSITION sample = nullptr;
+  AnalyseNameDelimiters(list, varying, common, sample, brackets);
+  SNameCharacters result;
+  result.varying = static_cast<const wchar_t*>(varying);
+  result.common = static_cast<const wchar_t*>(common);
+  result.brackets = static_cast<const wchar_t*>(brackets);
+  int index = 0;
+  for (POSITION pos = list.GetHeadPosition(); pos; ++index) {
+    if (pos == sample) {
+      result.sample = index;
+      break;
+    }
+    list.GetNext(pos);
+  }
+  return result;
+}

@@ -65,6 +65,14 @@ class CMusicTagDelimiters {
   // (clamped); returns how many.
   int RemoveBetween(int first, int last);
   void ClearFieldAssignments();
+
+  // The tag tools' names of the operations above.
+  void ParseName(const wchar_t* name) { Parse(name); }
+  CMusicTagDelimiter& AddText(const wchar_t* text) { return Append(text); }
+  int RemoveRange(int first, int last) { return RemoveBetween(first, last); }
+  void ClearColumns() { ClearFieldAssignments(); }
+  void CopyFrom(const CMusicTagDelimiters& other) { *this = other; }
+
   int GetCount() const { return static_cast<int>(m_Delimiters.size()); }
   int GetFirstFieldId() const { return m_nFirstFieldId; }
   void SetFirstFieldId(int id) { m_nFirstFieldId = id; }
@@ -89,6 +97,20 @@ class CMusicTagDelimiterMatcher {
 // only some names hold ("(\)" form). The out texts are appended to.
 void AnalyseNameDelimiters(const CStringList& names, CString& nonCommon, CString& common,
                            POSITION& mostStructured, CString& bracketPair);
+// The tag tools' view of the two analyses: the weighted common subsequence
+// of two lists as a new list (empty when either is empty), and the
+// characters of a set of names with its sample (the index of the most
+// structured name, -1 when no name scores) and the bracket delimiters
+// ("open\close", empty when no pair qualifies).
+CMusicTagDelimiters CommonDelimiterSequence(const CMusicTagDelimiters& a, const CMusicTagDelimiters& b);
+struct SNameCharacters {
+  std::wstring varying;
+  std::wstring common;
+  int sample = -1;
+  std::wstring brackets;
+};
+SNameCharacters AnalyseNameCharacters(const std::vector<std::wstring>& names);
+
 // The token of delimiter characters around the bracket at `bracket` in
 // `name` that are not in `delimiterSet`, following `previousToken` as a
 // pattern where it holds the bracket character.

@@ -195,46 +195,32 @@ int CTagsFromFilenameLevel::DetectDelimiters(bool detectBrackets) {
   m_sCommon.clear();
   m_sVarying2.clear();
   m_Delimiters = CMusicTagDelimiters();
-  CStringList names;
-  for (const std::wstring& name : m_Names) names.AddTail(name.c_str());
-  CString nonCommon, common, brackets;
-  POSITION most = nullptr;
-  AnalyseNameDelimiters(names, nonCommon, common, most, brackets);
-  int sample = -1;
-  int index = 0;
-  for (POSITION pos = names.GetHeadPosition(); pos; ++index) {
-    if (pos == most) sample = index;
-    names.GetNext(pos);
-  }
-  m_sVarying = std::wstring(static_cast<const wchar_t*>(nonCommon)).substr(0, 255);
-  m_sCommon = static_cast<const wchar_t*>(common);
+  const SNameCharacters characters = AnalyseNameCharacters(m_Names);
+  m_sVarying = characters.varying.substr(0, 255);
+  m_sCommon = characters.common;
   m_sVarying2 = m_sVarying;
   // The varying characters never cut a name.
   std::wmemset(g_szNonCommonDelimiters, 0, 256);
   std::wmemcpy(g_szNonCommonDelimiters, m_sVarying.c_str(), m_sVarying.size());
   std::vector<CMusicTagDelimiters> lists(m_Names.size());
-  for (size_t i = 0; i < m_Names.size(); ++i) lists[i].Parse(m_Names[i].c_str());
-  for (size_t r = 1; r < lists.size(); ++r) {
-    for (size_t i = 0; i + r < lists.size(); ++i) {
-      CMusicTagDelimiters* common2 = nullptr;
-      CMusicTagDelimiterMatcher::FindCommon(lists[i], lists[i + 1], &common2);
-      lists[i] = *common2;
-      delete common2;
-    }
-  }
+  for (size_t i = 0; i < m_Names.size(); ++i) lists[i].ParseName(m_Names[i].c_str());
+  // Reduced like a triangle: after the last pass list 0 holds what every
+  // name shares, in order.
+  for (size_t r = 1; r < lists.size(); ++r)
+    for (size_t i = 0; i + r < lists.size(); ++i) lists[i] = CommonDelimiterSequence(lists[i], lists[i + 1]);
   if (!lists.empty()) m_Delimiters = lists[0];
   m_Delimiters.SetFirstFieldId(-1);
-  if (detectBrackets && !brackets.IsEmpty()) {
-    const std::wstring all = static_cast<const wchar_t*>(brackets);
+  if (detectBrackets && !characters.brackets.empty()) {
+    const std::wstring& all = characters.brackets;
     size_t start = 0;
     while (start <= all.size()) {
       size_t end = all.find(L'\\', start);
       if (end == std::wstring::npos) end = all.size();
-      if (end > start) m_Delimiters.Append(all.substr(start, end - start).c_str());
+      if (end > start) m_Delimiters.AddText(all.substr(start, end - start).c_str());
       start = end + 1;
     }
   }
-  return sample;
+  return characters.sample;
 }
 
 // ---- CTagsFromFilenameAnalysis ----------------------------------------------
@@ -274,8 +260,8 @@ const CMusicTagDelimiters& CTagsFromFilenameAnalysis::GetDelimiters(int level) c
 }
 
 void CTagsFromFilenameAnalysis::ClearColumns() {
-  for (CTagsFromFilenameLevel& level : m_Levels) level.GetDelimiters().ClearFieldAssignments();
-  m_Default.ClearFieldAssignments();
+  for (CTagsFromFilenameLevel& level : m_Levels) level.GetDelimiters().ClearColumns();
+  m_Default.ClearColumns();
 }
 
 void CTagsFromFilenameAnalysis::Build(const CFileInfoArray& files, bool removeDoubleSpaces, bool detectBrackets) {

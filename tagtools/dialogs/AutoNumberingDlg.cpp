@@ -161,10 +161,25 @@ void CAutoNumberingDlg::UpdateControls() {
   UpdateExample();
 }
 
+int CAutoNumberingDlg::MakeNames(const std::wstring& path, const std::wstring& title, std::wstring& fileName,
+                                 std::wstring& newTitle, unsigned number,
+                                 std::vector<std::pair<std::wstring, std::wstring>>* renames) const {
+  // Non-audio records count for the digits too.
+  return MakeAutoNumberNames(m_Options, path, title, int(m_Records.size()), m_nStart, number, fileName, newTitle,
+                             renames);
+}
+
+std::wstring CAutoNumberingDlg::FormatNumber(const std::wstring& text, unsigned number, int digits) const {
+  return FormatAutoNumber(text, number, digits, m_Options);
+}
+
+std::wstring CAutoNumberingDlg::TrimNumber(const std::wstring& text, bool leading) {
+  return ::TrimNumber(text, leading);
+}
+
 void CAutoNumberingDlg::UpdateExample() {
   std::wstring name, title;
-  const int built = MakeAutoNumberNames(m_Options, m_sFirstPath, m_sFirstTitle, int(m_Records.size()), m_nStart,
-                                        m_nStart, name, title, nullptr);
+  const int built = MakeNames(m_sFirstPath, m_sFirstTitle, name, title, m_nStart, nullptr);
   m_bUpdating = true;
   ::SetWindowTextW(ControlWindow(IDC_EDT_EXAMPLE), (built & eAutoFileNameBuilt) != 0 ? name.c_str() : L"");
   ::SetWindowTextW(ControlWindow(IDC_EDT_EXAMPLE_TITLE), (built & eAutoTitleBuilt) != 0 ? title.c_str() : L"");
@@ -224,9 +239,9 @@ void CAutoNumberingDlg::OnOK() {
       copy->AddRef();
       copy->SetTrackNumber(SHORT(number & 0xFFFF));
       std::wstring name, title;
-      const int built = MakeAutoNumberNames(m_Options, PathOf(*record),
-                                            record->HasTitle() ? std::wstring(record->GetTitle()) : std::wstring(),
-                                            int(m_Records.size()), m_nStart, number, name, title, &renames);
+      const int built = MakeNames(PathOf(*record),
+                                  record->HasTitle() ? std::wstring(record->GetTitle()) : std::wstring(), name, title,
+                                  number, &renames);
       if ((built & eAutoTitleBuilt) != 0) copy->SetTitle(title.c_str());
       number = (number + 1) & 0xFFFF;
       if (m_bSetArtist) copy->SetArtist(m_sArtist.c_str());

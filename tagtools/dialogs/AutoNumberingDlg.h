@@ -34,6 +34,21 @@ class CAutoNumberingDlg : public CJorvoDlg {
   void OnOK() override;
   void OnCancel() override;
 
+  // One file's numbered file name (with its extension) and title under the
+  // dialog's options, for a set of the dialog's size numbered from its
+  // start; a path that changes (ignoring case) goes into `renames` as (old,
+  // new). Bits eAutoFileNameBuilt and eAutoTitleBuilt.
+  int MakeNames(const std::wstring& path, const std::wstring& title, std::wstring& fileName, std::wstring& newTitle,
+                unsigned number, std::vector<std::pair<std::wstring, std::wstring>>* renames) const;
+  // The text with the number in front or behind (one blank between),
+  // zero-padded to `digits` (with continued numbering one more, at least 3),
+  // the numbers at the ends removed as the options say.
+  std::wstring FormatNumber(const std::wstring& text, unsigned number, int digits) const;
+  // The text without its leading or trailing number and the blanks there.
+  static std::wstring TrimNumber(const std::wstring& text, bool leading);
+  unsigned GetStart() const { return m_nStart; }
+  const SAutoNumberingOptions& GetOptions() const { return m_Options; }
+
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 

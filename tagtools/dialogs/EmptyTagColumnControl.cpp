@@ -347,7 +347,7 @@ bool CEmptyID3TagColumnControl::OnCellClick(POINT point, CMVJorvoItem* item, con
   // live ones when it runs.
   AddRef();
   CEmptyID3TagColumnControl* self = this;
-  if (calls == nullptr || !calls->Post([self, records, list] { RunMenuCall(self, records, list); })) {
+  if (calls == nullptr || !calls->Post([self, records, list] { EmptyTagMenuCall(self, records, list); })) {
     Release();
     delete records;
     return false;
@@ -355,8 +355,7 @@ bool CEmptyID3TagColumnControl::OnCellClick(POINT point, CMVJorvoItem* item, con
   return true;
 }
 
-void CEmptyID3TagColumnControl::RunMenuCall(CEmptyID3TagColumnControl* controller, CFileInfoArray* records,
-                                            CJorvoBaseListbox* list) {
+void EmptyTagMenuCall(CEmptyID3TagColumnControl* controller, CFileInfoArray* records, CJorvoBaseListbox* list) {
   // The list went meanwhile: only the posted call holds the controller.
   const auto& live = CJorvoBaseListbox::GetLiveListboxes();
   const bool listGone =
@@ -369,11 +368,11 @@ void CEmptyID3TagColumnControl::RunMenuCall(CEmptyID3TagColumnControl* controlle
       const bool filesList = g_menuChooser.load() != nullptr || (host != nullptr && host->IsFilesContentList(list));
       if (filesList) {
         const int command = ChooseFromMenu(records->GetCount() > 1, list->GetSafeHwnd());
-        if (command == int(ID_LOOKUP_ALBUM) && host != nullptr) {
+        if (command == int(CEmptyID3TagColumnControl::ID_LOOKUP_ALBUM) && host != nullptr) {
           host->LookUpAlbum(list);
-        } else if (command == int(ID_TAGS_FROM_NAMES)) {
+        } else if (command == int(CEmptyID3TagColumnControl::ID_TAGS_FROM_NAMES)) {
           CWnd* parent = list;
-          if (DialogRunner runner = g_dialogRunner.load())
+          if (CEmptyID3TagColumnControl::DialogRunner runner = g_dialogRunner.load())
             runner(*records, parent);
           else
             RunTagsFromFilenameDialogForEmptyTags(*records, parent);

@@ -117,11 +117,17 @@ class CEmptyID3TagColumnControl : public ILBColumnController {
   // The tags-from-file-names dialog the menu runs; tests replace it.
   using DialogRunner = bool (*)(CFileInfoArray& records, CWnd* parent);
   static void SetDialogRunner(DialogRunner runner);
-  // The menu call as the posted call runs it.
-  static void RunMenuCall(CEmptyID3TagColumnControl* controller, CFileInfoArray* records, CJorvoBaseListbox* list);
 
  private:
   bool GetCursorInView(CJorvoBaseListbox* list, POINT* point) const;
 
   int m_nColumn;
 };
+
+// The menu of a clicked empty-tag icon, as the GUI-thread call posted by
+// the click runs it: nothing when the list went meanwhile (only the call
+// holds the controller); else folders and playlists are expanded and, with
+// audio records in a files view's list, "EMPTY TAGS" offers the album
+// lookup (more than one record) and the tags from the file names. Deletes
+// the records and releases the controller.
+void EmptyTagMenuCall(CEmptyID3TagColumnControl* controller, CFileInfoArray* records, CJorvoBaseListbox* list);

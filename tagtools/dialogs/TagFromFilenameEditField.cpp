@@ -13,6 +13,20 @@ constexpr int kPartPad = 3, kOtherPad = 1;
 int PadOf(int type) { return type == CTagFromFilenameEditField::eSegPart ? kPartPad : kOtherPad; }
 }  // namespace
 
+void CTagFromFilenameEditField::TMeasuredText::Measure(HDC dc) {
+  extents.assign(text.size(), 0);
+  height = 0;
+  if (text.empty()) return;
+  SIZE extent{};
+  int fit = 0;
+  ::GetTextExtentExPointW(dc, text.c_str(), int(text.size()), 1 << 30, &fit, extents.data(), &extent);
+  // The highest character: the tallest of the single characters' extents.
+  for (wchar_t c : text) {
+    SIZE one{};
+    if (::GetTextExtentPoint32W(dc, &c, 1, &one) != FALSE) height = std::max(height, int(one.cy));
+  }
+}
+
 bool CTagFromFilenameEditField::IsWordBoundary(wchar_t c) { return std::iswspace(c) || std::iswpunct(c); }
 
 const std::wstring& CTagFromFilenameEditField::GetLevelName(int level) const {
@@ -34,6 +48,7 @@ void CTagFromFilenameEditField::Rebuild() {
   // New segments are measured at the next layout.
   m_bMeasured = false;
   m_Segments.clear();
+  m_Rows.clear();
   m_LevelNames.clear();
   if (m_sPath.empty()) return;
   std::wstring path = m_sPath;
@@ -53,16 +68,19 @@ void CTagFromFilenameEditField::Rebuild() {
   }
   const size_t slash = path.find_last_of(L'\\');
   const std::wstring prefix = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  // A row of fixed text of its own (level -1).
   auto fixed = [this](const std::wstring& text) {
     if (text.empty()) return;
     TSegment s;
     s.type = eSegFixed;
     s.text = text;
     s.end = int(text.size());
+    m_Rows.push_back(TSegmentRow{-1, int(m_Segments.size()), 1});
     m_Segments.push_back(s);
   };
   fixed(prefix);
   for (int level = int(m_LevelNames.size()) - 1; level >= 0; --level) {
+    TSegmentRow row{level, int(m_Segments.size()), 0};
     const std::wstring& name = m_LevelNames[size_t(level)];
     const CMusicTagDelimiters& delimiters = m_analysis.GetDelimiters(level);
     // The list item's cut: the same parts and delimiters.
@@ -77,9 +95,18 @@ void CTagFromFilenameEditField::Rebuild() {
       s.end = int(piece.end);
       m_Segments.push_back(s);
     }
+    if (level == 0 && !extension.empty()) {
+      // The extension follows the file name's parts on its row.
+      TSegment s;
+      s.type = eSegFixed;
+      s.text = extension;
+      s.end = int(extension.size());
+      m_Segments.push_back(s);
+    }
+    row.count = int(m_Segments.size()) - row.first;
+    m_Rows.push_back(row);
     if (level > 0) fixed(L"\\");
   }
-  fixed(extension);
   if (m_nSelLevel >= 0) {
     SetSelection(m_nSelLevel, m_nSelStart, m_nSelEnd);
   } else {
@@ -96,13 +123,9 @@ bool CTagFromFilenameEditField::Layout(HDC dc, const RECT& field) {
   m_bMeasured = true;
   long characters = 0, width = 0;
   for (TSegment& s : m_Segments) {
-    s.extents.assign(s.text.size(), 0);
-    SIZE extent{};
-    int fit = 0;
-    if (!s.text.empty())
-      ::GetTextExtentExPointW(dc, s.text.c_str(), int(s.text.size()), 1 << 30, &fit, s.extents.data(), &extent);
+    s.text.Measure(dc);
     characters += long(s.text.size());
-    width += extent.cx;
+    width += s.text.Width();
   }
   m_nAverageChar = characters > 0 ? std::max(1, int(width / characters)) : 6;
   PlaceSegments();
@@ -111,7 +134,7 @@ bool CTagFromFilenameEditField::Layout(HDC dc, const RECT& field) {
 
 void CTagFromFilenameEditField::PlaceSegments() {
   int total = 0;
-  for (const TSegment& s : m_Segments) total += (s.extents.empty() ? 0 : s.extents.back()) + 2 * PadOf(s.type);
+  for (const TSegment& s : m_Segments) total += s.text.Width() + 2 * PadOf(s.type);
   m_nTotalWidth = total;
   const int client = FieldWidth();
   // A new path shows its end (the file name) unless the field was scrolled.
@@ -126,7 +149,7 @@ void CTagFromFilenameEditField::SetOffset(int offset) {
   m_nOffset = std::clamp(offset, least, 0);
   int x = m_field.left + 4 + m_nOffset;
   for (TSegment& s : m_Segments) {
-    const int w = (s.extents.empty() ? 0 : s.extents.back()) + 2 * PadOf(s.type);
+    const int w = s.text.Width() + 2 * PadOf(s.type);
     s.rect = RECT{x, m_field.top + 3, x + w, m_field.bottom - 3};
     x += w;
   }
@@ -145,10 +168,13 @@ CTagFromFilenameEditField::SHit CTagFromFilenameEditField::HitTest(POINT point) 
     const TSegment& s = m_Segments[i];
     if (point.x < s.rect.left || point.x >= s.rect.right) continue;
     hit.segment = int(i);
+    for (size_t r = 0; r < m_Rows.size(); ++r)
+      if (int(i) >= m_Rows[r].first && int(i) < m_Rows[r].first + m_Rows[r].count) hit.row = int(r);
     if (s.type == eSegFixed || s.text.empty()) return hit;
     const int x = point.x - s.rect.left - PadOf(s.type);
     int index = 0;
-    while (index < int(s.extents.size()) - 1 && s.extents[size_t(index)] <= x) ++index;
+    const std::vector<int>& extents = s.text.extents;
+    while (index < int(extents.size()) - 1 && extents[size_t(index)] <= x) ++index;
     hit.character = s.start + index;
     return hit;
   }
@@ -234,8 +260,10 @@ RECT CTagFromFilenameEditField::SelectionRect() const {
     if (s.type == eSegFixed || s.level != m_nSelLevel || s.start > m_nSelEnd || s.end - 1 < m_nSelStart) continue;
     const int pad = PadOf(s.type);
     const int from = std::max(m_nSelStart, s.start) - s.start, to = std::min(m_nSelEnd, s.end - 1) - s.start;
-    const int left = s.rect.left + pad + (from > 0 ? s.extents[size_t(from - 1)] : 0) - (from == 0 ? pad : 0);
-    const int right = s.rect.left + pad + s.extents[size_t(to)] + (to == int(s.extents.size()) - 1 ? pad : 0);
+    const std::vector<int>& extents = s.text.extents;
+    if (extents.empty()) continue;
+    const int left = s.rect.left + pad + (from > 0 ? extents[size_t(from - 1)] : 0) - (from == 0 ? pad : 0);
+    const int right = s.rect.left + pad + extents[size_t(to)] + (to == int(extents.size()) - 1 ? pad : 0);
     if (!any) r = RECT{left, s.rect.top, right, s.rect.bottom};
     r.left = std::min<LONG>(r.left, left);
     r.right = std::max<LONG>(r.right, right);
@@ -320,7 +348,7 @@ bool CTagFromFilenameEditField::CutPart(const std::function<void()>& once) {
   // part's following delimiter stood.
   int next = part.delimiter + 1;
   while (next < delimiters.GetCount() && delimiters[next].IsIgnored()) ++next;
-  delimiters.RemoveBetween(part.delimiter, next);
+  delimiters.RemoveRange(part.delimiter, next);
   int insert = part.delimiter + 1;
   for (const SCut& cut : cuts) delimiters.InsertAt(insert++, CMusicTagDelimiter(cut.text.c_str(), 1));
   // Further occurrences of the following delimiter's text in the rest of

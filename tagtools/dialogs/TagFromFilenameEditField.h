@@ -22,9 +22,32 @@
 class CTagFromFilenameEditField {
  public:
   enum ESegmentType { eSegPart = 0, eSegDelimiter = 1, eSegFixed = 2 };
+  // A block's text with the pixel extent of every character (the right
+  // edge of each, from the text's left) and the height of its highest
+  // character, measured with the field's font.
+  struct TMeasuredText {
+    std::wstring text;
+    std::vector<int> extents;
+    int height = 0;
+
+    TMeasuredText() = default;
+    TMeasuredText(std::wstring t) : text(std::move(t)) {}  // NOLINT: a text is a measured text not yet measured
+    operator const std::wstring&() const { return text; }  // NOLINT
+    const wchar_t* c_str() const { return text.c_str(); }
+    size_t size() const { return text.size(); }
+    bool empty() const { return text.empty(); }
+    std::wstring::const_iterator begin() const { return text.begin(); }
+    std::wstring::const_iterator end() const { return text.end(); }
+    // Measures every character with the DC's font.
+    void Measure(HDC dc);
+    // The text's width in pixels (0 before it was measured).
+    int Width() const { return extents.empty() ? 0 : extents.back(); }
+    friend bool operator==(const TMeasuredText& a, const std::wstring& b) { return a.text == b; }
+    friend bool operator==(const TMeasuredText& a, const wchar_t* b) { return b != nullptr && a.text == b; }
+  };
   struct TSegment {
     int type = eSegPart;
-    std::wstring text;
+    TMeasuredText text;
     int level = -1;      // -1: fixed text outside the levels
     int delimiter = -1;  // delimiter: its index; part: the delimiter before it (-1 first part)
     int column = 0;      // the part's kind, 0 none
@@ -32,7 +55,14 @@ class CTagFromFilenameEditField {
     int end = 0;
     bool highlight = false;
     RECT rect{};         // on the line, after layout (scrolled)
-    std::vector<int> extents;  // right edge of every character from the segment's left
+  };
+  // One shown path level (level -1: a row of fixed text only, the drive,
+  // a backslash or the extension), its segments the span `first`,
+  // `first + count` of the line; the rows follow each other in path order.
+  struct TSegmentRow {
+    int level = -1;
+    int first = 0;
+    int count = 0;
   };
 
   explicit CTagFromFilenameEditField(CTagsFromFilenameAnalysis& analysis) : m_analysis(analysis) {}
@@ -44,6 +74,7 @@ class CTagFromFilenameEditField {
   // The name a level shows (level 0 without its extension).
   const std::wstring& GetLevelName(int level) const;
   const std::vector<TSegment>& GetSegments() const { return m_Segments; }
+  const std::vector<TSegmentRow>& GetRows() const { return m_Rows; }
 
   // Measures the segments with the DC's font and places them on the line
   // in `field` (the text inset by 4 pixels), scrolled by the offset. Only
@@ -60,11 +91,12 @@ class CTagFromFilenameEditField {
   void SetOffset(int offset);
   bool NeedsScrollBar() const { return m_nTotalWidth > FieldWidth(); }
 
-  // The segment and character (offset in its level's name) under a point;
-  // segment -1 for none.
+  // The row, the segment and the character (offset in its level's name)
+  // under a point; segment -1 for none.
   struct SHit {
     int segment = -1;
     int character = -1;
+    int row = -1;  // the segment's row
   };
   SHit HitTest(POINT point) const;
 
@@ -124,6 +156,7 @@ class CTagFromFilenameEditField {
   bool m_bNewPath = true;
   std::vector<std::wstring> m_LevelNames;
   std::vector<TSegment> m_Segments;
+  std::vector<TSegmentRow> m_Rows;
   RECT m_field{};
   bool m_bMeasured = false;  // the segments' extents are those of m_hFont
   HGDIOBJ m_hFont = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "appgui/AutoComplete.h"
 #include "appgui/ColumnEditDlg.h"
 #include "appgui/InformationDlg.h"
 #include "config/CRMCounterTable.h"
@@ -368,8 +369,7 @@ BOOL CTagsFromFilenameDlg::OnInitDialog() {
     if (m_pList != nullptr) m_pList->AddItem(row);
   }
   m_bFilling = false;
-  GuessTagColumns(m_Analysis, m_Rows, nullptr);
-  ShowSample();
+  if (!GuessColumns()) ShowSample();
   ++g_crmID3_TagFromFileName_Open;
   if (OvConfigurationManager* manager = OvConfigurationManager::GetInstance()) {
     COVIniFile ini = manager->OpenUserProgramIni();
@@ -388,6 +388,27 @@ BOOL CTagsFromFilenameDlg::OnInitDialog() {
     }
   }
   return TRUE;
+}
+
+bool CTagsFromFilenameDlg::GuessColumns() {
+  HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  // Artists are guessed only when all three lists could be fetched.
+  STagKnownValues known;
+  bool withArtists = false;
+  if (COvACManager* manager = COvACManager::PeekInstance()) {
+    if (IOvACValueSource* source = manager->GetValueSource()) {
+      withArtists = true;
+      for (int list = 0; list < 3 && withArtists; ++list) {
+        std::vector<COvACValue> values;
+        withArtists = source->CopyFilterValues(list, values);
+        for (const COvACValue& value : values) known.lists[list].emplace_back(static_cast<const wchar_t*>(value.text));
+      }
+    }
+  }
+  const bool proposed = GuessTagColumns(m_Analysis, m_Rows, withArtists ? &known : nullptr);
+  ::SetCursor(previous);
+  if (proposed) ShowSample();
+  return proposed;
 }
 
 RECT CTagsFromFilenameDlg::FieldRect() const {

@@ -51,6 +51,13 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   using SSegment = CTagFromFilenameEditField::TSegment;
   const std::vector<SSegment>& GetSegments() const { return m_Field.GetSegments(); }
   CTagFromFilenameEditField& GetField() { return m_Field; }
+  // Proposes kinds for the parts: track numbers, years and, when the
+  // library view gives its three known-value lists (the auto-completion's
+  // value source: 1 artists, 0 and 2 values that rule a name out), artists
+  // that every row agrees on. With a proposal the sample is shown again,
+  // which re-applies the pattern to every row. True when anything was
+  // proposed.
+  bool GuessColumns();
   // Gives the part its kind (0: none) in the analysis and re-applies it.
   bool AssignColumn(const SSegment& part, int kind);
   // The message shown when a track or year does not fit; tests replace it.
