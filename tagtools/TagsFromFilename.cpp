@@ -117,10 +117,11 @@ void FormatName(std::wstring& text, bool clean, const wchar_t* extraSpaces, cons
       continue;
     }
     wchar_t put = c;
-    if (capitalize && std::iswalnum(static_cast<wint_t>(c))) {
+    // Letters and digits of every script (an umlaut starts a word too).
+    if (capitalize && (upperNext || IsCharAlphaNumericW(c) != FALSE)) {
       const wchar_t before = i > 0 ? text[i - 1] : 0;
-      bool afterSet = InSet(extraSpaces, before) || InSet(extraPunctuation, before);
-      if (afterSet && IsApostrophe(before) && std::iswalpha(static_cast<wint_t>(c))) {
+      bool afterSet = IsCharAlphaNumericW(c) != FALSE && (InSet(extraSpaces, before) || InSet(extraPunctuation, before));
+      if (afterSet && IsApostrophe(before) && IsCharAlphaW(c) != FALSE) {
         const wchar_t after = i + 1 < text.size() ? text[i + 1] : 0;
         if (after == 0 || std::iswspace(static_cast<wint_t>(after))) afterSet = false;
       }

@@ -243,6 +243,119 @@ TEST_F(TagsFromFilenameTest, KnownArtistsAreGuessedAndJoined) {
   EXPECT_EQ(Narrow(rows.rows[0]->GetValue(ec_Artist)), "Sea - Breeze");
 }
 
+// From the names alone to the tags: the delimiters every name of a level
+// shares, the kinds guessed for the parts (track numbers, years, and artists
+// the library knows), the kinds a user gives the other parts, and the values
+// every row gets.
+// The text's characters as numbers, so that a difference outside ASCII shows.
+std::string Codes(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += (c < 128 && c > 32 ? std::string(1, char(c)) : "<" + std::to_string(int(c)) + ">");
+  return out;
+}
+
+struct NamesToTagsCase {
+  const char* label;
+  std::vector<const wchar_t*> paths;
+  std::vector<std::wstring> knownArtists;  // empty: the library's lists are not available
+  std::wstring delimiters;                 // level 0's delimiter texts, "|" between them
+  std::vector<int> guessed;                // level 0's kinds: first part, then after each delimiter
+  std::vector<Assign> assign;              // kinds given afterwards
+  std::vector<std::map<int, std::wstring>> values;  // per row
+  std::vector<bool> incomplete;
+};
+
+TEST_F(TagsFromFilenameTest, NamesGiveTheirPatternTheGuessedKindsAndTheTags) {
+  const std::vector<NamesToTagsCase> cases = {
+      {"several delimiters: the runs every name holds, in order",
+       {L"C:\\Musik\\Live\\01 - Anna Berg - Erster Schein (1999).mp3",
+        L"C:\\Musik\\Live\\02 - Bo - Weg (2004).mp3"},
+       {},
+       L" - | - | (|)",
+       {ec_Track, -1, -1, ec_Year, -1},
+       {{0, 0, ec_Artist}, {0, 1, ec_Titel}, {1, -1, ec_Album}},
+       {{{ec_Track, L"01"}, {ec_Artist, L"Anna Berg"}, {ec_Titel, L"Erster Schein"}, {ec_Year, L"1999"},
+         {ec_Album, L"Live"}},
+        {{ec_Track, L"02"}, {ec_Artist, L"Bo"}, {ec_Titel, L"Weg"}, {ec_Year, L"2004"}, {ec_Album, L"Live"}}},
+       {false, false}},
+      {"leading zeros stay in the text of a guessed track",
+       {L"C:\\M\\007_agent_theme.mp3", L"C:\\M\\012_bond_song.mp3", L"C:\\M\\100_last_one.mp3"},
+       {},
+       L"_|_",
+       {ec_Track, -1, -1},
+       {{0, 0, ec_Comment}, {0, 1, ec_Titel}},
+       {{{ec_Track, L"007"}, {ec_Comment, L"Agent"}, {ec_Titel, L"Theme"}},
+        {{ec_Track, L"012"}, {ec_Comment, L"Bond"}, {ec_Titel, L"Song"}},
+        {{ec_Track, L"100"}, {ec_Comment, L"Last"}, {ec_Titel, L"One"}}},
+       {false, false, false}},
+      {"a field one name lacks: not guessed, and that row is incomplete",
+       {L"C:\\M\\01 - Sea - 1999.mp3", L"C:\\M\\02 - Moon.mp3"},
+       {},
+       L" - ",
+       {ec_Track, -1},
+       {{0, 0, ec_Titel}},
+       {{{ec_Track, L"01"}, {ec_Titel, L"Sea - 1999"}}, {{ec_Track, L"02"}, {ec_Titel, L"Moon"}}},
+       {false, false}},
+      {"a kind the pattern expects after a delimiter one name lacks",
+       {L"C:\\M\\01 - Sea - Waves.mp3", L"C:\\M\\02 - Moon.mp3"},
+       {},
+       L" - ",
+       {ec_Track, -1},
+       {{0, 0, ec_Titel}, {0, 1, ec_Genre}},
+       {{{ec_Track, L"01"}, {ec_Titel, L"Sea - Waves"}}, {{ec_Track, L"02"}, {ec_Titel, L"Moon"}}},
+       {true, true}},
+      {"umlauts and sharp s keep their words; the known artist's two words are joined",
+       {L"C:\\Musik\\Lieder\\03 - j\u00f6rg \u00f6st - \u00fcbermut gr\u00fc\u00dfe.mp3",
+        L"C:\\Musik\\Lieder\\04 - j\u00f6rg \u00f6st - \u00e4rger.mp3"},
+       {L"j\u00f6rg \u00f6st"},
+       L" - | | - ",
+       {ec_Track, ec_Artist, ec_Artist, -1},
+       {{0, 2, ec_Titel}, {1, -1, ec_Comment}},
+       {{{ec_Track, L"03"}, {ec_Artist, L"J\u00f6rg \u00d6st"}, {ec_Titel, L"\u00dcbermut Gr\u00fc\u00dfe"},
+         {ec_Comment, L"Lieder"}},
+        {{ec_Track, L"04"}, {ec_Artist, L"J\u00f6rg \u00d6st"}, {ec_Titel, L"\u00c4rger"}, {ec_Comment, L"Lieder"}}},
+       {false, false}},
+      {"an artist the library does not know is left to the user",
+       {L"C:\\M\\05 - Nobody - A.mp3", L"C:\\M\\06 - Nobody - B.mp3"},
+       {L"someone else"},
+       L" - | - ",
+       {ec_Track, -1, -1},
+       {},
+       {{{ec_Track, L"05"}}, {{ec_Track, L"06"}}},
+       {false, false}},
+  };
+  for (const NamesToTagsCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    Records records(c.paths);
+    CTagsFromFilenameAnalysis analysis;
+    analysis.Build(records.list, true, false);
+    Rows rows(records.list);
+    STagKnownValues known;
+    known.lists[1] = c.knownArtists;
+    GuessTagColumns(analysis, rows.rows, c.knownArtists.empty() ? nullptr : &known, 2026);
+    const CMusicTagDelimiters& d = analysis.GetDelimiters(0);
+    std::wstring texts;
+    std::vector<int> kinds = {d.GetFirstFieldId()};
+    for (int i = 0; i < d.GetCount(); ++i) {
+      texts += (i > 0 ? L"|" : L"") + std::wstring(d[i].GetText() != nullptr ? d[i].GetText() : L"");
+      kinds.push_back(d[i].GetFieldId());
+    }
+    EXPECT_EQ(Narrow(texts), Narrow(c.delimiters));
+    EXPECT_EQ(kinds, c.guessed);
+    Apply(analysis, c.assign);
+    ASSERT_EQ(rows.rows.size(), c.values.size());
+    for (size_t r = 0; r < rows.rows.size(); ++r) {
+      CID3FromFileListboxItem& row = *rows.rows[r];
+      row.ApplyPattern(&analysis);
+      for (const auto& [kind, text] : c.values[r])
+        EXPECT_EQ(Codes(row.GetValue(kind)), Codes(text)) << "row " << r << " kind " << kind;
+      for (int kind = 1; kind < ec_Count; ++kind)
+        if (c.values[r].count(kind) == 0) EXPECT_FALSE(row.HasValue(kind)) << "row " << r << " kind " << kind;
+      EXPECT_EQ(row.IsIncomplete(), c.incomplete[r]) << "row " << r;
+    }
+  }
+}
+
 struct FormatCase {
   const wchar_t* in;
   bool clean;
@@ -255,6 +368,8 @@ struct FormatCase {
 TEST_F(TagsFromFilenameTest, FormatName) {
   const FormatCase cases[] = {
       {L"the_LARKSPURS don't stop", true, L"_", L"'", eFormatCapitalizeWords, L"The Larkspurs Don't Stop"},
+      {L"\u00f6st_\u00fcber \u00e9t\u00e9", true, L"_", L"", eFormatCapitalizeWords, L"\u00d6st \u00dcber \u00c9t\u00e9"},
+      {L"a-\u00fcber", true, L" ", L"-", eFormatCapitalizeWords, L"A-\u00dcber"},
       {L"  a  b  ", false, L"", L"", -1, L" a b "},
       {L" a b ", false, L"", L"", -1, L"a b"},
       {L"the_LARKSPURS", true, L"_", L"", eFormatNone, L"the_LARKSPURS"},
@@ -268,7 +383,7 @@ TEST_F(TagsFromFilenameTest, FormatName) {
   for (const FormatCase& c : cases) {
     std::wstring text = c.in;
     FormatName(text, c.clean, c.spaces, c.punctuation, c.type);
-    EXPECT_EQ(Narrow(text), Narrow(c.out)) << Narrow(c.in) << " type " << c.type;
+    EXPECT_EQ(Codes(text), Codes(c.out)) << Codes(c.in) << " type " << c.type;
   }
 }
 
