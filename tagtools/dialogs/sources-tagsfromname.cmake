@@ -3,7 +3,7 @@
 list(APPEND tagtoolsdialogs_sources TagsFromFilenameDlg.cpp)
 # The auto-numbering dialog over the numbering rules of AutoNumbering.h.
 list(APPEND tagtoolsdialogs_sources AutoNumberingDlg.cpp)
-list(APPEND tagtoolsdialogs_tests tests/TagsFromFilenameDlgTest.cpp)
+list(APPEND tagtoolsdialogs_tests tests/TagsFromFilenameDlgTest.cpp tests/AutoNumberingDlgTest.cpp)
 # The empty-tag marker of the file lists' tag columns and its menu.
 list(APPEND tagtoolsdialogs_sources EmptyTagColumnControl.cpp)
 list(APPEND tagtoolsdialogs_tests tests/EmptyTagColumnControlTest.cpp)

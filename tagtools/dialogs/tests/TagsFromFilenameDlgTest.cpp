@@ -11,6 +11,7 @@
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "appgui/AutoComplete.h"
 #include "appgui/ColumnEditDlg.h"
 #include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
@@ -280,6 +281,63 @@ TEST_F(TagsFromFilenameDlgTest, ASingleRecordBringsItsFoldersFilesOfItsKind) {
   // Two records stay as they are.
   AddFolderSiblings(one);
   EXPECT_EQ(one.GetCount(), 2);
+}
+
+// The library view's value lists as the auto-completion reads them (0
+// genres, 1 artists, 2 albums); a list it cannot give fails.
+class KnownValues : public IOvACValueSource {
+ public:
+  bool CopyFilterValues(int filter, std::vector<COvACValue>& values) override {
+    if (filter < 0 || filter > 2 || filter == missing) return false;
+    for (const wchar_t* text : lists[filter]) values.push_back(COvACValue{OvOSAL::OvString(text), 1});
+    return true;
+  }
+  std::vector<const wchar_t*> lists[3];
+  int missing = -1;
+};
+
+TEST_F(TagsFromFilenameDlgTest, GuessingFindsTheArtistsTheLibraryKnows) {
+  struct Case {
+    const char* label;
+    std::vector<const wchar_t*> genres, artists, albums;
+    int missing;
+    bool installed;
+    std::vector<std::string> artistValues;  // per row, empty: no artist guessed
+  };
+  const std::vector<Case> cases = {
+      {"every row's artist is known", {}, {L"Sea Breeze", L"Moon Light", L"Sun Rise"}, {}, -1, true,
+       {"Sea Breeze", "Moon Light", "Sun Rise"}},
+      {"a known genre of that name rules the artist out", {L"Sea Breeze"}, {L"Sea Breeze", L"Moon Light", L"Sun Rise"},
+       {}, -1, true, {"", "", ""}},
+      {"one row's artist unknown: none is guessed", {}, {L"Sea Breeze", L"Moon Light"}, {}, -1, true, {"", "", ""}},
+      {"without the album list no artist is guessed", {}, {L"Sea Breeze", L"Moon Light", L"Sun Rise"}, {}, 2, true,
+       {"", "", ""}},
+      {"without the library view no artist is guessed", {}, {}, {}, -1, false, {"", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    KnownValues library;
+    library.lists[0] = c.genres;
+    library.lists[1] = c.artists;
+    library.lists[2] = c.albums;
+    library.missing = c.missing;
+    COvACManager::GetInstance()->SetValueSource(c.installed ? &library : nullptr);
+    CTagsFromFilenameDlg dialog(records_, &main_);
+    ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+    ASSERT_EQ(dialog.GetRows().size(), c.artistValues.size());
+    for (size_t r = 0; r < c.artistValues.size(); ++r) {
+      EXPECT_EQ(Value(dialog, r, ec_Artist), c.artistValues[r]) << "row " << r;
+      // The track is guessed in every case, the titles never.
+      EXPECT_FALSE(Value(dialog, r, ec_Track).empty()) << "row " << r;
+      EXPECT_FALSE(dialog.GetRows()[r]->HasValue(ec_Titel)) << "row " << r;
+    }
+    // The pattern field shows the guessed kinds.
+    bool artistPart = false;
+    for (const auto& segment : dialog.GetSegments()) artistPart = artistPart || segment.column == ec_Artist;
+    EXPECT_EQ(artistPart, !c.artistValues[0].empty());
+    dialog.DestroyWindow();
+    COvACManager::GetInstance()->SetValueSource(nullptr);
+  }
 }
 
 }  // namespace

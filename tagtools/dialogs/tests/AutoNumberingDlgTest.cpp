@@ -1,0 +1,153 @@
+// The auto-numbering dialog headless: the names and titles it builds under
+// the options its check boxes set, and the example lines of its first file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "appgui/tests/InfoDlgTestSupport.h"
+#include "config/ConfigurationManager.h"
+#include "config/SettingsEncoding.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "tagtools/dialogs/AutoNumberingDlg.h"
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 128 ? char(c) : '?';
+  return out;
+}
+
+class AutoNumberingDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static infodlg_test::Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    infodlg_test::App();
+    ASSERT_TRUE(main_.Make());
+    g_regAutoNumbering_WithFilename = TRUE;
+    g_regAutoNumbering_WithTitleTag = FALSE;
+    g_regAutoNumbering_CopyFNToTitle = TRUE;
+    g_regAutoNumbering_RemoveNmbrs = TRUE;
+    g_regAutoNumbering_PlaceNumber = 0;
+  }
+  void TearDown() override {
+    infodlg_test::Pump();
+    if (main_.GetSafeHwnd() != nullptr) main_.DestroyWindow();
+  }
+  // `audio` MP3 records and `other` text files, in that order.
+  void Make(int audio, int other) {
+    for (int i = 0; i < audio + other; ++i) {
+      auto* record = new CFileInfo();
+      const std::wstring name = L"C:\\Hoerbuch\\" + std::to_wstring(12 + i) + (i < audio ? L" Kapitel.mp3" : L" Notiz.txt");
+      record->SetPathText(name.c_str());
+      record->SetFileType(i < audio ? CFileInfo::eTypeMp3 : CFileInfo::eTypeUnknownExt);
+      if (i == 0) record->SetTitle(L"3 Intro 12");
+      records_.Add(record);
+    }
+  }
+  static std::string Text(const CAutoNumberingDlg& dialog, UINT id) {
+    wchar_t buffer[256] = {};
+    ::GetWindowTextW(::GetDlgItem(dialog.GetSafeHwnd(), int(id)), buffer, 256);
+    return Narrow(buffer);
+  }
+  static void Click(const CAutoNumberingDlg& dialog, UINT id) {
+    ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), int(id)), BM_CLICK, 0, 0);
+  }
+
+  infodlg_test::MainWindow main_;
+  CFileInfoArray records_;
+};
+
+TEST_F(AutoNumberingDlgTest, TheCheckBoxesChooseWhatIsNumberedAndHow) {
+  using D = CAutoNumberingDlg;
+  struct Case {
+    const char* label;
+    std::vector<UINT> clicks;  // from the defaults: file name numbered in front, also the title, others removed
+    const wchar_t* start;
+    int bits;
+    const char* fileName;
+    const char* title;
+    const char* exampleName;
+    const char* exampleTitle;
+  };
+  // Eight titles and one text file: 9 + 1 gives two digits from 1.
+  const std::vector<Case> cases = {
+      {"defaults: the file name numbered in front is the title too", {}, L"1", eAutoFileNameBuilt | eAutoTitleBuilt,
+       "07 Kapitel.mp3", "07 Kapitel", "01 Kapitel.mp3", "01 Kapitel"},
+      {"the title instead: the file name no longer gives it", {D::IDC_CHK_WITH_TITLE_TAG}, L"1",
+       eAutoFileNameBuilt | eAutoTitleBuilt, "07 Kapitel.mp3", "07 Intro", "01 Kapitel.mp3", "01 Intro"},
+      {"only the title, behind, the other numbers kept",
+       {D::IDC_CHK_WITH_TITLE_TAG, D::IDC_CHK_WITH_FILENAME, D::IDC_RD_NUMBER_RIGHT, D::IDC_CHK_REMOVE_ALL_NUMBERS},
+       L"1", eAutoTitleBuilt, "", "3 Intro 07", "", "3 Intro 01"},
+      {"continued numbering has three digits at least", {D::IDC_CHK_CONTINUE_NUMBER}, L"1",
+       eAutoFileNameBuilt | eAutoTitleBuilt, "007 Kapitel.mp3", "007 Kapitel", nullptr, nullptr},
+      {"a start of 95 gives three digits", {}, L"95", eAutoFileNameBuilt | eAutoTitleBuilt, "007 Kapitel.mp3",
+       "007 Kapitel", "095 Kapitel.mp3", "095 Kapitel"},
+      {"nothing numbered: no example", {D::IDC_CHK_WITH_FILENAME}, L"1", 0, "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    records_.RemoveAll();
+    Make(8, 1);
+    CAutoNumberingDlg dialog(records_, &main_);
+    ASSERT_TRUE(dialog.Create(CAutoNumberingDlg::IDD, &main_));
+    for (UINT id : c.clicks) Click(dialog, id);
+    ::SetWindowTextW(::GetDlgItem(dialog.GetSafeHwnd(), D::IDC_EDT_START_TRACK), c.start);
+    std::vector<std::pair<std::wstring, std::wstring>> renames;
+    std::wstring name, title;
+    EXPECT_EQ(dialog.MakeNames(L"C:\\Hoerbuch\\12 Kapitel.mp3", L"3 Intro 12", name, title, 7, &renames), c.bits);
+    EXPECT_EQ(Narrow(name), c.fileName);
+    EXPECT_EQ(Narrow(title), c.title);
+    if ((c.bits & eAutoFileNameBuilt) != 0) {
+      ASSERT_EQ(renames.size(), 1u);
+      EXPECT_EQ(Narrow(renames[0].second), std::string("C:\\Hoerbuch\\") + c.fileName);
+    } else {
+      EXPECT_TRUE(renames.empty());
+    }
+    if (c.exampleName != nullptr) {
+      EXPECT_EQ(Text(dialog, D::IDC_EDT_EXAMPLE), c.exampleName);
+      EXPECT_EQ(Text(dialog, D::IDC_EDT_EXAMPLE_TITLE), c.exampleTitle);
+    }
+    // Switching the title on switches the file name's title off and back.
+    EXPECT_FALSE(dialog.GetOptions().changeTitle && dialog.GetOptions().fileNameToTitle);
+    dialog.DestroyWindow();
+  }
+}
+
+TEST_F(AutoNumberingDlgTest, FormatNumberFollowsThePositionAndTheRemoval) {
+  using D = CAutoNumberingDlg;
+  Make(2, 0);
+  struct Case {
+    std::vector<UINT> clicks;
+    const wchar_t* text;
+    unsigned number;
+    int digits;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, L"3 Intro 12", 7, 2, "07 Intro"},
+      {{D::IDC_RD_NUMBER_RIGHT, D::IDC_CHK_REMOVE_ALL_NUMBERS}, L"3 Intro 12", 7, 2, "3 Intro 07"},
+      {{D::IDC_CHK_REMOVE_ALL_NUMBERS}, L"3 Intro 12", 7, 2, "07 Intro 12"},
+      {{}, L"", 7, 2, "07 "},
+      {{D::IDC_CHK_CONTINUE_NUMBER}, L"Intro", 7, 2, "007 Intro"},
+      {{D::IDC_CHK_CONTINUE_NUMBER}, L"Intro", 7, 3, "0007 Intro"},
+      {{D::IDC_RD_NUMBER_RIGHT}, L"Intro 4", 65543, 1, "Intro 7"},
+  };
+  for (const Case& c : cases) {
+    CAutoNumberingDlg dialog(records_, &main_);
+    ASSERT_TRUE(dialog.Create(CAutoNumberingDlg::IDD, &main_));
+    for (UINT id : c.clicks) Click(dialog, id);
+    EXPECT_EQ(Narrow(dialog.FormatNumber(c.text, c.number, c.digits)), c.expected) << Narrow(c.text);
+    dialog.DestroyWindow();
+  }
+  EXPECT_EQ(Narrow(CAutoNumberingDlg::TrimNumber(L"12  Intro 3", true)), "Intro 3");
+  EXPECT_EQ(Narrow(CAutoNumberingDlg::TrimNumber(L"12  Intro 3", false)), "12  Intro");
+}
+
+}  // namespace
