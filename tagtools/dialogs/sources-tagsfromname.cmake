@@ -16,6 +16,10 @@ list(APPEND tagtoolsdialogs_tests tests/TagFromFilenameEditFieldTest.cpp)
 if(TARGET platform_testing_xinput)
   sonvera_x11_tests(tagsfromname_x11_tests TEST TagsFromFilenameX11.DragCutAndListCorrectionUnderXvfb
     SOURCES tests/TagsFromFilenameX11Test.cpp DEPS tagtoolsdialogs platform_testing_xinput TIMEOUT 240)
+  # The MP3 of the three formats is written by the real tag server.
+  set_source_files_properties(tests/TagsFromFilenameX11Test.cpp PROPERTIES
+    COMPILE_DEFINITIONS "SONVERA_PROGRAM_DIR_FOR_TESTS=\"${SONVERA_PROGRAM_DIR}\"")
+  add_dependencies(tagsfromname_x11_tests OvID3v2)
 endif()
 # The result list: one row per file with its values, corrections and copy
 # marks, the kinds' header menus and the cell editor.

@@ -19,6 +19,8 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
+#include "media/OvID3v2Core.h"
+#include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
@@ -495,6 +497,126 @@ TEST_F(TagsFromFilenameX11, AnIncompleteRowIsUnderlinedInRed) {
   EXPECT_EQ(red(cutRow), 0) << "the complete row is underlined";
   ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), IDCANCEL), BM_CLICK, 0, 0);
   Pump(200);
+  if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+}
+
+
+
+// Three files of three formats (MP3 with ID3v2, Ogg Vorbis, M4A) in the
+// artist's folder, their titles after " - ": the track numbers are guessed,
+// a drag over the folder's two words joins them into the artist, a drag over
+// the drawn file's title part gives it the title, each kind chosen from the
+// menu by the keyboard; "Übernehmen" writes what mutagen reads back, and
+// every file still decodes.
+class TagsFromFilenameThreeFormatsX11 : public TagsFromFilenameX11 {
+ protected:
+  void SetUp() override {
+    TagsFromFilenameX11::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!HaveTool("lame")) GTEST_SKIP() << "lame is needed";
+    ASSERT_TRUE(core_.IsAvailable()) << "build the OvID3v2 target";
+    CWriteContentInfo::SetId3Core(&core_);
+    CWriteContentInfo::SetMp3Options(false, true);
+  }
+  void TearDown() override {
+    CWriteContentInfo::SetId3Core(nullptr);
+    TagsFromFilenameX11::TearDown();
+  }
+  std::string MakeAs(const std::string& name) {
+    const std::string path = dir_ + "/" + name, wav = path + ".wav";
+    EXPECT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "0.3", "sine", "440"})
+                      .exitCode);
+    const std::string ext = name.substr(name.rfind('.'));
+    const auto made = ext == ".mp3"   ? RunTool({"lame", "--quiet", "-b", "128", wav, path})
+                      : ext == ".ogg" ? RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav})
+                                      : RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", path});
+    EXPECT_EQ(0u, made.exitCode) << name;
+    std::filesystem::remove(wav);
+    return path;
+  }
+  COvID3v2Core core_{sonvera::win32::HostToMappedPath(std::string(SONVERA_PROGRAM_DIR_FOR_TESTS) + "/OvID3v2.dll").c_str()};
+};
+
+TEST_F(TagsFromFilenameThreeFormatsX11, TheFolderGivesTheArtistTheNamesTrackAndTitle) {
+  const std::vector<std::string> paths = {MakeAs("01 - Nachtzug.mp3"), MakeAs("02 - Regen.ogg"),
+                                          MakeAs("03 - weit weg von hier.m4a")};
+  CFileInfoArray records;
+  for (const std::string& path : paths) {
+    auto* record = new CFileInfo();
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
+        OvOSAL::OvPath(sonvera::win32::HostToMappedPath(path).c_str()), *record, 0, 0))
+        << path;
+    record->SetUpToDate(true);
+    records.Add(record);
+  }
+  CTagsFromFilenameDlg dialog(records, &main_);
+  ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+  dialog.ShowWindow(SW_SHOW);
+  Pump(400);
+  HWND box = dialog.GetSafeHwnd();
+  ASSERT_EQ(dialog.GetRows().size(), 3u);
+  // The track numbers are guessed from the names alone.
+  for (size_t r = 0; r < 3; ++r)
+    EXPECT_EQ(dialog.GetRows()[r]->GetValue(ec_Track), std::wstring(L"0") + wchar_t(L'1' + r)) << "row " << r;
+  auto segment = [&](int level, const wchar_t* text) -> const CTagsFromFilenameDlg::SSegment* {
+    for (const auto& s : dialog.GetSegments())
+      if (s.type == 0 && s.level == level && s.text == text) return &s;
+    return nullptr;
+  };
+  // The drawn file is the one with the most structure: the longest name.
+  ASSERT_NE(segment(0, L"weit weg von hier"), nullptr) << "the blank inside the title does not cut";
+  auto screen = [&](const CTagsFromFilenameDlg::SSegment& s, int dx) {
+    POINT p{dx < 0 ? s.rect.right + dx : s.rect.left + dx, (s.rect.top + s.rect.bottom) / 2};
+    ::ClientToScreen(box, &p);
+    return p;
+  };
+  auto drag = [&](POINT from, POINT to, std::vector<std::string> keys) {
+    g_keys = std::move(keys);
+    sonvera::testing::XMoveTo(from.x, from.y);
+    Pump(150);
+    sonvera::testing::XLeftButton(true);
+    Pump(100);
+    sonvera::testing::XMoveTo(to.x, to.y);
+    Pump(150);
+    ::SetTimer(nullptr, 0, 600, &SendKeys);
+    sonvera::testing::XLeftButton(false);
+  };
+  // The folder's "Anna" to "Berg": joined, then "Künstler" (the second kind).
+  const auto* anna = segment(1, L"Anna");
+  const auto* berg = segment(1, L"Berg");
+  ASSERT_TRUE(anna != nullptr && berg != nullptr) << "the folder's blank cuts it in two parts";
+  drag(screen(*anna, 4), screen(*berg, -4), {"Down", "Down", "Return"});
+  ASSERT_TRUE(PumpUntil([&] { return segment(1, L"Anna Berg") != nullptr && segment(1, L"Anna Berg")->column == ec_Artist; },
+                        8000))
+      << "the folder's words were not joined into the artist";
+  // A drag over the whole title part (a click would take one word off it),
+  // then "Titel" (the first kind).
+  const auto* title = segment(0, L"weit weg von hier");
+  ASSERT_NE(title, nullptr);
+  drag(screen(*title, 4), screen(*title, -4), {"Down", "Return"});
+  ASSERT_TRUE(PumpUntil([&] { return segment(0, L"weit weg von hier") != nullptr && segment(0, L"weit weg von hier")->column == ec_Titel; },
+                        8000))
+      << "the title part did not get its kind";
+  ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(200);
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath("tags-from-names-three-formats.png")));
+  for (const CID3FromFileListboxItem* row : dialog.GetRows()) EXPECT_FALSE(row->IsIncomplete());
+
+  ::SendMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  Pump(300);
+  const std::vector<std::string> expected = {"title=Nachtzug\nartist=Anna Berg\ntracknumber=1\n",
+                                             "title=Regen\nartist=Anna Berg\ntracknumber=2\n",
+                                             "title=Weit Weg Von Hier\nartist=Anna Berg\ntracknumber=3\n"};
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const auto read = RunTool({"/usr/bin/python3", "-c",
+                               "import sys, mutagen\n"
+                               "f = mutagen.File(sys.argv[1], easy=True)\n"
+                               "for k in ('title', 'artist', 'tracknumber'):\n"
+                               "    print(k + '=' + '|'.join(v.split('/')[0] for v in f.get(k, [])))\n",
+                               paths[i]});
+    EXPECT_EQ(read.out, expected[i]) << paths[i] << read.err;
+    EXPECT_EQ(0u, RunTool({"ffmpeg", "-v", "error", "-i", paths[i], "-f", "null", "-"}).exitCode) << paths[i];
+  }
   if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
 }
 
