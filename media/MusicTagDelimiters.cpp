@@ -5,14 +5,20 @@
 #include <cwctype>
 #include <string>
 
+#include "platform/win32/nls/Characters.h"
+
 wchar_t g_szNonCommonDelimiters[256] = {0};
 
 namespace {
 
-bool IsDelimiterChar(wchar_t c) {
-  return c && (std::iswpunct(static_cast<wint_t>(c)) || std::iswspace(static_cast<wint_t>(c)));
+// Punctuation, symbols and white space of every script (an en dash cuts a
+// name as a hyphen does); letters and digits of every script make words.
+WORD TypeOf(wchar_t c) {
+  WORD type = 0;
+  return c && GetStringTypeW(CT_CTYPE1, &c, 1, &type) ? type : WORD(0);
 }
-bool IsWordChar(wchar_t c) { return c && std::iswalnum(static_cast<wint_t>(c)); }
+bool IsDelimiterChar(wchar_t c) { return (TypeOf(c) & (C1_PUNCT | C1_SPACE)) != 0; }
+bool IsWordChar(wchar_t c) { return IsCharAlphaNumericW(c) != FALSE && c != 0; }
 bool InSet(const wchar_t* set, wchar_t c) { return c && set && std::wcschr(set, c) != nullptr; }
 bool IsNonCommon(wchar_t c) { return InSet(g_szNonCommonDelimiters, c); }
 
@@ -55,7 +61,7 @@ void CMusicTagDelimiters::Parse(const wchar_t* name) {
   int whiteSpace = 0, separating = 0;
   for (size_t i = 0; i < length; ++i) {
     wchar_t c = name[i];
-    if (std::iswspace(static_cast<wint_t>(c))) {
+    if ((TypeOf(c) & C1_SPACE) != 0) {
       ++whiteSpace;
       continue;
     }

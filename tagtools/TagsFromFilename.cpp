@@ -44,8 +44,10 @@ std::wstring LowerText(std::wstring text) {
   return text;
 }
 bool InSet(const wchar_t* set, wchar_t c) { return c != 0 && set != nullptr && std::wcschr(set, c) != nullptr; }
-bool IsSeparator(wchar_t c) {
-  return c != 0 && (std::iswpunct(static_cast<wint_t>(c)) || std::iswspace(static_cast<wint_t>(c)));
+bool IsSeparator(wchar_t c) { return IsNameDelimiter(c); }
+bool IsWhiteSpace(wchar_t c) {
+  WORD type = 0;
+  return c != 0 && GetStringTypeW(CT_CTYPE1, &c, 1, &type) != FALSE && (type & C1_SPACE) != 0;
 }
 bool IsApostrophe(wchar_t c) { return c == L'\'' || c == L'\u00b4' || c == L'`'; }
 bool IsDigitsOnly(const std::wstring& text) {
@@ -72,6 +74,11 @@ void AddExpected(std::vector<int>& expected, int kind) {
 
 }  // namespace
 
+bool IsNameDelimiter(wchar_t c) {
+  WORD type = 0;
+  return c != 0 && GetStringTypeW(CT_CTYPE1, &c, 1, &type) != FALSE && (type & (C1_PUNCT | C1_SPACE)) != 0;
+}
+
 const STagKindInfo& TagKindInfo(int kind) { return kKinds[kind >= 0 && kind < ec_Count ? kind : 0]; }
 
 int GetTagFormatType(int kind) { return kind >= 1 && kind < ec_Count ? g_formatTypes[kind - 1] : eFormatNone; }
@@ -90,7 +97,7 @@ void FormatName(std::wstring& text, bool clean, const wchar_t* extraSpaces, cons
   if (clean) {
     for (wchar_t& c : text) {
       if (InSet(extraPunctuation, c)) continue;
-      if (InSet(extraSpaces, c) || (c != L' ' && std::iswspace(static_cast<wint_t>(c)))) c = L' ';
+      if (InSet(extraSpaces, c) || (c != L' ' && IsWhiteSpace(c))) c = L' ';
     }
   }
   if (formatType == eFormatUpper) {
@@ -123,7 +130,7 @@ void FormatName(std::wstring& text, bool clean, const wchar_t* extraSpaces, cons
       bool afterSet = IsCharAlphaNumericW(c) != FALSE && (InSet(extraSpaces, before) || InSet(extraPunctuation, before));
       if (afterSet && IsApostrophe(before) && IsCharAlphaW(c) != FALSE) {
         const wchar_t after = i + 1 < text.size() ? text[i + 1] : 0;
-        if (after == 0 || std::iswspace(static_cast<wint_t>(after))) afterSet = false;
+        if (after == 0 || IsWhiteSpace(after)) afterSet = false;
       }
       if (upperNext || afterSet) put = Upper(c);
     }

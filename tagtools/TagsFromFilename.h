@@ -72,6 +72,9 @@ void SetExtraPunctuationSet(const std::wstring& set);
 // capitalised); format type 0 leaves the text unchanged.
 void FormatName(std::wstring& text, bool clean, const wchar_t* extraSpaces, const wchar_t* extraPunctuation,
                 int formatType);
+// Punctuation, symbols and white space of every script: what delimits the
+// parts of a name (an en dash as a hyphen, a no-break space as a blank).
+bool IsNameDelimiter(wchar_t c);
 // True when the path begins with "X:\" or "\\" and holds one more
 // backslash after that; then its last component is removed.
 bool IsRootedPathWithParent(std::wstring& path);

@@ -27,7 +27,7 @@ void CTagFromFilenameEditField::TMeasuredText::Measure(HDC dc) {
   }
 }
 
-bool CTagFromFilenameEditField::IsWordBoundary(wchar_t c) { return std::iswspace(c) || std::iswpunct(c); }
+bool CTagFromFilenameEditField::IsWordBoundary(wchar_t c) { return IsNameDelimiter(c); }
 
 const std::wstring& CTagFromFilenameEditField::GetLevelName(int level) const {
   static const std::wstring none;

@@ -2,6 +2,10 @@
 
 #include <unicode/uchar.h>
 
+#include <cwchar>
+
+#include "platform/win32/base/Errors.h"
+
 namespace {
 
 WCHAR Upper(WCHAR c) { return static_cast<WCHAR>(u_toupper(static_cast<UChar32>(c))); }
@@ -67,4 +71,41 @@ LPWSTR CharPrevW(LPCWSTR start, LPCWSTR current) {
   const WCHAR* p = current - 1;
   while (p > start && IsMark(*p)) --p;
   return const_cast<LPWSTR>(p);
+}
+
+namespace {
+
+WORD CharType1(WCHAR c) {
+  const UChar32 u = static_cast<UChar32>(c);
+  const int8_t category = u_charType(u);
+  if (category == U_UNASSIGNED) return 0;
+  WORD type = C1_DEFINED;
+  if (u_isUUppercase(u)) type |= C1_UPPER;
+  if (u_isULowercase(u)) type |= C1_LOWER;
+  if (category == U_DECIMAL_DIGIT_NUMBER) type |= C1_DIGIT;
+  if (u_isUWhiteSpace(u)) type |= C1_SPACE;
+  if (u_ispunct(u) || category == U_MATH_SYMBOL || category == U_CURRENCY_SYMBOL ||
+      category == U_MODIFIER_SYMBOL || category == U_OTHER_SYMBOL)
+    type |= C1_PUNCT;
+  if (u_iscntrl(u)) type |= C1_CNTRL;
+  if (u_isblank(u)) type |= C1_BLANK;
+  if ((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F')) type |= C1_XDIGIT;
+  if (u_isUAlphabetic(u)) type |= C1_ALPHA;
+  return type;
+}
+
+}  // namespace
+
+BOOL GetStringTypeW(DWORD infoType, LPCWSTR text, int length, LPWORD types) {
+  if (text == nullptr || types == nullptr || length == 0 || length < -1) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (infoType != CT_CTYPE1) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return FALSE;
+  }
+  const size_t count = length == -1 ? std::wcslen(text) + 1 : static_cast<size_t>(length);
+  for (size_t i = 0; i < count; ++i) types[i] = CharType1(text[i]);
+  return TRUE;
 }
