@@ -1,6 +1,10 @@
 #include "tagtools/dialogs/AutoNumberingDlg.h"
 
+#include <cstdio>
+#include <memory>
 #include <mutex>
+
+#include "appgui/ProgressDlg.h"
 
 #include "config/SettingsEncoding.h"
 #include "media/FileInfo.h"
@@ -26,6 +30,9 @@ struct SProcessValues {
   bool setArtist = false, setAlbum = false, continueNumbering = false;
 };
 SProcessValues g_values;
+
+// String 60160.
+constexpr const wchar_t* kCorrectingFile = L"Die Datei \"%ls\" wird korrigiert.";
 
 std::vector<BYTE> Template() {
   res::Dialog d;
@@ -230,10 +237,35 @@ void CAutoNumberingDlg::OnOK() {
   ReadControls();
   std::vector<std::pair<std::wstring, std::wstring>> renames;
   unsigned number = m_nStart;
+  bool cancelled = false;
   {
+    // The progress over the dialog: the file being written, its share of
+    // the set, and a cancel that stops before the next file.
+    CProgressMessageDlg::RegisterResources();
+    std::unique_ptr<CProgressMessageDlg> progress(new CProgressMessageDlg(this, IDD_PROGRESS_MESSAGE));
+    if (progress->Create(IDD_PROGRESS_MESSAGE, this)) {
+      progress->ShowWindow(SW_SHOW);
+      progress->EnableCancel(TRUE);
+      progress->ShowCancel(SW_SHOW);
+    } else {
+      progress.reset();
+    }
     CWriteContentInfo writer(m_Records.size() > 1, true);
-    for (CFileInfo* record : m_Records) {
+    const size_t count = m_Records.size();
+    for (size_t i = 0; i < count; ++i) {
+      CFileInfo* record = m_Records[i];
       if (record->GetMediaClass() != CFileInfo::eMediaAudio) continue;
+      if (progress) {
+        wchar_t text[600];
+        std::swprintf(text, 600, kCorrectingFile, static_cast<const wchar_t*>(record->GetName()));
+        progress->SetText1(text);
+        progress->SetProgress(int(100 * (i + 1) / count));
+        progress->PumpMessages();
+        if (progress->IsCancelled()) {
+          cancelled = true;
+          break;
+        }
+      }
       CFileInfoEx* copy = CFileInfoEx::CreateExtended(record);
       if (copy == nullptr) continue;
       copy->AddRef();
@@ -249,13 +281,18 @@ void CAutoNumberingDlg::OnOK() {
       writer.WriteTags(copy, true, true, true);
       copy->Release();
     }
+    if (progress) progress->Destroy();
   }
-  if (!renames.empty()) {
-    // All renames or none.
+  // A cancelled run renames nothing; otherwise all renames or none.
+  if (!cancelled && !renames.empty()) {
     CMediaFileOperation operation;
     bool all = true;
     for (const auto& [from, to] : renames) all = operation.Rename(from.c_str(), to.c_str()) > 0 && all;
-    if (all) operation.Execute(0);
+    if (all) {
+      HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+      operation.Execute(0);
+      ::SetCursor(previous);
+    }
   }
   g_values.next = number;
   StoreValues(true);
