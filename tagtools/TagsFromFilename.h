@@ -48,7 +48,7 @@ struct STagKindInfo {
 const STagKindInfo& TagKindInfo(int kind);
 
 // Format types of the parts (per kind 1 to 11, default 1).
-enum {
+enum FormatType {
   eFormatNone = 0,
   eFormatCapitalizeWords = 1,
   eFormatLower = 2,

@@ -358,8 +358,11 @@ TEST_F(TagsFromFilenameTest, NamesGiveTheirPatternTheGuessedKindsAndTheTags) {
       row.ApplyPattern(&analysis);
       for (const auto& [kind, text] : c.values[r])
         EXPECT_EQ(Codes(row.GetValue(kind)), Codes(text)) << "row " << r << " kind " << kind;
-      for (int kind = 1; kind < ec_Count; ++kind)
-        if (c.values[r].count(kind) == 0) EXPECT_FALSE(row.HasValue(kind)) << "row " << r << " kind " << kind;
+      for (int kind = 1; kind < ec_Count; ++kind) {
+        if (c.values[r].count(kind) == 0) {
+          EXPECT_FALSE(row.HasValue(kind)) << "row " << r << " kind " << kind;
+        }
+      }
       EXPECT_EQ(row.IsIncomplete(), c.incomplete[r]) << "row " << r;
     }
   }
