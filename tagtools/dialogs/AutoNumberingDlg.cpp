@@ -30,6 +30,7 @@ struct SProcessValues {
   bool setArtist = false, setAlbum = false, continueNumbering = false;
 };
 SProcessValues g_values;
+CAutoNumberingDlg::ProgressWatcher g_progressWatcher = nullptr;
 
 // String 60160.
 constexpr const wchar_t* kCorrectingFile = L"Die Datei \"%ls\" wird korrigiert.";
@@ -260,6 +261,7 @@ void CAutoNumberingDlg::OnOK() {
         std::swprintf(text, 600, kCorrectingFile, static_cast<const wchar_t*>(record->GetName()));
         progress->SetText1(text);
         progress->SetProgress(int(100 * (i + 1) / count));
+        if (g_progressWatcher != nullptr) g_progressWatcher(*progress, int(i));
         progress->PumpMessages();
         if (progress->IsCancelled()) {
           cancelled = true;
@@ -298,6 +300,8 @@ void CAutoNumberingDlg::OnOK() {
   StoreValues(true);
   CJorvoDlg::OnOK();
 }
+
+void CAutoNumberingDlg::SetProgressWatcher(ProgressWatcher watcher) { g_progressWatcher = watcher; }
 
 void CAutoNumberingDlg::OnCancel() {
   ReadControls();

@@ -13,6 +13,7 @@
 
 class CFileInfo;
 class CFileInfoArray;
+class CProgressMessageDlg;
 
 class CAutoNumberingDlg : public CJorvoDlg {
  public:
@@ -47,6 +48,10 @@ class CAutoNumberingDlg : public CJorvoDlg {
   // The text without its leading or trailing number and the blanks there.
   static std::wstring TrimNumber(const std::wstring& text, bool leading);
   unsigned GetStart() const { return m_nStart; }
+  // Called when the progress shows the file at `index` of the set, before
+  // it is written (tests cancel the run through it).
+  using ProgressWatcher = void (*)(CProgressMessageDlg& progress, int index);
+  static void SetProgressWatcher(ProgressWatcher watcher);
   const SAutoNumberingOptions& GetOptions() const { return m_Options; }
 
  protected:

@@ -2,6 +2,8 @@
 // the options its check boxes set, and the example lines of its first file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,11 @@
 #include "config/SettingsEncoding.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/FileInfoLibrary.h"
+#include "media/detail/OrvelFM.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "appgui/ProgressDlg.h"
 #include "tagtools/dialogs/AutoNumberingDlg.h"
 
 namespace {
@@ -148,6 +155,80 @@ TEST_F(AutoNumberingDlgTest, FormatNumberFollowsThePositionAndTheRemoval) {
   }
   EXPECT_EQ(Narrow(CAutoNumberingDlg::TrimNumber(L"12  Intro 3", true)), "Intro 3");
   EXPECT_EQ(Narrow(CAutoNumberingDlg::TrimNumber(L"12  Intro 3", false)), "12  Intro");
+}
+
+class NoLibrary : public IFileInfoLibrary {
+ public:
+  bool EnsureOpen() override { return true; }
+  bool FlushFileInfo(CFileInfo&) override { return true; }
+};
+
+int g_cancelAt = -1;
+
+// "Übernehmen" over three Ogg files: every file gets its track number and
+// numbered title, then every file its numbered name; a cancel in the
+// progress before the second file keeps the first file's tags and renames
+// nothing.
+TEST_F(AutoNumberingDlgTest, TheRunWritesTagsAndRenamesUnlessItsProgressIsCancelled) {
+  using sonvera::testing::RunTool;
+  for (const char* tool : {"sox", "oggenc"})
+    if (RunTool({"/usr/bin/which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
+  if (RunTool({"/usr/bin/python3", "-c", "import mutagen"}).exitCode != 0) GTEST_SKIP() << "python3-mutagen is needed";
+  NoLibrary library;
+  SetFileInfoLibrary(&library);
+  CAutoNumberingDlg::SetProgressWatcher([](CProgressMessageDlg& progress, int index) {
+    // The cancel button, as the user clicks it.
+    if (index == g_cancelAt) ::SendMessageW(progress.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+  });
+  struct Case {
+    int cancelAt;
+    std::vector<std::string> names;  // the folder afterwards
+    std::vector<std::string> tags;   // per original file: title and track number
+  };
+  const std::vector<Case> cases = {
+      {-1, {"1 a.ogg", "2 b.ogg", "3 c.ogg"}, {"1 a|1", "2 b|2", "3 c|3"}},
+      {1, {"07 a.ogg", "08 b.ogg", "09 c.ogg"}, {"1 a|1", "|", "|"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cancelAt);
+    const std::string dir = infodlg_test::HostPath("autonumber-run");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    records_.RemoveAll();
+    for (const char* name : {"07 a.ogg", "08 b.ogg", "09 c.ogg"}) {
+      const std::string path = dir + "/" + name, wav = path + ".wav";
+      ASSERT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "0.2", "sine", "440"})
+                        .exitCode);
+      ASSERT_EQ(0u, RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav}).exitCode);
+      std::filesystem::remove(wav);
+      auto* record = new CFileInfo();
+      ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
+          OvOSAL::OvPath(sonvera::win32::HostToMappedPath(path).c_str()), *record, 0, 0));
+      record->SetUpToDate(true);
+      records_.Add(record);
+    }
+    g_cancelAt = c.cancelAt;
+    CAutoNumberingDlg dialog(records_, &main_);
+    ASSERT_TRUE(dialog.Create(CAutoNumberingDlg::IDD, &main_));
+    ::SetWindowTextW(::GetDlgItem(dialog.GetSafeHwnd(), CAutoNumberingDlg::IDC_EDT_START_TRACK), L"1");
+    ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), IDOK), BM_CLICK, 0, 0);
+    infodlg_test::Pump();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.names);
+    for (size_t i = 0; i < c.tags.size() && i < names.size(); ++i) {
+      const auto read = RunTool({"/usr/bin/python3", "-c",
+                                 "import sys, mutagen\n"
+                                 "f = mutagen.File(sys.argv[1], easy=True)\n"
+                                 "print('|'.join(f.get('title', [])) + '|' + '|'.join(f.get('tracknumber', [])))\n",
+                                 dir + "/" + names[i]});
+      EXPECT_EQ(read.out, c.tags[i] + "\n") << names[i] << read.err;
+    }
+    if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+  }
+  CAutoNumberingDlg::SetProgressWatcher(nullptr);
+  SetFileInfoLibrary(nullptr);
 }
 
 }  // namespace
