@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "appgui/AutoComplete.h"
 #include "appgui/ColumnEditDlg.h"
 #include "appgui/InformationDlg.h"
+#include "appgui/ProgressDlg.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -763,8 +765,25 @@ void CTagsFromFilenameDlg::OnOK() {
   m_bClosing = true;
   SaveSettings();
   {
+    // The main window's progress display while the rows are written, when
+    // it can be opened.
+    CProgressMessageDlg::RegisterResources();
+    CWnd* owner = AfxGetMainWnd() != nullptr && AfxGetMainWnd()->GetSafeHwnd() != nullptr ? AfxGetMainWnd() : this;
+    std::unique_ptr<CProgressMessageDlg> progress(new CProgressMessageDlg(owner, IDD_PROGRESS_MESSAGE));
+    if (progress->Create(IDD_PROGRESS_MESSAGE, owner))
+      progress->ShowWindow(SW_SHOW);
+    else
+      progress.reset();
     CWriteContentInfo writer(m_Rows.size() > 1, true);
-    for (CID3FromFileListboxItem* row : m_Rows) row->WriteTags(&writer);
+    for (size_t i = 0; i < m_Rows.size(); ++i) {
+      if (progress) {
+        progress->SetText1(m_Rows[i]->GetValue(ec_Name).c_str());
+        progress->SetProgress(int(100 * (i + 1) / m_Rows.size()));
+        progress->PumpMessages();
+      }
+      m_Rows[i]->WriteTags(&writer);
+    }
+    if (progress) progress->Destroy();
   }
   // Worked with: the list shows more than the file names.
   if (!m_ListKinds.empty()) ++g_crmID3_TagFromFileName_Close_Action;
