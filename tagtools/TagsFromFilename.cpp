@@ -13,6 +13,7 @@
 #include "platform/crt/Strings.h"
 #include "platform/mfc/Collections.h"
 #include "platform/win32/nls/Characters.h"
+#include "platform/win32/user/Cursor.h"
 
 namespace {
 
@@ -280,6 +281,11 @@ void CTagsFromFilenameAnalysis::Build(const CFileInfoArray& files, bool removeDo
 
 void CTagsFromFilenameAnalysis::Build(const std::vector<CFileInfo*>& files, bool removeDoubleSpaces,
                                       bool detectBrackets) {
+  // The wait cursor while the names are analysed.
+  struct SWaitCursor {
+    HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    ~SWaitCursor() { ::SetCursor(previous); }
+  } wait;
   m_Levels.clear();
   SetSample(nullptr);
   m_Default = CMusicTagDelimiters();
