@@ -240,4 +240,41 @@ TEST(TagFromFilenameEditField, TheBlocksAreMeasuredOnlyWhenTheyOrThePlaceOrTheFo
   ::ReleaseDC(nullptr, dc);
 }
 
+// The path's rows in path order: fixed text of its own (drive, backslashes)
+// between the levels, the extension on the file name's row; every text
+// measured (its characters' extents grow, its height is the font's), and a
+// hit names its row.
+TEST(TagFromFilenameEditField, TheRowsFollowThePathAndTheirTextsAreMeasured) {
+  SFixture f({L"C:\\Musik\\Anna Berg\\01 - Erster.mp3", L"C:\\Musik\\Anna Berg\\02 - Weg.mp3"});
+  HDC dc = ::GetDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  f.field.Layout(dc, RECT{10, 10, 610, 40});
+  ::ReleaseDC(nullptr, dc);
+  const auto& rows = f.field.GetRows();
+  const auto& segments = f.field.GetSegments();
+  std::vector<std::string> shown;
+  for (const auto& row : rows) {
+    std::string text = std::to_string(row.level) + ":";
+    for (int i = row.first; i < row.first + row.count; ++i) text += "[" + Narrow(segments[size_t(i)].text) + "]";
+    shown.push_back(text);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"-1:[C:\\]", "2:[Musik]", "-1:[\\]", "1:[Anna][ ][Berg]", "-1:[\\]",
+                                             "0:[01][ - ][Erster][.mp3]"}));
+  size_t covered = 0;
+  for (const auto& row : rows) covered += size_t(row.count);
+  EXPECT_EQ(covered, segments.size()) << "every segment belongs to one row";
+  for (const auto& s : segments) {
+    ASSERT_EQ(s.text.extents.size(), s.text.size()) << Narrow(s.text);
+    for (size_t i = 1; i < s.text.extents.size(); ++i) EXPECT_GT(s.text.extents[i], s.text.extents[i - 1]);
+    EXPECT_GT(s.text.height, 0) << Narrow(s.text);
+    EXPECT_EQ(s.text.Width(), s.text.extents.back());
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const auto& first = segments[size_t(rows[r].first)];
+    const auto hit = f.field.HitTest(POINT{(first.rect.left + first.rect.right) / 2, 25});
+    EXPECT_EQ(hit.row, int(r)) << shown[r];
+    EXPECT_EQ(hit.segment, rows[r].first) << shown[r];
+  }
+}
+
 }  // namespace
