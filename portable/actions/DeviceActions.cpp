@@ -168,6 +168,12 @@ bool CPDACopyToDevice::RunOnDevice(IOvPDevice* device) {
   }
   bool all = true;
   for (const std::wstring& file : m_files) {
+    // A cancel stops the copy before its next file; the plug-in drops the
+    // file it was writing when the cancel came.
+    if (IsCancelRequested()) {
+      SetError(L"Das Kopieren wurde abgebrochen.");
+      return false;
+    }
     CRCPtr<COvPortableFileInfo> record(new COvPortableFileInfo);
     record->SetPathText(file.c_str());
     record->CFileInfo::SetName(record->CFileInfo::GetPath().GetFileNameAndExt());
@@ -266,6 +272,7 @@ bool CPDARenameObject::MustFollow(IPortableAction* other) {
 }
 
 bool CPDARenameObject::RunOnDevice(IOvPDevice* device) {
+  m_refused = false;
   if (EnterFolder(device, m_parent) != kOvPSuccess) {
     SetError(FolderError(m_parent));
     return false;
@@ -274,6 +281,7 @@ bool CPDARenameObject::RunOnDevice(IOvPDevice* device) {
   if (FindObject(device, &object, m_oldName) != kOvPSuccess) return false;
   const bool renamed = object->Rename(m_newName.c_str(), 0) == kOvPSuccess;
   object->Release();
+  m_refused = !renamed;
   return renamed;
 }
 

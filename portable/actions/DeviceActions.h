@@ -110,6 +110,10 @@ class CPDARenameObject : public CPortableDeviceActionBase {
   CPDARenameObject(std::wstring parent, std::wstring oldName, std::wstring newName);
   const std::wstring& GetOldName() const { return m_oldName; }
   const std::wstring& GetNewName() const { return m_newName; }
+  // After the action ended: the object was there and the device refused
+  // the new name (a name the folder holds already, a name it does not
+  // take). An object that was not found is no refusal.
+  bool IsRefused() const { return m_refused; }
   bool MustFollow(IPortableAction* other) override;
 
  protected:
@@ -118,6 +122,7 @@ class CPDARenameObject : public CPortableDeviceActionBase {
 
  private:
   std::wstring m_parent, m_oldName, m_newName;
+  bool m_refused = false;
 };
 
 // Copies a device file or folder (with its content) into a local folder

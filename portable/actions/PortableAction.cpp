@@ -42,6 +42,10 @@ bool CPortableDeviceActionBase::QueueFollowUp(CPortableDeviceActionBase* action)
   return true;
 }
 
+bool CPortableDeviceActionBase::IsCancelRequested() {
+  return m_runningThread != nullptr && m_runningThread->GetCancelCount(m_identity.Get()) != GetCancelMark();
+}
+
 void CPortableDeviceActionBase::Finish(bool ok, const std::wstring& error) {
   std::function<void(bool)> callback;
   {

@@ -5,6 +5,7 @@
 // the device is no longer listed). Callers that need the answer wait for
 // it with a time limit or are called back on the device thread.
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -42,6 +43,13 @@ class IPortableAction : public CRefCounted {
   // lock: neither may call back into the queue.
   virtual bool IsSameAs(IPortableAction*) { return false; }
   virtual bool MustFollow(IPortableAction*) { return false; }
+  // Set by the queue: how often the action's device had been cancelled
+  // when the action was queued.
+  void SetCancelMark(unsigned mark) { m_cancelMark = mark; }
+  unsigned GetCancelMark() const { return m_cancelMark; }
+
+ private:
+  std::atomic<unsigned> m_cancelMark{0};
 };
 
 class CPortableDeviceActionBase : public IPortableAction {
@@ -99,6 +107,9 @@ class CPortableDeviceActionBase : public IPortableAction {
   // During RunOnDevice: queues a follow-up action aimed at the same device
   // on the running thread; false when it could not be queued.
   bool QueueFollowUp(CPortableDeviceActionBase* action);
+  // During RunOnDevice: whether the device's actions were cancelled since
+  // this one was queued (an action of many steps then stops).
+  bool IsCancelRequested();
 
  private:
   void Finish(bool ok, const std::wstring& error);

@@ -151,6 +151,8 @@ bool CPortableThread::Add(IPortableAction* action) {
       if (progress) progress->RemoveWork(action->GetProgressWeight());
       return false;
     }
+    // What cancels the device from now on concerns this action too.
+    action->SetCancelMark(CancelCountLocked(action->GetPortableInfo()));
     replaced = PlaceInQueue(action);
   }
   if (replaced) {
@@ -218,22 +220,50 @@ size_t CPortableThread::GetCount() {
 
 bool CPortableThread::CancelDevice(IPortableInfo* identity) {
   if (identity == nullptr) return false;
+  CancelDeviceActions(identity);
+  if (CRCPtr<CPortableProgress> progress = FindProgress(identity)) progress->Reset();
+  return true;
+}
+
+bool CPortableThread::IsCancelable(IPortableAction* action, IPortableInfo* identity) {
+  if (action == nullptr || identity == nullptr || !action->IsDeviceAction()) return false;
+  IPortableInfo* target = action->GetPortableInfo();
+  return target != nullptr && identity->IsSame(target, 0) && action->GetProgressWeight() > 0;
+}
+
+void CPortableThread::CancelDeviceActions(IPortableInfo* identity) {
+  if (identity == nullptr) return;
   std::vector<CRCPtr<IPortableAction>> removed;
   {
     std::lock_guard<std::mutex> hold(m_queueLock);
     for (auto it = m_queue.begin(); it != m_queue.end();) {
-      IPortableInfo* target = (*it)->GetPortableInfo();
-      if (target != nullptr && identity->IsSame(target)) {
+      if (IsCancelable(it->Get(), identity)) {
         removed.push_back(std::move(*it));
         it = m_queue.erase(it);
       } else {
         ++it;
       }
     }
+    auto known = std::find_if(m_cancels.begin(), m_cancels.end(),
+                              [identity](const auto& c) { return identity->IsSame(c.first.Get(), 0); });
+    if (known != m_cancels.end())
+      ++known->second;
+    else
+      m_cancels.emplace_back(CRCPtr<IPortableInfo>(identity), 1u);
   }
   for (auto& action : removed) action->Cancel();
-  if (CRCPtr<CPortableProgress> progress = FindProgress(identity)) progress->Reset();
-  return true;
+}
+
+unsigned CPortableThread::CancelCountLocked(IPortableInfo* identity) const {
+  if (identity == nullptr) return 0;
+  for (const auto& c : m_cancels)
+    if (identity->IsSame(c.first.Get(), 0)) return c.second;
+  return 0;
+}
+
+unsigned CPortableThread::GetCancelCount(IPortableInfo* identity) {
+  std::lock_guard<std::mutex> hold(m_queueLock);
+  return CancelCountLocked(identity);
 }
 
 bool CPortableThread::GetDeviceProgress(IPortableInfo* identity, double* fraction) {

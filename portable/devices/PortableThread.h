@@ -62,7 +62,19 @@ class CPortableThread : public CRefCounted {
   std::vector<CRCPtr<IPortableAction>> GetQueued();
   bool Remove(IPortableAction* action);
   size_t GetCount();
+  // Cancels the device's work: CancelDeviceActions, then its progress is
+  // reset, so that a plug-in operation running now hears "stop" from its
+  // next Continue.
   bool CancelDevice(IPortableInfo* identity);
+  // Takes back the device's queued actions that count in its progress
+  // (copies either way, deletions, renames); folder creations, scans,
+  // capacity queries and whole playlists stay queued. Actions queued for
+  // the device before this call and still running (a copy of many files)
+  // see it through IsCancelRequested and stop before their next file.
+  void CancelDeviceActions(IPortableInfo* identity);
+  static bool IsCancelable(IPortableAction* action, IPortableInfo* identity);
+  // How often the device's actions were cancelled so far.
+  unsigned GetCancelCount(IPortableInfo* identity);
   bool HasDevice(IPortableInfo* identity);
   // The device's progress: its fraction, and its listeners (false when the
   // device is not listed).
@@ -110,6 +122,9 @@ class CPortableThread : public CRefCounted {
   std::mutex m_queueLock;
   std::condition_variable m_queueSignal;
   std::deque<CRCPtr<IPortableAction>> m_queue;
+  // Per cancelled device, how often it was cancelled (under the queue lock).
+  std::vector<std::pair<CRCPtr<IPortableInfo>, unsigned>> m_cancels;
+  unsigned CancelCountLocked(IPortableInfo* identity) const;
 
   std::shared_mutex m_deviceLock;
   std::vector<Entry> m_devices;

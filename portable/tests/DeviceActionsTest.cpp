@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -468,6 +469,35 @@ TEST_F(FolderPlayer, TheFolderCacheFollowsTheDevicesFolders) {
   cache->RemoveListener(&listener);
 }
 
+// A rename the device refuses (the name is in use, it leads out of the
+// folder) is a refusal the page tells; an object that is not there is
+// none: nothing was refused.
+TEST_F(FolderPlayer, ARenameIsRefusedOnlyWhenItsObjectIsThere) {
+  std::ofstream(m_root / "Music" / "a.mp3") << "a";
+  std::ofstream(m_root / "Music" / "b.mp3") << "b";
+  struct Case {
+    const wchar_t* from;
+    const wchar_t* to;
+    bool renamed;
+    bool refused;
+  } cases[] = {
+      {L"a.mp3", L"b.mp3", false, true},
+      {L"A.MP3", L"B.mp3", false, true},
+      {L"a.mp3", L"..\\b.mp3", false, true},
+      {L"missing.mp3", L"c.mp3", false, false},
+      {L"a.mp3", L"c.mp3", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(sonvera::win32::WideToUtf8(std::wstring(c.from) + L" -> " + c.to));
+    CRCPtr<CPDARenameObject> rename(new CPDARenameObject(L"\\Music", c.from, c.to));
+    EXPECT_EQ(Run(rename.Get()), c.renamed);
+    EXPECT_EQ(rename->IsRefused(), c.refused);
+  }
+  EXPECT_EQ(ReadAll(m_root / "Music" / "b.mp3"), "b");
+  EXPECT_EQ(ReadAll(m_root / "Music" / "c.mp3"), "a");
+  EXPECT_EQ(HostNames(m_root / "Music"), (std::vector<std::wstring>{L"b.mp3", L"c.mp3"}));
+}
+
 TEST_F(FolderPlayer, CopiesLandOnThePlayerOnceAndDecode) {
   fs::path local = m_base / "local";
   fs::create_directories(local);
@@ -500,6 +530,60 @@ TEST_F(FolderPlayer, CopiesLandOnThePlayerOnceAndDecode) {
   EXPECT_EQ(ReadAll(back / "Album" / "CD1" / "t.mp3"), ReadAll(local / "Song Two.mp3"));
   CRCPtr<CPDACopyFromPortable> missing(new CPDACopyFromPortable(L"\\Music", L"none.mp3", false, Local(back)));
   EXPECT_FALSE(Run(missing.Get()));
+}
+
+// A cancel while a copy of several files runs: the copy stops before its
+// next file, the player holds only whole files (no ".part" file, no file
+// cut short), queued copies and deletions are taken back, a queued folder
+// is still made, and a copy queued after the cancel runs.
+TEST_F(FolderPlayer, ACancelStopsACopyBeforeItsNextFileAndTakesBackQueuedCopies) {
+  fs::path local = m_base / "cancel";
+  fs::create_directories(local);
+  fs::create_directories(m_root / "Music" / "B");
+  std::ofstream(m_root / "Music" / "keep.mp3") << "keep";
+  std::vector<std::wstring> files;
+  std::mt19937 random(7);
+  for (int i = 1; i <= 6; ++i) {
+    const fs::path f = local / ("f" + std::to_string(i) + ".mp3");
+    std::ofstream out(f, std::ios::binary);
+    for (int b = 0; b < (1 << 20); ++b) out.put(static_cast<char>(random()));
+    files.push_back(Local(f));
+  }
+  CRCPtr<CPDACopyToDevice> copy(new CPDACopyToDevice(files, L"\\Music"));
+  CRCPtr<CPDACopyToDevice> queuedCopy(new CPDACopyToDevice({files[0]}, L"\\Music\\B"));
+  CRCPtr<CPDADeleteObject> queuedDelete(new CPDADeleteObject(L"\\Music", L"keep.mp3"));
+  CRCPtr<CPDACreateDirectory> queuedFolder(new CPDACreateDirectory(L"\\Music", L"Neu"));
+  std::atomic<int> told{0};
+  copy->SetFileResultCallback([&](int, const std::wstring&, const std::wstring&) {
+    // On the device's thread, after the first file: more work comes, then
+    // the user cancels.
+    if (++told != 1) return;
+    EXPECT_TRUE(m_player->QueueAction(queuedCopy.Get()));
+    EXPECT_TRUE(m_player->QueueAction(queuedDelete.Get()));
+    EXPECT_TRUE(m_player->QueueAction(queuedFolder.Get()));
+    m_player->CancelActions();
+  });
+  EXPECT_FALSE(Run(copy.Get()));
+  EXPECT_EQ(copy->GetCopiedCount(), 1);
+  EXPECT_EQ(told.load(), 1);
+  EXPECT_TRUE(queuedCopy->WaitDone(20000) || queuedCopy->IsDone());
+  EXPECT_FALSE(queuedCopy->Succeeded());
+  EXPECT_TRUE(queuedDelete->IsDone());
+  EXPECT_FALSE(queuedDelete->Succeeded());
+  EXPECT_TRUE(queuedFolder->WaitDone(20000));
+  EXPECT_TRUE(fs::is_directory(m_root / "Music" / "Neu"));
+  EXPECT_EQ(ReadAll(m_root / "Music" / "keep.mp3"), "keep");
+  EXPECT_TRUE(fs::is_empty(m_root / "Music" / "B"));
+  EXPECT_EQ(HostNames(m_root / "Music"), (std::vector<std::wstring>{L"B", L"Neu", L"f1.mp3", L"keep.mp3"}));
+  EXPECT_EQ(ReadAll(m_root / "Music" / "f1.mp3"), ReadAll(local / "f1.mp3"));
+
+  // The cancel is over: the next copy runs whole.
+  CRCPtr<CPDACopyToDevice> again(new CPDACopyToDevice({files[1], files[2]}, L"\\Music"));
+  EXPECT_TRUE(Run(again.Get()));
+  EXPECT_EQ(ReadAll(m_root / "Music" / "f2.mp3"), ReadAll(local / "f2.mp3"));
+  EXPECT_EQ(ReadAll(m_root / "Music" / "f3.mp3"), ReadAll(local / "f3.mp3"));
+  for (const auto& e : fs::directory_iterator(m_root / "Music"))
+    EXPECT_NE(e.path().extension(), ".part") << e.path();
 }
 
 // A folder player that names the kinds of file it plays: a file of

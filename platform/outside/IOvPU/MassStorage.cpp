@@ -168,6 +168,10 @@ class CMassStorageObject final : public IOvPObject, public Counted<CMassStorageO
     fs::path to = m_host.parent_path() / sonvera::win32::WindowsNameToHost(newName);
     std::error_code error;
     if (fs::exists(to, error)) return kOvPFailure;
+    // Names are told apart without regard to case, as on the players' own
+    // file systems: a name another entry holds in other letters is taken.
+    fs::path taken;
+    if (FindEntry(m_host.parent_path(), newName, taken) && taken != m_host) return kOvPFailure;
     fs::rename(m_host, to, error);
     if (error) return kOvPFailure;
     m_host = to;
