@@ -114,14 +114,28 @@ class CProgramPortableDevice : public IPortableDevice {
       }
       case CPortableDeviceAction::eDeleteObject: {
         auto* drop = static_cast<::CPDADeleteObject*>(action.get());
-        return m_device->QueueAction(new portable::CPDADeleteObject(
-            static_cast<const wchar_t*>(drop->GetParent()), static_cast<const wchar_t*>(drop->GetObject().name)));
+        const std::wstring parent = static_cast<const wchar_t*>(drop->GetParent());
+        const std::wstring name = static_cast<const wchar_t*>(drop->GetObject().name);
+        auto* queued = new portable::CPDADeleteObject(parent, name);
+        if (std::shared_ptr<IPDADeleteObjectListener> listener = drop->GetListener()) {
+          std::wstring path = parent;
+          while (!path.empty() && path.back() == L'\\') path.pop_back();
+          path += L'\\';
+          path += name;
+          queued->SetDoneCallback([listener, path](bool ok) { listener->OnObjectDeleted(ok ? 0 : 1, path.c_str()); });
+        }
+        return m_device->QueueAction(queued);
       }
       case CPortableDeviceAction::eRenameObject: {
         auto* rename = static_cast<::CPDARenameObject*>(action.get());
-        return m_device->QueueAction(new portable::CPDARenameObject(static_cast<const wchar_t*>(rename->GetParent()),
-                                                                    static_cast<const wchar_t*>(rename->GetObject().name),
-                                                                    static_cast<const wchar_t*>(rename->GetNewName())));
+        const std::wstring oldName = static_cast<const wchar_t*>(rename->GetObject().name);
+        auto* queued = new portable::CPDARenameObject(static_cast<const wchar_t*>(rename->GetParent()), oldName,
+                                                      static_cast<const wchar_t*>(rename->GetNewName()));
+        if (std::shared_ptr<IPDARenamePortableListener> listener = rename->GetListener())
+          queued->SetDoneCallback([listener, queued, oldName](bool ok) {
+            if (!ok && queued->IsRefused()) listener->OnRenameFailed(1, oldName.c_str());
+          });
+        return m_device->QueueAction(queued);
       }
       case CPortableDeviceAction::eCopyFromPortable: {
         auto* copy = static_cast<::CPDACopyFromPortable*>(action.get());

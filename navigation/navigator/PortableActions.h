@@ -43,6 +43,24 @@ class IPDAFileTransferListener {
   virtual void FileTransferred(int result, const wchar_t* folder, const wchar_t* name) = 0;
 };
 
+// Told when the device refused a rename (on the device's thread): the
+// failure code (1) and the object's old name. A rename that went, or whose
+// object was not found, is not told.
+class IPDARenamePortableListener {
+ public:
+  virtual ~IPDARenamePortableListener() = default;
+  virtual void OnRenameFailed(int result, const wchar_t* oldName) = 0;
+};
+
+// Told when a deletion ended (on the device's thread): 0 deleted, 1 not
+// (the device refused, or still finds the object); the object's device
+// path.
+class IPDADeleteObjectListener {
+ public:
+  virtual ~IPDADeleteObjectListener() = default;
+  virtual void OnObjectDeleted(int result, const wchar_t* path) = 0;
+};
+
 class CPortableDeviceAction {
  public:
   enum EKind {
@@ -128,28 +146,35 @@ class CPDACreateMTPPlaylist : public CPortableDeviceAction {
 
 class CPDADeleteObject : public CPortableDeviceAction {
  public:
-  CPDADeleteObject(CPortableObject object, const wchar_t* parent) : m_object(std::move(object)), m_parent(parent) {}
+  CPDADeleteObject(CPortableObject object, const wchar_t* parent,
+                   std::shared_ptr<IPDADeleteObjectListener> listener = nullptr)
+      : m_object(std::move(object)), m_parent(parent), m_listener(std::move(listener)) {}
   EKind GetKind() const override { return eDeleteObject; }
   const CPortableObject& GetObject() const { return m_object; }
   const CString& GetParent() const { return m_parent; }
+  const std::shared_ptr<IPDADeleteObjectListener>& GetListener() const { return m_listener; }
 
  private:
   CPortableObject m_object;
   CString m_parent;
+  std::shared_ptr<IPDADeleteObjectListener> m_listener;
 };
 
 class CPDARenameObject : public CPortableDeviceAction {
  public:
-  CPDARenameObject(CPortableObject object, const wchar_t* parent, const wchar_t* newName)
-      : m_object(std::move(object)), m_parent(parent), m_newName(newName) {}
+  CPDARenameObject(CPortableObject object, const wchar_t* parent, const wchar_t* newName,
+                   std::shared_ptr<IPDARenamePortableListener> listener = nullptr)
+      : m_object(std::move(object)), m_parent(parent), m_newName(newName), m_listener(std::move(listener)) {}
   EKind GetKind() const override { return eRenameObject; }
   const CPortableObject& GetObject() const { return m_object; }
   const CString& GetParent() const { return m_parent; }
   const CString& GetNewName() const { return m_newName; }
+  const std::shared_ptr<IPDARenamePortableListener>& GetListener() const { return m_listener; }
 
  private:
   CPortableObject m_object;
   CString m_parent, m_newName;
+  std::shared_ptr<IPDARenamePortableListener> m_listener;
 };
 
 // A device file or folder (with its content) into a local folder (a

@@ -61,6 +61,7 @@ enum : UINT {
   kPartlyImportedText = 17111,
   kNothingImportedText = 17112,
   kUnplayableText = 17072,
+  kRenameFailedText = 17115,
 };
 
 const sonvera::win32::StringResource kStrings[] = {
@@ -86,6 +87,9 @@ const sonvera::win32::StringResource kStrings[] = {
      L"Eine oder mehrere Dateien konnten nicht auf das portable Abspielgerät kopiert werden, weil das Gerät diese "
      L"nicht abspielen kann.\nKonvertieren Sie diese Dateien in ein Format, welches vom Gerät unterstützt wird.\n\n"
      L"Hinweis: Oftmals sind Dateien vom Typ '.ogg' oder '.flac' Ursache des Problems."},
+    {kRenameFailedText,
+     L"Die Datei %s konnte nicht umbenannt werden!\n\nMöglicherweise ist die Datei in Benutzung ist oder das "
+     L"Umbenennen wird von Ihrem portablen Gerät nicht unterstützt."},
     {kOrderQuestionText,
      L"Die Namen der zu kopierenden Dateien können auf bestimmten Portable Playern dazu führen, dass die Titel in "
      L"falscher Reihenfolge abgespielt werden.\n \nMöchten Sie, dass beim Kopieren auf den Portable Player die "
@@ -252,6 +256,37 @@ class CPortableListbox::CTransferRelay : public IPDAFileTransferListener,
  private:
   CPortableListbox* m_list;
   const std::thread::id m_gui;
+};
+
+// Carries the device's word on a rename or a deletion to the GUI thread
+// while the list is there.
+class CPortableListbox::CActionRelay : public IPDARenamePortableListener, public IPDADeleteObjectListener {
+ public:
+  CActionRelay(std::shared_ptr<std::atomic<CPortableListbox*>> alive, bool folder)
+      : m_alive(std::move(alive)), m_folder(folder) {}
+  void OnRenameFailed(int result, const wchar_t* oldName) override {
+    const CString name = oldName != nullptr ? oldName : L"";
+    Post([result, name](CPortableListbox& list) { list.OnRenameFailed(result, name); });
+  }
+  void OnObjectDeleted(int result, const wchar_t* path) override {
+    const CString where = path != nullptr ? path : L"";
+    Post([result, where, folder = m_folder](CPortableListbox& list) { list.OnObjectDeleted(result, where, folder); });
+  }
+
+ private:
+  void Post(std::function<void(CPortableListbox&)> call) {
+    IGuiThreadCalls* gui = GetGuiThreadCalls();
+    if (gui != nullptr && gui->IsGuiThread()) {
+      if (CPortableListbox* list = m_alive->load()) call(*list);
+      return;
+    }
+    if (gui == nullptr) return;  // never the list on the device's thread
+    gui->Post([alive = m_alive, call = std::move(call)] {
+      if (CPortableListbox* list = alive->load()) call(*list);
+    });
+  }
+  std::shared_ptr<std::atomic<CPortableListbox*>> m_alive;
+  const bool m_folder;
 };
 
 class CPortableListbox::CCacheListener : public portable::IPortableFileListListener {
@@ -1025,7 +1060,9 @@ bool CPortableListbox::DeleteSelection() {
       return queued;
     }
     if (m_pDevice == nullptr) continue;
-    if (m_pDevice->QueueAction(std::make_unique<CPDADeleteObject>(t.object, parent))) queued = true;
+    if (m_pDevice->QueueAction(
+            std::make_unique<CPDADeleteObject>(t.object, parent, std::make_shared<CActionRelay>(m_alive, t.folder))))
+      queued = true;
   }
   return queued;
 }
@@ -1056,7 +1093,16 @@ bool CPortableListbox::RenameSelection() {
   if (!extension.IsEmpty() && ExtensionOf(clean).CompareNoCase(extension) != 0) clean += extension;
   if (clean == object.name || m_pDevice == nullptr) return false;
   const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
-  return m_pDevice->QueueAction(std::make_unique<CPDARenameObject>(object, parent, clean));
+  return m_pDevice->QueueAction(
+      std::make_unique<CPDARenameObject>(object, parent, clean, std::make_shared<CActionRelay>(m_alive, folder)));
+}
+
+void CPortableListbox::OnRenameFailed(int, const wchar_t* oldName) { Tell(Formatted(kRenameFailedText, oldName)); }
+
+void CPortableListbox::OnObjectDeleted(int result, const wchar_t* path, bool folder) {
+  if (result != 0 || path == nullptr || *path == 0 || !folder) return;
+  CListenerAccu<IListenerDeviceContent>::CGuardedWalk walk(m_contentListeners);
+  for (IListenerDeviceContent* listener : walk) listener->FolderRemoved(path, nullptr);
 }
 
 bool CPortableListbox::Refresh() {

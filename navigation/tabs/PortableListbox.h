@@ -289,6 +289,12 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   // play is told with 17072, once in the program's run.
   enum : int { kDeviceCannotPlay = 2 };
   void OnFileTransferred(int result, const wchar_t* folder, const wchar_t* name);
+  // The device refused to rename the object `oldName` (GUI thread): 17115
+  // says so with its name.
+  void OnRenameFailed(int result, const wchar_t* oldName);
+  // A deletion ended (GUI thread): result 0 deleted; for a folder the
+  // navigator hears that the folder at `path` (a device path) is gone.
+  void OnObjectDeleted(int result, const wchar_t* path, bool folder);
   // Set at start; cleared by the first 17072 (a new run sets it again).
   static std::atomic<bool>& WarnUnplayable();
   // Delete deletes the selection, F2 renames it, Backspace goes one folder
@@ -336,6 +342,7 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   class CCacheListener;
   class CCopyRelay;
   class CTransferRelay;
+  class CActionRelay;
   // Queues a copy of each selected row into the local folder.
   bool CopySelectionInto(const CString& localFolder, bool import);
   // Hears the device's folder cache for the list.

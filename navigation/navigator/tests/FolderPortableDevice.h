@@ -328,10 +328,16 @@ class FolderPortableDevice : public IPortableDevice {
       case CPortableDeviceAction::eDeleteObject: {
         auto& a = static_cast<CPDADeleteObject&>(action);
         std::filesystem::path target = HostPath(a.GetParent()) / sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(a.GetObject().name));
+        const bool there = std::filesystem::exists(target, error);
         std::filesystem::remove_all(target, error);
         Note(L"delete " + std::wstring(static_cast<LPCWSTR>(a.GetParent())) + L" " +
              static_cast<LPCWSTR>(a.GetObject().name));
         Reread(a.GetParent());
+        if (a.GetListener()) {
+          CString path = a.GetParent();
+          path.TrimRight(L'\\');
+          a.GetListener()->OnObjectDeleted(there && !error ? 0 : 1, path + L"\\" + a.GetObject().name);
+        }
         break;
       }
       case CPortableDeviceAction::eCopyFromPortable: {
@@ -350,8 +356,18 @@ class FolderPortableDevice : public IPortableDevice {
       case CPortableDeviceAction::eRenameObject: {
         auto& a = static_cast<CPDARenameObject&>(action);
         const std::filesystem::path parent = HostPath(a.GetParent());
-        std::filesystem::rename(parent / sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(a.GetObject().name)),
-                                parent / sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(a.GetNewName())), error);
+        // As a player's file system: a name in use, in any letters, is refused.
+        bool taken = false;
+        for (const auto& e : std::filesystem::directory_iterator(parent, error))
+          if (CString(sonvera::win32::Utf8ToWide(e.path().filename().string()).c_str()).CompareNoCase(a.GetNewName()) == 0 &&
+              CString(sonvera::win32::Utf8ToWide(e.path().filename().string()).c_str()).CompareNoCase(a.GetObject().name) != 0)
+            taken = true;
+        if (taken)
+          error = std::make_error_code(std::errc::file_exists);
+        else
+          std::filesystem::rename(parent / sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(a.GetObject().name)),
+                                  parent / sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(a.GetNewName())), error);
+        if (error && a.GetListener()) a.GetListener()->OnRenameFailed(1, a.GetObject().name);
         Note(L"rename " + std::wstring(static_cast<LPCWSTR>(a.GetObject().name)) + L" " +
              static_cast<LPCWSTR>(a.GetNewName()));
         Reread(a.GetParent());

@@ -586,6 +586,88 @@ TEST_F(PortablePage, RenamingTheSelectionGivesTheFileOneCleanNameInItsFolder) {
   CPortableListbox::AskName() = savedName;
 }
 
+// A rename the player refuses (the name is in use there, in any letters)
+// is told with 17115 and the old name, once; a rename that goes says
+// nothing. The player's folder keeps what it had.
+TEST_F(PortablePage, ARenameThePlayerRefusesIsToldWithTheOldName) {
+  struct Case {
+    const wchar_t* entered;
+    std::set<std::wstring> left;
+    std::vector<std::wstring> told;
+  } cases[] = {
+      {L"zwei", {L"eins.mp3", L"zwei.mp3"},
+       {L"Die Datei eins.mp3 konnte nicht umbenannt werden!\n\nMöglicherweise ist die Datei in Benutzung ist oder "
+        L"das Umbenennen wird von Ihrem portablen Gerät nicht unterstützt."}},
+      {L"ZWEI", {L"eins.mp3", L"zwei.mp3"},
+       {L"Die Datei eins.mp3 konnte nicht umbenannt werden!\n\nMöglicherweise ist die Datei in Benutzung ist oder "
+        L"das Umbenennen wird von Ihrem portablen Gerät nicht unterstützt."}},
+      {L"drei", {L"drei.mp3", L"zwei.mp3"}, {}},
+  };
+  auto savedName = CPortableListbox::AskName();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(sonvera::win32::WideToUtf8(c.entered));
+    fs::remove_all(storage);
+    fs::create_directories(storage);
+    std::ofstream(storage / "eins.mp3") << "eins-bytes";
+    std::ofstream(storage / "zwei.mp3") << "zwei-bytes";
+    ASSERT_TRUE(tree.SelectNode(player));
+    CTabViewPortable* page = Page();
+    ASSERT_NE(page, nullptr);
+    CPortableListbox* list = page->GetPortableListbox();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->Refresh());
+    SelectRows(list, {L"eins.mp3"});
+    CPortableListbox::AskName() = [&](const wchar_t*, CString& name) {
+      name = c.entered;
+      return true;
+    };
+    messages.clear();
+    EXPECT_TRUE(list->RenameSelection());
+    ASSERT_TRUE(device->WaitIdle());
+    gui.RunPosted();
+    EXPECT_EQ(FindNames(storage), c.left);
+    EXPECT_EQ(Bytes(storage / "zwei.mp3"), "zwei-bytes");
+    EXPECT_EQ(messages, c.told);
+    list->Release();
+  }
+  CPortableListbox::AskName() = savedName;
+}
+
+// A folder deleted from the page leaves the navigator too; a deletion the
+// player could not do (the folder went behind the page's back) leaves
+// the navigator as it was, and a deleted file touches no folder node.
+TEST_F(PortablePage, AFolderDeletedFromThePageLeavesTheNavigator) {
+  auto savedAsk = CPortableListbox::AskQuestion();
+  CPortableListbox::AskQuestion() = [](const wchar_t*) { return true; };
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->Refresh());
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  ASSERT_NE(Folder(player, L"Alben"), nullptr);
+  ASSERT_NE(Folder(player, L"Hörbücher"), nullptr);
+
+  SelectRows(list, {L"Hörbücher", L"eins.mp3"});
+  EXPECT_TRUE(list->DeleteSelection());
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  EXPECT_FALSE(fs::exists(storage / "Hörbücher"));
+  EXPECT_EQ(Folder(player, L"Hörbücher"), nullptr);
+  EXPECT_NE(Folder(player, L"Alben"), nullptr);
+
+  SelectRows(list, {L"Alben"});
+  fs::remove_all(storage / "Alben");  // gone before the player is asked
+  EXPECT_TRUE(list->DeleteSelection());
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  EXPECT_NE(Folder(player, L"Alben"), nullptr);
+  list->Release();
+  CPortableListbox::AskQuestion() = savedAsk;
+}
+
 // Renaming needs one row; the file being played keeps its name.
 TEST_F(PortablePage, RenamingRefusesNoRowSeveralRowsAndThePlayingFile) {
   auto savedName = CPortableListbox::AskName();
