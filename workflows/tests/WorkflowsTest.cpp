@@ -4418,6 +4418,56 @@ TEST(Workflow, APlayersFilesAreDeletedAndRenamedFromItsPage) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// On the player's page a file is renamed from its row's menu (a right
+// click on the row) to the name of another file of its folder: the player
+// refuses, the page says so with the file's old name, and both files keep
+// their names and bytes.
+TEST(Workflow, ARenameToANameThePlayersFolderHoldsIsRefusedWithAMessage) {
+  Session s("folderplayer-rename-taken");
+  const std::string player = MakeFolderPlayer(s);
+  std::ofstream(player + "/Alt.mp3") << "alte Bytes";
+  std::ofstream(player + "/Weg.mp3") << "weg";
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(WaitForPlayerRows(s, "folderplayer-rename-taken-navigator")) << "the player is not listed";
+  ASSERT_TRUE(OpenPlayerPage(s, "folderplayer-rename-taken-page")) << "the player's page lists nothing";
+  // Rows: "Music", "Alt.mp3", "Weg.mp3", 17 pixels apart.
+  const Point row = s.InMain({730, 105});  // "Alt.mp3"
+  Click(row.x, row.y);
+  Pause(800);
+  std::vector<Window> before = ShownWindows();
+  RightClick(row.x, row.y);
+  const std::optional<Window> menu = WaitForNewUntitled(before, 60, 40, 5000);
+  ASSERT_TRUE(menu) << "no menu on the row";
+  Screenshot("folderplayer-rename-taken-menu");
+  // "Umbenennen", the seventh entry, below one separator: 18 pixels a row.
+  Click(menu->rect.x + 60, menu->rect.y + 129);
+  Pause(1500);
+  Screenshot("folderplayer-rename-taken-dialog");
+  Key("ctrl+a");
+  Type("Weg");
+  before = ShownWindows();
+  Key("Return");
+  const std::optional<Window> told = WaitForNewDialog(s, before, 15000);
+  Screenshot("folderplayer-rename-taken-told");
+  ASSERT_TRUE(told) << "the refused rename was not told";
+  {
+    const auto read = ReadWindowText("folderplayer-rename-taken-told", *told);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const char* text : {"Alt.mp3 konnte nicht umbenannt werden", "in Benutzung"})
+      EXPECT_TRUE(sonvera::testing::TextShows(read.text, text, 2)) << "the message does not show \"" << text
+                                                                   << "\"; it reads:\n" << read.text;
+  }
+  Key("Return");
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes(player + "/Alt.mp3"), "alte Bytes");
+  EXPECT_EQ(bytes(player + "/Weg.mp3"), "weg");
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The player page's "Einstellungen" opens "Geräteeinstellungen"; with
 // "Immer konvertieren" and the mask "Künstler-Titel" chosen there, a title
 // dragged onto the player arrives converted by the batch converter under
