@@ -171,6 +171,7 @@ bool CPDACopyToDevice::RunOnDevice(IOvPDevice* device) {
     // A cancel stops the copy before its next file; the plug-in drops the
     // file it was writing when the cancel came.
     if (IsCancelRequested()) {
+      if (m_copied > 0) UpdateCapacity(device);
       SetError(L"Das Kopieren wurde abgebrochen.");
       return false;
     }
@@ -190,6 +191,8 @@ bool CPDACopyToDevice::RunOnDevice(IOvPDevice* device) {
       all = false;
     if (m_fileResult) m_fileResult(result, m_target, static_cast<const wchar_t*>(record->CFileInfo::GetName()));
   }
+  // The files sent took their room.
+  if (m_copied > 0) UpdateCapacity(device);
   if (!all) SetError(L"Nicht alle Dateien konnten auf das Gerät kopiert werden.");
   return all;
 }
@@ -249,6 +252,7 @@ bool CPDADeleteObject::RunOnDevice(IOvPDevice* device) {
       for (const std::wstring& b : below) list->RemoveDirectory(b);
     }
   }
+  if (gone) UpdateCapacity(device);
   return gone;
 }
 
@@ -391,6 +395,7 @@ bool CPDACreateMTPPlaylist::RunOnDevice(IOvPDevice* device) {
   record->SetPathText(m_entry.c_str());
   record->CFileInfo::SetName(record->CFileInfo::GetPath().GetFileNameAndExt());
   const bool uploaded = device->UploadFile(record.Get(), 0) == kOvPSuccess;
+  if (uploaded) UpdateCapacity(device);
   if (m_last) {
     // The playlist is named after its folder ("\Music\Party" gives
     // "\Music\Party\Party.pla").

@@ -42,6 +42,12 @@ bool CPortableDeviceActionBase::QueueFollowUp(CPortableDeviceActionBase* action)
   return true;
 }
 
+void CPortableDeviceActionBase::UpdateCapacity(IOvPDevice* device) {
+  if (!m_fileList || device == nullptr) return;
+  uint64_t total = 0, used = 0;
+  if (device->GetCapacity(&total, &used) == kOvPSuccess) m_fileList->SetCapacity(total, used);
+}
+
 bool CPortableDeviceActionBase::IsCancelRequested() {
   return m_runningThread != nullptr && m_runningThread->GetCancelCount(m_identity.Get()) != GetCancelMark();
 }

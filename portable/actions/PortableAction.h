@@ -107,6 +107,10 @@ class CPortableDeviceActionBase : public IPortableAction {
   // During RunOnDevice: queues a follow-up action aimed at the same device
   // on the running thread; false when it could not be queued.
   bool QueueFollowUp(CPortableDeviceActionBase* action);
+  // During RunOnDevice, after a change of the device's content: the
+  // device's total and used bytes are stored in the file list (when the
+  // action has one and the device tells them).
+  void UpdateCapacity(IOvPDevice* device);
   // During RunOnDevice: whether the device's actions were cancelled since
   // this one was queued (an action of many steps then stops).
   bool IsCancelRequested();

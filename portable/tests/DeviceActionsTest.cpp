@@ -532,6 +532,45 @@ TEST_F(FolderPlayer, CopiesLandOnThePlayerOnceAndDecode) {
   EXPECT_FALSE(Run(missing.Get()));
 }
 
+// A copy that sent a file and a deletion that went store the device's new
+// total and used bytes with its cache at once (a full device is seen as
+// full before the next folder scan); a copy that sent nothing and a
+// deletion that failed leave the stored figures.
+TEST_F(FolderPlayer, WhatChangesThePlayersContentStoresItsNewCapacity) {
+  fs::path local = m_base / "capacity";
+  fs::create_directories(local);
+  std::ofstream(local / "Neu.mp3") << "neu";
+  std::ofstream(m_root / "Music" / "da.mp3") << "da";
+  CRCPtr<IPortableFileList> cache = m_player->GetFileList();
+  auto* stored = dynamic_cast<IThreadedPortableFileList*>(cache.Get());
+  ASSERT_NE(stored, nullptr);
+  struct Step {
+    const char* what;
+    CPortableDeviceActionBase* action;
+    bool stores;
+  } steps[] = {
+      {"copy", new CPDACopyToDevice({Local(local / "Neu.mp3")}, L"\\Music"), true},
+      {"copy of a file that is there", new CPDACopyToDevice({Local(local / "Neu.mp3")}, L"\\Music"), false},
+      {"delete", new CPDADeleteObject(L"\\Music", L"da.mp3"), true},
+      {"delete of nothing", new CPDADeleteObject(L"\\Music", L"da.mp3"), false},
+      {"rename", new CPDARenameObject(L"\\Music", L"Neu.mp3", L"Alt.mp3"), false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    stored->SetCapacity(1, 1);
+    Run(step.action);
+    uint64_t total = 0, used = 0;
+    cache->GetCapacity(&total, &used);
+    if (step.stores) {
+      EXPECT_EQ(total, fs::space(m_root).capacity);
+      EXPECT_GT(used, 1u);
+    } else {
+      EXPECT_EQ(total, 1u);
+      EXPECT_EQ(used, 1u);
+    }
+  }
+}
+
 // A cancel while a copy of several files runs: the copy stops before its
 // next file, the player holds only whole files (no ".part" file, no file
 // cut short), queued copies and deletions are taken back, a queued folder
