@@ -635,6 +635,21 @@ CPortableListbox::FilePlayer& CPortableListbox::PlayDeviceFile() {
   return play;
 }
 
+bool CPortableListbox::ActivateItem(COV_OVTLCViewItem* item) {
+  auto* row = dynamic_cast<CPortableItem*>(item);
+  if (row == nullptr) return false;
+  if (!row->IsFolder()) return ActivateFileItem(item);
+  // Opening refills the list, which deletes the row the key was about: the
+  // folder opens once the key's handling is over.
+  const CString path = row->GetDevicePath();
+  IGuiThreadCalls* gui = GetGuiThreadCalls();
+  if (gui == nullptr) return BrowseTo(path, true, true);
+  gui->Post([alive = m_alive, path] {
+    if (CPortableListbox* list = alive->load()) list->BrowseTo(path, true, true);
+  });
+  return true;
+}
+
 bool CPortableListbox::ActivateFileItem(COV_OVTLCViewItem* item) {
   auto* row = dynamic_cast<CPortableItem*>(item);
   if (row == nullptr || row->IsFolder() || m_pDevice == nullptr) return false;
@@ -1344,11 +1359,12 @@ bool CPortableListbox::OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pr
       if (pressed) Paste();
       return true;
     case eNoAction:
-      if (key == VK_BACK || key == VK_F2 || key == VK_F5) {
+      if (key == VK_BACK || key == VK_F2 || key == VK_F5 || key == VK_RETURN) {
         if (pressed) {
           if (key == VK_BACK) ParentFolder();
           if (key == VK_F2) RenameSelection();
           if (key == VK_F5) Refresh();
+          if (key == VK_RETURN) ActivateItem(GetCurrentItem());
         }
         return true;
       }
@@ -1650,6 +1666,9 @@ void CPortableListbox::OnKeyNotify(TLCKEYINFO* record) {
         return;
       case VK_F5:
         if (down) Refresh();
+        return;
+      case VK_RETURN:
+        if (down) ActivateItem(GetCurrentItem());
         return;
       default: break;
     }

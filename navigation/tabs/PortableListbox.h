@@ -119,6 +119,10 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   // drive letter plays from the player; on other players 64602 says that
   // they cannot. False when nothing was played.
   bool ActivateFileItem(COV_OVTLCViewItem* item);
+  // Enter on a row: a folder row opens (after the key's handling, on the
+  // GUI thread), a file row plays as a double click on it does. False when
+  // nothing was done.
+  bool ActivateItem(COV_OVTLCViewItem* item);
   // How a device file is played (its path on the drive): by default the
   // list becomes the player's playlist and deck 0 plays its focused row
   // (the activated one).
@@ -298,10 +302,10 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   // Set at start; cleared by the first 17072 (a new run sets it again).
   static std::atomic<bool>& WarnUnplayable();
   // Delete deletes the selection, F2 renames it, Backspace goes one folder
-  // up; the rest goes to the base list.
+  // up, Enter activates the focused row; the rest goes to the base list.
   void OnKeyNotify(TLCKEYINFO* record) override;
   // As the window's active keyboard target: paste and delete reach the
-  // commands above, Backspace, F2 and F5 as in OnKeyNotify.
+  // commands above, Backspace, F2, F5 and Enter as in OnKeyNotify.
   bool OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pressed, int action) override;
 
   // The yes/no question (true: yes); a message box by default.

@@ -4421,7 +4421,7 @@ TEST(Workflow, APlayersFilesAreDeletedAndRenamedFromItsPage) {
 // On the player's page a file is renamed from its row's menu (a right
 // click on the row) to the name of another file of its folder: the player
 // refuses, the page says so with the file's old name, and both files keep
-// their names and bytes.
+// their names and bytes. Then Enter on the folder row opens the folder.
 TEST(Workflow, ARenameToANameThePlayersFolderHoldsIsRefusedWithAMessage) {
   Session s("folderplayer-rename-taken");
   const std::string player = MakeFolderPlayer(s);
@@ -4465,6 +4465,15 @@ TEST(Workflow, ARenameToANameThePlayersFolderHoldsIsRefusedWithAMessage) {
   };
   EXPECT_EQ(bytes(player + "/Alt.mp3"), "alte Bytes");
   EXPECT_EQ(bytes(player + "/Weg.mp3"), "weg");
+  // Enter on the folder row "Music" opens it: its one file is listed.
+  Pause(1000);
+  s.ClickInMain({730, 88});
+  Pause(800);
+  Key("Return");
+  Pause(2000);
+  Screenshot("folderplayer-rename-taken-music");
+  const std::string rows = ReadTextLine("folderplayer-rename-taken-music", Rect{s.Main().rect.x + 700, s.Main().rect.y + 80, 200, 16});
+  EXPECT_NE(rows.find("Lied"), std::string::npos) << "the first row reads \"" << rows << "\"";
   EXPECT_EQ(0u, s.Close());
 }
 

@@ -211,6 +211,45 @@ TEST_F(PortablePage, AFolderOfTheShownDeviceThatIsShownAlreadyIsNotReadAgain) {
   EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
 }
 
+// Enter on the focused row: a folder row opens its folder (recorded in the
+// history), a file row plays as a double click does, which a player
+// without drive letter refuses with 64602; Backspace goes back up.
+TEST_F(PortablePage, EnterOpensTheFocusedFolderOrPlaysTheFocusedFile) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  // The key reaches the list as its own key notice or, in the program, as
+  // the window's active keyboard target.
+  auto key = [&](UINT virtualKey, const wchar_t* focused, bool asTarget) {
+    for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+      if (c->GetText() == focused) list->SetCurrentItem(c);
+    TLCKEYINFO down{sizeof(TLCKEYINFO), 1, virtualKey, 1, 0};
+    if (asTarget)
+      EXPECT_TRUE(list->OnTargetAction(virtualKey, 1, 0, TRUE, CActiveKeyboardTarget::eNoAction));
+    else
+      list->OnKeyNotify(&down);
+    ASSERT_TRUE(device->WaitIdle());
+    gui.RunPosted();
+    ASSERT_TRUE(device->WaitIdle());
+    gui.RunPosted();
+  };
+  ASSERT_EQ(Rows(page), FindNames(storage));
+  messages.clear();
+  key(VK_RETURN, L"Alben", false);
+  EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
+  EXPECT_EQ(history.Paths(), (std::vector<std::wstring>{L"\\", L"\\Alben"}));
+  key(VK_RETURN, L"drei.mp3", true);
+  EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"Abspielen von Musik auf MTP-Geräten wird nicht unterstützt!"});
+  key(VK_BACK, L"drei.mp3", true);
+  EXPECT_EQ(Rows(page), FindNames(storage));
+  key(VK_RETURN, L"Hörbücher", true);
+  EXPECT_EQ(Rows(page), FindNames(storage / "Hörbücher"));
+  list->Release();
+}
+
 // The list shows the device's folder cache: what the cache holds of the
 // shown folder whenever it changed (here a scan on another thread), never
 // by asking the device to list the folder while the GUI waits. Pictures
