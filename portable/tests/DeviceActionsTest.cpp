@@ -29,6 +29,8 @@
 #include "portable/actions/DeviceActions.h"
 #include "portable/devices/PortableThread.h"
 #include "portable/devices/ThreadedPortableManager.h"
+#include "portable/plugins/OvPExtern.h"
+#include "portable/plugins/OvPortableFileInfo.h"
 
 namespace fs = std::filesystem;
 using namespace portable;
@@ -623,6 +625,77 @@ TEST_F(FolderPlayer, ACancelStopsACopyBeforeItsNextFileAndTakesBackQueuedCopies)
   EXPECT_EQ(ReadAll(m_root / "Music" / "f3.mp3"), ReadAll(local / "f3.mp3"));
   for (const auto& e : fs::directory_iterator(m_root / "Music"))
     EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
+// The folder player's upload, as the device thread drives it: the position
+// moves through a file of several parts, and a "stop" from the callback in
+// the middle of the file (a cancel of the device's work) ends it there,
+// leaving neither the file nor a part of it; with "go on" the file arrives
+// whole.
+class StoppingCallback : public CUserInterfaceCallback {
+ public:
+  explicit StoppingCallback(int stopAt) : m_stopAt(stopAt) {}
+  void SetTitle(const wchar_t*) override {}
+  void SetItem(const wchar_t*, int, int) override {}
+  void SetPosition(int position) override { positions.push_back(position); }
+  int Continue() override { return ++asked == m_stopAt ? 0 : 1; }
+  void Error(const wchar_t*) override {}
+  std::vector<int> positions;
+  int asked = 0;
+
+ private:
+  const int m_stopAt;
+};
+
+TEST_F(FolderPlayer, AnUploadStoppedInTheMiddleOfItsFileLeavesNothingOfIt) {
+  const fs::path local = m_base / "parts";
+  fs::create_directories(local);
+  {
+    std::ofstream out(local / "gross.mp3", std::ios::binary);
+    std::mt19937 random(11);
+    for (int b = 0; b < 5 * (1 << 20) + 1234; ++b) out.put(static_cast<char>(random()));
+  }
+  const std::wstring plugin =
+      sonvera::win32::HostToMappedPath(PORTABLE_PROGRAM_DIR) + L"\\IOvPU_MassStorage.dll";
+  CRCPtr<COvPExtern> host(new COvPExtern(plugin.c_str()));
+  ASSERT_TRUE(host->IsLoaded());
+  IOvPDeviceEnum* devices = host->EnumDevices(1);
+  ASSERT_NE(devices, nullptr);
+  IOvPDevice* device = nullptr;
+  ASSERT_EQ(devices->Next(&device), kOvPSuccess);
+  devices->Release();
+  ASSERT_NE(device, nullptr);
+  struct Case {
+    int stopAt;  // the Continue that answers 0 (0: none)
+    bool arrives;
+  } cases[] = {{3, false}, {1, false}, {0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAt);
+    fs::remove(m_root / "Music" / "gross.mp3");
+    ASSERT_EQ(device->SetRootDirectory(L"\\"), kOvPSuccess);
+    ASSERT_EQ(device->ChangeDirectory(L"Music"), kOvPSuccess);
+    StoppingCallback callback(c.stopAt);
+    device->SetProgressCallback(&callback);
+    CRCPtr<COvPortableFileInfo> record(new COvPortableFileInfo);
+    record->SetPathText(Local(local / "gross.mp3").c_str());
+    record->CFileInfo::SetName(L"gross.mp3");
+    const int result = device->UploadFile(record.Get(), 1);
+    device->SetProgressCallback(nullptr);
+    EXPECT_EQ(result == kOvPSuccess, c.arrives);
+    EXPECT_EQ(HostNames(m_root / "Music"),
+              c.arrives ? std::vector<std::wstring>{L"gross.mp3"} : std::vector<std::wstring>{});
+    if (c.arrives) {
+      EXPECT_EQ(ReadAll(m_root / "Music" / "gross.mp3"), ReadAll(local / "gross.mp3"));
+      EXPECT_EQ(callback.asked, 6);  // once after each of the six parts
+      EXPECT_TRUE(std::is_sorted(callback.positions.begin(), callback.positions.end()));
+      ASSERT_GE(callback.positions.size(), 6u);
+      EXPECT_LT(callback.positions.front(), 100);
+      EXPECT_EQ(callback.positions.back(), 100);
+    } else {
+      EXPECT_EQ(callback.asked, c.stopAt);  // nothing more was copied
+    }
+  }
+  device->Release();
 }
 
 // A folder player that names the kinds of file it plays: a file of

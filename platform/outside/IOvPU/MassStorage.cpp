@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,36 @@ bool FindEntry(const fs::path& folder, const wchar_t* name, fs::path& out) {
     }
   }
   return false;
+}
+
+// Copies `from` into `to` a part at a time, telling the position (0 to
+// 100) after each part and asking whether to go on: 1 copied, 0 stopped
+// by the callback, -1 a read or write error. What was written stays for
+// the caller to remove.
+int CopyInParts(const fs::path& from, const fs::path& to, CUserInterfaceCallback* callback) {
+  constexpr std::streamsize kPart = 1 << 20;
+  std::error_code error;
+  const uintmax_t size = fs::file_size(from, error);
+  if (error) return -1;
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!in || !out) return -1;
+  std::vector<char> buffer(static_cast<size_t>(kPart));
+  uintmax_t done = 0;
+  for (;;) {
+    in.read(buffer.data(), kPart);
+    const std::streamsize got = in.gcount();
+    if (got > 0 && !out.write(buffer.data(), got)) return -1;
+    done += static_cast<uintmax_t>(got);
+    if (in.bad()) return -1;
+    if (callback != nullptr) {
+      if (size > 0) callback->SetPosition(static_cast<int>(std::min<uintmax_t>(done, size) * 100 / size));
+      if (callback->Continue() == 0) return 0;
+    }
+    if (got < kPart) break;
+  }
+  out.flush();
+  return out ? 1 : -1;
 }
 
 // Plug-in type codes by extension.
@@ -315,12 +346,14 @@ class CMassStorageDevice final : public IOvPDevice,
     fs::path partial = target;
     partial += ".part";
     std::error_code error;
-    fs::copy_file(source, partial, fs::copy_options::overwrite_existing, error);
-    if (!error && m_callback != nullptr && m_callback->Continue() == 0) {
+    // A part at a time: the position moves through a large file, and a
+    // cancel stops the copy at the next part.
+    const int copied = CopyInParts(source, partial, m_callback);
+    if (copied != 1) {
       fs::remove(partial, error);
       return kOvPFailure;
     }
-    if (!error) fs::rename(partial, target, error);
+    fs::rename(partial, target, error);
     if (error) {
       std::error_code ignored;
       fs::remove(partial, ignored);
