@@ -181,6 +181,49 @@ TEST(DeviceActionQueue, AReplacedCapacityQueryIsCancelledAndOtherDevicesKeepThei
   EXPECT_FALSE(newer->IsDone());
 }
 
+// Cancelling a device takes back its queued work that counts in its
+// progress (copies either way, deletions, renames) and nothing of another
+// device; folder creations, scans, capacity queries and whole playlists
+// stay queued. The device's cancel count goes up, the other's does not.
+TEST(DeviceActionQueue, CancellingADeviceTakesBackOnlyItsCountedWork) {
+  CRCPtr<CPortableThread> thread(new CPortableThread(L"C:\\nowhere\\IOvPU_none.dll", 0));
+  CRCPtr<IPortableInfo> one = Identity(L"one"), two = Identity(L"two");
+  struct Case {
+    const char* what;
+    CRCPtr<CPortableDeviceActionBase> action;
+    IPortableInfo* device;
+    bool taken;
+  } cases[] = {
+      {"copy", new CPDACopyToDevice({L"C:\\m\\a.mp3", L"C:\\m\\b.mp3"}, L"\\A"), one.Get(), true},
+      {"copy from", new CPDACopyFromPortable(L"\\A", L"a.mp3", false, L"C:\\x"), one.Get(), true},
+      {"delete", new CPDADeleteObject(L"\\A", L"a.mp3"), one.Get(), true},
+      {"rename", new CPDARenameObject(L"\\B", L"a.mp3", L"b.mp3"), one.Get(), true},
+      {"folder", new CPDACreateDirectory(L"\\", L"C"), one.Get(), false},
+      {"capacity", new CPDAGetCapacity, one.Get(), false},
+      {"scan", new CPDAScanDirectory(L"\\A"), one.Get(), false},
+      {"playlist", new CPDATransferPlaylist({}, L"Liste", L"\\D"), one.Get(), false},
+      {"other device's copy", new CPDACopyToDevice({L"C:\\m\\c.mp3"}, L"\\E"), two.Get(), false},
+  };
+  for (Case& c : cases) {
+    c.action->SetTarget(c.device);
+    ASSERT_TRUE(thread->Add(c.action.Get())) << c.what;
+  }
+  EXPECT_EQ(thread->GetCancelCount(one.Get()), 0u);
+  thread->CancelDeviceActions(one.Get());
+  std::vector<CRCPtr<IPortableAction>> queued = thread->GetQueued();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool left = std::any_of(queued.begin(), queued.end(), [&](const auto& a) { return a.Get() == c.action.Get(); });
+    EXPECT_EQ(left, !c.taken);
+    EXPECT_EQ(c.action->IsDone(), c.taken);
+    EXPECT_FALSE(c.action->Succeeded());
+    EXPECT_EQ(CPortableThread::IsCancelable(c.action.Get(), one.Get()), c.taken);
+  }
+  EXPECT_EQ(thread->GetCancelCount(one.Get()), 1u);
+  EXPECT_EQ(thread->GetCancelCount(two.Get()), 0u);
+  EXPECT_FALSE(CPortableThread::IsCancelable(nullptr, one.Get()));
+}
+
 TEST(DeviceActionNames, DescriptionsAndWeights) {
   struct Case {
     CRCPtr<CPortableDeviceActionBase> action;
