@@ -1,11 +1,19 @@
 #include "webradio/WebRadioExplorerListbox.h"
 
 #include <algorithm>
-#include <cwchar>
+#include <atomic>
+#include <cstring>
+#include <cwctype>
+#include <mutex>
 
+#include "platform/mfc/Menu.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/kernel/Memory.h"
+#include "platform/win32/user/Clipboard.h"
+#include "platform/win32/user/Messages.h"
 #include "skin/treelist/TreeListView.h"
 #include "webradio/StationManager.h"
+#include "webradio/WebradioServices.h"
 
 namespace {
 
@@ -21,6 +29,57 @@ bool CopyColumn(const std::wstring& text, wchar_t* buffer, int size) {
   std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), buffer);
   buffer[n] = 0;
   return !text.empty();
+}
+
+bool IsSpecialFolder(const GUID& guid) {
+  return Same(guid, CStationManager::FavouritesFolder()) || Same(guid, CStationManager::SongScanFolder());
+}
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+int KbitOf(int rate) { return rate > 1000 ? rate / 1000 : rate; }
+
+// The clipboard folder: what the last cut or copy put there, the top
+// entries without parent, each folder before its contents.
+std::mutex g_clipboardLock;
+std::vector<CRadioDef> g_clipboard;
+
+// An entry with everything below it, the entry first, each folder before
+// its contents.
+void CollectTree(CStationManager* manager, const CRadioDef& entry, std::vector<CRadioDef>& out) {
+  out.push_back(entry);
+  if (entry.kind != CRadioDef::eKindFolder) return;
+  for (const CRadioDef& child : manager->GetEntries(entry.guid)) CollectTree(manager, child, out);
+}
+
+// The clipboard folder as the station-list file's XML: the entries at the
+// top of a list of their own.
+std::string ClipboardXml(const std::vector<CRadioDef>& entries) {
+  CStationManager holder;
+  for (const CRadioDef& entry : entries) holder.AddEntry(entry);
+  return holder.GetXml();
+}
+
+// The entries of such a text (the favourites and song-scan folders every
+// list has left out); false when it is no station list.
+bool EntriesOfXml(const std::string& xml, std::vector<CRadioDef>& entries) {
+  CStationManager holder;
+  if (!holder.LoadStationListXml(xml, false)) return false;
+  entries.clear();
+  for (const CRadioDef& top : holder.GetEntries(GUID{}))
+    if (!IsSpecialFolder(top.guid)) CollectTree(&holder, top, entries);
+  return true;
+}
+
+std::atomic<CWebRadioExplorerListbox::MenuRunner> g_menuRunner{nullptr};
+
+UINT RunMenu(CMenu& menu, CWnd* owner, POINT screen) {
+  if (CWebRadioExplorerListbox::MenuRunner runner = g_menuRunner.load()) return runner(menu, owner, screen);
+  return static_cast<UINT>(
+      menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, owner));
 }
 
 }  // namespace
@@ -114,6 +173,7 @@ void CWebRadioExplorerListbox::Fill(const GUID& focus) {
   const CWebRadioOptions options = manager->GetOptions();
   for (const CRadioDef& entry : manager->GetEntries(m_folder)) {
     if (!PassesFilter(entry, options)) continue;
+    if (m_foldersOnly && entry.kind != CRadioDef::eKindFolder) continue;
     auto* item = new CWebRadioExplorerListboxItem(entry);
     if (!AddItem(item)) {
       item->Release();
@@ -167,7 +227,7 @@ bool CWebRadioExplorerListbox::FolderUp() {
   return true;
 }
 
-CWebRadioExplorerListboxItem* CWebRadioExplorerListbox::FindRow(const GUID& guid) {
+CWebRadioExplorerListboxItem* CWebRadioExplorerListbox::FindRowOf(const GUID& guid) {
   for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c)) {
     auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(c);
     if (row != nullptr && Same(row->GetDefinition().guid, guid)) return row;
@@ -175,6 +235,22 @@ CWebRadioExplorerListboxItem* CWebRadioExplorerListbox::FindRow(const GUID& guid
   return nullptr;
 }
 
+std::vector<CWebRadioExplorerListboxItem*> CWebRadioExplorerListbox::Rows() {
+  std::vector<CWebRadioExplorerListboxItem*> rows;
+  for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c))
+    if (auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(c)) rows.push_back(row);
+  return rows;
+}
+
+bool CWebRadioExplorerListbox::SelectRowOf(const GUID& guid) {
+  CWebRadioExplorerListboxItem* row = FindRowOf(guid);
+  if (row == nullptr) return false;
+  SelectAll(false);
+  SelectItem(row, true, false);
+  SetCurrentItem(row);
+  if (GetView() != nullptr) GetView()->EnsureItemVisible(row);
+  return true;
+}
 bool CWebRadioExplorerListbox::SelectStation(const GUID& station) {
   CRadioDef entry;
   if (!CStationManager::GetInstance()->FindEntry(station, &entry)) return false;
@@ -217,15 +293,56 @@ bool CWebRadioExplorerListbox::IsFavouritesFolder(const GUID& guid) {
   return CStationManager::GetInstance()->IsInFavourites(guid);
 }
 
-int CWebRadioExplorerListbox::DeleteSelectedStations() {
+int CWebRadioExplorerListbox::DeleteSelected(bool fromTree) {
+  std::vector<CWebRadioExplorerListboxItem*> rows = Rows();
+  std::vector<CWebRadioExplorerListboxItem*> selected;
+  // The favourites folder is never deleted.
+  for (CWebRadioExplorerListboxItem* row : GetSelectedEntries()) {
+    if (IsSpecialFolder(row->GetDefinition().guid))
+      SelectItem(row, false, true);
+    else
+      selected.push_back(row);
+  }
+  auto isSelected = [&](CWebRadioExplorerListboxItem* row) {
+    return std::find(selected.begin(), selected.end(), row) != selected.end();
+  };
+  int first = -1;
   std::vector<GUID> guids;
-  for (CWebRadioExplorerListboxItem* row : GetSelectedEntries()) guids.push_back(row->GetDefinition().guid);
+  std::vector<CWebRadioExplorerListboxItem*> doomed;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!isSelected(rows[i])) continue;
+    if (first < 0) first = static_cast<int>(i);
+    guids.push_back(rows[i]->GetDefinition().guid);
+    doomed.push_back(rows[i]);
+  }
   if (guids.empty()) return 0;
-  const int deleted = CStationManager::GetInstance()->DeleteEntries(guids);
-  Refresh();
-  return deleted;
+  // The neighbour that takes the selection, chosen before anything goes.
+  GUID neighbour{};
+  bool haveNeighbour = false;
+  auto pick = [&](size_t i, bool folder) {
+    if (haveNeighbour || isSelected(rows[i]) || rows[i]->IsFolder() != folder) return;
+    neighbour = rows[i]->GetDefinition().guid;
+    haveNeighbour = true;
+  };
+  for (size_t i = static_cast<size_t>(first) + 1; i < rows.size(); ++i) pick(i, false);
+  for (int i = first - 1; i >= 0; --i) pick(static_cast<size_t>(i), false);
+  for (size_t i = static_cast<size_t>(first) + 1; i < rows.size(); ++i) pick(i, true);
+  m_deleteFromTree = fromTree;
+  int taken = 0;
+  if (fromTree) {
+    CStationManager::GetInstance()->DeleteEntries(guids);
+    taken = static_cast<int>(guids.size());
+    Refresh();
+  } else {
+    for (CWebRadioExplorerListboxItem* row : doomed)
+      if (DeleteItem(row, false)) ++taken;
+  }
+  m_deleteFromTree = false;
+  SelectAll(false);
+  if (haveNeighbour) SelectRowOf(neighbour);
+  if (GetSafeHwnd() != nullptr) Invalidate(FALSE);
+  return taken;
 }
-
 bool CWebRadioExplorerListbox::AddToFavourites() {
   CWebRadioExplorerListboxItem* row = GetFocusedEntry();
   if (row == nullptr || row->IsFolder()) return false;
@@ -317,4 +434,334 @@ bool CWebRadioExplorerListbox::GetDragDataObject(COvDataObject_Jorvo** data, int
   if (source == nullptr) return false;
   *data = new CStationDragData(source);
   return true;
+}
+
+// ---- going to entries ----
+
+bool CWebRadioExplorerListbox::GoToFolder(const GUID& folder, const GUID& item) {
+  CRadioDef entry;
+  CStationManager* manager = CStationManager::GetInstance();
+  const bool isFolder = !CStationManager::IsNullGuid(folder) && manager->FindEntry(folder, &entry) &&
+                        entry.kind == CRadioDef::eKindFolder;
+  ShowFolder(isFolder ? folder : GUID{});
+  return SelectRowOf(item);
+}
+
+bool CWebRadioExplorerListbox::GoToStation(const GUID& guid) {
+  CRadioDef entry;
+  if (!CStationManager::GetInstance()->FindEntry(guid, &entry)) return false;
+  if (entry.kind == CRadioDef::eKindFolder) {
+    ShowFolder(guid);
+    return true;
+  }
+  ShowFolder(entry.parent);
+  return SelectRowOf(guid);
+}
+
+namespace {
+
+std::wstring PathPart(const std::wstring& name) {
+  return name.find(L'/') != std::wstring::npos ? L"\"" + name + L"\"" : name;
+}
+
+}  // namespace
+
+std::wstring CWebRadioExplorerListbox::GetPath(const GUID& guid) {
+  CStationManager* manager = CStationManager::GetInstance();
+  CRadioDef entry;
+  if (!manager->FindEntry(guid, &entry)) return {};
+  std::wstring path;
+  if (!CStationManager::IsNullGuid(entry.parent))
+    for (const std::wstring& name : manager->GetFolderPath(entry.parent)) path += L"/" + PathPart(name);
+  return path + L"/" + PathPart(entry.name);
+}
+
+bool CWebRadioExplorerListbox::GoToPath(const std::wstring& path) {
+  CStationManager* manager = CStationManager::GetInstance();
+  CRadioDef favourites;
+  std::wstring favouritesName = L"Favoriten";
+  if (manager->FindEntry(CStationManager::FavouritesFolder(), &favourites) && !favourites.name.empty())
+    favouritesName = favourites.name;
+  std::wstring text = path;
+  GUID folder{};
+  if (text.find(favouritesName) != std::wstring::npos) {
+    const std::wstring cut = L"/" + favouritesName;
+    for (size_t at; (at = text.find(cut)) != std::wstring::npos;) text.erase(at, cut.size());
+    folder = CStationManager::FavouritesFolder();
+  }
+  // Split at every "/"; a name quoted because it holds "/" is put back.
+  std::vector<std::wstring> parts;
+  std::wstring part;
+  bool quoted = false;
+  for (wchar_t c : text) {
+    if (c == L'"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (c == L'/' && !quoted) {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+      continue;
+    }
+    part += c;
+  }
+  if (!part.empty()) parts.push_back(part);
+  if (parts.empty()) return false;
+  CRadioDef found;
+  GUID parent = folder;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::vector<CRadioDef> children = manager->GetEntries(parent);
+    auto it = std::find_if(children.begin(), children.end(), [&](const CRadioDef& e) {
+      return e.name == parts[i] && (i + 1 == parts.size() || e.kind == CRadioDef::eKindFolder);
+    });
+    if (it == children.end()) return false;
+    found = *it;
+    if (i + 1 < parts.size()) parent = it->guid;
+  }
+  if (!Same(m_folder, parent) || FindRowOf(found.guid) == nullptr) ShowFolder(parent);
+  return SelectRowOf(found.guid);
+}
+
+// ---- the clipboard ----
+
+UINT CWebRadioExplorerListbox::ClipboardFormat() {
+  static const UINT format = ::RegisterClipboardFormatW(kClipboardFormatName);
+  return format;
+}
+
+std::vector<CRadioDef> CWebRadioExplorerListbox::GetClipboardFolder() {
+  std::lock_guard<std::mutex> hold(g_clipboardLock);
+  return g_clipboard;
+}
+
+void CWebRadioExplorerListbox::ClearClipboardFolder() {
+  std::lock_guard<std::mutex> hold(g_clipboardLock);
+  g_clipboard.clear();
+}
+
+bool CWebRadioExplorerListbox::CutOrCopy(UINT format, bool cut) {
+  HWND owner = GetSafeHwnd();
+  if (!::OpenClipboard(owner)) {
+    WebradioMessage(L"Cannot open the Clipboard", MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  if (!::EmptyClipboard()) {
+    ::CloseClipboard();
+    WebradioMessage(L"Cannot empty the Clipboard", MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  CStationManager* manager = CStationManager::GetInstance();
+  std::vector<CRadioDef> entries;
+  std::vector<GUID> taken;
+  for (CWebRadioExplorerListboxItem* row : GetSelectedEntries()) {
+    CRadioDef entry;
+    // The entry as the manager has it now (with its contents).
+    if (!manager->FindEntry(row->GetDefinition().guid, &entry)) continue;
+    // The favourites and the song scan's folders have no parent to leave.
+    if (cut && IsSpecialFolder(entry.guid)) continue;
+    std::vector<CRadioDef> tree;
+    CollectTree(manager, entry, tree);
+    tree.front().parent = GUID{};
+    entries.insert(entries.end(), tree.begin(), tree.end());
+    if (cut) taken.push_back(entry.guid);
+  }
+  {
+    std::lock_guard<std::mutex> hold(g_clipboardLock);
+    g_clipboard = entries;
+  }
+  if (!taken.empty()) {
+    manager->DeleteEntries(taken);
+    Refresh();
+  }
+  const std::string xml = ClipboardXml(entries);
+  bool placed = false;
+  if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, xml.size() + 1)) {
+    if (void* bytes = ::GlobalLock(memory)) {
+      std::memcpy(bytes, xml.c_str(), xml.size() + 1);
+      ::GlobalUnlock(memory);
+      placed = ::SetClipboardData(format, memory) != nullptr;
+    }
+    if (!placed) ::GlobalFree(memory);
+  }
+  ::CloseClipboard();
+  if (!placed) {
+    WebradioMessage(L"Unable to set Clipboard data", MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The stations and folders the clipboard holds in our format; false when
+// it holds none (or another program put something else there).
+bool ClipboardEntries(HWND owner, std::vector<CRadioDef>& entries) {
+  const UINT format = CWebRadioExplorerListbox::ClipboardFormat();
+  if (!::IsClipboardFormatAvailable(format) || !::OpenClipboard(owner)) return false;
+  std::string xml;
+  if (HANDLE data = ::GetClipboardData(format)) {
+    const SIZE_T size = ::GlobalSize(data);
+    if (const char* bytes = static_cast<const char*>(::GlobalLock(data))) {
+      xml.assign(bytes, strnlen(bytes, size));
+      ::GlobalUnlock(data);
+    }
+  }
+  ::CloseClipboard();
+  return !xml.empty() && EntriesOfXml(xml, entries);
+}
+
+// Adds the entry and its contents (listed after it in `entries`, from
+// `at` on) below `parent`; an identifier that is taken gets a new one, and
+// a station copied so is linked to the station it copies.
+bool PasteTree(CStationManager* manager, const std::vector<CRadioDef>& entries, size_t at, const GUID& parent,
+               GUID* added = nullptr) {
+  CRadioDef entry = entries[at];
+  CRadioDef existing;
+  const GUID original = entry.guid;
+  if (manager->FindEntry(original, &existing)) {
+    entry.guid = CStationManager::NewGuid();
+    if (entry.kind != CRadioDef::eKindFolder && CStationManager::IsNullGuid(entry.link)) entry.link = original;
+  }
+  entry.parent = parent;
+  if (!manager->AddEntry(entry)) return false;
+  if (added != nullptr) *added = entry.guid;
+  if (entry.kind == CRadioDef::eKindFolder)
+    for (size_t i = at + 1; i < entries.size(); ++i)
+      if (Same(entries[i].parent, original)) PasteTree(manager, entries, i, entry.guid);
+  return true;
+}
+
+}  // namespace
+
+int CWebRadioExplorerListbox::Paste() {
+  std::vector<CRadioDef> entries;
+  if (!ClipboardEntries(GetSafeHwnd(), entries)) entries = GetClipboardFolder();
+  if (entries.empty()) return 0;
+  CStationManager* manager = CStationManager::GetInstance();
+  const GUID target = m_folder;
+  const std::vector<CRadioDef> present = manager->GetEntries(target);
+  std::vector<GUID> pasted;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const CRadioDef& entry = entries[i];
+    if (!CStationManager::IsNullGuid(entry.parent)) continue;
+    // A namesake in the folder itself keeps the entry out.
+    const bool namesake = std::any_of(present.begin(), present.end(), [&](const CRadioDef& e) {
+      return Lower(e.name) == Lower(entry.name) && KbitOf(e.bitRate) == KbitOf(entry.bitRate);
+    });
+    if (namesake) continue;
+    GUID added{};
+    if (PasteTree(manager, entries, i, target, &added)) pasted.push_back(added);
+  }
+  Refresh();
+  if (!pasted.empty()) {
+    SelectAll(false);
+    for (const GUID& guid : pasted)
+      if (CWebRadioExplorerListboxItem* row = FindRowOf(guid)) SelectItem(row, true, true);
+    if (CWebRadioExplorerListboxItem* row = FindRowOf(pasted.front())) {
+      SetCurrentItem(row);
+      if (GetView() != nullptr) GetView()->EnsureItemVisible(row);
+    }
+  }
+  return static_cast<int>(pasted.size());
+}
+
+// ---- the station dialog's neighbours ----
+
+bool CWebRadioExplorerListbox::GetNeighbourStation(bool next, CRadioDef* station) {
+  std::vector<CWebRadioExplorerListboxItem*> rows = Rows();
+  CWebRadioExplorerListboxItem* current = GetFocusedEntry();
+  auto it = std::find(rows.begin(), rows.end(), current);
+  if (it == rows.end()) return false;
+  const std::ptrdiff_t at = (it - rows.begin()) + (next ? 1 : -1);
+  if (at < 0 || at >= static_cast<std::ptrdiff_t>(rows.size())) return false;
+  CWebRadioExplorerListboxItem* row = rows[static_cast<size_t>(at)];
+  SelectRowOf(row->GetDefinition().guid);
+  if (station != nullptr) *station = row->GetDefinition();
+  return true;
+}
+
+// ---- keys and the context menu ----
+
+bool CWebRadioExplorerListbox::OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pressed, int action) {
+  switch (action) {
+    case eCut:
+    case eCopy:
+      if (pressed) CutOrCopy(ClipboardFormat(), action == eCut);
+      return true;
+    case ePaste:
+      if (pressed) Paste();
+      return true;
+    case eDelete:
+    case eDestroy:
+      if (pressed) DeleteSelected(true);
+      return true;
+    default:
+      return CJorvoBaseListbox::OnTargetAction(key, repeat, flags, pressed, action);
+  }
+}
+
+void CWebRadioExplorerListbox::SetMenuRunner(MenuRunner runner) { g_menuRunner = runner; }
+
+void CWebRadioExplorerListbox::BuildContextMenu(CMenu& menu, CWebRadioExplorerListboxItem* clicked) {
+  const GUID clickedGuid = clicked != nullptr ? clicked->GetDefinition().guid : GUID{};
+  const bool inFavourites =
+      (clicked != nullptr && IsFavouritesFolder(clickedGuid)) || IsFavouritesFolder(m_folder);
+  const bool special = clicked == nullptr || IsSpecialFolder(clickedGuid);
+  const bool folder = clicked != nullptr && clicked->IsFolder();
+  const bool selection = !GetSelectedEntries().empty();
+  const bool noWebsite = clicked != nullptr && clicked->GetDefinition().webPage.empty();
+  const bool canPaste = ::IsClipboardFormatAvailable(ClipboardFormat()) || !GetClipboardFolder().empty();
+  auto add = [&](UINT id, const wchar_t* text, bool grey = false) {
+    menu.AppendMenu(MF_STRING | (grey ? MF_GRAYED : 0), id, text);
+  };
+  auto separator = [&] { menu.AppendMenu(MF_SEPARATOR, 0, static_cast<LPCWSTR>(nullptr)); };
+  add(35194, L"Eigenschaften...", !selection);
+  if (!inFavourites) add(35203, L"Zu Favoriten hinzuf\u00fcgen");
+  if (!folder) {
+    add(32606, L"Webseite aufrufen", !selection || noWebsite);
+    add(32614, L"Station an Orvel senden...", !selection);
+  }
+  separator();
+  add(kCmdCut, L"Ausschneiden", !selection);
+  add(kCmdCopy, L"Kopieren", !selection);
+  add(kCmdPaste, L"Einf\u00fcgen", !canPaste);
+  add(kCmdSelectAll, L"Alles markieren");
+  separator();
+  add(35195, L"Neue Station...");
+  if (!inFavourites) add(35197, L"Neuer Ordner...");
+  if (!special) add(35196, L"L\u00f6schen...");
+  separator();
+  add(35198, L"Senderliste speichern...");
+  add(5774, L"Update Senderliste...");
+  add(35201, L"Suche...");
+}
+
+bool CWebRadioExplorerListbox::OnContextMenu(POINT point) {
+  if (CActiveKeyTragetAggregator* aggregator = GetAggregator()) aggregator->SetActiveTarget(this);
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return false;
+  BuildContextMenu(menu, GetFocusedEntry());
+  const UINT chosen = RunMenu(menu, this, point);
+  if (chosen == 0 || RunCommand(chosen)) return true;
+  // The station commands are the main window's.
+  HWND top = GetSafeHwnd() != nullptr ? ::GetAncestor(GetSafeHwnd(), GA_ROOT) : nullptr;
+  if (top != nullptr && top != GetSafeHwnd()) ::SendMessageW(top, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+  return true;
+}
+
+bool CWebRadioExplorerListbox::RunCommand(UINT command) {
+  switch (command) {
+    case kCmdCut:
+    case kCmdCopy:
+      CutOrCopy(ClipboardFormat(), command == kCmdCut);
+      return true;
+    case kCmdPaste:
+      Paste();
+      return true;
+    case kCmdSelectAll:
+      SelectAll(true);
+      return true;
+    default:
+      return false;
+  }
 }

@@ -31,6 +31,15 @@ class CWebRadioExplorerListboxItem : public CMVJorvoItem {
   CRadioDef m_def;
 };
 
+// What the station dialog asks of the list it was opened from: the list
+// moves its selection one row down (next) or up and gives the entry of the
+// new row; false (nothing given, the selection kept) at either end.
+class IWebRadioStationDlg {
+ public:
+  virtual ~IWebRadioStationDlg() = default;
+  virtual bool GetNeighbourStation(bool next, CRadioDef* station) = 0;
+};
+
 class IWebRadioExplorerListbox {
  public:
   virtual ~IWebRadioExplorerListbox() = default;
@@ -38,9 +47,15 @@ class IWebRadioExplorerListbox {
   virtual void OnFolderShown(const GUID& folder) = 0;
 };
 
-class CWebRadioExplorerListbox : public CJorvoBaseListbox {
+class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStationDlg {
  public:
   static constexpr int kListId = 2962;
+  // The clipboard format of cut and copied stations and folders: the XML
+  // text of the clipboard folder, in the station-list file's form.
+  static constexpr const wchar_t* kClipboardFormatName = L"jorvo WebRadio";
+  static UINT ClipboardFormat();
+  // The context menu's own commands (the others go to the main window).
+  enum : UINT { kCmdCut = 57635, kCmdCopy = 57634, kCmdPaste = 57637, kCmdSelectAll = 57642 };
   CWebRadioExplorerListbox() = default;
   ~CWebRadioExplorerListbox() override;
 
@@ -80,7 +95,72 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox {
   // The favourites folder or an entry inside it.
   bool IsFavouritesFolder(const GUID& guid);
   // Deletes the selected entries from the station manager; the count.
-  int DeleteSelectedStations();
+  int DeleteSelectedStations() { return DeleteSelected(true); }
+  // Takes the selected rows out of the list (the favourites folder's row
+  // stays); with `fromTree` their stations and folders (with everything in
+  // them) go from the station manager too. Then the first unselected
+  // station after the first selected row is selected, else the nearest one
+  // before it, else the first unselected folder after it. The count of
+  // rows taken out.
+  int DeleteSelected(bool fromTree);
+  bool IsDeletingFromTree() const { return m_deleteFromTree; }
+
+  // Only folders are listed (the station picker's folder choice).
+  void SetFoldersOnly(bool only) { m_foldersOnly = only; }
+  bool FoldersOnly() const { return m_foldersOnly; }
+
+  // The row that shows the entry, or null.
+  CWebRadioExplorerListboxItem* FindRowOf(const GUID& guid);
+  // Selects, focuses and shows the row; false without one.
+  bool SelectRowOf(const GUID& guid);
+  // Shows the folder (the root when it is no folder the manager has) and
+  // selects the item's row in it.
+  bool GoToFolder(const GUID& folder, const GUID& item);
+  // A folder is shown itself, a station in its folder with its row selected.
+  bool GoToStation(const GUID& guid);
+  // An entry's path: the folder names from the root down and its own name,
+  // each after a "/" (a name holding "/" between double quotes); the
+  // favourites' entries start with "/Favoriten". Empty for an unknown entry.
+  static std::wstring GetPath(const GUID& guid);
+  // Looks the path up (below the favourites folder when it names it, else
+  // below the root) and selects the entry in its folder; false (the list
+  // unchanged) when nothing is found.
+  bool GoToPath(const std::wstring& path);
+
+  // Cut or copy of the selected rows into the clipboard folder, then its
+  // XML text onto the clipboard in `format`. A cut takes the stations and
+  // folders out of the station manager (the favourites folder stays).
+  // False (a message said why) when the clipboard could not be opened,
+  // emptied or written.
+  bool CutOrCopy(UINT format, bool cut);
+  // Pastes the clipboard's stations and folders (the clipboard's own text
+  // when it holds the format, else the clipboard folder) into the folder
+  // shown: an entry whose namesake (name without regard to case and the
+  // same rate) is there already is left out; a station or folder whose
+  // identifier is free keeps it (a cut one comes back as itself), others
+  // are copies with new identifiers, a station's copy linked to it. The
+  // clipboard keeps its content. The count pasted.
+  int Paste();
+  // The clipboard folder's entries (the top ones without parent).
+  static std::vector<CRadioDef> GetClipboardFolder();
+  static void ClearClipboardFolder();
+
+  // ---- IWebRadioStationDlg ----
+  bool GetNeighbourStation(bool next, CRadioDef* station) override;
+
+  // ---- keyboard target: 1 cut, 2 copy, 3 paste, 4 and 5 delete, 6 all ----
+  bool OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pressed, int action) override;
+  // The menu of the station commands at the point (screen coordinates):
+  // cut, copy, paste and select all run here, the others go to the main
+  // window as WM_COMMAND.
+  bool OnContextMenu(POINT point) override;
+  // Builds the context menu for the clicked row (null: no row).
+  void BuildContextMenu(CMenu& menu, CWebRadioExplorerListboxItem* clicked);
+  // Runs one of the menu's commands; false for one that is not the list's.
+  bool RunCommand(UINT command);
+  // How the menu is shown; tests install one that picks an entry.
+  using MenuRunner = UINT (*)(CMenu& menu, CWnd* owner, POINT screen);
+  static void SetMenuRunner(MenuRunner runner);
   // Copies the focused station into the favourites folder.
   bool AddToFavourites();
   // A new folder "Neuer Ordner" (numbered when the name is taken) in the
@@ -102,8 +182,11 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox {
 
  private:
   void Fill(const GUID& focus);
-  CWebRadioExplorerListboxItem* FindRow(const GUID& guid);
+  CWebRadioExplorerListboxItem* FindRow(const GUID& guid) { return FindRowOf(guid); }
+  std::vector<CWebRadioExplorerListboxItem*> Rows();
 
   GUID m_folder{};
+  bool m_foldersOnly = false;
+  bool m_deleteFromTree = false;
   std::vector<IWebRadioExplorerListbox*> m_listeners;
 };

@@ -76,6 +76,8 @@ BOOL CSelectStation::OnInitDialog() {
   ::MapDialogRect(m_hWnd, &place);
   auto* list = new CWebRadioExplorerListbox();
   list->AddRef();
+  // A folder choice lists folders only.
+  list->SetFoldersOnly(m_bFoldersWanted);
   if (list->Create(this, IDC_LISTBOX, place.left, place.top, place.right, place.bottom) != 0) {
     list->Release();
     return TRUE;
@@ -99,7 +101,16 @@ BOOL CSelectStation::OnInitDialog() {
     }
   list->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top);
   list->ShowWindow(SW_SHOW);
-  if (m_bHasPreselect) list->SelectStation(m_Preselect.guid);
+  // The preselected entry shown in its folder and selected, by its path
+  // (the station so named when the list has it under another identifier).
+  if (m_bHasPreselect) {
+    CRadioDef named;
+    GUID which = m_Preselect.guid;
+    if (!CStationManager::GetInstance()->FindEntry(which, &named) &&
+        CStationManager::GetInstance()->FindStation(m_Preselect.name, m_Preselect.guid, &named))
+      which = named.guid;
+    list->GoToPath(CWebRadioExplorerListbox::GetPath(which));
+  }
   // Shown now: the list's own messages keep the modal loop from ever
   // finding its queue empty, where it would show the dialog.
   ShowWindow(SW_SHOW);
@@ -172,7 +183,7 @@ BOOL CSelectStation::OnCommand(WPARAM wParam, LPARAM lParam) {
     // The station found is shown in its folder and selected.
     CWebRadioSearchDialog search(this);
     if (search.DoModal() == IDOK && search.HasFoundStation() && m_pList != nullptr) {
-      m_pList->SelectStation(search.GetFoundStation().guid);
+      m_pList->GoToStation(search.GetFoundStation().guid);
       if (HWND view = m_pList->GetViewHwnd()) ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(view), TRUE);
     }
     return TRUE;

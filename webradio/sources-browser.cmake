@@ -1,0 +1,3 @@
+# The station list box's editing: the clipboard, deleting, neighbours, paths
+# and the context menu.
+list(APPEND webradio_tests tests/StationListboxTest.cpp)

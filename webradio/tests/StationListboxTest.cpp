@@ -1,0 +1,545 @@
+// The station list box's editing: cut, copy and paste of stations and
+// folders through the clipboard (the clipboard's text judged by xmllint),
+// deleting with the neighbour that takes the selection, the neighbour
+// stations the station dialog steps through, going to paths and entries,
+// the folders-only list and the context menu's entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "appgui/SkinImages.h"
+#include "platform/mfc/Menu.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/kernel/Memory.h"
+#include "platform/win32/user/Clipboard.h"
+#include "webradio/StationManager.h"
+#include "webradio/WebRadioExplorerListbox.h"
+#include "webradio/WebradioServices.h"
+
+namespace {
+
+const char* const kList = R"(<document versionMajor="2" versionMinor="5">
+  <Folder guid="{10000000-0000-0000-0000-000000000001}" name="Rock">
+    <Folder guid="{10000000-0000-0000-0000-000000000002}" name="Klassik-Rock">
+      <Station guid="{20000000-0000-0000-0000-000000000004}" name="Radio 1975" address="http://r.example/75" kind="1"/>
+      <Station guid="{20000000-0000-0000-0000-000000000005}" name="Radio 1977" address="http://r.example/77" kind="1"/>
+    </Folder>
+    <Station guid="{20000000-0000-0000-0000-000000000001}" name="Rock Antenne" address="http://rock.example/s" kind="1" bitrate="128"/>
+  </Folder>
+  <Folder guid="{10000000-0000-0000-0000-000000000003}" name="Pop"/>
+  <Folder guid="{10000000-0000-0000-0000-000000000006}" name="AC/DC"/>
+  <Station guid="{20000000-0000-0000-0000-000000000002}" name="Klassik Welle" address="http://k.example/ogg" kind="2"/>
+  <Station guid="{20000000-0000-0000-0000-000000000003}" name="Jazz Drei" address="http://j.example/3" kind="1" web="https://j.example"/>
+  <Station guid="{20000000-0000-0000-0000-000000000006}" name="Zebra" address="http://z.example/" kind="1"/>
+</document>)";
+
+GUID G(const wchar_t* text) {
+  GUID g{};
+  EXPECT_TRUE(CStationManager::TextToGuid(text, &g)) << "bad test GUID";
+  return g;
+}
+
+const GUID kRock = G(L"{10000000-0000-0000-0000-000000000001}");
+const GUID kClassicRock = G(L"{10000000-0000-0000-0000-000000000002}");
+const GUID kPop = G(L"{10000000-0000-0000-0000-000000000003}");
+const GUID kAcdc = G(L"{10000000-0000-0000-0000-000000000006}");
+const GUID kAntenne = G(L"{20000000-0000-0000-0000-000000000001}");
+const GUID kWelle = G(L"{20000000-0000-0000-0000-000000000002}");
+const GUID kJazz = G(L"{20000000-0000-0000-0000-000000000003}");
+const GUID kZebra = G(L"{20000000-0000-0000-0000-000000000006}");
+const GUID k1977 = G(L"{20000000-0000-0000-0000-000000000005}");
+
+bool Same(const GUID& a, const GUID& b) { return CStationManager::GuidToText(a) == CStationManager::GuidToText(b); }
+
+std::vector<std::wstring> Names(const std::vector<CRadioDef>& entries) {
+  std::vector<std::wstring> names;
+  for (const CRadioDef& e : entries) names.push_back(e.name);
+  return names;
+}
+
+std::vector<std::wstring> Messages;
+int RecordMessage(const wchar_t* text, UINT) {
+  Messages.push_back(text != nullptr ? text : L"");
+  return IDOK;
+}
+
+// The clipboard's text in the list's format ("" without).
+std::string ClipboardXml() {
+  std::string xml;
+  if (!::OpenClipboard(nullptr)) return xml;
+  if (HANDLE data = ::GetClipboardData(CWebRadioExplorerListbox::ClipboardFormat())) {
+    if (const char* bytes = static_cast<const char*>(::GlobalLock(data))) {
+      xml.assign(bytes, strnlen(bytes, ::GlobalSize(data)));
+      ::GlobalUnlock(data);
+    }
+  }
+  ::CloseClipboard();
+  return xml;
+}
+
+std::string XPath(const std::string& xml, const std::string& expression) {
+  const auto run = sonvera::testing::RunTool({"xmllint", "--nonet", "--xpath", expression, "-"}, xml);
+  return run.out.substr(0, run.out.find_last_not_of('\n') + 1);
+}
+
+class StationListboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+    CStationManager::DestroyInstance();
+    manager = CStationManager::GetInstance();
+    ASSERT_TRUE(manager->LoadStationListXml(kList, false));
+    CWebRadioExplorerListbox::ClearClipboardFolder();
+    if (::OpenClipboard(nullptr)) {
+      ::EmptyClipboard();
+      ::CloseClipboard();
+    }
+    Messages.clear();
+    SetWebradioMessageHandler(&RecordMessage);
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr));
+    list = new CWebRadioExplorerListbox();
+    list->AddRef();
+    ASSERT_EQ(list->Create(&parent, CWebRadioExplorerListbox::kListId, 0, 0, 780, 580), 0);
+  }
+  void TearDown() override {
+    CWebRadioExplorerListbox::SetMenuRunner(nullptr);
+    if (list != nullptr) {
+      if (list->GetSafeHwnd() != nullptr) list->DestroyWindow();
+      list->Release();
+    }
+    if (parent.GetSafeHwnd() != nullptr) parent.DestroyWindow();
+    SetWebradioMessageHandler(nullptr);
+    CWebRadioExplorerListbox::ClearClipboardFolder();
+    CStationManager::DestroyInstance();
+    CSkinImageListMgr::SetErrorReporter(nullptr);
+  }
+  std::vector<std::wstring> Rows() {
+    std::vector<std::wstring> rows;
+    for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+      rows.push_back(static_cast<LPCWSTR>(c->GetText()));
+    return rows;
+  }
+  std::vector<std::wstring> Selected() {
+    std::vector<std::wstring> names;
+    for (CWebRadioExplorerListboxItem* row : list->GetSelectedEntries()) names.push_back(row->GetDefinition().name);
+    return names;
+  }
+  std::wstring Focused() {
+    CWebRadioExplorerListboxItem* row = list->GetFocusedEntry();
+    return row != nullptr ? row->GetDefinition().name : L"<none>";
+  }
+  void Select(std::initializer_list<GUID> guids) {
+    list->SelectAll(false);
+    bool first = true;
+    for (const GUID& g : guids) {
+      CWebRadioExplorerListboxItem* row = list->FindRowOf(g);
+      ASSERT_NE(row, nullptr);
+      if (first) list->SetCurrentItem(row);
+      first = false;
+      list->SelectItem(row, true, true);
+    }
+  }
+  CRadioDef Entry(const GUID& folder, const std::wstring& name) {
+    for (const CRadioDef& e : manager->GetEntries(folder))
+      if (e.name == name) return e;
+    ADD_FAILURE() << "no entry named so";
+    return {};
+  }
+
+  CStationManager* manager = nullptr;
+  CWnd parent;
+  CWebRadioExplorerListbox* list = nullptr;
+};
+
+// A copy puts the selected station and folder, the folder with everything
+// in it, on the clipboard as a station list; the tree keeps them.
+TEST_F(StationListboxTest, ACopyPutsTheSelectionWithItsContentsOnTheClipboardAsAStationList) {
+  Select({kRock, kWelle});
+  ASSERT_TRUE(list->CutOrCopy(CWebRadioExplorerListbox::ClipboardFormat(), false));
+  const std::string xml = ClipboardXml();
+  ASSERT_FALSE(xml.empty());
+  EXPECT_EQ(XPath(xml, "count(/document/Folder[@name='Rock']/Folder[@name='Klassik-Rock']/Station)"), "2");
+  EXPECT_EQ(XPath(xml, "string(/document/Folder[@name='Rock']/Station/@address)"), "http://rock.example/s");
+  EXPECT_EQ(XPath(xml, "string(/document/Station[@name='Klassik Welle']/@kind)"), "2");
+  EXPECT_EQ(XPath(xml, "count(//Station[@name='Jazz Drei'])"), "0");
+  EXPECT_EQ(Names(CWebRadioExplorerListbox::GetClipboardFolder()).size(), 6u);
+  CRadioDef still;
+  EXPECT_TRUE(manager->FindEntry(k1977, &still));
+  EXPECT_TRUE(manager->FindEntry(kWelle, &still));
+  EXPECT_TRUE(Messages.empty());
+}
+
+// Pasting into another folder copies the folder with its contents and the
+// station (a copy linked to the station); the same paste again adds
+// nothing, as every entry has its namesake there; the clipboard keeps
+// its content for a paste elsewhere.
+TEST_F(StationListboxTest, PasteIntoAFolderKeepsTheEntriesAndASecondPasteAddsNothing) {
+  Select({kRock, kWelle});
+  ASSERT_TRUE(list->CutOrCopy(CWebRadioExplorerListbox::ClipboardFormat(), false));
+  list->ShowFolder(kPop);
+  EXPECT_EQ(list->Paste(), 2);
+  EXPECT_EQ(Names(manager->GetEntries(kPop)), (std::vector<std::wstring>{L"Rock", L"Klassik Welle"}));
+  const CRadioDef rock = Entry(kPop, L"Rock");
+  EXPECT_FALSE(Same(rock.guid, kRock));
+  EXPECT_EQ(Names(manager->GetEntries(rock.guid)), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+  const CRadioDef classic = Entry(rock.guid, L"Klassik-Rock");
+  EXPECT_EQ(Names(manager->GetEntries(classic.guid)), (std::vector<std::wstring>{L"Radio 1975", L"Radio 1977"}));
+  EXPECT_EQ(Entry(rock.guid, L"Rock Antenne").bitRate, 128);
+  const CRadioDef welle = Entry(kPop, L"Klassik Welle");
+  EXPECT_FALSE(Same(welle.guid, kWelle));
+  EXPECT_TRUE(Same(welle.link, kWelle));
+  EXPECT_EQ(welle.address, "http://k.example/ogg");
+  // The originals stay where they were.
+  EXPECT_EQ(Names(manager->GetEntries(kClassicRock)), (std::vector<std::wstring>{L"Radio 1975", L"Radio 1977"}));
+  // The pasted rows are selected.
+  EXPECT_EQ(Selected(), (std::vector<std::wstring>{L"Rock", L"Klassik Welle"}));
+
+  EXPECT_EQ(list->Paste(), 0);
+  EXPECT_EQ(manager->GetEntries(kPop).size(), 2u);
+  list->ShowFolder(kAcdc);
+  EXPECT_EQ(list->Paste(), 2);
+  EXPECT_EQ(Names(manager->GetEntries(kAcdc)), (std::vector<std::wstring>{L"Rock", L"Klassik Welle"}));
+}
+
+// A namesake is a title without regard to case at the same rate (a rate
+// in bit/s read as kbit/s); another rate is no namesake.
+TEST_F(StationListboxTest, APasteLeavesOutOnlyNamesakesAtTheSameRate) {
+  struct Case {
+    const char* what;
+    std::wstring name;
+    int rate;
+    bool pasted;
+  } cases[] = {
+      {"same name, other case, same rate", L"rock antenne", 128, false},
+      {"rate in bit/s", L"Rock Antenne", 128000, false},
+      {"other rate", L"Rock Antenne", 64, true},
+      {"other name", L"Rock Antenne 2", 128, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(manager->LoadStationListXml(kList, false));
+    CRadioDef station;
+    station.guid = CStationManager::NewGuid();
+    station.parent = kPop;
+    station.name = c.name;
+    station.bitRate = c.rate;
+    station.address = "http://other.example/";
+    ASSERT_TRUE(manager->AddEntry(station));
+    list->ShowFolder(kPop);
+    Select({station.guid});
+    ASSERT_TRUE(list->CutOrCopy(CWebRadioExplorerListbox::ClipboardFormat(), false));
+    list->ShowFolder(kRock);
+    EXPECT_EQ(list->Paste(), c.pasted ? 1 : 0) << c.what;
+    EXPECT_EQ(manager->GetEntries(kRock).size(), c.pasted ? 3u : 2u) << c.what;
+  }
+}
+
+// A cut takes the station and the folder out of the tree; pasted, they
+// come back as themselves (their identifiers) in the folder shown.
+TEST_F(StationListboxTest, ACutMovesTheEntriesAndThePasteBringsThemBackAsThemselves) {
+  list->ShowFolder(kRock);
+  Select({kClassicRock, kAntenne});
+  ASSERT_TRUE(list->CutOrCopy(CWebRadioExplorerListbox::ClipboardFormat(), true));
+  EXPECT_TRUE(manager->GetEntries(kRock).empty());
+  EXPECT_TRUE(Rows().empty());
+  CRadioDef gone;
+  EXPECT_FALSE(manager->FindEntry(k1977, &gone));
+  EXPECT_EQ(XPath(ClipboardXml(), "count(//Station)"), "3");
+  list->ShowFolder(kPop);
+  EXPECT_EQ(list->Paste(), 2);
+  CRadioDef back;
+  ASSERT_TRUE(manager->FindEntry(kClassicRock, &back));
+  EXPECT_TRUE(Same(back.parent, kPop));
+  ASSERT_TRUE(manager->FindEntry(k1977, &back));
+  EXPECT_TRUE(Same(back.parent, kClassicRock));
+  ASSERT_TRUE(manager->FindEntry(kAntenne, &back));
+  EXPECT_TRUE(Same(back.parent, kPop));
+  EXPECT_TRUE(CStationManager::IsNullGuid(back.link));
+}
+
+// The favourites folder has no parent to leave: a cut of it with a station
+// moves the station only.
+TEST_F(StationListboxTest, ACutOfTheFavouritesFolderMovesNothingOfIt) {
+  Select({CStationManager::FavouritesFolder(), kZebra});
+  ASSERT_TRUE(list->CutOrCopy(CWebRadioExplorerListbox::ClipboardFormat(), true));
+  EXPECT_EQ(Names(CWebRadioExplorerListbox::GetClipboardFolder()), (std::vector<std::wstring>{L"Zebra"}));
+  CRadioDef entry;
+  EXPECT_TRUE(manager->FindEntry(CStationManager::FavouritesFolder(), &entry));
+  EXPECT_FALSE(manager->FindEntry(kZebra, &entry));
+}
+
+// A station list another copy of the program put on the clipboard is
+// pasted; when other data replaced ours the clipboard folder is pasted.
+TEST_F(StationListboxTest, PasteTakesTheClipboardsStationListElseTheClipboardFolder) {
+  const std::string other = R"(<document versionMajor="1" versionMinor="1">
+  <Station guid="{30000000-0000-0000-0000-000000000001}" name="Fremd FM" address="http://f.example/" kind="1"/>
+</document>)";
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  ASSERT_TRUE(::EmptyClipboard());
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, other.size() + 1);
+  std::memcpy(::GlobalLock(memory), other.c_str(), other.size() + 1);
+  ::GlobalUnlock(memory);
+  ASSERT_NE(::SetClipboardData(CWebRadioExplorerListbox::ClipboardFormat(), memory), nullptr);
+  ::CloseClipboard();
+  list->ShowFolder(kPop);
+  EXPECT_EQ(list->Paste(), 1);
+  EXPECT_EQ(Names(manager->GetEntries(kPop)), (std::vector<std::wstring>{L"Fremd FM"}));
+  EXPECT_EQ(Entry(kPop, L"Fremd FM").address, "http://f.example/");
+
+  list->ShowRootFolder();
+  Select({kJazz});
+  ASSERT_TRUE(list->CutOrCopy(CWebRadioExplorerListbox::ClipboardFormat(), false));
+  ASSERT_TRUE(sonvera::win32::user::SetClipboardText(nullptr, L"irgendein Text"));
+  list->ShowFolder(kAcdc);
+  EXPECT_EQ(list->Paste(), 1);
+  EXPECT_EQ(Names(manager->GetEntries(kAcdc)), (std::vector<std::wstring>{L"Jazz Drei"}));
+}
+
+// A clipboard another window holds open: the copy says so and stops, and
+// the tree keeps a station that was to be cut.
+TEST_F(StationListboxTest, AClipboardThatCannotBeOpenedStopsTheCutWithItsMessage) {
+  // The clipboard is held open by another thread.
+  std::atomic<bool> open{false}, release{false};
+  std::thread holder([&] {
+    open = ::OpenClipboard(nullptr) != FALSE;
+    while (open && !release) ::Sleep(5);
+    if (open) ::CloseClipboard();
+  });
+  for (int i = 0; i < 400 && !open; ++i) ::Sleep(5);
+  ASSERT_TRUE(open.load());
+  Select({kZebra});
+  EXPECT_FALSE(list->CutOrCopy(CWebRadioExplorerListbox::ClipboardFormat(), true));
+  release = true;
+  holder.join();
+  EXPECT_EQ(Messages, (std::vector<std::wstring>{L"Cannot open the Clipboard"}));
+  CRadioDef kept;
+  EXPECT_TRUE(manager->FindEntry(kZebra, &kept));
+}
+
+// Deleting a folder takes everything in it out of the tree; the selection
+// goes to a neighbour chosen before the deletion.
+TEST_F(StationListboxTest, DeletingAFolderTakesItsContentsAndSelectsTheNeighbour) {
+  Select({kRock});
+  EXPECT_EQ(list->DeleteSelected(true), 1);
+  for (const GUID& g : {kRock, kClassicRock, k1977, kAntenne}) {
+    CRadioDef entry;
+    EXPECT_FALSE(manager->FindEntry(g, &entry)) << CStationManager::GuidToText(g).c_str();
+  }
+  const std::vector<std::wstring> rows = Rows();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), L"Rock"), 0);
+  // The first station after the deleted folder.
+  EXPECT_EQ(Selected(), (std::vector<std::wstring>{L"Klassik Welle"}));
+}
+
+TEST_F(StationListboxTest, TheNeighbourAfterADeleteAsACaseTable) {
+  struct Case {
+    const char* what;
+    std::vector<GUID> selected;
+    const wchar_t* chosen;  // null: nothing selected
+  } cases[] = {
+      {"a station in the middle: the next station", {kJazz}, L"Zebra"},
+      {"the last station: the nearest before", {kZebra}, L"Jazz Drei"},
+      {"a folder: the first station after it", {kPop}, L"Klassik Welle"},
+      {"a folder and every station: the first folder after it", {kPop, kWelle, kJazz, kZebra}, L"AC/DC"},
+      {"every station: no folder after them, nothing", {kWelle, kJazz, kZebra}, nullptr},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(manager->LoadStationListXml(kList, false));
+    list->ShowRootFolder();
+    list->SelectAll(false);
+    for (const GUID& g : c.selected) list->SelectItem(list->FindRowOf(g), true, true);
+    EXPECT_EQ(list->DeleteSelected(true), static_cast<int>(c.selected.size())) << c.what;
+    if (c.chosen == nullptr)
+      EXPECT_TRUE(Selected().empty()) << c.what;
+    else
+      EXPECT_EQ(Selected(), std::vector<std::wstring>{c.chosen}) << c.what;
+  }
+}
+
+// The favourites folder selected with a station: the station goes, the
+// folder stays; a delete from the list alone leaves the tree as it is.
+TEST_F(StationListboxTest, DeleteKeepsTheFavouritesFolderAndFromTheListAloneKeepsTheTree) {
+  Select({CStationManager::FavouritesFolder(), kZebra});
+  EXPECT_EQ(list->DeleteSelected(true), 1);
+  CRadioDef entry;
+  EXPECT_TRUE(manager->FindEntry(CStationManager::FavouritesFolder(), &entry));
+  EXPECT_FALSE(manager->FindEntry(kZebra, &entry));
+  EXPECT_EQ(Rows().front(), L"Favoriten");
+
+  Select({kJazz});
+  EXPECT_EQ(list->DeleteSelected(false), 1);
+  const std::vector<std::wstring> rows = Rows();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), L"Jazz Drei"), 0);
+  EXPECT_TRUE(manager->FindEntry(kJazz, &entry));
+}
+
+// The station dialog's "<<" and ">>": the selection moves one row and the
+// new row's entry is given; at either end nothing is given and the
+// selection stays.
+TEST_F(StationListboxTest, TheNeighbourStationMovesTheSelectionAndStopsAtTheEnds) {
+  list->ShowFolder(kClassicRock);
+  const std::vector<std::wstring> rows = Rows();
+  ASSERT_EQ(rows, (std::vector<std::wstring>{L"Radio 1975", L"Radio 1977"}));
+  IWebRadioStationDlg* dialogSide = list;
+  Select({G(L"{20000000-0000-0000-0000-000000000004}")});
+  CRadioDef station;
+  EXPECT_FALSE(dialogSide->GetNeighbourStation(false, &station));
+  EXPECT_TRUE(station.name.empty());
+  EXPECT_EQ(Focused(), L"Radio 1975");
+  ASSERT_TRUE(dialogSide->GetNeighbourStation(true, &station));
+  EXPECT_EQ(station.name, L"Radio 1977");
+  EXPECT_EQ(Focused(), L"Radio 1977");
+  EXPECT_EQ(Selected(), (std::vector<std::wstring>{L"Radio 1977"}));
+  CRadioDef none;
+  EXPECT_FALSE(dialogSide->GetNeighbourStation(true, &none));
+  EXPECT_EQ(Focused(), L"Radio 1977");
+  ASSERT_TRUE(dialogSide->GetNeighbourStation(false, &station));
+  EXPECT_EQ(station.name, L"Radio 1975");
+}
+
+// Paths: an entry's path finds it again (a name with "/" quoted), shown in
+// its folder and selected; a favourite's path goes below the favourites;
+// a path that names nothing leaves the list as it is.
+TEST_F(StationListboxTest, PathsFindTheirEntriesInTheirFolders) {
+  EXPECT_EQ(CWebRadioExplorerListbox::GetPath(k1977), L"/Rock/Klassik-Rock/Radio 1977");
+  EXPECT_EQ(CWebRadioExplorerListbox::GetPath(kAcdc), L"/\"AC/DC\"");
+  ASSERT_TRUE(list->GoToPath(L"/Rock/Klassik-Rock/Radio 1977"));
+  EXPECT_TRUE(Same(list->GetCurrentFolder(), kClassicRock));
+  EXPECT_EQ(Selected(), (std::vector<std::wstring>{L"Radio 1977"}));
+  ASSERT_TRUE(list->GoToPath(CWebRadioExplorerListbox::GetPath(kAcdc)));
+  EXPECT_TRUE(CStationManager::IsNullGuid(list->GetCurrentFolder()));
+  EXPECT_EQ(Selected(), (std::vector<std::wstring>{L"AC/DC"}));
+
+  CRadioDef favourite;
+  favourite.guid = CStationManager::NewGuid();
+  favourite.parent = CStationManager::FavouritesFolder();
+  favourite.name = L"Radio 1977";
+  favourite.link = k1977;
+  ASSERT_TRUE(manager->AddEntry(favourite));
+  const std::wstring path = CWebRadioExplorerListbox::GetPath(favourite.guid);
+  EXPECT_EQ(path, L"/Favoriten/Radio 1977");
+  ASSERT_TRUE(list->GoToPath(path));
+  EXPECT_TRUE(Same(list->GetCurrentFolder(), CStationManager::FavouritesFolder()));
+  EXPECT_TRUE(Same(list->GetFocusedEntry()->GetDefinition().guid, favourite.guid));
+
+  const std::vector<std::wstring> before = Rows();
+  for (const wchar_t* missing : {L"/Rock/Nirgends", L"", L"/Rock/Rock Antenne/Radio 1975", L"/Klassik-Rock"})
+    EXPECT_FALSE(list->GoToPath(missing)) << missing;
+  EXPECT_EQ(Rows(), before);
+  EXPECT_TRUE(Same(list->GetCurrentFolder(), CStationManager::FavouritesFolder()));
+}
+
+// Going to a station shows its folder with its row selected; going to a
+// folder shows the folder; to a folder and item, the item in the folder.
+TEST_F(StationListboxTest, GoingToStationsAndFolders) {
+  ASSERT_TRUE(list->GoToStation(kAntenne));
+  EXPECT_TRUE(Same(list->GetCurrentFolder(), kRock));
+  EXPECT_EQ(Selected(), (std::vector<std::wstring>{L"Rock Antenne"}));
+  ASSERT_TRUE(list->GoToStation(kClassicRock));
+  EXPECT_TRUE(Same(list->GetCurrentFolder(), kClassicRock));
+  ASSERT_TRUE(list->GoToFolder(kClassicRock, k1977));
+  EXPECT_EQ(Selected(), (std::vector<std::wstring>{L"Radio 1977"}));
+  EXPECT_FALSE(list->GoToStation(CStationManager::NewGuid()));
+  EXPECT_TRUE(Same(list->GetCurrentFolder(), kClassicRock));
+  // An unknown folder: the root, where the station is not.
+  EXPECT_FALSE(list->GoToFolder(CStationManager::NewGuid(), k1977));
+  EXPECT_TRUE(CStationManager::IsNullGuid(list->GetCurrentFolder()));
+}
+
+TEST_F(StationListboxTest, AFolderChoiceListsFoldersOnly) {
+  list->SetFoldersOnly(true);
+  list->ShowRootFolder();
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Pop", L"AC/DC"}));
+  list->ShowFolder(kRock);
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Klassik-Rock"}));
+  list->SetFoldersOnly(false);
+  list->Refresh();
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+}
+
+// The context menu's entries for what was clicked.
+std::vector<UINT> MenuIds(CMenu& menu, std::vector<UINT>* grey = nullptr) {
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+    const UINT id = menu.GetMenuItemID(static_cast<int>(i));
+    if (id == 0) continue;
+    ids.push_back(id);
+    if (grey != nullptr && (menu.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED)) grey->push_back(id);
+  }
+  return ids;
+}
+
+bool Has(const std::vector<UINT>& ids, UINT id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+TEST_F(StationListboxTest, TheContextMenuFitsTheClickedRow) {
+  struct Case {
+    const char* what;
+    GUID folder;
+    GUID clicked;  // null: no row
+    std::vector<UINT> present, absent, grey;
+  } cases[] = {
+      {"a station with a website", GUID{}, kJazz, {35194, 35203, 32606, 32614, 35196, 35197, 57634, 57635}, {}, {57637}},
+      {"a station without one", GUID{}, kZebra, {32606}, {}, {32606}},
+      {"a folder", GUID{}, kRock, {35196, 35203}, {32606, 32614}, {}},
+      {"the favourites folder", GUID{}, CStationManager::FavouritesFolder(), {35194}, {35196, 35197, 35203}, {}},
+      {"no row", kClassicRock, GUID{}, {35195, 35197}, {35196}, {35194, 32606, 32614, 57634, 57635}},
+  };
+  for (const Case& c : cases) {
+    list->ShowFolder(c.folder);
+    list->SelectAll(false);
+    CWebRadioExplorerListboxItem* row = nullptr;
+    if (!CStationManager::IsNullGuid(c.clicked)) {
+      row = list->FindRowOf(c.clicked);
+      ASSERT_NE(row, nullptr) << c.what;
+      list->SelectItem(row, true, false);
+    }
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    list->BuildContextMenu(menu, row);
+    std::vector<UINT> grey;
+    const std::vector<UINT> ids = MenuIds(menu, &grey);
+    for (UINT id : c.present) EXPECT_TRUE(Has(ids, id)) << c.what << " " << id;
+    for (UINT id : c.absent) EXPECT_FALSE(Has(ids, id)) << c.what << " " << id;
+    for (UINT id : c.grey) EXPECT_TRUE(Has(grey, id)) << c.what << " grey " << id;
+    if (row != nullptr) {
+      for (UINT id : {35194u, 57634u, 57635u}) EXPECT_FALSE(Has(grey, id)) << c.what << " " << id;
+    }
+  }
+}
+
+// "Kopieren" and "Einfügen" chosen in the menu, and the keyboard's copy
+// and paste, copy the station into the folder shown.
+UINT g_choice = 0;
+UINT Choose(CMenu& menu, CWnd*, POINT) {
+  return (menu.GetMenuState(g_choice, MF_BYCOMMAND) & MF_GRAYED) ? 0 : g_choice;
+}
+
+TEST_F(StationListboxTest, TheMenusAndTheKeysCopyAndPasteReachTheClipboard) {
+  CWebRadioExplorerListbox::SetMenuRunner(&Choose);
+  Select({kZebra});
+  g_choice = CWebRadioExplorerListbox::kCmdCopy;
+  ASSERT_TRUE(list->OnContextMenu(POINT{20, 20}));
+  EXPECT_EQ(XPath(ClipboardXml(), "string(//Station/@name)"), "Zebra");
+  list->ShowFolder(kPop);
+  g_choice = CWebRadioExplorerListbox::kCmdPaste;
+  ASSERT_TRUE(list->OnContextMenu(POINT{20, 20}));
+  EXPECT_EQ(Names(manager->GetEntries(kPop)), (std::vector<std::wstring>{L"Zebra"}));
+
+  list->ShowRootFolder();
+  Select({kJazz});
+  EXPECT_TRUE(list->OnTargetAction(0, 1, 0, TRUE, CActiveKeyboardTarget::eCut));
+  CRadioDef entry;
+  EXPECT_FALSE(manager->FindEntry(kJazz, &entry));
+  list->ShowFolder(kAcdc);
+  EXPECT_TRUE(list->OnTargetAction(0, 1, 0, TRUE, CActiveKeyboardTarget::ePaste));
+  ASSERT_TRUE(manager->FindEntry(kJazz, &entry));
+  EXPECT_TRUE(Same(entry.parent, kAcdc));
+  EXPECT_TRUE(list->OnTargetAction(0, 1, 0, TRUE, CActiveKeyboardTarget::eDelete));
+  EXPECT_FALSE(manager->FindEntry(kJazz, &entry));
+}
+
+}  // namespace
