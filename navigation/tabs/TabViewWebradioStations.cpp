@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "appgui/ContainerDlg.h"
+#include "appgui/KeyboardHandlerBase.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -106,6 +107,7 @@ CTabViewWebradioStations::~CTabViewWebradioStations() {
   if (m_pRecordingJob != nullptr) ReleaseRecordingJob();
   if (m_pList != nullptr) {
     m_pList->RemoveListboxListener(this);
+    if (CActiveKeyTragetAggregator* keys = m_pList->GetAggregator()) keys->RemoveTarget(m_pList);
     if (m_pList->GetSafeHwnd() != nullptr) m_pList->DestroyWindow();
     m_pList->Release();
     m_pList = nullptr;
@@ -131,6 +133,9 @@ BOOL CTabViewWebradioStations::OnInitDialog() {
     list->ApplyLayoutLook(*this, kListLayoutName);
     list->ShowWindow(SW_SHOW);
     m_pList = list;
+    // The list takes the window's keys while it is the active target (a
+    // click on it makes it so): cut, copy, paste, delete, select all.
+    if (CKeyboardHandlerBase* keys = GetKeyboardHandler()) keys->AddTarget(list, kKeyboardPriority);
   } else {
     list->RemoveListboxListener(this);
     list->Release();

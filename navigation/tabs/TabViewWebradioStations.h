@@ -46,6 +46,7 @@ class CTabViewWebradioStations : public CTabView,
     eTaskRecordEnded = 3, eTaskRecordStarted = 4, eTaskRecordStopped = 5,
   };
   static constexpr int kListId = 2962;
+  static constexpr int kKeyboardPriority = 22;
   // The list's section of the layout file.
   static constexpr const wchar_t* kListLayoutName = L"IDC_MYLIST_WEBRADIO";
   static constexpr const wchar_t* kLayoutFile = L"Dialogs\\TabViewWebradioStations.ini";

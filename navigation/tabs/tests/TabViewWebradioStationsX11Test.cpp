@@ -8,7 +8,12 @@
 //   loopback station service, the newer list downloads in the station
 //   update's dialog, "Schließen" ends it, and the list file then holds the
 //   new list (xmllint) (`...-section-update.png`, `...-updated.png`);
-// - a text no station has: the search says so, "Schließen" keeps the page.
+// - a text no station has: the search says so, "Schließen" keeps the page;
+// - the list's context menu, opened by the right button on a station and
+//   on a folder's empty rows, copies the station ("Kopieren") and pastes it
+//   into the folder ("Einfügen"): the clipboard holds the station list
+//   (xmllint), the folder the station (`webradio-stations-menu.png`,
+//   `...-pasted.png`).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +41,11 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Testing.h"
+#include "platform/win32/user/Clipboard.h"
 #include "platform/win32/user/Headless.h"
+#include "platform/win32/user/Menu.h"
+#include "platform/win32/kernel/Memory.h"
+#include "platform/mfc/Menu.h"
 #include "platform/wininet/tests/LoopbackServer.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -419,6 +428,143 @@ TEST_F(WebradioStationsX11, AktualisierenOnTheSectionRowUpdatesTheListThroughIts
       {"xmllint", "--nonet", "--xpath", "count(//Station[@name='Radio 1977'])", listFile_});
   EXPECT_EQ(old.out.substr(0, old.out.find('\n')), "0") << old.err;
   server.Release();
+}
+
+// The context menu the list opens, shown for real; its handle is kept
+// for the script that clicks its entries.
+HMENU g_openMenu = nullptr;
+UINT TrackRealMenu(CMenu& menu, CWnd* owner, POINT screen) {
+  g_openMenu = menu.GetSafeHmenu();
+  const UINT chosen = static_cast<UINT>(
+      menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, owner));
+  g_openMenu = nullptr;
+  return chosen;
+}
+
+// A click on the open menu's entry with that command.
+bool ClickMenuCommand(UINT command) {
+  HMENU menu = g_openMenu;
+  if (menu == nullptr) return false;
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    if (::GetMenuItemID(menu, i) != command) continue;
+    RECT item{};
+    if (!::GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &item)) return false;
+    return sonvera::testing::XClickAt((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+  }
+  return false;
+}
+
+void RightClickAt(POINT at) {
+  sonvera::testing::XMoveTo(at.x, at.y);
+  Pump(100);
+  sonvera::testing::XButton(3, true);
+  Pump(50);
+  sonvera::testing::XButton(3, false);
+}
+
+TEST_F(WebradioStationsX11, TheListsMenuCopiesAStationAndPastesItIntoAFolder) {
+  CWebRadioExplorerListbox* list = page_->GetStationList();
+  ASSERT_NE(list, nullptr);
+  CWebRadioExplorerListbox::SetMenuRunner(&TrackRealMenu);
+  // An earlier case's station may have brought its folder back.
+  list->ShowRootFolder();
+  Pump(200);
+  auto rowPoint = [&](const std::wstring& name, POINT* at) {
+    for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c)) {
+      auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(c);
+      RECT place{};
+      if (row == nullptr || row->GetDefinition().name != name || !list->GetView()->GetItemRect(c, &place)) continue;
+      *at = POINT{place.left + 40, (place.top + place.bottom) / 2};
+      ::ClientToScreen(list->GetViewHwnd(), at);
+      return true;
+    }
+    return false;
+  };
+  POINT station{};
+  ASSERT_TRUE(rowPoint(L"Klassik Welle", &station));
+  sonvera::testing::XClickAt(station.x, station.y);
+  ASSERT_TRUE(PumpUntil([&] { return FocusedStation() == L"Klassik Welle"; }, 5000));
+  bool copied = false, pasted = false;
+  // The menu's entries are clicked from a timer while its loop runs.
+  std::vector<std::pair<UINT, const char*>> wanted{{CWebRadioExplorerListbox::kCmdCopy, "webradio-stations-menu.png"},
+                                                  {CWebRadioExplorerListbox::kCmdPaste, nullptr}};
+  static std::vector<std::pair<UINT, const char*>>* pending = nullptr;
+  pending = &wanted;
+  const UINT_PTR clicker = ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (g_openMenu == nullptr || pending == nullptr || pending->empty()) return;
+    const auto step = pending->front();
+    pending->erase(pending->begin());
+    // The screen with the open menu, taken by ImageMagick.
+    if (step.second != nullptr)
+      sonvera::testing::RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath(step.second)});
+    EXPECT_TRUE(ClickMenuCommand(step.first)) << "no menu entry " << step.first;
+  });
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 30000, &EndLingering);
+  RightClickAt(station);
+  copied = PumpUntil(
+      [&] {
+        if (wanted.size() != 1 || g_openMenu != nullptr) return false;
+        return ::IsClipboardFormatAvailable(CWebRadioExplorerListbox::ClipboardFormat()) != FALSE;
+      },
+      10000);
+  EXPECT_TRUE(copied) << "\"Kopieren\" put nothing on the clipboard";
+  std::string xml;
+  if (::OpenClipboard(nullptr)) {
+    if (HANDLE data = ::GetClipboardData(CWebRadioExplorerListbox::ClipboardFormat())) {
+      if (const char* bytes = static_cast<const char*>(::GlobalLock(data))) {
+        xml.assign(bytes, strnlen(bytes, ::GlobalSize(data)));
+        ::GlobalUnlock(data);
+      }
+    }
+    ::CloseClipboard();
+  }
+  const auto name = sonvera::testing::RunTool({"xmllint", "--nonet", "--xpath", "string(//Station/@name)", "-"}, xml);
+  EXPECT_EQ(name.out.substr(0, name.out.find('\n')), "Klassik Welle") << name.err;
+
+  // Into "Rock" by a double click, then the menu on the folder's free rows.
+  POINT folder{};
+  ASSERT_TRUE(rowPoint(L"Rock", &folder));
+  sonvera::testing::XClickAt(folder.x, folder.y);
+  Pump(60);
+  sonvera::testing::XClickAt(folder.x, folder.y);
+  const GUID rock = [] {
+    GUID g{};
+    CStationManager::TextToGuid(L"{10000000-0000-0000-0000-000000000001}", &g);
+    return g;
+  }();
+  ASSERT_TRUE(PumpUntil([&] { return CStationManager::GuidToText(list->GetCurrentFolder()) ==
+                                     CStationManager::GuidToText(rock); }, 5000));
+  RECT view{};
+  ::GetWindowRect(list->GetViewHwnd(), &view);
+  RightClickAt(POINT{view.left + 120, view.bottom - 40});
+  pasted = PumpUntil(
+      [&] {
+        const std::vector<CRadioDef> entries = CStationManager::GetInstance()->GetEntries(rock);
+        return wanted.empty() && g_openMenu == nullptr &&
+               std::any_of(entries.begin(), entries.end(), [](const CRadioDef& e) { return e.name == L"Klassik Welle"; });
+      },
+      10000);
+  ::KillTimer(nullptr, clicker);
+  ::KillTimer(nullptr, guard);
+  pending = nullptr;
+  CWebRadioExplorerListbox::SetMenuRunner(nullptr);
+  Pump(300);
+  Shot(page_->GetSafeHwnd(), "webradio-stations-pasted.png");
+  EXPECT_TRUE(pasted) << "\"Einfügen\" put no station into the folder";
+  EXPECT_NE(list->FindRowOf([&] {
+              for (const CRadioDef& e : CStationManager::GetInstance()->GetEntries(rock))
+                if (e.name == L"Klassik Welle") return e.guid;
+              return GUID{};
+            }()),
+            nullptr)
+      << "the page does not list the pasted station";
+  EXPECT_EQ(FocusedStation(), L"Klassik Welle");
+  // The station stays where it was copied from.
+  CRadioDef original;
+  GUID welle{};
+  CStationManager::TextToGuid(L"{20000000-0000-0000-0000-000000000002}", &welle);
+  ASSERT_TRUE(CStationManager::GetInstance()->FindEntry(welle, &original));
+  EXPECT_TRUE(CStationManager::IsNullGuid(original.parent));
 }
 
 }  // namespace
