@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "appgui/SkinImages.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/commctrl/DateTime.h"
@@ -63,6 +64,9 @@ class DlgJobWebRadioTest : public ::testing::Test {
     OvConfigurationManager::SetFactory(&factory);
     App();
     RegisterSkinnedControlsWithDesigner();
+    // The title lists' list box looks for the skin's pictures, which these
+    // tests do not have.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     ASSERT_TRUE(main.Make());
     App().m_pMainWnd = &main;
     g_messages.clear();
@@ -81,6 +85,7 @@ class DlgJobWebRadioTest : public ::testing::Test {
     App().m_pMainWnd = nullptr;
     if (main.GetSafeHwnd() != nullptr) main.DestroyWindow();
     Pump();
+    CSkinImageListMgr::SetErrorReporter(nullptr);
   }
   COVGUIUtils utils;
   MainWindow main;
@@ -364,14 +369,26 @@ namespace {
 
 using RL = CWebRadioRecListDlg;
 
+CRecordingListbox* ListOf(HWND box) {
+  auto* dialog = dynamic_cast<RL*>(CWnd::FromHandlePermanent(box));
+  return dialog != nullptr ? dialog->GetListbox() : nullptr;
+}
+
+// Each row's column texts joined by tabs, as the list box shows them.
 std::vector<std::wstring> ListRows(HWND box) {
   std::vector<std::wstring> rows;
-  HWND list = ::GetDlgItem(box, RL::IDC_LIST);
-  const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
+  CRecordingListbox* list = ListOf(box);
+  if (list == nullptr) return rows;
+  auto cell = [](CRecordingListboxItem* row, int column) {
     wchar_t text[256] = {};
-    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    rows.emplace_back(text);
+    row->GetColumnText(column, text, 256);
+    return std::wstring(text);
+  };
+  for (CRecordingListboxItem* row : list->Rows()) {
+    const std::wstring text = cell(row, CRecordingListboxItem::eColTitle) + L"\t" +
+                              cell(row, CRecordingListboxItem::eColAuthor) + L"\t" +
+                              cell(row, CRecordingListboxItem::eColAlbum);
+    rows.push_back(text);
   }
   return rows;
 }
@@ -419,10 +436,15 @@ TEST_F(DlgJobWebRadioTest, TheTitleListDialogAddsDeletesAndWritesOnlyOnOk) {
       Enter(box, L"", L"", L"");
       Enter(box, L"Eins", L"Anna", L"anders");
       added = ListRows(box);
-      if (confirm) sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath("webradio-job-wishlist.png"));
+      if (confirm) {
+        ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath("webradio-job-wishlist.png"));
+      }
       // The row "Zwei" (the last) chosen and deleted.
-      ::SendDlgItemMessageW(box, RL::IDC_LIST, LB_SETSEL, FALSE, -1);
-      ::SendDlgItemMessageW(box, RL::IDC_LIST, LB_SETSEL, TRUE, 3);
+      if (CRecordingListbox* rows = ListOf(box)) {
+        rows->SelectAll(false);
+        rows->SelectItem(rows->Rows().at(3), true, true);
+      }
       Press(box, RL::IDC_BTN_DELETE);
       afterDelete = ListRows(box);
       Press(box, confirm ? IDOK : IDCANCEL);

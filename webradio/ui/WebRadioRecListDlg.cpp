@@ -1,6 +1,7 @@
 #include "webradio/ui/WebRadioRecListDlg.h"
 
 #include <algorithm>
+#include <memory>
 #include <cwctype>
 #include <mutex>
 #include <string>
@@ -76,9 +77,13 @@ void CWebRadioRecListDlg::RegisterResources() {
 }
 
 CWebRadioRecListDlg::CWebRadioRecListDlg(CWebRadioMetaInfoList* list, const wchar_t* caption, CWnd* parent)
-    : CJorvoDlg(IDD, parent), m_pList(list), m_pCaption(caption) {
+    : CJorvoDlg(IDD, parent), m_pEdited(list), m_pCaption(caption) {
   RegisterResources();
   SetHelpTopicName(L"Webradio_RecordList");
+}
+
+CWebRadioRecListDlg::~CWebRadioRecListDlg() {
+  if (m_pList != nullptr) m_pList->Release();
 }
 
 void CWebRadioRecListDlg::MapLayoutControls() {
@@ -91,108 +96,92 @@ BOOL CWebRadioRecListDlg::OnInitDialog() {
   if (m_btnOk.GetSafeHwnd() != nullptr) m_btnOk.ModifyOptionFlags(OVB_HANDLE_SHORTCUTS, 0, false);
   if (m_btnCancel.GetSafeHwnd() != nullptr) m_btnCancel.ModifyOptionFlags(OVB_HANDLE_SHORTCUTS, 0, false);
   if (m_pCaption != nullptr) ::SetWindowTextW(m_hWnd, m_pCaption);
-  if (m_pList != nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(m_pList->GetLock());
-    m_Rows = m_pList->GetEntries();
+  // The template's place of the list holds the skinned list box.
+  RECT place{};
+  if (HWND stand = ::GetDlgItem(m_hWnd, IDC_LIST)) {
+    ::GetWindowRect(stand, &place);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&place), 2);
+    ::DestroyWindow(stand);
   }
-  Refill(-1);
+  auto* list = new CRecordingListbox();
+  list->AddRef();
+  if (list->Create(this, IDC_LIST, place.left, place.top, place.right, place.bottom) == 0) {
+    m_pList = list;
+    list->ApplyLayoutLook(*this, L"IDC_LIST");
+    list->HideOtherColumns();
+    list->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top);
+    list->ShowWindow(SW_SHOW);
+  } else {
+    list->Release();
+  }
+  // The rows hold copies of the list's entries, in list order.
+  if (m_pList != nullptr && m_pEdited != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(m_pEdited->GetLock());
+    for (const CWebRadioMetaInfo& entry : m_pEdited->GetEntries()) {
+      auto* row = new CRecordingListboxItem(new CWebRadioMetaInfo(entry), true);
+      if (!m_pList->AddItem(row)) row->Release();
+    }
+  }
+  // Shown now: the list's own messages keep the modal loop from ever
+  // finding its queue empty, where it would show the dialog.
+  ShowWindow(SW_SHOW);
   return TRUE;
 }
 
-void CWebRadioRecListDlg::Refill(int select) {
-  HWND list = ::GetDlgItem(m_hWnd, IDC_LIST);
-  if (list == nullptr) return;
-  ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  for (const CWebRadioMetaInfo& row : m_Rows) {
-    const std::wstring text = (row.title.empty() ? L" " : row.title) + L"\t" + row.author + L"\t" + row.album;
-    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  }
-  if (select >= 0) ::SendMessageW(list, LB_SETSEL, TRUE, select);
+std::vector<CWebRadioMetaInfo> CWebRadioRecListDlg::GetRows() const {
+  std::vector<CWebRadioMetaInfo> rows;
+  if (m_pList == nullptr) return rows;
+  for (CRecordingListboxItem* row : m_pList->Rows())
+    if (row->GetInfo() != nullptr) rows.push_back(*row->GetInfo());
+  return rows;
 }
 
 void CWebRadioRecListDlg::Add() {
-  CWebRadioMetaInfo info;
-  info.title = ItemText(m_hWnd, IDC_EDIT_TITLE);
-  info.author = ItemText(m_hWnd, IDC_EDIT_AUTHOR);
-  info.album = ItemText(m_hWnd, IDC_EDIT_ALBUM);
-  if (info.title.empty() && info.author.empty() && info.album.empty()) return;
-  for (const CWebRadioMetaInfo& row : m_Rows)
-    if (row.IsSameTitle(info)) {
-      WebradioMessage(kDuplicate, MB_OK | MB_ICONEXCLAMATION);
-      return;
-    }
-  // Before the first row whose title sorts after the new one.
-  const std::wstring key = Lower(info.title);
-  const auto at = std::find_if(m_Rows.begin(), m_Rows.end(),
-                               [&](const CWebRadioMetaInfo& row) { return key < Lower(row.title); });
-  const int index = static_cast<int>(at - m_Rows.begin());
-  m_Rows.insert(at, info);
-  Refill(index);
+  if (m_pList == nullptr) return;
+  auto info = std::make_unique<CWebRadioMetaInfo>();
+  info->title = ItemText(m_hWnd, IDC_EDIT_TITLE);
+  info->author = ItemText(m_hWnd, IDC_EDIT_AUTHOR);
+  info->album = ItemText(m_hWnd, IDC_EDIT_ALBUM);
+  if (info->title.empty() && info->author.empty() && info->album.empty()) return;
+  if (m_pList->Holds(*info)) {
+    WebradioMessage(kDuplicate, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  if (CRecordingListboxItem* row = m_pList->InsertSorted(std::move(info))) {
+    m_pList->SelectAll(false);
+    m_pList->SetCurrentItem(row);
+    m_pList->SelectItem(row, true, true);
+    m_pList->Invalidate(FALSE);
+  }
 }
 
 void CWebRadioRecListDlg::DeleteSelected() {
-  HWND list = ::GetDlgItem(m_hWnd, IDC_LIST);
-  if (list == nullptr) return;
-  for (int i = static_cast<int>(m_Rows.size()) - 1; i >= 0; --i)
-    if (::SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) m_Rows.erase(m_Rows.begin() + i);
-  Refill(-1);
+  if (m_pList != nullptr) m_pList->DeleteSelectedRows();
 }
 
 void CWebRadioRecListDlg::OnOK() {
-  if (m_pList != nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(m_pList->GetLock());
-    m_pList->RemoveAll();
-    for (const CWebRadioMetaInfo& row : m_Rows) m_pList->Add(row);
+  if (m_pEdited != nullptr && m_pList != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(m_pEdited->GetLock());
+    m_pEdited->RemoveAll();
+    for (CRecordingListboxItem* row : m_pList->Rows())
+      if (row->GetInfo() != nullptr) m_pEdited->Add(*row->GetInfo());
   }
+  if (m_pList != nullptr) m_pList->DeleteAllItems();
   CJorvoDlg::OnOK();
 }
 
-LRESULT CWebRadioRecListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DRAWITEM && wParam == IDC_LIST && lParam != 0) {
-    DrawRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-    return TRUE;
+void CWebRadioRecListDlg::OnCancel() {
+  // The rows' copies go with them; the list stays as it was.
+  if (m_pList != nullptr) {
+    for (CRecordingListboxItem* row : m_pList->Rows()) row->SetOwnsInfo(true);
+    m_pList->DeleteAllItems();
   }
-  return CJorvoDlg::WindowProc(message, wParam, lParam);
+  CJorvoDlg::OnCancel();
 }
 
-void CWebRadioRecListDlg::DrawRow(const DRAWITEMSTRUCT& item) {
-  HWND list = item.hwndItem;
-  if (item.itemID == static_cast<UINT>(-1) || list == nullptr) return;
-  const bool selected = (item.itemState & ODS_SELECTED) != 0;
-  RECT row = item.rcItem;
-  ::FillRect(item.hDC, &row, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  const int length = static_cast<int>(::SendMessageW(list, LB_GETTEXTLEN, item.itemID, 0));
-  if (length <= 0) return;
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  ::SendMessageW(list, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(length));
-  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(::SendMessageW(list, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font != nullptr ? ::SelectObject(item.hDC, font) : nullptr;
-  ::SetBkMode(item.hDC, TRANSPARENT);
-  ::SetTextColor(item.hDC, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  // Each column starts where its label starts.
-  const UINT labels[] = {IDC_STC_TITLE, IDC_STC_ARTIST, IDC_STC_ALBUM};
-  int starts[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    RECT r{};
-    ::GetWindowRect(::GetDlgItem(m_hWnd, static_cast<int>(labels[i])), &r);
-    POINT p{r.left, r.top};
-    ::ScreenToClient(list, &p);
-    starts[i] = std::max<int>(static_cast<int>(row.left) + 2, static_cast<int>(p.x));
-  }
-  size_t from = 0;
-  for (int i = 0; i < 3; ++i) {
-    const size_t tab = i < 2 ? text.find(L'\t', from) : std::wstring::npos;
-    const std::wstring part = text.substr(from, tab == std::wstring::npos ? std::wstring::npos : tab - from);
-    RECT cell = row;
-    cell.left = starts[i];
-    cell.right = i < 2 ? starts[i + 1] - 4 : row.right - 2;
-    ::DrawTextW(item.hDC, part.c_str(), static_cast<int>(part.size()), &cell,
-                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if (tab == std::wstring::npos) break;
-    from = tab + 1;
-  }
-  if (old != nullptr) ::SelectObject(item.hDC, old);
+LRESULT CWebRadioRecListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY && m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr) m_pList->DestroyWindow();
+  return CJorvoDlg::WindowProc(message, wParam, lParam);
 }
 
 BOOL CWebRadioRecListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

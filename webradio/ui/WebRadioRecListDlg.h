@@ -1,8 +1,9 @@
 #pragma once
 // CWebRadioRecListDlg ("Wunschliste" / "Ausschlussliste"): edits a list of
 // titles a recording job wishes or blocks. The user enters title, artist
-// and album (wildcards allowed) and adds the entry, or deletes chosen rows;
-// a new row goes before the first row whose title sorts after its own. OK
+// and album (wildcards allowed) and adds the entry, or deletes chosen rows
+// of the list box (CRecordingListbox, which works on copies); a new row
+// goes before the first row whose title sorts after its own. OK
 // writes the rows back into the list in row order, Cancel leaves the list
 // as it was. An entry already there (same title and artist) is refused
 // with a message, an empty one ignored.
@@ -11,6 +12,7 @@
 
 #include "appgui/JorvoDialog.h"
 #include "skin/controls/UniButton.h"
+#include "webradio/ui/RecordingListbox.h"
 #include "webradio/streams/WebRadioMetaInfoList.h"
 
 class CWebRadioRecListDlg : public CJorvoDlg {
@@ -31,14 +33,18 @@ class CWebRadioRecListDlg : public CJorvoDlg {
 
   // `caption`: "Wunschliste" or "Ausschlussliste".
   CWebRadioRecListDlg(CWebRadioMetaInfoList* list, const wchar_t* caption, CWnd* parent);
+  ~CWebRadioRecListDlg() override;
 
   const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\WebRadioRecListDlg.ini"; }
   void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
+  void OnCancel() override;
 
-  // The rows, in their order.
-  const std::vector<CWebRadioMetaInfo>& GetRows() const { return m_Rows; }
+  // The rows' entries, in their order.
+  std::vector<CWebRadioMetaInfo> GetRows() const;
+  // The rows (CRecordingListbox, control IDC_LIST); null before the start.
+  CRecordingListbox* GetListbox() const { return m_pList; }
 
   static void RegisterResources();
 
@@ -49,13 +55,10 @@ class CWebRadioRecListDlg : public CJorvoDlg {
  private:
   void Add();
   void DeleteSelected();
-  void Refill(int select);
-  // A row in three columns under the "Titel", "Künstler" and "Album" labels.
-  void DrawRow(const DRAWITEMSTRUCT& item);
 
-  CWebRadioMetaInfoList* m_pList;
+  CWebRadioMetaInfoList* m_pEdited;  // the list edited, not owned
   const wchar_t* m_pCaption;
-  std::vector<CWebRadioMetaInfo> m_Rows;
+  CRecordingListbox* m_pList = nullptr;  // one reference
   COV_UniButton m_btnOk;
   COV_UniButton m_btnCancel;
 };
