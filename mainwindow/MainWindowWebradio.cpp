@@ -183,12 +183,20 @@ bool CMainWindowWebradio::Run(UINT command) {
     case kCmdStationSearch:
       SearchStation();
       return true;
-    case kCmdStationFilter:
     case kCmdStationProperties:
-    case kCmdWebradioOptions:
+      if (CWebRadioExplorerListbox* list = Stations()) {
+        if (list->ShowProperties()) ++g_crmWEBRADIO_StationEdit;
+      }
+      return true;
     case kCmdNewStation:
-      // The station service and the station, filter and option dialogs are
-      // not part of this program yet.
+      if (CWebRadioExplorerListbox* list = Stations()) {
+        if (list->NewStation()) ++g_crmWEBRADIO_StationNew;
+      }
+      return true;
+    case kCmdStationFilter:
+    case kCmdWebradioOptions:
+      // The station service and the filter and option dialogs are not part
+      // of this program yet.
       if (Stations() != nullptr || command == kCmdWebradioOptions)
         WebradioMessage(kWebradioFeatureNotAvailable, MB_OK | MB_ICONINFORMATION);
       return true;

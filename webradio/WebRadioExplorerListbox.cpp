@@ -14,6 +14,7 @@
 #include "skin/treelist/TreeListView.h"
 #include "webradio/StationManager.h"
 #include "webradio/WebradioServices.h"
+#include "webradio/ui/WebRadioStationDlg.h"
 
 namespace {
 
@@ -764,4 +765,61 @@ bool CWebRadioExplorerListbox::RunCommand(UINT command) {
     default:
       return false;
   }
+}
+
+// ---- the station dialog ----
+
+namespace {
+
+int RunStationDialog(CRadioDef& station, IWebRadioStationDlg* list, CWnd* parent) {
+  CWebRadioStationDlg dialog(station, parent);
+  dialog.AddStationDlgListener(list);
+  const int result = static_cast<int>(dialog.DoModal());
+  station = dialog.GetStation();
+  return result;
+}
+
+std::atomic<CWebRadioExplorerListbox::StationDialogRunner> g_stationDialog{&RunStationDialog};
+
+const wchar_t* const kOfferNewStation =
+    L"Sie haben einen neuen Sender in die Radioliste eingetragen.\nM\u00f6chten Sie diesen allen %s Nutzern zur "
+    L"Verf\u00fcgung stellen?";
+
+}  // namespace
+
+void CWebRadioExplorerListbox::SetStationDialogRunner(StationDialogRunner runner) {
+  g_stationDialog = runner != nullptr ? runner : &RunStationDialog;
+}
+
+bool CWebRadioExplorerListbox::ShowProperties() {
+  CWebRadioExplorerListboxItem* row = GetFocusedEntry();
+  if (row == nullptr || IsSpecialFolder(row->GetDefinition().guid)) return false;
+  CRadioDef station;
+  if (!CStationManager::GetInstance()->FindEntry(row->GetDefinition().guid, &station)) return false;
+  const int result = g_stationDialog.load()(station, this, GetParent());
+  // "<<" and ">>" stored what they left, whatever the end.
+  Refresh();
+  SelectRowOf(station.guid);
+  return result == IDOK;
+}
+
+bool CWebRadioExplorerListbox::NewStation() {
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.format = L"MP3";
+  // Not in the lists yet: nothing to step through.
+  if (g_stationDialog.load()(station, nullptr, GetParent()) != IDOK) return false;
+  station.guid = CStationManager::NewGuid();
+  station.parent = m_folder;
+  station.link = GUID{};
+  if (!CStationManager::GetInstance()->AddEntry(station)) return false;
+  Refresh();
+  SelectRowOf(station.guid);
+  CString question;
+  question.Format(kOfferNewStation, AfxGetAppName() != nullptr ? AfxGetAppName() : L"Sonvera");
+  if (WebradioMessage(question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    HWND top = GetSafeHwnd() != nullptr ? ::GetAncestor(GetSafeHwnd(), GA_ROOT) : nullptr;
+    if (top != nullptr && top != GetSafeHwnd()) ::SendMessageW(top, WM_COMMAND, MAKEWPARAM(32614, 0), 0);
+  }
+  return true;
 }

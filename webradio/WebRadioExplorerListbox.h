@@ -145,6 +145,19 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   static std::vector<CRadioDef> GetClipboardFolder();
   static void ClearClipboardFolder();
 
+  // "Eigenschaften...": the station dialog for the focused row, "<<" and
+  // ">>" stepping through this list; the list shows what was stored. False
+  // without a row or after "Abbrechen".
+  bool ShowProperties();
+  // "Neue Station...": an empty station in the station dialog; after OK it
+  // joins the folder shown, selected, and the user is asked whether to offer
+  // it to everyone (Yes: the main window's 32614). False after "Abbrechen".
+  bool NewStation();
+  // How the station dialog runs (IDOK or IDCANCEL, the station as stored);
+  // tests install another.
+  using StationDialogRunner = int (*)(CRadioDef& station, IWebRadioStationDlg* list, CWnd* parent);
+  static void SetStationDialogRunner(StationDialogRunner runner);
+
   // ---- IWebRadioStationDlg ----
   bool GetNeighbourStation(bool next, CRadioDef* station) override;
 
