@@ -17,6 +17,7 @@
 #include "webradio/StationManager.h"
 #include "webradio/WebRadioExplorerListbox.h"
 #include "webradio/WebradioServices.h"
+#include "webradio/ui/SelectStation.h"
 #include "webradio/ui/WebRadioStationDlg.h"
 
 using namespace infodlg_test;
@@ -344,6 +345,35 @@ TEST_F(StationDialogTest, ANewStationJoinsTheFolderShownAndACancelledOneNothing)
   EXPECT_EQ(list->GetFocusedEntry()->GetDefinition().name, L"Neu FM");
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_NE(g_messages[0].find(L"Sie haben einen neuen Sender in die Radioliste eingetragen."), std::wstring::npos);
+}
+
+// The station picker's folder choice: only folders are listed, a folder
+// given to preselect is selected in its parent, and OK gives it back.
+TEST_F(StationDialogTest, TheFolderChoiceListsFoldersAndPreselectsTheFolderByItsPath) {
+  CRadioDef inner;
+  inner.guid = CStationManager::NewGuid();
+  inner.parent = kRock;
+  inner.kind = CRadioDef::eKindFolder;
+  inner.name = L"Siebziger";
+  ASSERT_TRUE(manager->AddEntry(inner));
+  std::vector<std::wstring> rows;
+  std::wstring focused;
+  main.Script({[&](HWND box) {
+    auto* chooser = dynamic_cast<CSelectStation*>(CWnd::FromHandlePermanent(box));
+    CWebRadioExplorerListbox* shown = chooser != nullptr ? chooser->GetList() : nullptr;
+    if (shown != nullptr) {
+      for (COV_OVTLCViewItem* c = shown->GetChildItem(nullptr); c != nullptr; c = shown->GetNextSiblingItem(c))
+        rows.push_back(static_cast<LPCWSTR>(c->GetText()));
+      if (CWebRadioExplorerListboxItem* row = shown->GetFocusedEntry()) focused = row->GetDefinition().name;
+    }
+    Press(box, IDOK);
+  }});
+  CSelectStation chooser(&inner, true, false, &main);
+  EXPECT_EQ(chooser.DoModal(), IDOK);
+  EXPECT_EQ(rows, std::vector<std::wstring>{L"Siebziger"}) << "the folder's stations are not listed";
+  EXPECT_EQ(focused, L"Siebziger");
+  ASSERT_TRUE(chooser.HasResult());
+  EXPECT_EQ(chooser.GetResult().name, L"Siebziger");
 }
 
 }  // namespace
