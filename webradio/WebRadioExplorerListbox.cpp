@@ -348,7 +348,8 @@ bool CWebRadioExplorerListbox::AddToFavourites() {
   CWebRadioExplorerListboxItem* row = GetFocusedEntry();
   if (row == nullptr || row->IsFolder()) return false;
   CRadioDef copy = row->GetDefinition();
-  copy.link = copy.guid;
+  // A link's copy stands for the same station, not for the link.
+  if (CStationManager::IsNullGuid(copy.link)) copy.link = copy.guid;
   copy.guid = CStationManager::NewGuid();
   copy.parent = CStationManager::FavouritesFolder();
   return CStationManager::GetInstance()->AddEntry(copy);

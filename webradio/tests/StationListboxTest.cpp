@@ -542,4 +542,20 @@ TEST_F(StationListboxTest, TheMenusAndTheKeysCopyAndPasteReachTheClipboard) {
   EXPECT_FALSE(manager->FindEntry(kJazz, &entry));
 }
 
+// A favourite made of a favourite stands for the same station, not for
+// the link it was made from.
+TEST_F(StationListboxTest, AFavouriteOfALinkLinksTheStationItself) {
+  Select({kZebra});
+  ASSERT_TRUE(list->AddToFavourites());
+  const std::vector<CRadioDef> first = manager->GetEntries(CStationManager::FavouritesFolder());
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_TRUE(Same(first[0].link, kZebra));
+  list->ShowFolder(CStationManager::FavouritesFolder());
+  Select({first[0].guid});
+  ASSERT_TRUE(list->AddToFavourites());
+  const std::vector<CRadioDef> both = manager->GetEntries(CStationManager::FavouritesFolder());
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_TRUE(Same(both[1].link, kZebra)) << "linked to " << CStationManager::GuidToText(both[1].link).c_str();
+}
+
 }  // namespace
