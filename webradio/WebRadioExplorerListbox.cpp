@@ -824,3 +824,22 @@ bool CWebRadioExplorerListbox::NewStation() {
   }
   return true;
 }
+
+// ---- sorting ----
+
+int CWebRadioExplorerListbox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int kind, bool reverse) {
+  auto* first = dynamic_cast<CWebRadioExplorerListboxItem*>(a);
+  auto* second = dynamic_cast<CWebRadioExplorerListboxItem*>(b);
+  if (first == nullptr || second == nullptr) return CJorvoBaseListbox::CompareItems(a, b, kind, reverse);
+  const int turn = reverse ? -1 : 1;
+  const bool fav1 = Same(first->GetDefinition().guid, CStationManager::FavouritesFolder());
+  const bool fav2 = Same(second->GetDefinition().guid, CStationManager::FavouritesFolder());
+  if (fav1 != fav2) return (fav1 ? -1 : 1) * turn;
+  if (first->IsFolder() != second->IsFolder()) return (first->IsFolder() ? -1 : 1) * turn;
+  wchar_t k1[512] = {}, k2[512] = {};
+  first->GetColumnText(kind, k1, 512);
+  second->GetColumnText(kind, k2, 512);
+  int result = Lower(k1).compare(Lower(k2));
+  if (result == 0) result = Lower(first->GetDefinition().name).compare(Lower(second->GetDefinition().name));
+  return (result < 0 ? -1 : result > 0 ? 1 : 0) * turn;
+}

@@ -158,6 +158,11 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   using StationDialogRunner = int (*)(CRadioDef& station, IWebRadioStationDlg* list, CWnd* parent);
   static void SetStationDialogRunner(StationDialogRunner runner);
 
+  // Sorting by a column: the favourites folder's row first, folders before
+  // stations, then the column's keys; a descending sort turns each of these
+  // round.
+  int CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int kind, bool reverse) override;
+
   // ---- IWebRadioStationDlg ----
   bool GetNeighbourStation(bool next, CRadioDef* station) override;
 

@@ -558,4 +558,29 @@ TEST_F(StationListboxTest, AFavouriteOfALinkLinksTheStationItself) {
   EXPECT_TRUE(Same(both[1].link, kZebra)) << "linked to " << CStationManager::GuidToText(both[1].link).c_str();
 }
 
+// Sorting by a column: ascending the favourites and the folders come
+// first, then the column's texts; descending turns it all round.
+TEST_F(StationListboxTest, SortingKeepsTheFavouritesAndTheFoldersTogether) {
+  auto order = [&](int kind, bool reverse) {
+    std::vector<CWebRadioExplorerListboxItem*> rows;
+    for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+      rows.push_back(dynamic_cast<CWebRadioExplorerListboxItem*>(c));
+    std::stable_sort(rows.begin(), rows.end(), [&](CWebRadioExplorerListboxItem* a, CWebRadioExplorerListboxItem* b) {
+      return list->CompareItems(a, b, kind, reverse) < 0;
+    });
+    std::vector<std::wstring> names;
+    for (CWebRadioExplorerListboxItem* row : rows) names.push_back(row->GetDefinition().name);
+    return names;
+  };
+  const int name = CWebRadioExplorerListboxItem::eColName;
+  const int format = CWebRadioExplorerListboxItem::eColFormat;
+  EXPECT_EQ(order(name, false), (std::vector<std::wstring>{L"Favoriten", L"AC/DC", L"Pop", L"Rock", L"Jazz Drei",
+                                                           L"Klassik Welle", L"Zebra"}));
+  EXPECT_EQ(order(name, true), (std::vector<std::wstring>{L"Zebra", L"Klassik Welle", L"Jazz Drei", L"Rock", L"Pop",
+                                                          L"AC/DC", L"Favoriten"}));
+  // By format: the two MP3 stations (by name), then the OGG one.
+  EXPECT_EQ(order(format, false), (std::vector<std::wstring>{L"Favoriten", L"AC/DC", L"Pop", L"Rock", L"Jazz Drei",
+                                                             L"Zebra", L"Klassik Welle"}));
+}
+
 }  // namespace
