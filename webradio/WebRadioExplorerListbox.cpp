@@ -843,3 +843,39 @@ int CWebRadioExplorerListbox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewIt
   if (result == 0) result = Lower(first->GetDefinition().name).compare(Lower(second->GetDefinition().name));
   return (result < 0 ? -1 : result > 0 ? 1 : 0) * turn;
 }
+
+// ---- dropping the list's own stations onto its folders ----
+
+HRESULT CWebRadioExplorerListbox::GetDropEffect(IDataObject* data, POINT, COV_OVTLCViewItem* item, DWORD, int,
+                                                DROPEFFECT* effect) {
+  if (effect != nullptr) *effect = DROPEFFECT_NONE;
+  if (data == nullptr) return E_FAIL;
+  CWebRadioExplorerListbox* source = nullptr;
+  {
+    COvDataObject reader(data);
+    if (!reader.GetSourceAs(&source) || source != this) return E_FAIL;
+  }
+  auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(item);
+  if (row == nullptr || !row->IsFolder() || Same(row->GetDefinition().guid, CStationManager::SongScanFolder()))
+    return E_FAIL;
+  if (effect != nullptr) *effect = DROPEFFECT_MOVE;
+  return S_OK;
+}
+
+int CWebRadioExplorerListbox::OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) {
+  DROPEFFECT effect = DROPEFFECT_NONE;
+  if (FAILED(GetDropEffect(data, pt, item, 0, 0, &effect)) || effect == DROPEFFECT_NONE) return 0;
+  const GUID target = static_cast<CWebRadioExplorerListboxItem*>(item)->GetDefinition().guid;
+  CStationManager* manager = CStationManager::GetInstance();
+  int moved = 0;
+  // The drag carried the selected stations (folders stay where they are).
+  for (CWebRadioExplorerListboxItem* row : GetSelectedEntries()) {
+    CRadioDef station;
+    if (row->IsFolder() || !manager->FindEntry(row->GetDefinition().guid, &station)) continue;
+    if (Same(station.parent, target)) continue;
+    station.parent = target;
+    if (manager->DeleteEntries({station.guid}) == 1 && manager->AddEntry(station)) ++moved;
+  }
+  Refresh();
+  return moved;
+}

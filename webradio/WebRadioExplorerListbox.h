@@ -191,6 +191,11 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   // (ExternalRelease).
   COvDataSource* MakeDragSource();
   bool GetDragDataObject(COvDataObject_Jorvo** data, int argument) override;
+  // The list's own stations dragged onto one of its folder rows move into
+  // that folder; other data and other places are refused.
+  HRESULT GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewItem* item, DWORD keyState, int reserved,
+                        DROPEFFECT* effect) override;
+  int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;
 
   void AddListboxListener(IWebRadioExplorerListbox* listener);
   void RemoveListboxListener(IWebRadioExplorerListbox* listener);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "appgui/OvDropTarget.h"
 #include "appgui/SkinImages.h"
 #include "platform/mfc/Menu.h"
 #include "platform/testing/Tool.h"
@@ -581,6 +582,31 @@ TEST_F(StationListboxTest, SortingKeepsTheFavouritesAndTheFoldersTogether) {
   // By format: the two MP3 stations (by name), then the OGG one.
   EXPECT_EQ(order(format, false), (std::vector<std::wstring>{L"Favoriten", L"AC/DC", L"Pop", L"Rock", L"Jazz Drei",
                                                              L"Zebra", L"Klassik Welle"}));
+}
+
+// The list's own stations dragged onto one of its folder rows move into
+// the folder; a drop onto a station row is refused.
+TEST_F(StationListboxTest, StationsDraggedOntoAFolderRowMoveIntoIt) {
+  Select({kJazz, kZebra, kPop});
+  COvDataObject_Jorvo* drag = nullptr;
+  ASSERT_TRUE(list->GetDragDataObject(&drag, 0));
+  ASSERT_NE(drag, nullptr);
+  IDataObject* data = drag->GetInterface();
+  ASSERT_NE(data, nullptr);
+  DROPEFFECT effect = DROPEFFECT_COPY;
+  EXPECT_TRUE(FAILED(list->GetDropEffect(data, POINT{}, list->FindRowOf(kWelle), 0, 0, &effect)));
+  EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+  EXPECT_TRUE(SUCCEEDED(list->GetDropEffect(data, POINT{}, list->FindRowOf(kRock), 0, 0, &effect)));
+  EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_MOVE));
+  EXPECT_EQ(list->OnDropData(data, POINT{}, list->FindRowOf(kRock)), 2);
+  drag->ExternalRelease();
+  const std::vector<std::wstring> rock = Names(manager->GetEntries(kRock));
+  EXPECT_EQ(rock, (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne", L"Jazz Drei", L"Zebra"}));
+  CRadioDef pop;
+  ASSERT_TRUE(manager->FindEntry(kPop, &pop));
+  EXPECT_TRUE(CStationManager::IsNullGuid(pop.parent)) << "the folder stays where it was";
+  const std::vector<std::wstring> rows = Rows();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), L"Zebra"), 0);
 }
 
 }  // namespace
