@@ -108,6 +108,10 @@ bool CWebRadioExplorerListboxItem::GetTextColor(COLORREF* color) {
   return true;
 }
 
+bool CWebRadioExplorerListboxItem::GetToolTipText(wchar_t* buffer, int size) {
+  return CopyColumn((IsFolder() ? L"Ordner: " : L"Sender: ") + m_def.name, buffer, size);
+}
+
 CWebRadioExplorerListbox::~CWebRadioExplorerListbox() = default;
 
 void CWebRadioExplorerListbox::LoadListSettings(const wchar_t*, const wchar_t* prefix) {

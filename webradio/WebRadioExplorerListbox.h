@@ -26,6 +26,8 @@ class CWebRadioExplorerListboxItem : public CMVJorvoItem {
   // is drawn in grey.
   bool GetTextColor(COLORREF* color) override;
   static constexpr COLORREF kInactiveColor = RGB(200, 200, 200);
+  // "Sender: <title>" or "Ordner: <title>".
+  bool GetToolTipText(wchar_t* buffer, int size) override;
 
  private:
   CRadioDef m_def;

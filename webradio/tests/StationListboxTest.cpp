@@ -609,4 +609,16 @@ TEST_F(StationListboxTest, StationsDraggedOntoAFolderRowMoveIntoIt) {
   EXPECT_EQ(std::count(rows.begin(), rows.end(), L"Zebra"), 0);
 }
 
+TEST_F(StationListboxTest, ARowsToolTipNamesTheStationOrTheFolder) {
+  wchar_t text[64] = {};
+  ASSERT_TRUE(list->FindRowOf(kZebra)->GetToolTipText(text, 64));
+  EXPECT_EQ(std::wstring(text), L"Sender: Zebra");
+  ASSERT_TRUE(list->FindRowOf(kRock)->GetToolTipText(text, 64));
+  EXPECT_EQ(std::wstring(text), L"Ordner: Rock");
+  // A short buffer cuts the text.
+  wchar_t shortBuffer[6] = {};
+  list->FindRowOf(kRock)->GetToolTipText(shortBuffer, 6);
+  EXPECT_EQ(std::wstring(shortBuffer), L"Ordne");
+}
+
 }  // namespace
