@@ -124,6 +124,7 @@
 #include "webradio/ui/SelectStation.h"
 #include "webradio/ui/WebRadioOptionDlg.h"
 #include "webradio/ui/WebRadioRecListDlg.h"
+#include "webradio/ui/WebRadioStationDlg.h"
 #include "webradio/ui/WebRadioRecordOptionsDlg.h"
 #include "webradio/ui/WebRadioSearchDialog.h"
 #include "webradio/ui/WebRecOptionsDlg.h"
@@ -542,6 +543,7 @@ TEST_F(DialogLabelsX11, TheWebRadioDialogs) {
         CWebRadioRecListDlg::RegisterResources();
         CWebRadioRecordOptionsDlg::RegisterResources();
         CWebRadioSearchDialog::RegisterResources();
+        CWebRadioStationDlg::RegisterResources();
         CWebRecOptionsDlg::RegisterResources();
         CWebSenderFilterDlg::RegisterResources();
       },
