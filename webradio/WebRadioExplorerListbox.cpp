@@ -699,7 +699,11 @@ bool CWebRadioExplorerListbox::OnTargetAction(UINT key, UINT repeat, UINT flags,
       return true;
     case eDelete:
     case eDestroy:
-      if (pressed) DeleteSelected(true);
+      // The key asks first, as "Löschen..." does: the main window's command.
+      if (pressed) {
+        HWND top = GetSafeHwnd() != nullptr ? ::GetAncestor(GetSafeHwnd(), GA_ROOT) : nullptr;
+        if (top != nullptr && top != GetSafeHwnd()) ::SendMessageW(top, WM_COMMAND, MAKEWPARAM(kCmdDelete, 0), 0);
+      }
       return true;
     default:
       return CJorvoBaseListbox::OnTargetAction(key, repeat, flags, pressed, action);

@@ -58,6 +58,8 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   static UINT ClipboardFormat();
   // The context menu's own commands (the others go to the main window).
   enum : UINT { kCmdCut = 57635, kCmdCopy = 57634, kCmdPaste = 57637, kCmdSelectAll = 57642 };
+  // The main window's "Löschen..." (it asks, then DeleteSelected).
+  static constexpr UINT kCmdDelete = 35196;
   CWebRadioExplorerListbox() = default;
   ~CWebRadioExplorerListbox() override;
 
@@ -168,7 +170,8 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   // ---- IWebRadioStationDlg ----
   bool GetNeighbourStation(bool next, CRadioDef* station) override;
 
-  // ---- keyboard target: 1 cut, 2 copy, 3 paste, 4 and 5 delete, 6 all ----
+  // ---- keyboard target: 1 cut, 2 copy, 3 paste, 4 and 5 the main
+  // window's "Löschen..." (which asks first), 6 all ----
   bool OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pressed, int action) override;
   // The menu of the station commands at the point (screen coordinates):
   // cut, copy, paste and select all run here, the others go to the main

@@ -88,6 +88,18 @@ std::string XPath(const std::string& xml, const std::string& expression) {
   return run.out.substr(0, run.out.find_last_not_of('\n') + 1);
 }
 
+// The list's window: it keeps the commands the list sends it.
+class Host : public CWnd {
+ public:
+  std::vector<UINT> commands;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
 class StationListboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -153,7 +165,7 @@ class StationListboxTest : public ::testing::Test {
   }
 
   CStationManager* manager = nullptr;
-  CWnd parent;
+  Host parent;
   CWebRadioExplorerListbox* list = nullptr;
 };
 
@@ -539,8 +551,11 @@ TEST_F(StationListboxTest, TheMenusAndTheKeysCopyAndPasteReachTheClipboard) {
   EXPECT_TRUE(list->OnTargetAction(0, 1, 0, TRUE, CActiveKeyboardTarget::ePaste));
   ASSERT_TRUE(manager->FindEntry(kJazz, &entry));
   EXPECT_TRUE(Same(entry.parent, kAcdc));
+  // The delete key leaves it to the main window's "Löschen...", which asks.
+  parent.commands.clear();
   EXPECT_TRUE(list->OnTargetAction(0, 1, 0, TRUE, CActiveKeyboardTarget::eDelete));
-  EXPECT_FALSE(manager->FindEntry(kJazz, &entry));
+  EXPECT_EQ(parent.commands, std::vector<UINT>{CWebRadioExplorerListbox::kCmdDelete});
+  EXPECT_TRUE(manager->FindEntry(kJazz, &entry));
 }
 
 // A favourite made of a favourite stands for the same station, not for
