@@ -128,6 +128,11 @@ class CProgramContentViewHost : public IContentViewHost {
   void UpdateDeckRecords(const CFileInfo& file) override {
     if (CJorvoMain* main = CJorvoMain::GetInstance()) main->UpdateDeckRecords(file);
   }
+  // "Ordner öffnen": the explorer page shows the folder.
+  bool BrowseItem(const OvOSAL::OvString& folder) override {
+    CRaradaDoDlg* window = CRaradaDoDlg::GetMainDlg();
+    return window != nullptr && window->BrowseExplorerTo(static_cast<const wchar_t*>(folder)) != nullptr;
+  }
   bool AskCopyDestination(OvOSAL::OvString& destination, bool& move) override {
     CCopyToDlg dialog(CRaradaDoDlg::GetMainDlg());
     if (dialog.DoModal() != IDOK) return false;

@@ -189,6 +189,11 @@ CWnd* CGUIBase_TabView::GetView(int id) {
   return CRaradaDoDlg::GetView(id);
 }
 
+CWnd* CGUIBase_TabView::OpenView(int id, int, int) {
+  if (CWnd* view = GetView(id)) return view;
+  return m_pTabContainer ? m_pTabContainer->OpenListView(id) : nullptr;
+}
+
 void CGUIBase_TabView::ShowDeckText(int deck, const wchar_t* text) {
   if (deck != GetActiveSetupIndex() || GetTransportConsole()->GetSafeHwnd() == nullptr) return;
   GetTransportConsole()->SetWindowText(text != nullptr ? text : L"");

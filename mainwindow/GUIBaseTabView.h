@@ -75,6 +75,9 @@ class CGUIBase_TabView : public CRaradaDoDlg,
   bool SearchText(const wchar_t*) override { return false; }
   void SetWindowTitle() override;
   CWnd* GetView(int id) override;
+  // A list the window shows (GetView), else one the first tab container
+  // opens a page for (the explorer list); null when neither has it.
+  CWnd* OpenView(int id, int value, int force) override;
   void ShowDeckText(int deck, const wchar_t* text) override;
   void UpdateDeckButtons(int, int) override {}
   void NotifyEngineListeners(int, int) override {}

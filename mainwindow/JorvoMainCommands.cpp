@@ -254,6 +254,7 @@ void CJorvoMain::OpenFileInPlaylist(ISetupPlaylist* playlist, CFileInfo& file) {
     for (IJorvoDeck* deck : decks)
       if (deck) deck->ClearPendingStart();
   if (playback->IsOffline() || busy) return;
+  if (window) window->AddToWorkHistory(file, id);
 
   if (playlist == playback->GetPlayerPlaylist()) {
     for (int n = 0; n < 2; ++n) {

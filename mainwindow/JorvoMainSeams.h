@@ -297,6 +297,12 @@ class IJorvoMainWindow {
   // The list with that id (the view ids of the main window), null when the
   // window has none.
   virtual IJorvoClipboardView* GetClipboardView(int id) = 0;
+  // A file of the list `viewId` starts playing: the explorer's (2950)
+  // folder goes into the window's work history.
+  virtual void AddToWorkHistory(const CFileInfo& file, int viewId) {
+    (void)file;
+    (void)viewId;
+  }
 
  protected:
   ~IJorvoMainWindow() = default;

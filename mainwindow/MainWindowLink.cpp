@@ -9,6 +9,7 @@
 #include "appgui/ProgressManager.h"
 #include "media/ProgressDialogHost.h"
 #include "mainwindow/BlobManager.h"
+#include "media/FileInfo.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
@@ -79,8 +80,12 @@ class CMainWindowLink::CSeam final : public IJorvoMainWindow {
   void ExploreDrive(int driveNumber) override {
     if (driveNumber >= 0 && driveNumber < 26) m_window.ExploreDrive(static_cast<wchar_t>(L'A' + driveNumber));
   }
-  void ShowFolder(const CFileInfo&) override {}
-  void ShowInExplorer(const CFileInfo&) override {}
+  void ShowFolder(const CFileInfo& folder) override {
+    std::wstring path = static_cast<const wchar_t*>(folder.GetItemPath());
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    m_window.BrowseExplorerTo(path.c_str());
+  }
+  void ShowInExplorer(const CFileInfo& file) override { m_window.ShowFileInExplorer(file); }
   bool IsShowing(const CFileInfo&) override { return false; }
   void ShowVideoMonitor() override {}
   void ShowInLibrary(const CFileInfo&) override {}
@@ -89,9 +94,14 @@ class CMainWindowLink::CSeam final : public IJorvoMainWindow {
     return deck < 0 ? 0 : deck;
   }
   void RefreshTransport() override {}
-  void ShowProgress(UINT, UINT) override {}
-  void SetProgress(int) override {}
-  void CloseProgress() override {}
+  void ShowProgress(UINT dialogId, UINT textId) override {
+    if (HasWindow()) m_window.ShowProgressDlg(dialogId, textId, false);
+  }
+  void SetProgress(int percent) override {
+    m_window.SetProgressDlgPos(percent);
+    m_window.PumpProgressDlg();
+  }
+  void CloseProgress() override { m_window.CloseProgressDlg(); }
   void ForegroundUnlessOwn() override {
     HWND hwnd = Handle();
     if (hwnd == nullptr) return;
@@ -117,6 +127,7 @@ class CMainWindowLink::CSeam final : public IJorvoMainWindow {
   void SetBusyLoading(bool busy) override { m_bBusy = busy; }
   void SetWaitCursor(bool wait) override { ::SetCursor(::LoadCursorW(nullptr, wait ? IDC_WAIT : IDC_ARROW)); }
   IJorvoClipboardView* GetClipboardView(int) override { return nullptr; }
+  void AddToWorkHistory(const CFileInfo& file, int viewId) override { m_window.AddToWorkHistory(file, viewId); }
 
  private:
   CRaradaDoDlg& m_window;

@@ -51,6 +51,14 @@ class IMainWindowPane {
     (void)listId;
     return nullptr;
   }
+  // The tab container's pane: like GetListView, but a list that is not
+  // shown is opened first when a page of its own shows it (the explorer
+  // list, 2950: the explorer page becomes the current one); null when
+  // there is none (and for the other panes).
+  virtual CWnd* OpenListView(int listId) {
+    (void)listId;
+    return nullptr;
+  }
   // The tab container's pane: the playlist object through which the player
   // plays its current page's list of that id; null without one (and for
   // the other panes).

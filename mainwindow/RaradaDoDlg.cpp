@@ -226,6 +226,7 @@ BOOL CRaradaDoDlg::OnInitDialog() {
   m_workHistory.Load(L"WorkHistory");
   m_workHistory.SetMaxCount(40);
   m_browseHistory.SetMaxCount(20);
+  ConnectWorkHistory(true);
 
   ReportStage(L"Show graphical user interface");
   if (m_hBigIcon != nullptr) SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hBigIcon));
@@ -663,6 +664,9 @@ void CRaradaDoDlg::OnDestroy() {
     InstallVideoWindowCommands(false);
     m_pControllerLink->RemoveProgress();
   }
+  CloseProgressDlg();
+  ClearTaskbarProgress();
+  ConnectWorkHistory(false);
   SetKeyboardHandler(nullptr);
   // The tag search is owned by this window and goes before it.
   CloseTagSearchDlg();

@@ -43,6 +43,8 @@ class IListenerDevice;
 class IListenerAudioCD;
 class IListenerPortable;
 class CJorvoNewsFeedDlg;
+class CProgressMessageDlg;
+class CBrowseFileInfo;
 
 // Told once when the main window finished its set-up ("Init lists").
 class IRaradaDoDlg {
@@ -199,8 +201,10 @@ class CRaradaDoDlg : public COVJorvoDialog,
   virtual void RunStartupActions();
   // The tabbed import dialog on its folder page, modal.
   virtual void ShowImportDialog();
-  // Opens the explorer list at the root of the drive.
-  virtual void ExploreDrive(wchar_t drive) { (void)drive; }
+  // Opens the explorer list at the root of the drive and makes it the
+  // active list; a drive that cannot be shown gives message 12173 and the
+  // explorer goes back to its folder (MainWindowServices.cpp).
+  virtual void ExploreDrive(wchar_t drive);
   // The window's MIDI input (a controller surface, the sliders): a short
   // message and its device (1000 + the device number for the window's own
   // control changes).
@@ -449,6 +453,101 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // Whether a command text of another instance runs now (message 1283).
   static bool IsRunningOtherInstanceCommand();
 
+  // --- window services (MainWindowServices.cpp) --------------------------------------
+  // The progress dialogs shown over the window. CreateProgressDlg makes the
+  // dialog object in `dialog` when it is empty and, unless it has a window,
+  // the window from `templateId` for `owner` (the main window when null),
+  // centred over the main window (CenterRectOverWindow); its Cancel button
+  // shows only with `cancel`; `title` becomes its caption. The window is
+  // shown; 1 when a window was made, else 0.
+  int CreateProgressDlg(CProgressMessageDlg*& dialog, const wchar_t* title, UINT templateId, bool cancel,
+                        CWnd* owner = nullptr);
+  // The window's own progress dialog without a title, its first text the
+  // string `textId` (none for 0); ShowProgressDlgIn the same for a dialog the
+  // caller holds; ShowProgressDlgEx the own one with a title. True when the
+  // dialog has a window afterwards.
+  bool ShowProgressDlg(UINT templateId, UINT textId, bool cancel);
+  bool ShowProgressDlgIn(CProgressMessageDlg*& dialog, UINT templateId, UINT textId, bool cancel,
+                         CWnd* owner = nullptr);
+  bool ShowProgressDlgEx(const wchar_t* title, UINT templateId, bool cancel);
+  // Destroys the window (when there is one) and the object, and clears the
+  // variable; CloseProgressDlg does it for the window's own dialog.
+  void DestroyProgressDlg(CProgressMessageDlg*& dialog);
+  void CloseProgressDlg();
+  // The own dialog processes its pending messages; its cancel state (false
+  // without a window).
+  bool PumpProgressDlg();
+  // The own dialog's bar: the single bar of the templates that have one,
+  // else the total bar. Nothing without a dialog.
+  void SetProgressDlgPos(int percent);
+  CProgressMessageDlg* GetProgressDlg() const { return m_pProgressDlg; }
+
+  // The taskbar button's progress. The desktop of this program has no
+  // taskbar list, so until one is installed (SetTaskbarProgressList) these
+  // answer false and show nothing; the window still keeps the state and
+  // value the Windows shell would be given.
+  class ITaskbarProgressList {
+   public:
+    virtual ~ITaskbarProgressList() = default;
+    virtual bool SetProgressState(HWND window, int state) = 0;
+    virtual bool SetProgressValue(HWND window, ULONGLONG completed, ULONGLONG total) = 0;
+  };
+  // Process-wide, not owned; the window takes it up when the taskbar tells
+  // it its button was made (OnTaskbarButtonCreated).
+  static void SetTaskbarProgressList(ITaskbarProgressList* list);
+  void OnTaskbarButtonCreated();
+  // `percent` is limited to 100; state 0 is none, 1 indeterminate (no
+  // value), others the shell's states. A value already shown is not sent
+  // again.
+  bool SetTaskbarProgress(int percent, int state);
+  bool SetTaskbarProgressState(int state);
+  void ClearTaskbarProgress();
+  int GetTaskbarProgressState() const { return m_nTaskbarState; }
+  int GetTaskbarProgressValue() const { return m_nTaskbarValue; }
+
+  // The rectangle (screen coordinates) keeps its size and is centred over
+  // the window; one that would end below a maximised window's height is
+  // moved up to end there.
+  void CenterRectOverWindow(RECT& rect);
+  // Enables or disables the video monitor, the window and every child
+  // window of it.
+  void EnableMainWindow(bool enable);
+  // Posts BM_SETCHECK to the control when its check state differs.
+  void SetButtonCheck(int controlId, int state);
+  // The play engine's start flag is cleared while no deck plays.
+  void ClearStartFlagIfIdle();
+
+  // The display text of an entry of the browse history (the places the
+  // pages showed, back and forward); empty for an index outside it.
+  OvOSAL::OvString GetBrowseHistoryEntry(int index) const;
+  // Only for the explorer list (2950): the file's folder goes into the work
+  // history ("Verlauf", 40 places, kept under "WorkHistory"); when it was
+  // taken, the desktop tree (2957) shows it. True when it was taken.
+  bool AddToWorkHistory(const CFileInfo& file, int viewId);
+  // The explorer list (2950) shows a folder (a browse item of the explorer
+  // page, or a folder path): the list is opened when missing, the folder it
+  // left becomes the explorer's start folder, the place goes into the
+  // browse history. Null without an explorer list or when the folder
+  // cannot be shown; with a null item the list shows its place again.
+  CWnd* BrowseExplorerTo(CBrowseFileInfo* item);
+  CWnd* BrowseExplorerTo(const wchar_t* folder);
+  // The explorer shows the file's folder with the file selected and in
+  // view; false when it cannot.
+  bool ShowFileInExplorer(const CFileInfo& file);
+  // Flags of CopyToExplorerFolder.
+  enum : DWORD { kCopyToFolderMove = 1 };
+  // The selection of the list `sourceId` goes into the explorer's folder:
+  // for `targetId` 2957 the folder of the desktop tree's first selected
+  // entry, else the explorer list's current folder; copied, or moved with
+  // kCopyToFolderMove (a name that is taken in the folder is the transfer's
+  // to settle). Message 62120 without the target list or a folder. The
+  // explorer list shows its folder again afterwards. False when nothing was
+  // handed over.
+  bool CopyToExplorerFolder(int sourceId, int targetId, DWORD flags);
+  // The program's message box with a string resource (the window's
+  // services tell the user through it).
+  virtual int ShowServiceMessage(UINT textId, UINT type);
+
  protected:
   // Every message goes to the remote control's manager first, which hands
   // the media keys (WM_APPCOMMAND) to its consumers; none counts as handled.
@@ -563,6 +662,13 @@ class CRaradaDoDlg : public COVJorvoDialog,
   void ShowNewsFeedClosingMessages();
 
  private:
+  // The explorer lists read the work history's places while this window
+  // is there.
+  void ConnectWorkHistory(bool on);
+  CProgressMessageDlg* m_pProgressDlg = nullptr;
+  ITaskbarProgressList* m_pTaskbarList = nullptr;
+  int m_nTaskbarState = 0;
+  int m_nTaskbarValue = 0;
   std::unique_ptr<CMainWindowLink> m_pControllerLink;
   std::unique_ptr<CMainWindowKeyboardHandler> m_pKeyboard;
   // Set when this window made the remote control's manager; it ends it

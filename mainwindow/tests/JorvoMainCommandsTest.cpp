@@ -803,6 +803,11 @@ TEST(JorvoMainCommandsTest, OpenFileInPlaylist) {
     rig.main.OpenFileInPlaylist(&list, c.picture ? *picture : *song);
     EXPECT_EQ(rig.window.playedDecks.size(), c.plays ? 1u : 0u);
     EXPECT_EQ(rig.playback.decks[1].pendingStartsCleared, (c.ctrl || c.busy || c.picture) ? 0 : 1);
+    // A title that plays from the explorer leaves its folder in the work history.
+    if (c.plays)
+      EXPECT_EQ(rig.window.workHistory, (std::vector<std::pair<std::wstring, int>>{{L"Z:\\m\\a.mp3", 2950}}));
+    else
+      EXPECT_TRUE(rig.window.workHistory.empty());
   }
   {
     // The pre-listen mode of the tab-view window: lists other than the main

@@ -426,6 +426,10 @@ class FakeWindow : public IJorvoMainWindow {
     auto it = views.find(id);
     return it == views.end() ? nullptr : &it->second;
   }
+  std::vector<std::pair<std::wstring, int>> workHistory;  // path, view id
+  void AddToWorkHistory(const CFileInfo& file, int viewId) override {
+    workHistory.push_back({static_cast<const wchar_t*>(file.GetItemPath()), viewId});
+  }
   bool window = true;
   bool tabView = false;
   std::vector<std::pair<UINT, WPARAM>> posted;

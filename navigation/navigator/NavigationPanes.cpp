@@ -503,6 +503,16 @@ class TabContainerPane : public IMainWindowPane {
     return page != nullptr ? page->GetContentView() : nullptr;
   }
   CWnd* GetListView(int listId) override { return m_container ? m_container->GetListbox(listId) : nullptr; }
+  CWnd* OpenListView(int listId) override {
+    if (!m_container || m_container->GetSafeHwnd() == nullptr) return nullptr;
+    if (CWnd* shown = m_container->GetListbox(listId)) return shown;
+    // The explorer's list is the only one a page of its own opens for.
+    if (listId != CTabViewExplorer::kListId) return nullptr;
+    CTabView* page = m_container->GetExplorerPage();
+    if (page == nullptr) return nullptr;
+    m_container->SetActiveView(page);
+    return m_container->GetListbox(listId);
+  }
   IPlaylist* GetListPlaylist(int listId) override { return m_container ? m_container->GetPlaylist(listId) : nullptr; }
   bool BrowseTo(CBrowseFileInfo* entry) override {
     auto* item = dynamic_cast<CBFITabView*>(entry);
