@@ -310,7 +310,13 @@ bool CRaradaDoDlg::ShowFileInExplorer(const CFileInfo& file) {
   if (folder.empty()) return false;
   auto* list = dynamic_cast<CExplorerListBox*>(BrowseExplorerTo(folder.c_str()));
   if (list == nullptr) return false;
-  CMVJorvoItem* item = list->FindItem(path.c_str());
+  // The row whose file has the exact path.
+  COV_OVTLCViewItem* item = list->GetChildItem(nullptr);
+  for (; item != nullptr; item = list->GetNextSiblingItem(item)) {
+    auto* row = dynamic_cast<CMVJorvoItem*>(item);
+    CFileInfo* shown = row != nullptr ? row->CMVJorvoItem::GetFileInfo() : nullptr;
+    if (shown != nullptr && shown->GetItemPath().CompareNoCase(path.c_str()) == 0) break;
+  }
   if (item == nullptr) return false;
   list->CJorvoBaseListbox::SelectAll(false);
   list->CJorvoBaseListbox::SelectItem(item, true, false);

@@ -50,6 +50,11 @@
 #include "platform/win32/user/Backend.h"
 #include "appgui/MVJorvoItem.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/detail/OrvelFM.h"
+#include "mainwindow/ContentViewProgramHost.h"
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/JorvoMainSeams.h"
 #include "skin/controls/SkinnedControls.h"
 #include "views/core/OVDBChangeListenerAccu.h"
 
@@ -1001,4 +1006,152 @@ TEST_F(NavigationPanesTest, TheBrowseHistoryRunsThroughBothTabContainers) {
   stray->Release();
   window->DestroyWindow();
   Pump();
+}
+
+namespace {
+
+// A list of the program's whose selection is a set of files on disk.
+class SelectedFilesList : public CWnd, public CContentViewFiles {
+ public:
+  int CollectSelectedFiles(CFileInfoArray& files, void*, int, int, int append) override {
+    if (append == 0) files.RemoveAll();
+    for (const std::wstring& path : selection) {
+      auto* record = new CFileInfo();
+      record->AddRef();
+      if (media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), *record, 0, 0))
+        files.Add(record);
+      record->Release();
+    }
+    return files.GetCount() > 0 ? 1 : 0;
+  }
+  std::vector<std::wstring> selection;
+};
+
+// The window with that list as its view 2955 and its messages recorded.
+class ServicesWindow : public CJorvoGUI_Sonvera {
+ public:
+  static constexpr int kSourceView = 2955;
+  CWnd* GetView(int id) override {
+    if (id == kSourceView && source != nullptr) return source;
+    return CJorvoGUI_Sonvera::GetView(id);
+  }
+  int ShowServiceMessage(UINT textId, UINT) override {
+    messages.push_back(textId);
+    return IDOK;
+  }
+  SelectedFilesList* source = nullptr;
+  std::vector<UINT> messages;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool SamePlace(const OvOSAL::OvString& shown, const std::wstring& folder) { return shown.CompareNoCase(folder.c_str()) == 0; }
+
+CFileInfo* RecordOf(const std::wstring& path) {
+  auto* record = new CFileInfo();
+  record->AddRef();
+  EXPECT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), *record, 0, 0));
+  return record;
+}
+
+}  // namespace
+
+// The window's explorer services: the explorer page opens at their folder,
+// each place is a browse-history entry, a file is shown selected in its
+// folder, and files of another list go into the explorer's folder (a name
+// that is taken there keeps its file).
+TEST_F(NavigationPanesTest, TheWindowsServicesOpenTheExplorerAtTheirPlaceAndCopyIntoItsFolder) {
+  RemoveStateFiles();
+  const std::string root = HostFolder() + "/Dienste";
+  std::filesystem::remove_all(root);
+  for (const char* sub : {"/eins", "/zwei", "/quelle"}) std::filesystem::create_directories(root + sub);
+  std::ofstream(root + "/eins/a.mp3") << "eins";
+  std::ofstream(root + "/zwei/b.mp3") << "zwei";
+  std::ofstream(root + "/quelle/b.mp3") << "quelle-b";
+  std::ofstream(root + "/quelle/c.mp3") << "quelle-c";
+  auto mapped = [&](const char* sub) { return sonvera::win32::HostToMappedPath(root + sub); };
+  const std::wstring eins = mapped("/eins") + L"\\", zwei = mapped("/zwei") + L"\\";
+
+  // The program's transfer of files, as the program installs it with its window.
+  InstallContentViewProgramHost();
+  ServicesWindow window;
+  ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  auto* container = dynamic_cast<CTabContainer*>(window.GetTabContainer());
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(dynamic_cast<CTabViewExplorer*>(container->GetActiveView()), nullptr);
+  CBrowseHistoryList& history = window.GetBrowseHistory();
+  history.ReleaseAll();
+
+  // The explorer page opens at the folder.
+  auto* list = dynamic_cast<CExplorerListBox*>(window.BrowseExplorerTo(eins.c_str()));
+  ASSERT_NE(list, nullptr);
+  auto* page = dynamic_cast<CTabViewExplorer*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetExplorerList(), list);
+  EXPECT_EQ(window.GetView(CExplorerListBox::kListId), list);
+  EXPECT_EQ(CJorvoMain::GetInstance()->GetActivePlaylistId(), CExplorerListBox::kListId);
+  EXPECT_TRUE(SamePlace(list->GetCurrentPathText(), eins));
+  ASSERT_EQ(history.GetCount(), 1);
+  EXPECT_NE(std::wstring(window.GetBrowseHistoryEntry(0)).find(L"eins"), std::wstring::npos);
+  ASSERT_NE(window.BrowseExplorerTo(zwei.c_str()), nullptr);
+  ASSERT_EQ(history.GetCount(), 2);
+  EXPECT_NE(std::wstring(window.GetBrowseHistoryEntry(1)).find(L"zwei"), std::wstring::npos);
+  // The same place again is no new entry; back goes to the first one.
+  window.BrowseExplorerTo(zwei.c_str());
+  EXPECT_EQ(history.GetCount(), 2);
+  EXPECT_EQ(page->GoBack(), 1);
+  Pump();
+  EXPECT_TRUE(SamePlace(list->GetCurrentPathText(), eins));
+
+  // A file is shown selected in its folder, also when the controller asks.
+  CFileInfo* song = RecordOf(zwei + L"b.mp3");
+  EXPECT_TRUE(window.ShowFileInExplorer(*song));
+  EXPECT_TRUE(SamePlace(list->GetCurrentPathText(), zwei));
+  auto* selected = dynamic_cast<CMVJorvoItem*>(list->GetFirstSelectedItem());
+  ASSERT_NE(selected, nullptr);
+  ASSERT_NE(selected->CMVJorvoItem::GetFileInfo(), nullptr);
+  EXPECT_EQ(selected->CMVJorvoItem::GetFileInfo()->GetItemPath().CompareNoCase((zwei + L"b.mp3").c_str()), 0);
+  EXPECT_EQ(list->GetNextSelectedItem(selected), nullptr);
+  song->Release();
+  CFileInfo* folder = RecordOf(mapped("/eins"));
+  ASSERT_NE(window.GetControllerSeam(), nullptr);
+  window.GetControllerSeam()->ShowFolder(*folder);
+  EXPECT_TRUE(SamePlace(list->GetCurrentPathText(), eins));
+  folder->Release();
+
+  // The other list's files go into the explorer's folder; b.mp3 is taken there.
+  ASSERT_NE(window.BrowseExplorerTo(zwei.c_str()), nullptr);
+  SelectedFilesList source;
+  source.selection = {mapped("/quelle/b.mp3"), mapped("/quelle/c.mp3")};
+  window.source = &source;
+  EXPECT_TRUE(window.CopyToExplorerFolder(ServicesWindow::kSourceView, CExplorerListBox::kListId, 0));
+  EXPECT_EQ(ReadAll(root + "/zwei/c.mp3"), "quelle-c");
+  EXPECT_EQ(ReadAll(root + "/zwei/b.mp3"), "zwei");
+  EXPECT_TRUE(std::filesystem::exists(root + "/quelle/c.mp3"));
+  bool shown = false;
+  for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it))
+    if (auto* row = dynamic_cast<CMVJorvoItem*>(it); row != nullptr && row->CMVJorvoItem::GetFileInfo() != nullptr)
+      shown = shown || row->CMVJorvoItem::GetFileInfo()->GetItemPath().CompareNoCase((zwei + L"c.mp3").c_str()) == 0;
+  EXPECT_TRUE(shown) << "the explorer shows the copied file";
+  // Moved with the flag.
+  ASSERT_NE(window.BrowseExplorerTo(eins.c_str()), nullptr);
+  source.selection = {mapped("/quelle/c.mp3")};
+  EXPECT_TRUE(window.CopyToExplorerFolder(ServicesWindow::kSourceView, CExplorerListBox::kListId,
+                                          CRaradaDoDlg::kCopyToFolderMove));
+  EXPECT_EQ(ReadAll(root + "/eins/c.mp3"), "quelle-c");
+  EXPECT_FALSE(std::filesystem::exists(root + "/quelle/c.mp3"));
+  EXPECT_TRUE(window.messages.empty());
+  // Without the target list the user is told; without the source nothing happens.
+  EXPECT_FALSE(window.CopyToExplorerFolder(ServicesWindow::kSourceView, 2961, 0));
+  EXPECT_EQ(window.messages, std::vector<UINT>{62120u});
+  EXPECT_FALSE(window.CopyToExplorerFolder(2999, CExplorerListBox::kListId, 0));
+  EXPECT_EQ(window.messages.size(), 1u);
+  window.source = nullptr;
+  window.DestroyWindow();
+  Pump();
+  RemoveContentViewProgramHost();
 }
