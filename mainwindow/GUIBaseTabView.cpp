@@ -5,6 +5,9 @@
 
 #include "app/Raradado.h"
 #include "app/SleepTimer.h"
+#include "appgui/JorvoBaseListbox.h"
+#include "appgui/MVJorvoItem.h"
+#include "media/FileInfo.h"
 #include "config/SettingsEncoding.h"
 #include "playback/PlayEngine.h"
 #include "recording/RecordAudioDlg.h"
@@ -362,7 +365,14 @@ void CGUIBase_TabView::PlayFromTransport() {
   if (main->IsNothingPlaying() && active != CJorvoMain::kWebRadioList && active != playback->GetPlayerPlaylistId()) {
     if (IPlaylist* list = GetPlaylistOfView(active)) {
       ISetupPlaylist* before = playback->GetPlayerPlaylist();
-      if (playback->PlayFocusedTitle(list, deck == 1 ? 1 : 0)) return;
+      if (playback->PlayFocusedTitle(list, deck == 1 ? 1 : 0)) {
+        // A title of the explorer's leaves its folder in the work history.
+        if (active == kViewExplorer)
+          if (auto* explorer = dynamic_cast<CJorvoBaseListbox*>(GetView(kViewExplorer)))
+            if (auto* item = dynamic_cast<CMVJorvoItem*>(explorer->GetCurrentItem()))
+              if (CFileInfo* file = item->CMVJorvoItem::GetFileInfo()) AddToWorkHistory(*file, active);
+        return;
+      }
       playback->SetPlayerPlaylist(before);
     }
   }

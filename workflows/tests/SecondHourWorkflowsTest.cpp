@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -592,6 +594,67 @@ TEST(Workflow, TheLicenceLinkSaysWhenItsFileIsMissing) {
   Key("Escape");
   EXPECT_TRUE(WaitForClosed(*about, 5000)) << "Escape did not close the about box";
   EXPECT_EQ(0u, s.Close());
+}
+
+// The explorer's status line below its lists ("<folder>    496 KB in 3
+// Datei(en)"), as tesseract reads it off a new screenshot.
+std::string ExplorerStatusLine(const Session& s, const std::string& shot) {
+  Screenshot(shot);
+  return ReadTextLine(shot, {s.Main().rect.x + 258, s.Main().rect.y + 414, 720, 16});
+}
+
+// "Dateispeicherort öffnen..." of a library title's item menu opens the
+// explorer page on the title's folder (its status line names the album
+// folder and its files). A title played from there leaves its folder in
+// the work history the program keeps for its next start.
+TEST(Workflow, OpenFileLocationShowsTheTitlesFolderInTheExplorer) {
+  Session s("open-location");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  Pause(3000);
+  const Point row = s.InMain({mainwin::kListX, mainwin::kFirstRowY});
+  std::vector<Window> before = ShownWindows();
+  Click(row.x, row.y);
+  RightClick(row.x, row.y);
+  const std::optional<Window> menu = WaitForNewUntitled(before, 60, 40, 5000);
+  ASSERT_TRUE(menu) << "no item menu";
+  Key("Up", 4);  // "Dateispeicherort öffnen..."
+  Pause(500);
+  Screenshot("open-location-menu");
+  Key("Return");
+  Pause(2000);
+  const std::string status = ExplorerStatusLine(s, "open-location-explorer");
+  EXPECT_TRUE(sonvera::testing::TextShows(status, "Morgenlicht") && sonvera::testing::TextShows(status, "in 4 Datei"))
+      << "the explorer's status reads \"" << status << "\"";
+
+  // The folder's first title chosen and played with the console's "Play":
+  // its folder is the work history's place when the program ends.
+  const Point first = s.InMain({560, 88});
+  Click(first.x, first.y);
+  const Point play = s.InMain(mainwin::kPlay);
+  Click(play.x, play.y);
+  EXPECT_TRUE(Sounding(s)) << "Play played nothing";
+  Screenshot("open-location-played");
+  EXPECT_EQ(0u, s.Close());
+  // The user's program settings (UTF-16 with a byte-order mark), read by
+  // python: the "WorkHistory" section.
+  std::string ini;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(s.Home()))
+    if (entry.path().filename() == "sonvera.ini" && entry.path().string().find("/.config/") != std::string::npos)
+      ini = entry.path().string();
+  ASSERT_FALSE(ini.empty()) << "the run wrote no sonvera.ini";
+  const char* const read =
+      "import sys, configparser\n"
+      "raw = open(sys.argv[1], 'rb').read()\n"
+      "t = raw.decode('utf-16' if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else 'utf-8')\n"
+      "c = configparser.RawConfigParser(strict=False)\n"
+      "c.optionxform = str\n"
+      "c.read_string(t)\n"
+      "print('\\n'.join(k + '=' + v for k, v in (c['WorkHistory'].items() if c.has_section('WorkHistory') else [])))\n";
+  const std::string history = sonvera::testing::RunTool({"python3", "-c", read, ini}).out;
+  EXPECT_NE(history.find("Path_0=" + Session::Mapped(s.Library() + "/Anna Berg/Morgenlicht")), std::string::npos)
+      << "the work history reads:\n" << history;
 }
 
 }  // namespace
