@@ -54,7 +54,9 @@ class CPlaylistFilesLink final : public IJorvoPlaylistFiles {
   void RefreshWindow() override {}
   // The explorer list has no playlist view yet.
   ISetupPlaylist* OpenInExplorer(const CFileInfo&) override { return nullptr; }
-  void ShowTaskHint(int, UINT) override {}
+  void ShowTaskHint(int hint, UINT) override {
+    if (CRaradaDoDlg* window = CRaradaDoDlg::GetMainDlg()) window->ShowTaskHint(hint, false);
+  }
   int ShowText(const wchar_t* text, UINT flags) override {
     return CBaseInformationDlg<>::ShowFromAnyThread(text, 0, flags, 0, nullptr, nullptr);
   }

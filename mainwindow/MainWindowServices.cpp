@@ -11,6 +11,7 @@
 
 #include "app/Raradado.h"
 #include "appgui/BrowseFileInfo.h"
+#include "appgui/InformationDlg.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/ProgressDlg.h"
 #include "mainwindow/JorvoMain.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
 #include "platform/win32/resources/StringTable.h"
+#include "platform/win32/system/SystemInfo.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 #include "video/VideoMonitorDlg.h"
@@ -27,16 +29,48 @@
 
 namespace {
 
-enum : UINT { IDS_NOT_READY = 12173, IDS_NO_TARGET_FOLDER = 62120 };
+enum : UINT {
+  IDS_NOT_READY = 12173,
+  IDS_NO_TARGET_FOLDER = 62120,
+  IDS_LIMIT_VIEW = 62309,
+  IDS_HINT_EXPLORER_FILES = 17102,
+  IDS_HINT_TITLES = 17103,
+  IDS_HINT_PLAYLIST = 17101,
+  IDS_HINT_REPEAT = 17105,
+  IDS_HINT_AUDIO_FILE = 17108,
+  IDS_HINT_TITLE_LIST = 17110,
+};
 enum : int { kControlFolderText = 5717, kControlSelectionText = 5655, kViewDesktopTree = 2957 };
 enum : UINT { kHistoryRefreshDelay = 1000 };
+
+void RegisterTextsOnce();
 
 const sonvera::win32::StringResource kStrings[] = {
     {IDS_NOT_READY, L"Laufwerk oder Ordner ist nicht bereit, nicht verfügbar oder geschützt!"},
     {IDS_NO_TARGET_FOLDER, L"Wählen Sie bitte zuerst einen Zielordner im Explorer!"},
+    {IDS_LIMIT_VIEW,
+     L"Sie haben ein Ansicht von %i Dateien gewählt. Dies kann lange dauern und/oder Speicherknappheit "
+     L"verursachen. Soll die Anzeige auf die ersten %i Dateien beschränkt werden?"},
+    {IDS_HINT_AUDIO_FILE, L"Für diese Aufgabe müssen Sie zuerst eine Audiodatei in der Musiksammlung markieren!"},
+    {IDS_HINT_TITLES, L"Für diese Aufgabe müssen Sie zuerst Titel markieren!"},
+    {IDS_HINT_EXPLORER_FILES, L"Für diese Aufgabe müssen Sie zuerst Dateien oder Ordner im Explorer markieren!"},
+    {IDS_HINT_PLAYLIST,
+     L"Für diese Aufgabe brauchen Sie zuerst eine Playliste!\nZiehen Sie Dateien in die Playliste oder laden Sie "
+     L"eine fertige Playliste."},
+    {IDS_HINT_TITLE_LIST,
+     L"Für diese Aufgabe brauchen Sie zuerst eine Liste mit Titeln!\nZiehen Sie Dateien auf den \"Brenner\" oder "
+     L"wechseln Sie zu einer fertigen Playliste und brennen Sie diese."},
+    {IDS_HINT_REPEAT, L"Danach können Sie den Assistenten wiederholt ausführen."},
 };
 
-void RegisterTexts() {
+OvOSAL::OvString LoadText(UINT id) {
+  RegisterTextsOnce();
+  OvOSAL::OvString text;
+  text.LoadStringW(id);
+  return text;
+}
+
+void RegisterTextsOnce() {
   static const bool registered = [] {
     sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
     return true;
@@ -219,11 +253,51 @@ void CRaradaDoDlg::ClearStartFlagIfIdle() {
 }
 
 int CRaradaDoDlg::ShowServiceMessage(UINT textId, UINT type) {
-  RegisterTexts();
-  OvOSAL::OvString text;
-  text.LoadStringW(textId);
+  return ShowServiceText(static_cast<const wchar_t*>(LoadText(textId)), type, 0);
+}
+
+int CRaradaDoDlg::ShowServiceText(const wchar_t* text, UINT type, UINT questionId) {
   CRaradaDoApp* app = CRaradaDoApp::Get();
-  return app != nullptr ? app->DoMessageBox(static_cast<const wchar_t*>(text), type, 0) : IDCANCEL;
+  return app != nullptr ? app->DoMessageBox(text, type, questionId) : IDCANCEL;
+}
+
+void CRaradaDoDlg::ShowTaskHint(int kind, bool repeatNote) {
+  static constexpr UINT kHints[] = {IDS_HINT_AUDIO_FILE, IDS_HINT_TITLES, IDS_HINT_EXPLORER_FILES, IDS_HINT_PLAYLIST,
+                                    IDS_HINT_TITLE_LIST};
+  if (kind < 0 || kind >= static_cast<int>(std::size(kHints))) return;
+  std::wstring text = static_cast<const wchar_t*>(LoadText(kHints[kind]));
+  if (repeatNote) text += L"\n" + std::wstring(static_cast<const wchar_t*>(LoadText(IDS_HINT_REPEAT)));
+  ShowServiceText(text.c_str(), MB_OK | MB_ICONINFORMATION, 0);
+}
+
+void CRaradaDoDlg::GetMemoryFigures(ULONGLONG& physical, ULONGLONG& freeVirtual) {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof(status);
+  physical = freeVirtual = 0;
+  if (!::GlobalMemoryStatusEx(&status)) return;
+  physical = status.ullTotalPhys;
+  freeVirtual = status.ullAvailVirtual;
+}
+
+int CRaradaDoDlg::LimitViewSize(int count, float sizeFactor) {
+  constexpr int kAlwaysShown = 500;
+  constexpr ULONGLONG kBytesPerFile = 30568;
+  if (count <= kAlwaysShown) return count;
+  int stored = 0;
+  if (CBaseInformationDlg<>::FindStoredAnswer(IDS_LIMIT_VIEW, &stored) == 0) return count;
+  ULONGLONG physical = 0, freeVirtual = 0;
+  GetMemoryFigures(physical, freeVirtual);
+  const ULONGLONG memory = std::min<ULONGLONG>(physical / 10, freeVirtual) / kBytesPerFile;
+  const double bySize = 4.0 * static_cast<double>(sizeFactor);
+  double limit = std::min(bySize, static_cast<double>(memory));
+  limit = std::clamp(limit, 100.0, 5000.0);
+  const int allowed = static_cast<int>(limit) / 100 * 100;
+  if (allowed >= count) return count;
+  OvOSAL::OvString text;
+  text.Format(static_cast<const wchar_t*>(LoadText(IDS_LIMIT_VIEW)), count, allowed);
+  const int answer =
+      ShowServiceText(static_cast<const wchar_t*>(text), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDS_LIMIT_VIEW);
+  return answer == IDYES ? allowed : count;
 }
 
 // ---- histories and the explorer -------------------------------------------------------------

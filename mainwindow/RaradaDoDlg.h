@@ -544,9 +544,24 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // explorer list shows its folder again afterwards. False when nothing was
   // handed over.
   bool CopyToExplorerFolder(int sourceId, int targetId, DWORD flags);
-  // The program's message box with a string resource (the window's
-  // services tell the user through it).
-  virtual int ShowServiceMessage(UINT textId, UINT type);
+  // The program's message box with a string resource, or with a text and
+  // the id of its question (0: none); the window's services tell the user
+  // and ask through it.
+  int ShowServiceMessage(UINT textId, UINT type);
+  virtual int ShowServiceText(const wchar_t* text, UINT type, UINT questionId);
+  // The hint that a task needs something first: 0 an audio file of the
+  // library, 1 titles, 2 files or folders of the explorer, 3 a playlist, 4
+  // a list of titles; with `repeatNote` the line that the assistant can be
+  // run again follows. Nothing for other kinds.
+  void ShowTaskHint(int kind, bool repeatNote);
+  // How many of `count` files a view shows: up to 500 all; above, when the
+  // memory allows fewer (4 x `sizeFactor`, at most a tenth of the physical
+  // and the free virtual memory in 30568-byte files, 100 to 5000, in whole
+  // hundreds), question 62309 decides (no: all). All when the user switched
+  // that question off.
+  int LimitViewSize(int count, float sizeFactor);
+  // The limit's memory figures; the machine's (GlobalMemoryStatusEx) here.
+  virtual void GetMemoryFigures(ULONGLONG& physical, ULONGLONG& freeVirtual);
 
  protected:
   // Every message goes to the remote control's manager first, which hands

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appgui/BrowseFileInfo.h"
+#include "appgui/InformationDlg.h"
 #include "appgui/ProgressDlg.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/JorvoMain.h"
@@ -20,6 +21,7 @@
 #include "platform/mfc/Controls.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
+#include "skin/controls/PeakMeter.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "views/lists/ExplorerListbox.h"
@@ -30,12 +32,33 @@ namespace {
 
 using mwtest::Pump;
 
+// The window with its messages recorded and answered, and memory figures
+// of its own.
+class RecordingWindow : public CJorvoGUI_Sonvera {
+ public:
+  int ShowServiceText(const wchar_t* text, UINT type, UINT questionId) override {
+    shown.push_back({text != nullptr ? text : L"", type, questionId});
+    return answer;
+  }
+  void GetMemoryFigures(ULONGLONG& physical, ULONGLONG& freeVirtual) override {
+    physical = this->physical;
+    freeVirtual = this->freeVirtual;
+  }
+  struct Shown {
+    std::wstring text;
+    UINT type, questionId;
+  };
+  std::vector<Shown> shown;
+  int answer = IDOK;
+  ULONGLONG physical = 8ull << 30, freeVirtual = 1ull << 40;
+};
+
 class MainWindowServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mwtest::App("services");
     RegisterSkinnedControlsWithDesigner();
-    m_window = std::make_unique<CJorvoGUI_Sonvera>();
+    m_window = std::make_unique<RecordingWindow>();
     ASSERT_TRUE(m_window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
     Pump();
   }
@@ -44,14 +67,14 @@ class MainWindowServicesTest : public ::testing::Test {
     m_window.reset();
     Pump();
   }
-  CJorvoGUI_Sonvera& Window() { return *m_window; }
+  RecordingWindow& Window() { return *m_window; }
   void PlaceWindow(int x, int y, int cx, int cy) {
     ::SetWindowPos(Window().GetSafeHwnd(), nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
     Pump();
   }
 
   COVGUIUtils m_utils;
-  std::unique_ptr<CJorvoGUI_Sonvera> m_window;
+  std::unique_ptr<RecordingWindow> m_window;
 };
 
 POINT CentreOf(HWND window) {
@@ -328,6 +351,108 @@ TEST_F(MainWindowServicesTest, BrowseHistoryEntriesAreTheirPlacesNamesWithinTwen
   EXPECT_TRUE(Window().GetBrowseHistoryEntry(20).IsEmpty());
   EXPECT_TRUE(Window().GetBrowseHistoryEntry(-1).IsEmpty());
   history.ReleaseAll();
+}
+
+TEST_F(MainWindowServicesTest, TaskHintsNameWhatTheTaskNeedsFirst) {
+  struct Case {
+    int kind;
+    bool repeat;
+    const wchar_t* text;
+  } cases[] = {
+      {0, false, L"Für diese Aufgabe müssen Sie zuerst eine Audiodatei in der Musiksammlung markieren!"},
+      {1, false, L"Für diese Aufgabe müssen Sie zuerst Titel markieren!"},
+      {2, true,
+       L"Für diese Aufgabe müssen Sie zuerst Dateien oder Ordner im Explorer markieren!\n"
+       L"Danach können Sie den Assistenten wiederholt ausführen."},
+      {3, false,
+       L"Für diese Aufgabe brauchen Sie zuerst eine Playliste!\nZiehen Sie Dateien in die Playliste oder laden Sie "
+       L"eine fertige Playliste."},
+      {4, false,
+       L"Für diese Aufgabe brauchen Sie zuerst eine Liste mit Titeln!\nZiehen Sie Dateien auf den \"Brenner\" oder "
+       L"wechseln Sie zu einer fertigen Playliste und brennen Sie diese."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Window().shown.clear();
+    Window().ShowTaskHint(c.kind, c.repeat);
+    ASSERT_EQ(Window().shown.size(), 1u);
+    EXPECT_EQ(Window().shown[0].text, c.text);
+    EXPECT_EQ(Window().shown[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  }
+  Window().shown.clear();
+  Window().ShowTaskHint(5, true);
+  Window().ShowTaskHint(-1, false);
+  EXPECT_TRUE(Window().shown.empty());
+}
+
+TEST_F(MainWindowServicesTest, LargeViewsAreLimitedWhenTheUserSaysSo) {
+  CBaseInformationDlg<>::CreateStoredAnswers();
+  CBaseInformationDlg<>::ResetStoredAnswers();
+  constexpr ULONGLONG kGiB = 1ull << 30;
+  struct Case {
+    const char* name;
+    int count;
+    float factor;
+    ULONGLONG physical, freeVirtual;
+    int answer;
+    int expected;
+    int asked;  // the limit the question names; 0 when none is asked
+  } cases[] = {
+      {"up to 500 all", 500, 1.0f, 8 * kGiB, 1ull << 40, IDYES, 500, 0},
+      {"the least limit is 100", 100000, 1.0f, 8 * kGiB, 1ull << 40, IDYES, 100, 100},
+      {"no keeps all", 100000, 1.0f, 8 * kGiB, 1ull << 40, IDNO, 100000, 100},
+      {"the size factor in hundreds", 100000, 400.0f, 8 * kGiB, 1ull << 40, IDYES, 1600, 1600},
+      {"at most 5000", 100000, 100000.0f, 64 * kGiB, 1ull << 40, IDYES, 5000, 5000},
+      // A tenth of 2 GiB in 30568-byte files: 7025, held at 5000; 100 MiB of
+      // free virtual memory: 3430, cut to 3400.
+      {"the free virtual memory", 100000, 100000.0f, 2 * kGiB, 100ull << 20, IDYES, 3400, 3400},
+      {"a limit above the count asks nothing", 900, 1000.0f, 8 * kGiB, 1ull << 40, IDYES, 900, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window().shown.clear();
+    Window().physical = c.physical;
+    Window().freeVirtual = c.freeVirtual;
+    Window().answer = c.answer;
+    EXPECT_EQ(Window().LimitViewSize(c.count, c.factor), c.expected);
+    if (c.asked == 0) {
+      EXPECT_TRUE(Window().shown.empty());
+      continue;
+    }
+    ASSERT_EQ(Window().shown.size(), 1u);
+    const std::wstring expected = L"Sie haben ein Ansicht von " + std::to_wstring(c.count) +
+                                  L" Dateien gewählt. Dies kann lange dauern und/oder Speicherknappheit verursachen. "
+                                  L"Soll die Anzeige auf die ersten " +
+                                  std::to_wstring(c.asked) + L" Dateien beschränkt werden?";
+    EXPECT_EQ(Window().shown[0].text, expected);
+    EXPECT_EQ(Window().shown[0].questionId, 62309u);
+    EXPECT_EQ(Window().shown[0].type & (MB_YESNO | MB_DEFBUTTON2), static_cast<UINT>(MB_YESNO | MB_DEFBUTTON2));
+  }
+  // The question switched off: all files, nothing asked.
+  CBaseInformationDlg<>::StoreAnswer(62309, IDYES);
+  Window().shown.clear();
+  EXPECT_EQ(Window().LimitViewSize(100000, 1.0f), 100000);
+  EXPECT_TRUE(Window().shown.empty());
+  CBaseInformationDlg<>::ResetStoredAnswers();
+}
+
+TEST_F(MainWindowServicesTest, TheControllersProgressIsTheWindowsOwnDialog) {
+  IJorvoMainWindow* seam = Window().GetControllerSeam();
+  ASSERT_NE(seam, nullptr);
+  seam->ShowProgress(IDD_PROGRESS_MESSAGE, 0);
+  CProgressMessageDlg* dialog = Window().GetProgressDlg();
+  ASSERT_NE(dialog, nullptr);
+  const HWND hwnd = dialog->GetSafeHwnd();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hwnd));
+  EXPECT_FALSE(IsShownControl(hwnd, IDCANCEL));
+  seam->SetProgress(60);
+  auto* bar = dialog->GetPeakMeterCtrl(IDC_TOTAL_PROGRESS);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FLOAT_EQ(bar->GetLevel(0), 60.0f);
+  seam->CloseProgress();
+  EXPECT_EQ(Window().GetProgressDlg(), nullptr);
+  EXPECT_FALSE(::IsWindow(hwnd));
 }
 
 }  // namespace

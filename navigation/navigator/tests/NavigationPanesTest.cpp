@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,6 +48,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/files/Volumes.h"
+#include "platform/win32/resources/StringTable.h"
 #include "platform/win32/user/Backend.h"
 #include "appgui/MVJorvoItem.h"
 #include "media/FileInfo.h"
@@ -1035,8 +1037,13 @@ class ServicesWindow : public CJorvoGUI_Sonvera {
     if (id == kSourceView && source != nullptr) return source;
     return CJorvoGUI_Sonvera::GetView(id);
   }
-  int ShowServiceMessage(UINT textId, UINT) override {
-    messages.push_back(textId);
+  // The services' messages by their string id.
+  int ShowServiceText(const wchar_t* text, UINT, UINT) override {
+    for (UINT id : {12173u, 62120u}) {
+      wchar_t expected[256] = {};
+      if (::LoadStringW(nullptr, id, expected, 256) > 0 && text != nullptr && std::wcscmp(text, expected) == 0)
+        messages.push_back(id);
+    }
     return IDOK;
   }
   SelectedFilesList* source = nullptr;
@@ -1150,6 +1157,16 @@ TEST_F(NavigationPanesTest, TheWindowsServicesOpenTheExplorerAtTheirPlaceAndCopy
   EXPECT_EQ(window.messages, std::vector<UINT>{62120u});
   EXPECT_FALSE(window.CopyToExplorerFolder(2999, CExplorerListBox::kListId, 0));
   EXPECT_EQ(window.messages.size(), 1u);
+
+  // A drive's root; a drive that is not there is said so, and the explorer
+  // stays on its folder.
+  window.messages.clear();
+  window.ExploreDrive(L'z');
+  EXPECT_TRUE(SamePlace(list->GetCurrentPathText(), L"Z:\\"));
+  ASSERT_NE(window.BrowseExplorerTo(eins.c_str()), nullptr);
+  window.ExploreDrive(L'q');
+  EXPECT_EQ(window.messages, std::vector<UINT>{12173u});
+  EXPECT_TRUE(SamePlace(list->GetCurrentPathText(), eins));
   window.source = nullptr;
   window.DestroyWindow();
   Pump();
