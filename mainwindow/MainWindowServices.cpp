@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "appgui/BrowseFileInfo.h"
 #include "appgui/InformationDlg.h"
 #include "appgui/MVJorvoItem.h"
+#include "config/IniFile.h"
 #include "appgui/ProgressDlg.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
@@ -298,6 +300,96 @@ int CRaradaDoDlg::LimitViewSize(int count, float sizeFactor) {
   const int answer =
       ShowServiceText(static_cast<const wchar_t*>(text), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDS_LIMIT_VIEW);
   return answer == IDYES ? allowed : count;
+}
+
+// ---- skin values ------------------------------------------------------------------------------
+
+namespace {
+
+// The value of the key in the folder's "Surface.ini"; false when the file or
+// the key is not there.
+bool ReadSurfaceValue(const std::wstring& folder, const wchar_t* section, const wchar_t* key, std::wstring& value) {
+  if (folder.empty() || section == nullptr || key == nullptr) return false;
+  std::wstring path = folder;
+  if (path.back() != L'\\') path += L'\\';
+  path += L"Surface.ini";
+  COVIniFile ini(path.c_str());
+  if (!ini.IsLoaded()) return false;
+  // A value no skin writes tells a missing key from an empty one.
+  static constexpr const wchar_t* kMissing = L"\x01missing\x01";
+  const OvOSAL::OvString text = ini.GetString(section, key, kMissing);
+  if (std::wcscmp(static_cast<const wchar_t*>(text), kMissing) == 0) return false;
+  value = static_cast<const wchar_t*>(text);
+  return true;
+}
+
+std::vector<int> SplitNumbers(const std::wstring& text) {
+  std::vector<int> numbers;
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t comma = text.find(L',', at);
+    const std::wstring part = text.substr(at, comma == std::wstring::npos ? std::wstring::npos : comma - at);
+    numbers.push_back(static_cast<int>(std::wcstol(part.c_str(), nullptr, 10)));
+    if (comma == std::wstring::npos) break;
+    at = comma + 1;
+  }
+  return numbers;
+}
+
+}  // namespace
+
+bool CRaradaDoDlg::GetSkinString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+                                 wchar_t* buffer, int size, const wchar_t* skinFolder, bool useFallback) {
+  const std::wstring folder = skinFolder != nullptr ? skinFolder : static_cast<const wchar_t*>(GetSkinFolder());
+  std::wstring value;
+  bool found = ReadSurfaceValue(folder, section, key, value);
+  if (!found && useFallback)
+    found = ReadSurfaceValue(static_cast<const wchar_t*>(GetDefaultSkinFolder()), section, key, value);
+  if (!found) value = defaultValue != nullptr ? defaultValue : L"";
+  if (buffer != nullptr && size > 0) {
+    const size_t count = std::min(value.size(), static_cast<size_t>(size - 1));
+    std::wmemcpy(buffer, value.data(), count);
+    buffer[count] = 0;
+  }
+  return found;
+}
+
+bool CRaradaDoDlg::GetSkinIntValues(const wchar_t* section, const wchar_t* key, int (&record)[4],
+                                    const wchar_t* skinFolder, bool useFallback) {
+  const std::wstring folder = skinFolder != nullptr ? skinFolder : static_cast<const wchar_t*>(GetSkinFolder());
+  std::wstring value;
+  bool found = ReadSurfaceValue(folder, section, key, value);
+  if (!found && useFallback)
+    found = ReadSurfaceValue(static_cast<const wchar_t*>(GetDefaultSkinFolder()), section, key, value);
+  if (!found) {
+    record[0] = record[1] = 0;
+    record[2] = record[3] = 1;
+    return false;
+  }
+  record[0] = record[1] = record[2] = record[3] = 0;
+  if (value.find_first_not_of(L" \t") == std::wstring::npos) return true;
+  const std::vector<int> numbers = SplitNumbers(value);
+  for (size_t i = 0; i < 4 && i < numbers.size(); ++i) record[i] = numbers[i];
+  return true;
+}
+
+int CRaradaDoDlg::GetSkinPoints(const wchar_t* section, const wchar_t* key, std::unique_ptr<POINT[]>& points,
+                                const wchar_t* skinFolder) {
+  points.reset();
+  const std::wstring folder = skinFolder != nullptr ? skinFolder : static_cast<const wchar_t*>(GetSkinFolder());
+  std::wstring value;
+  if (!ReadSurfaceValue(folder, section, key, value) || value.empty()) return 0;
+  // A value is read up to 4096 characters.
+  if (value.size() > 4095) value.resize(4095);
+  const std::vector<int> numbers = SplitNumbers(value);
+  // (commas + 1) / 2 rounded up: an odd last number is a point with y 0.
+  const int count = static_cast<int>((numbers.size() + 1) / 2);
+  points = std::make_unique<POINT[]>(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    points[i].x = numbers[2 * i];
+    points[i].y = static_cast<size_t>(2 * i + 1) < numbers.size() ? numbers[2 * i + 1] : 0;
+  }
+  return count;
 }
 
 // ---- histories and the explorer -------------------------------------------------------------

@@ -517,6 +517,22 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // The play engine's start flag is cleared while no deck plays.
   void ClearStartFlagIfIdle();
 
+  // Values of the skin's "Surface.ini": of `skinFolder` (the window's skin
+  // folder when null), with `useFallback` also of the standard skin's.
+  // GetSkinString copies at most `size` characters (with the end) of the
+  // value, or of `defaultValue` when none is found, and answers whether one
+  // was. GetSkinIntValues reads numbers separated by "," into the four ints
+  // (an empty value gives four zeros; none found gives 0, 0, 1, 1 and
+  // false). GetSkinPoints makes (commas + 1) / 2 points of "x,y,..." in a new
+  // array `points` owns (the one before is freed; null without a value) and
+  // answers their number.
+  bool GetSkinString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer,
+                     int size, const wchar_t* skinFolder = nullptr, bool useFallback = false);
+  bool GetSkinIntValues(const wchar_t* section, const wchar_t* key, int (&record)[4],
+                        const wchar_t* skinFolder = nullptr, bool useFallback = false);
+  int GetSkinPoints(const wchar_t* section, const wchar_t* key, std::unique_ptr<POINT[]>& points,
+                    const wchar_t* skinFolder = nullptr);
+
   // The display text of an entry of the browse history (the places the
   // pages showed, back and forward); empty for an index outside it.
   OvOSAL::OvString GetBrowseHistoryEntry(int index) const;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,9 +20,11 @@
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "mainwindow/tests/JorvoMainFakes.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/Controls.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 #include "skin/controls/PeakMeter.h"
@@ -453,6 +459,79 @@ TEST_F(MainWindowServicesTest, TheControllersProgressIsTheWindowsOwnDialog) {
   seam->CloseProgress();
   EXPECT_EQ(Window().GetProgressDlg(), nullptr);
   EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+TEST_F(MainWindowServicesTest, SkinValuesComeFromTheSkinsSurfaceFileOrTheStandardSkins) {
+  const std::string host = mwtest::HostPathIn("services", "skin");
+  std::filesystem::create_directories(host);
+  std::ofstream(host + "/Surface.ini") << "[Look]\nName=Abend\nBox=3,4,5,6\nPair=7\nEmpty=\nPoly=1,2,3,4,5\n"
+                                       << "Square=0,0,10,0,10,10,0,10\n";
+  const std::wstring folder = sonvera::win32::HostToMappedPath(host) + L"\\";
+  wchar_t text[16] = {};
+  EXPECT_TRUE(Window().GetSkinString(L"Look", L"Name", L"x", text, 16, folder.c_str()));
+  EXPECT_STREQ(text, L"Abend");
+  EXPECT_TRUE(Window().GetSkinString(L"Look", L"Name", L"x", text, 3, folder.c_str()));
+  EXPECT_STREQ(text, L"Ab");  // cut to the buffer
+  EXPECT_FALSE(Window().GetSkinString(L"Look", L"Other", L"Vorgabe", text, 16, folder.c_str()));
+  EXPECT_STREQ(text, L"Vorgabe");
+  // The standard skin has the key the given skin lacks.
+  wchar_t standard[64] = {};
+  ASSERT_TRUE(Window().GetSkinString(L"WINDOWS", L"MinDlgSize", L"", standard, 64, nullptr, false));
+  EXPECT_FALSE(Window().GetSkinString(L"WINDOWS", L"MinDlgSize", L"", text, 16, folder.c_str(), false));
+  EXPECT_TRUE(Window().GetSkinString(L"WINDOWS", L"MinDlgSize", L"", text, 16, folder.c_str(), true));
+  EXPECT_STREQ(text, standard);
+
+  struct IntCase {
+    const wchar_t* key;
+    bool found;
+    int expected[4];
+  } ints[] = {
+      {L"Box", true, {3, 4, 5, 6}},
+      {L"Pair", true, {7, 0, 0, 0}},
+      {L"Empty", true, {0, 0, 0, 0}},
+      {L"Missing", false, {0, 0, 1, 1}},
+  };
+  for (const IntCase& c : ints) {
+    SCOPED_TRACE(std::string(c.key, c.key + std::wcslen(c.key)));
+    int record[4] = {9, 9, 9, 9};
+    EXPECT_EQ(Window().GetSkinIntValues(L"Look", c.key, record, folder.c_str()), c.found);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(record[i], c.expected[i]) << i;
+  }
+
+  std::unique_ptr<POINT[]> points;
+  ASSERT_EQ(Window().GetSkinPoints(L"Look", L"Poly", points, folder.c_str()), 3);
+  EXPECT_EQ(points[0].x, 1);
+  EXPECT_EQ(points[0].y, 2);
+  EXPECT_EQ(points[1].x, 3);
+  EXPECT_EQ(points[1].y, 4);
+  EXPECT_EQ(points[2].x, 5);
+  EXPECT_EQ(points[2].y, 0);  // the last with y 0
+  ASSERT_EQ(Window().GetSkinPoints(L"Look", L"Square", points, folder.c_str()), 4);
+  EXPECT_EQ(points[2].x, 10);
+  EXPECT_EQ(points[2].y, 10);
+  EXPECT_EQ(Window().GetSkinPoints(L"Look", L"Missing", points, folder.c_str()), 0);
+  EXPECT_EQ(points, nullptr);
+  EXPECT_EQ(Window().GetSkinPoints(L"Look", L"Empty", points, folder.c_str()), 0);
+  EXPECT_EQ(points, nullptr);
+}
+
+TEST_F(MainWindowServicesTest, ThePlayEnginesStartFlagIsClearedOnlyWhileNoDeckPlays) {
+  jorvo_test::FakePlayback playback;
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  main->ConnectPlayback(&playback);
+  struct Case {
+    int first, second;
+    std::vector<bool> flags;
+  } cases[] = {{0, 0, {false}}, {1, 0, {}}, {0, 2, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first * 10 + c.second);
+    playback.startFlags.clear();
+    playback.decks[0].playState = c.first;
+    playback.decks[1].playState = c.second;
+    Window().ClearStartFlagIfIdle();
+    EXPECT_EQ(playback.startFlags, c.flags);
+  }
+  main->ConnectPlayback(nullptr);
 }
 
 }  // namespace
