@@ -41,6 +41,7 @@ enum : UINT {
   IDS_HINT_REPEAT = 17105,
   IDS_HINT_AUDIO_FILE = 17108,
   IDS_HINT_TITLE_LIST = 17110,
+  IDS_SCAN_FIRST_SONG = 59682,
 };
 enum : int { kControlFolderText = 5717, kControlSelectionText = 5655, kViewDesktopTree = 2957 };
 enum : UINT { kHistoryRefreshDelay = 1000 };
@@ -63,6 +64,8 @@ const sonvera::win32::StringResource kStrings[] = {
      L"Für diese Aufgabe brauchen Sie zuerst eine Liste mit Titeln!\nZiehen Sie Dateien auf den \"Brenner\" oder "
      L"wechseln Sie zu einer fertigen Playliste und brennen Sie diese."},
     {IDS_HINT_REPEAT, L"Danach können Sie den Assistenten wiederholt ausführen."},
+    // The controller's progress while it scans a loaded playlist's first title.
+    {IDS_SCAN_FIRST_SONG, L"Lautstärke des ersten Songs der Playliste scannen."},
 };
 
 OvOSAL::OvString LoadText(UINT id) {
@@ -132,6 +135,7 @@ int CRaradaDoDlg::CreateProgressDlg(CProgressMessageDlg*& dialog, const wchar_t*
 
 bool CRaradaDoDlg::ShowProgressDlgIn(CProgressMessageDlg*& dialog, UINT templateId, UINT textId, bool cancel,
                                      CWnd* owner) {
+  RegisterTextsOnce();
   CreateProgressDlg(dialog, L"", templateId, cancel, owner);
   if (dialog == nullptr || dialog->GetSafeHwnd() == nullptr) return false;
   if (textId != 0) dialog->SetText1(textId);
