@@ -48,15 +48,21 @@ std::wstring DocumentsFolder(CRaradaDoApp* app) {
   return folder;
 }
 
-// The progress dialog shown in the middle of the main window.
-void ShowOverMainWindow(CProgressMessageDlg& progress, CRaradaDoDlg& window) {
-  RECT main{}, own{};
-  if (::GetWindowRect(window.GetSafeHwnd(), &main) && ::GetWindowRect(progress.GetSafeHwnd(), &own)) {
-    const int width = own.right - own.left, height = own.bottom - own.top;
-    ::SetWindowPos(progress.GetSafeHwnd(), nullptr, main.left + (main.right - main.left - width) / 2,
-                   main.top + (main.bottom - main.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+// The work with the window's own progress dialog (centred over the window,
+// with its Cancel) naming `text`; without the dialog the work runs without
+// a callback.
+template <class Work>
+HRESULT WithProgress(CRaradaDoDlg& window, const wchar_t* text, Work work) {
+  if (!window.ShowProgressDlg(IDD_PROGRESS_1BAR_2TXT, 0, true)) return work(nullptr);
+  CProgressMessageDlg* progress = window.GetProgressDlg();
+  progress->SetText1(text);
+  HRESULT result = 0;
+  {
+    CProgressMessageDlgUI callback(progress);
+    result = work(&callback);
   }
-  progress.ShowWindow(SW_SHOW);
+  window.CloseProgressDlg();
+  return result;
 }
 
 // After the warning (Yes) and the notice: the backup is written as the
@@ -89,16 +95,9 @@ void RunSaveLibraryCommand(CRaradaDoDlg& window) {
   {
     // The progress dialog names the file being written, and its cancel
     // ends the backup before the archive is made.
-    CProgressMessageDlg progress(&window, IDD_PROGRESS_1BAR_2TXT);
-    if (progress.Create(IDD_PROGRESS_1BAR_2TXT, &window)) {
-      progress.SetText1(kBackupTitle);
-      ShowOverMainWindow(progress, window);
-      CProgressMessageDlgUI callback(&progress);
-      result = BackupLibrary(static_cast<const wchar_t*>(target), &callback, error);
-      progress.Destroy();
-    } else {
-      result = BackupLibrary(static_cast<const wchar_t*>(target), nullptr, error);
-    }
+    result = WithProgress(window, kBackupTitle, [&](CProgressMessageDlgUI* callback) {
+      return BackupLibrary(static_cast<const wchar_t*>(target), callback, error);
+    });
   }
   ::SetCursor(previous);
   if (result < 0) Ask(app, error.c_str(), MB_OK | MB_ICONERROR);
@@ -155,16 +154,9 @@ void RunDeleteLibraryCommand(CRaradaDoDlg& window) {
   HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   HRESULT result = 0;
   {
-    CProgressMessageDlg progress(&window, IDD_PROGRESS_1BAR_2TXT);
-    if (progress.Create(IDD_PROGRESS_1BAR_2TXT, &window)) {
-      progress.SetText1(kDeleteTitle);
-      ShowOverMainWindow(progress, window);
-      CProgressMessageDlgUI callback(&progress);
-      result = DeleteLibrary(deletePlaylists, error, &callback);
-      progress.Destroy();
-    } else {
-      result = DeleteLibrary(deletePlaylists, error);
-    }
+    result = WithProgress(window, kDeleteTitle, [&](CProgressMessageDlgUI* callback) {
+      return DeleteLibrary(deletePlaylists, error, callback);
+    });
   }
   ::SetCursor(previous);
   if (result < 0) Ask(app, error.c_str(), MB_OK | MB_ICONERROR);
