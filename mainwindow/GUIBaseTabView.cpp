@@ -194,7 +194,11 @@ CWnd* CGUIBase_TabView::GetView(int id) {
 
 CWnd* CGUIBase_TabView::OpenView(int id, int, int) {
   if (CWnd* view = GetView(id)) return view;
-  return m_pTabContainer ? m_pTabContainer->OpenListView(id) : nullptr;
+  CWnd* opened = m_pTabContainer ? m_pTabContainer->OpenListView(id) : nullptr;
+  // The navigator marks the page's node, as a click on it would have.
+  if (opened != nullptr && id == kViewExplorer && m_pNavigatorTreeContainer)
+    m_pNavigatorTreeContainer->MarkExplorerNode();
+  return opened;
 }
 
 void CGUIBase_TabView::ShowDeckText(int deck, const wchar_t* text) {

@@ -84,6 +84,11 @@ class IMainWindowPane {
   // The navigator's pane: the second tree chooses its initial node unless
   // it has one; true when it chose one.
   virtual bool SelectSecondTreeDefault() { return false; }
+  // The navigator's pane: tree 0's explorer node ("Meine Laufwerke") is
+  // marked as the chosen node without its page being shown again (the
+  // window opened the explorer page itself), so that a click on the node
+  // chosen before shows that node's page again; false without the node.
+  virtual bool MarkExplorerNode() { return false; }
   // The navigator's pane: its library section's "Alle Titel" is chosen
   // (the page follows the choice); true when it is the chosen node now.
   // False without a library section (and for the other panes).

@@ -250,6 +250,21 @@ class NavigatorPane : public IMainWindowPane {
     CNavigatorTree* tree = PlaylistTree();
     if (follower != nullptr && tree != nullptr) follower(*tree, oldPath, newPath);
   }
+  bool MarkExplorerNode() override {
+    CNavigatorTree& tree = m_trees[0];
+    if (tree.GetSafeHwnd() == nullptr) return false;
+    for (COV_OVTLCViewItem* c = tree.GetChildItem(nullptr); c != nullptr; c = tree.GetNextSiblingItem(c)) {
+      auto* section = dynamic_cast<CNavigatorTreeExplorerToplevelNode*>(c);
+      CNavigatorTreeNode* node = section != nullptr ? section->GetExplorerNode() : nullptr;
+      if (node == nullptr) continue;
+      if (!tree.IsNodeSelected(node)) {
+        tree.MakeVisible(node);
+        tree.SetItemSelected(node, true, false);
+      }
+      return true;
+    }
+    return false;
+  }
   bool SelectLibraryNode() override {
     for (CNavigatorTree* tree : {&m_trees[0], &m_trees[1]})
       if (tree->GetSafeHwnd() != nullptr && tree->GetDatabaseSection() != nullptr) return tree->SelectAllTitles(false);

@@ -605,8 +605,9 @@ std::string ExplorerStatusLine(const Session& s, const std::string& shot) {
 
 // "Dateispeicherort öffnen..." of a library title's item menu opens the
 // explorer page on the title's folder (its status line names the album
-// folder and its files). A title played from there leaves its folder in
-// the work history the program keeps for its next start.
+// folder and its files) and marks "Meine Laufwerke" in the navigator. A
+// title played from there leaves its folder in the work history the
+// program keeps for its next start.
 TEST(Workflow, OpenFileLocationShowsTheTitlesFolderInTheExplorer) {
   Session s("open-location");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
@@ -636,6 +637,11 @@ TEST(Workflow, OpenFileLocationShowsTheTitlesFolderInTheExplorer) {
   Click(play.x, play.y);
   EXPECT_TRUE(Sounding(s)) << "Play played nothing";
   Screenshot("open-location-played");
+  // The navigator marks "Meine Laufwerke" for the explorer page: a click on
+  // "Alle Titel" shows the library's titles again.
+  const Point allTitles = s.InMain({60, 58});
+  Click(allTitles.x, allTitles.y);
+  EXPECT_TRUE(ListShows(s, kTitles, "open-location-back", 20)) << "Alle Titel did not bring the library back";
   EXPECT_EQ(0u, s.Close());
   // The user's program settings (UTF-16 with a byte-order mark), read by
   // python: the "WorkHistory" section.

@@ -1102,6 +1102,16 @@ TEST_F(NavigationPanesTest, TheWindowsServicesOpenTheExplorerAtTheirPlaceAndCopy
   EXPECT_EQ(window.GetView(CExplorerListBox::kListId), list);
   EXPECT_EQ(CJorvoMain::GetInstance()->GetActivePlaylistId(), CExplorerListBox::kListId);
   EXPECT_TRUE(SamePlace(list->GetCurrentPathText(), eins));
+  // The navigator marks "Meine Laufwerke" as its chosen node.
+  auto* navigator = dynamic_cast<CNavigatorTreeContainer*>(window.GetNavigatorTreeContainer());
+  ASSERT_NE(navigator, nullptr);
+  CNavigatorTree* tree = navigator->GetPane(0);
+  CNavigatorTreeExplorerToplevelNode* drives = nullptr;
+  for (COV_OVTLCViewItem* c = tree->GetChildItem(nullptr); c != nullptr && drives == nullptr;
+       c = tree->GetNextSiblingItem(c))
+    drives = dynamic_cast<CNavigatorTreeExplorerToplevelNode*>(c);
+  ASSERT_NE(drives, nullptr);
+  EXPECT_EQ(tree->GetSelectedNode(), drives->GetExplorerNode());
   ASSERT_EQ(history.GetCount(), 1);
   EXPECT_NE(std::wstring(window.GetBrowseHistoryEntry(0)).find(L"eins"), std::wstring::npos);
   ASSERT_NE(window.BrowseExplorerTo(zwei.c_str()), nullptr);
@@ -1167,6 +1177,11 @@ TEST_F(NavigationPanesTest, TheWindowsServicesOpenTheExplorerAtTheirPlaceAndCopy
   window.ExploreDrive(L'q');
   EXPECT_EQ(window.messages, std::vector<UINT>{12173u});
   EXPECT_TRUE(SamePlace(list->GetCurrentPathText(), eins));
+  // "Alle Titel" chosen again brings the library page back.
+  ASSERT_TRUE(tree->SelectAllTitles(false));
+  Pump();
+  EXPECT_EQ(dynamic_cast<CTabViewExplorer*>(container->GetActiveView()), nullptr);
+  EXPECT_NE(dynamic_cast<CTabViewDB*>(container->GetActiveView()), nullptr);
   window.source = nullptr;
   window.DestroyWindow();
   Pump();
