@@ -398,6 +398,10 @@ int CRaradaDoDlg::GetSkinPoints(const wchar_t* section, const wchar_t* key, std:
 
 // ---- histories and the explorer -------------------------------------------------------------
 
+CWnd* CRaradaDoDlg::GetActiveView() {
+  return CJorvoMain::IsCreated() ? GetView(CJorvoMain::GetInstance()->GetActivePlaylistId()) : nullptr;
+}
+
 OvOSAL::OvString CRaradaDoDlg::GetBrowseHistoryEntry(int index) const {
   CBrowseFileInfo* entry = m_browseHistory.GetAt(index);
   return entry != nullptr ? entry->GetDisplayName() : OvOSAL::OvString();

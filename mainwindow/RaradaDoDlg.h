@@ -533,6 +533,9 @@ class CRaradaDoDlg : public COVJorvoDialog,
   int GetSkinPoints(const wchar_t* section, const wchar_t* key, std::unique_ptr<POINT[]>& points,
                     const wchar_t* skinFolder = nullptr);
 
+  // The window's view of the main controller's active list id; null when
+  // it shows none.
+  CWnd* GetActiveView();
   // The display text of an entry of the browse history (the places the
   // pages showed, back and forward); empty for an index outside it.
   OvOSAL::OvString GetBrowseHistoryEntry(int index) const;

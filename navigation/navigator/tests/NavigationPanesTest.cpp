@@ -1101,6 +1101,7 @@ TEST_F(NavigationPanesTest, TheWindowsServicesOpenTheExplorerAtTheirPlaceAndCopy
   EXPECT_EQ(page->GetExplorerList(), list);
   EXPECT_EQ(window.GetView(CExplorerListBox::kListId), list);
   EXPECT_EQ(CJorvoMain::GetInstance()->GetActivePlaylistId(), CExplorerListBox::kListId);
+  EXPECT_EQ(window.GetActiveView(), list);
   EXPECT_TRUE(SamePlace(list->GetCurrentPathText(), eins));
   // The navigator marks "Meine Laufwerke" as its chosen node.
   auto* navigator = dynamic_cast<CNavigatorTreeContainer*>(window.GetNavigatorTreeContainer());
