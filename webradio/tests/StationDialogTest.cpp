@@ -62,7 +62,6 @@ std::vector<std::wstring> ComboEntries(HWND box) {
   }
   return entries;
 }
-SD* DialogOf(HWND box) { return dynamic_cast<SD*>(CWnd::FromHandlePermanent(box)); }
 
 std::vector<std::wstring> g_messages;
 int g_answer = IDNO;
@@ -304,7 +303,9 @@ TEST_F(StationDialogTest, TheScanFillsInWhatTheStationAnnouncesOrSaysWhyNot) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL) << c.what;
     EXPECT_EQ(text, c.text) << c.what;
     EXPECT_EQ(title, c.title) << c.what;
-    if (!c.rate.empty()) EXPECT_EQ(rate, c.rate) << c.what;
+    if (!c.rate.empty()) {
+      EXPECT_EQ(rate, c.rate) << c.what;
+    }
     EXPECT_EQ(ScanStream::alive.load(), 0) << c.what << ": the scan stream is let go";
     // Cancel stores nothing.
     EXPECT_EQ(Entry(k1975).name, L"Radio 1975") << c.what;

@@ -23,11 +23,6 @@ res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD st
   return res::ChildControl(id, cls, text, WS_VISIBLE | style, x, y, cx, cy);
 }
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
-
 std::wstring ItemText(HWND dialog, int id) {
   HWND item = ::GetDlgItem(dialog, id);
   if (item == nullptr) return L"";
