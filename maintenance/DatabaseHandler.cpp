@@ -19,6 +19,7 @@
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "scanning/LibraryExtensions.h"
+#include "scanning/OrvelFM.h"
 
 using namespace ovdba;
 using OvOSAL::OvString;
@@ -520,6 +521,7 @@ void CDatabaseHandler::SetDirectoryFlag(const wchar_t* path, DWORD flags, bool s
 // ---- favourites ---------------------------------------------------------------------------
 
 void CDatabaseHandler::SetFileChangeNotice(FileChangeNotice notice) { g_fileChangeNotice = notice; }
+CDatabaseHandler::FileChangeNotice CDatabaseHandler::GetFileChangeNotice() { return g_fileChangeNotice; }
 
 HRESULT CDatabaseHandler::ReadFavourite(int fileId, TOVDBPtr<IOVDBFavouriteSongEntry>& entry) {
   entry.Clear();
@@ -579,8 +581,18 @@ bool CDatabaseHandler::ToggleFavourite(CFileInfo& record) {
 
 // ---- the program's library ----------------------------------------------------------------
 
-void InstallDatabaseHandler() { SetFileInfoLibrary(&CDatabaseHandler::GetInstance()); }
+namespace {
+void OnFoundAgain(const CFileInfo& before, const CFileInfo& after) {
+  CDatabaseHandler::GetInstance().FollowFoundFile(before, after);
+}
+}  // namespace
+
+void InstallDatabaseHandler() {
+  SetFileInfoLibrary(&CDatabaseHandler::GetInstance());
+  COrvelFM::SetMovedFileNotice(&OnFoundAgain);
+}
 
 void RemoveDatabaseHandler() {
+  COrvelFM::SetMovedFileNotice(nullptr);
   if (GetFileInfoLibrary() == &CDatabaseHandler::GetInstance()) SetFileInfoLibrary(nullptr);
 }

@@ -154,6 +154,43 @@ class CDatabaseHandler : public IFileInfoLibrary {
     if (hide) SetDirectoryFlag(path, 0x2, true);
   }
 
+  // ---- membership and moved files ----
+  // The program's question: the text, the message-box type (0x20000000
+  // marks a question whose answer may be stored under `key`, 0 none) and
+  // the level; IDYES, IDNO, IDOK, IDCANCEL. By default the window layer's
+  // box; the previous one is returned.
+  using Question = int (*)(const wchar_t* text, UINT type, UINT key, int level);
+  static Question SetQuestion(Question question);
+  // The library's id of the record's volume; false when it has none.
+  bool GetVolumeId(const CFileInfo& record, int& volumeId);
+  // After a file (or folder) moved or was renamed: the other entries that
+  // moved with it are found and, after asking, re-pointed (the same place
+  // on another volume, then the folders the two paths differ in, as long
+  // as both end with the same folder name).
+  void OnFileMoved(const CFileInfo& oldRecord, const CFileInfo& newRecord);
+  // A library record whose file the file manager found again at a new
+  // place: its own row follows it (keeping its id, tags, rating and play
+  // count), then OnFileMoved looks for the entries that moved with it.
+  void FollowFoundFile(const CFileInfo& before, const CFileInfo& after);
+  // The entries below `oldFolder` on the volume whose files are gone and
+  // that exist at the same place below `newFolder`: when the old folder is
+  // gone and the new one exists, the question whether the whole folder
+  // moved (one folder change); otherwise (or after a No) whether the
+  // entries are to be re-pointed one by one. Rows keep their ids, tags,
+  // ratings and play counts. The number of entries re-pointed.
+  int RelocateMovedFiles(const wchar_t* oldFolder, int volumeId, const wchar_t* newFolder);
+  // The folder's entries whose files are gone are counted and, after
+  // asking, removed from the library. The number removed.
+  int RemoveMissingFiles(const wchar_t* folder);
+  // Excludes the folder from the library (after the warning unless
+  // silent) or includes it again; a folder inside an excluded one offers
+  // to include that ancestor. False when nothing changed.
+  bool SetFolderExcluded(const CFileInfo& folderRecord, bool exclude, bool silent);
+  // A disc or share seen for the first time: the question whether the
+  // library is to keep it; a No excludes the folder (silently). True
+  // unless the answer was No.
+  bool AskIncludeFolder(const CFileInfo& folderRecord);
+
   // ---- favourites ----
   // The favourite entry of the file (the engine's result; it fails when the
   // file has none).
@@ -171,6 +208,7 @@ class CDatabaseHandler : public IFileInfoLibrary {
   // path, new path, flags); none by default.
   using FileChangeNotice = void (*)(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags);
   static void SetFileChangeNotice(FileChangeNotice notice);
+  static FileChangeNotice GetFileChangeNotice();
 
   // ---- the media records' library ----
   bool FlushFileInfo(CFileInfo& record) override { return m_records->FlushFileInfo(record); }

@@ -1,7 +1,11 @@
 # The program's handle on the library: opening, conditions, record reads.
-list(APPEND maintenance_sources DatabaseHandler.cpp)
+list(APPEND maintenance_sources DatabaseHandler.cpp LibraryMembership.cpp)
 list(APPEND maintenance_link_deps database scanning config foundation)
 # The handler on the engine's own private server, beside isql-fb's rows.
 sonvera_tests(maintenance_handler_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/DatabaseHandlerTest.cpp
+  DEPS maintenance database)
+# Membership, moved files and analysis marks beside isql-fb's rows.
+sonvera_tests(maintenance_membership_tests ONE_PROCESS TIMEOUT 600
+  SOURCES tests/LibraryMembershipTest.cpp
   DEPS maintenance database)

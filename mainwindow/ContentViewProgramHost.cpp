@@ -17,6 +17,7 @@
 #include "skin/controls/Menu.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "maintenance/DatabaseHandler.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FilesAccumulation.h"
@@ -193,6 +194,14 @@ class CProgramContentViewHost : public IContentViewHost {
       // media-file operation.
       RunAutoNumberingDialog(files, CRaradaDoDlg::GetMainDlg());
       return true;
+    }
+    if (what == EContentViewHandOver::eExcludeFolders) {
+      // Each folder after the library's warning; the views hear of it.
+      bool excluded = false;
+      for (int i = 0; i < files.GetCount(); ++i)
+        if (CFileInfo* folder = files.GetAt(i); folder != nullptr && folder->IsFolder())
+          excluded = CDatabaseHandler::GetInstance().SetFolderExcluded(*folder, true, false) || excluded;
+      return excluded;
     }
     if (what == EContentViewHandOver::eAnalyseSimilarity)
       return g_analysisRunner != nullptr && g_analysisRunner(files) >= 0;

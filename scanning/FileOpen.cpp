@@ -503,11 +503,18 @@ bool COrvelFM::FindMovedFile(const wchar_t* folder, const OvString& fileName, Ov
   return SearchTree(OvString(folder), fileName, out, 0);
 }
 
+namespace {
+COrvelFM::MovedFileNotice g_movedFileNotice = nullptr;
+}  // namespace
+
+void COrvelFM::SetMovedFileNotice(MovedFileNotice notice) { g_movedFileNotice = notice; }
+
 void COrvelFM::TakeFoundPath(CFileInfo* record, const OvString& path) {
-  const OvString old = record->GetPath().ToString();
+  const CFileInfo before(*record);
   record->SetPathText(path);
   if (CDriveManager* drives = CDriveManager::GetInstance()) drives->UpdateVolumeInfo(record);
-  (void)old;
+  if (g_movedFileNotice != nullptr && m_pPrompts != nullptr && m_pPrompts->IsGuiThread())
+    g_movedFileNotice(before, *record);
 }
 
 bool COrvelFM::FindOnOtherDrive(const CFileInfo* record, OvString& out) {
