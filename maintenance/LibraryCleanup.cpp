@@ -1001,18 +1001,40 @@ void CScanDisplacedDBFiles::LinkCandidate(CDBFile& record, CDBFile& disk, CDBFil
   if (record.AddCandidate(lasting)) lasting->AddCandidate(&record);
 }
 
+void CScanDisplacedDBFiles::Offer(CDBFile* record, CDBFile& disk, CDBFile*& lasting, std::set<CDBFile*>& offered) {
+  if (offered.insert(record).second) LinkCandidate(*record, disk, lasting);
+}
+
+void CScanDisplacedDBFiles::MatchByName(CDBFile& disk, CDBFile*& lasting, std::set<CDBFile*>& offered) {
+  for (auto [at, end] = m_missingByName.equal_range(disk.name); at != end; ++at) Offer(at->second, disk, lasting, offered);
+}
+
+void CScanDisplacedDBFiles::MatchBySize(CDBFile& disk, CDBFile*& lasting, std::set<CDBFile*>& offered) {
+  for (auto [at, end] = m_bySize.equal_range(disk.size); at != end; ++at) Offer(at->second, disk, lasting, offered);
+}
+
+void CScanDisplacedDBFiles::MatchByCreationTime(CDBFile& disk, CDBFile*& lasting, std::set<CDBFile*>& offered) {
+  for (auto [at, end] = m_byCreation.equal_range(disk.creationTime); at != end; ++at)
+    Offer(at->second, disk, lasting, offered);
+}
+
+void CScanDisplacedDBFiles::MatchByLastWriteTime(CDBFile& disk, CDBFile*& lasting, std::set<CDBFile*>& offered) {
+  for (auto [at, end] = m_byLastWrite.equal_range(disk.lastWriteTime); at != end; ++at)
+    Offer(at->second, disk, lasting, offered);
+}
+
 bool CScanDisplacedDBFiles::MatchDiskFile(CDBFile& disk) {
   CDBFile* lasting = nullptr;
   auto present = m_present.find(&disk);
   if (present == m_present.end()) {
+    // By name, size, creation and last-write time, in that order (which
+    // orders a disk file's equally scored claimants); a record met by
+    // several is linked once.
     std::set<CDBFile*> offered;
-    auto offer = [&](CDBFile* record) {
-      if (offered.insert(record).second) LinkCandidate(*record, disk, lasting);
-    };
-    for (auto [at, end] = m_missingByName.equal_range(disk.name); at != end; ++at) offer(at->second);
-    for (auto [at, end] = m_bySize.equal_range(disk.size); at != end; ++at) offer(at->second);
-    for (auto [at, end] = m_byCreation.equal_range(disk.creationTime); at != end; ++at) offer(at->second);
-    for (auto [at, end] = m_byLastWrite.equal_range(disk.lastWriteTime); at != end; ++at) offer(at->second);
+    MatchByName(disk, lasting, offered);
+    MatchBySize(disk, lasting, offered);
+    MatchByCreationTime(disk, lasting, offered);
+    MatchByLastWriteTime(disk, lasting, offered);
   } else {
     // The place of a present record: only a record of its name, size and
     // time whose analysis the present one does not add to.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,6 +212,13 @@ class CScanDisplacedDBFiles {
   void CountFolders(const std::wstring& fullPath, FolderProgress& progress);
   int ProgressPosition(const FolderProgress& progress) const;
   bool MatchDiskFile(CDBFile& disk);
+  // The missing records that share one key with the disk file, each linked
+  // with it unless `offered` already holds it.
+  void MatchByName(CDBFile& disk, CDBFile*& lasting, std::set<CDBFile*>& offered);
+  void MatchBySize(CDBFile& disk, CDBFile*& lasting, std::set<CDBFile*>& offered);
+  void MatchByCreationTime(CDBFile& disk, CDBFile*& lasting, std::set<CDBFile*>& offered);
+  void MatchByLastWriteTime(CDBFile& disk, CDBFile*& lasting, std::set<CDBFile*>& offered);
+  void Offer(CDBFile* record, CDBFile& disk, CDBFile*& lasting, std::set<CDBFile*>& offered);
   void LinkCandidate(CDBFile& record, CDBFile& disk, CDBFile*& lasting);
   void ResolveCandidates();
   void DetectFolderMoves();

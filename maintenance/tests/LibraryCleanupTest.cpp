@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <thread>
+#include <chrono>
 
 #include "database/DBAccessMap.h"
 #include "database/DBDesign.h"
@@ -534,6 +536,100 @@ TEST(MovedFiles, AreFoundAndTheirRowsRepointedWithIdsTagsAndPlaylistEntriesKept)
   CScanDisplacedDBFiles again(nullptr);
   ASSERT_TRUE(again.CollectLibrary());
   EXPECT_EQ(again.GetMissingCount(), 0);
+}
+
+HRESULT WriteKeyedRow(const std::wstring& path, LONGLONG size, LONGLONG created, LONGLONG written) {
+  ovdba::TOVDBPtr<ovdba::IOVDBWrite> write;
+  if (ovdba::IOVDBWrite::Construct(&write) != 0 || !write) return ovdba::OVDB_E_OUTOFMEMORY;
+  write->SetPath(path.c_str());
+  write->SetFilesize(size);
+  write->SetCreationTime(&created);
+  write->SetLastWriteTime(&written);
+  HRESULT result = write->Execute();
+  if (result == 0) result = write->Commit();
+  return result;
+}
+
+// Which key finds a moved file: each record whose file is gone shares one
+// key (or none, or all) with one file of the search folder; the four
+// look-ups by name, size, creation and last-write time each find theirs, a
+// record found by several is linked once, another extension never matches,
+// and a record sharing nothing is removed.
+TEST(MovedFiles, EachOfTheFourKeysFindsTheFileAndARecordIsLinkedOnce) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  const auto emptied = Isql("DELETE FROM T_SoftReference;\nDELETE FROM T_Files;\nCOMMIT;");
+  ASSERT_EQ(emptied.exitCode, 0) << emptied.err;
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / "moved-keys";
+  fs::remove_all(root);
+  fs::create_directories(root / "Old");
+  fs::create_directories(root / "Found");
+  auto mapped = [&](const std::string& relative) {
+    return sonvera::win32::HostToMappedPath((root / relative).string());
+  };
+  // A record's creation time after every disk file's: no disk file counts
+  // as made after its record.
+  constexpr LONGLONG kFuture = 140000000000000000LL;
+  struct Case {
+    const char* key;
+    const char* record;  // in "Old", its file gone
+    const char* disk;    // in "Found"
+    bool sameName, sameSize, sameCreation, sameWrite;
+    bool found;
+  } cases[] = {
+      {"name", "Name Key.mp3", "Name Key.mp3", true, false, false, false, true},
+      {"size", "Size Key A.mp3", "Size Key B.mp3", false, true, false, false, true},
+      {"creation", "Created A.mp3", "Created B.mp3", false, false, true, false, true},
+      {"last write", "Written A.mp3", "Written B.mp3", false, false, false, true, true},
+      {"all four", "Multi.mp3", "Multi.mp3", true, true, true, true, true},
+      {"another extension", "Other Type.ogg", "Other Type.mp3", false, true, true, true, false},
+      {"nothing shared", "Nothing A.mp3", "Nothing B.mp3", false, false, false, false, false},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    ++k;
+    // Each disk file its own size and last-write time.
+    const fs::path disk = root / "Found" / c.disk;
+    std::ofstream(disk, std::ios::binary) << std::string(static_cast<size_t>(5000 + k), 'd');
+    fs::last_write_time(disk, fs::file_time_type::clock::now() - std::chrono::hours(24 * k));
+    const DiskValues values = ReadDisk(sonvera::win32::HostToMappedPath(disk.string()));
+    const LONGLONG size = c.sameSize ? values.size : 1000 + k;
+    const LONGLONG created = c.sameCreation ? values.created : kFuture + k;
+    const LONGLONG written = c.sameWrite ? values.written : 130000000000000000LL + k * 10000000LL;
+    // The row is written while its file is there, then the file goes.
+    const fs::path old = root / "Old" / c.record;
+    std::ofstream(old, std::ios::binary) << "r";
+    ASSERT_EQ(WriteKeyedRow(mapped(std::string("Old/") + c.record), size, created, written), 0) << c.key;
+    fs::remove(old);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+  CScanDisplacedDBFiles scanner(nullptr);
+  ASSERT_TRUE(scanner.CollectLibrary());
+  EXPECT_EQ(scanner.GetMissingCount(), 7);
+  const std::vector<std::wstring> folders = {mapped("Found") + L"\\"};
+  scanner.SetSearchFolders(&folders);
+  ASSERT_TRUE(scanner.SearchMovedFiles());
+  for (const Case& c : cases) {
+    CScanDisplacedDBFiles::CDBFile* record = scanner.FindRecord(mapped(std::string("Old/") + c.record));
+    ASSERT_NE(record, nullptr) << c.key;
+    CScanDisplacedDBFiles::CDBFile* best = nullptr;
+    const int state = record->GetState(&best);
+    if (!c.found) {
+      EXPECT_EQ(state, CScanDisplacedDBFiles::CDBFile::kRemove) << c.key;
+      EXPECT_TRUE(record->candidates.empty()) << c.key;
+      continue;
+    }
+    EXPECT_EQ(state, CScanDisplacedDBFiles::CDBFile::kRepoint) << c.key;
+    ASSERT_NE(best, nullptr) << c.key;
+    EXPECT_EQ(sonvera::win32::WideToUtf8(best->name), c.disk) << c.key;
+    // One link each way, however many keys were shared.
+    EXPECT_EQ(record->candidates.size(), 1u) << c.key;
+    EXPECT_EQ(best->candidates.size(), 1u) << c.key;
+  }
+  EXPECT_EQ(scanner.GetRepointedCount(), 5);
+  EXPECT_EQ(scanner.GetRemoveCount(), 2);
 }
 
 // The folders a walk reported, from the texts of its progress.
