@@ -39,6 +39,7 @@
 #include "effects/dialogs/EffectsWindowInstall.h"
 #include "maintenance/DBErrorDlg.h"
 #include "maintenance/DatabaseHandler.h"
+#include "maintenance/LibraryAnalysisHost.h"
 #include "maintenance/LibraryStatistics.h"
 #include "mainwindow/EffectsWindowSeam.h"
 #include "mainwindow/ContentViewProgramHost.h"
@@ -120,6 +121,7 @@ void RemoveProgramConnections() {
   RemoveMasterEffect();
   CRenameEx::SetCategorySource(nullptr);
   CDatabaseHandler::SetFileChangeNotice(nullptr);
+  RemoveLibraryAnalysisHost();
   RemoveDatabaseHandler();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
@@ -284,6 +286,7 @@ int main(int argc, char** argv) {
   // logged into, through the program's database handler.
   InstallFileInfoLibrary();
   InstallDatabaseHandler();
+  InstallLibraryAnalysisHost();
   // A library that cannot be opened is told in the library error dialog.
   CDatabaseHandler::SetOpenFailureReport([](HRESULT code) { ReportLibraryError(code, nullptr, nullptr); });
   // The views hear of the library's changed records (favourites).

@@ -463,6 +463,10 @@ bool CDatabaseHandler::FillFileInfo(CFileInfo& record, IOVDBDataSet& row) {
   return sourceRead;
 }
 
+void CDatabaseHandler::FillAnalysisStateOf(CFileInfo& record, IOVDBDataSet& row, DWORD facFlags) {
+  FillAnalysisState(record, row, facFlags);
+}
+
 bool CDatabaseHandler::IsKeptInLibrary(const CFileInfo& record) { return CLibraryFileInfo::IsKeptInLibrary(record); }
 
 void CDatabaseHandler::SyncExtensions() {

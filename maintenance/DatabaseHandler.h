@@ -19,8 +19,12 @@
 #include "platform/win32/base/Types.h"
 #include "scanning/LibraryFileInfo.h"
 
+class CFileInfoArray;
+class CMediaScanEngineCallback;
+
 namespace ovdba {
 class IOVDBAccess;
+class IOVDBWrite;
 class IOVDBFavouriteSongEntry;
 }
 
@@ -153,6 +157,50 @@ class CDatabaseHandler : public IFileInfoLibrary {
   void HideFolder(const wchar_t* path, bool hide) {
     if (hide) SetDirectoryFlag(path, 0x2, true);
   }
+
+  // ---- record writes and analysis marks ----
+  // Points the update object at the record: by its library id when it has
+  // one, else by its path and volume (so that the row is made); the
+  // record's last-write time in both cases.
+  static bool SelectRecord(const CFileInfo& record, ovdba::IOVDBWrite& write);
+  // Stores the record's computed auto loudness; false without one.
+  bool StoreAutoLoudness(CFileInfo& record);
+  // The analysis state of the row's stream flags and the record's
+  // filled-field flags, into the record.
+  static void FillAnalysisStateOf(CFileInfo& record, ovdba::IOVDBDataSet& row, DWORD facFlags);
+  // The record's similarity state, looked up once and kept in the record;
+  // true with the song key (library id + 1) for an analysed title.
+  bool GetKavrelAnalysis(CFileInfo& record, ULONGLONG& songKey);
+  // The same without changing the record.
+  bool LookupKavrelAnalysis(const CFileInfo& record, ULONGLONG& songKey);
+  // What the analysis marks need of the similarity analysis: its shared
+  // lock for a run, its queue (an analysed title's key is handed over when
+  // the title is excluded) and the scan engine's analysis job. Without
+  // one installed (LibraryAnalysisHost.h) nothing is locked or queued;
+  // the previous one is returned.
+  class IAnalysisMarksHost {
+   public:
+    virtual ~IAnalysisMarksHost() = default;
+    virtual void* Lock() = 0;
+    virtual void Unlock(void* lock) = 0;
+    virtual void QueueForAnalysis(CFileInfo& record) = 0;
+    virtual bool QueueAnalysisJob(const wchar_t* path, CMediaScanEngineCallback* callback) = 0;
+  };
+  static IAnalysisMarksHost* SetAnalysisMarksHost(IAnalysisMarksHost* host);
+  // The scan engine's analysis job for a file (kind 72).
+  static bool QueueScanAnalysisJob(const wchar_t* path, CMediaScanEngineCallback* callback);
+  // Marks one record as excluded from the analysis (stream flag 0x4, its
+  // results 0x3 cleared; an analysed title goes to the analysis queue) or
+  // included again (0x4 cleared, queued 0x20000000, an analysis job for
+  // its file). `write` is the run's shared update object, made on first
+  // use; the caller commits. An excluded title is not written again.
+  bool SetAnalysisExcluded(CFileInfo& record, bool exclude, ovdba::TOVDBPtr<ovdba::IOVDBWrite>& write,
+                           CMediaScanEngineCallback* jobCallback);
+  // The marks for several records (or one) under the analysis lock, in one
+  // commit.
+  bool IncludeInAnalysis(const CFileInfoArray& records, CMediaScanEngineCallback* jobCallback);
+  bool IncludeFileInAnalysis(CFileInfo& record, CMediaScanEngineCallback* jobCallback);
+  bool ExcludeFromAnalysis(const CFileInfoArray& records, CMediaScanEngineCallback* jobCallback);
 
   // ---- membership and moved files ----
   // The program's question: the text, the message-box type (0x20000000

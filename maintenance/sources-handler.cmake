@@ -1,5 +1,5 @@
 # The program's handle on the library: opening, conditions, record reads.
-list(APPEND maintenance_sources DatabaseHandler.cpp LibraryMembership.cpp)
+list(APPEND maintenance_sources DatabaseHandler.cpp LibraryMembership.cpp LibraryAnalysisMarks.cpp)
 list(APPEND maintenance_link_deps database scanning config foundation)
 # The handler on the engine's own private server, beside isql-fb's rows.
 sonvera_tests(maintenance_handler_tests ONE_PROCESS TIMEOUT 600
@@ -9,3 +9,5 @@ sonvera_tests(maintenance_handler_tests ONE_PROCESS TIMEOUT 600
 sonvera_tests(maintenance_membership_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/LibraryMembershipTest.cpp
   DEPS maintenance database)
+# The analysis marks over the program's similarity technology.
+sonvera_library(maintenance_analysis SOURCES LibraryAnalysisHost.cpp DEPS maintenance playlists_plexton)

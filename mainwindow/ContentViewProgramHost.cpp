@@ -203,6 +203,8 @@ class CProgramContentViewHost : public IContentViewHost {
           excluded = CDatabaseHandler::GetInstance().SetFolderExcluded(*folder, true, false) || excluded;
       return excluded;
     }
+    if (what == EContentViewHandOver::eExcludeSimilarity)
+      return CDatabaseHandler::GetInstance().ExcludeFromAnalysis(files, nullptr);
     if (what == EContentViewHandOver::eAnalyseSimilarity)
       return g_analysisRunner != nullptr && g_analysisRunner(files) >= 0;
     if (what == EContentViewHandOver::eDelete) return DeleteFiles(files, move);

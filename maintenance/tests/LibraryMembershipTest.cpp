@@ -18,6 +18,7 @@
 #include "database/Write.h"
 #include "maintenance/DatabaseHandler.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
@@ -425,6 +426,155 @@ TEST_F(LibraryMembership, TheFirstUseOfADiscAsksWhetherTheLibraryKeepsIt) {
   g_answers = {IDYES};
   EXPECT_TRUE(handler.AskIncludeFolder(FolderRecord(root / "Yes")));
   EXPECT_EQ(FolderFlags(root / "Yes") & 0x20, 0);
+}
+
+// ---- the similarity analysis marks ----------------------------------------------------
+
+// The analysis the marks talk to, recorded.
+class RecordingAnalysis : public CDatabaseHandler::IAnalysisMarksHost {
+ public:
+  void* Lock() override {
+    ++locks;
+    return this;
+  }
+  void Unlock(void*) override { ++unlocks; }
+  void QueueForAnalysis(CFileInfo& record) override { queued.push_back(record.GetFileID()); }
+  bool QueueAnalysisJob(const wchar_t* path, CMediaScanEngineCallback*) override {
+    jobs.push_back(path);
+    return true;
+  }
+  int locks = 0, unlocks = 0;
+  std::vector<int> queued;
+  std::vector<std::wstring> jobs;
+};
+
+// "FAC|STREAM|ID" of the row of a title.
+std::vector<long long> MarksOf(const std::string& title) {
+  const auto run = Isql(
+      "SET LIST ON;\nSELECT COALESCE(f.C_FACFlags, 0) AS FAC, COALESCE(s.C_StreamFlags, 0) AS STREAM,"
+      " f.C_FileID AS ID FROM T_Files f LEFT JOIN T_StreamInfo s ON s.C_RefFileID = f.C_FileID"
+      " WHERE f.C_Title = '" + title + "';");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::map<std::string, long long> row;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    row[line.substr(0, space)] = std::stoll(line.substr(line.find_first_not_of(' ', space)));
+  }
+  return {row["FAC"], row["STREAM"], row["ID"]};
+}
+
+HRESULT SetMarks(const std::wstring& path, DWORD streamFlags, DWORD facFlags) {
+  ovdba::TOVDBPtr<ovdba::IOVDBWrite> write;
+  if (ovdba::IOVDBWrite::Construct(&write) != 0 || !write) return ovdba::OVDB_E_OUTOFMEMORY;
+  write->SetPath(path.c_str());
+  if (streamFlags != 0) write->AddStreamFlags(streamFlags);
+  if (facFlags != 0) write->AddFACFlags(facFlags);
+  HRESULT result = write->Execute();
+  if (result == 0) result = write->Commit();
+  return result;
+}
+
+struct MarkCase {
+  const char* name;
+  DWORD streamBefore;
+  DWORD facBefore;
+  bool exclude;
+  bool fromLibrary;  // the record was filled from its row (state known)
+  DWORD streamAfter;  // of the bits 0x7
+  bool queued;        // handed to the analysis queue
+  bool job;           // an analysis job for the file
+};
+
+class AnalysisMarks : public LibraryMembership, public ::testing::WithParamInterface<MarkCase> {};
+
+// Excluding an analysed title hands its key to the analysis queue and
+// clears its results, whether its state was known or read now; an excluded
+// title stays as it is; including one clears the mark, marks it queued and
+// asks the scan engine to analyse its file; all under the analysis lock.
+TEST_P(AnalysisMarks, ExcludeAndIncludeWriteTheStreamMarks) {
+  const MarkCase& c = GetParam();
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / "membership" / "Marks";
+  const std::string title = std::string("Marks ") + c.name;
+  const fs::path file = root / (std::string(c.name) + ".mp3");
+  fs::create_directories(root);
+  std::ofstream(file, std::ios::binary) << std::string(4096, 'a');
+  const std::wstring path = HostToMappedPath(file.string());
+  ASSERT_EQ(WriteRow(path, sonvera::win32::Utf8ToWide(title), 102, 1), 0);
+  ASSERT_EQ(SetMarks(path, c.streamBefore, c.facBefore), 0);
+  const auto before = MarksOf(title);
+  ASSERT_EQ(before[1] & 0x7, static_cast<long long>(c.streamBefore));
+
+  CDatabaseHandler& handler = CDatabaseHandler::GetInstance();
+  // The list holds the record's one reference.
+  CFileInfoArray records;
+  records.Add(new CFileInfo);
+  CFileInfo& record = *records.GetAt(0);
+  if (c.fromLibrary) {
+    ASSERT_TRUE(handler.LoadFileInfoByPath(path.c_str(), record));
+  } else {
+    // Only its place: the marks are read from the row.
+    CFileInfo filled;
+    ASSERT_TRUE(handler.LoadFileInfoByPath(path.c_str(), filled));
+    record.SetPathText(path.c_str());
+    record.SetDriveType(filled.GetDriveType());
+    record.SetSerialNumber(filled.GetSerialNumber());
+  }
+  RecordingAnalysis analysis;
+  auto* old = CDatabaseHandler::SetAnalysisMarksHost(&analysis);
+  const bool done = c.exclude ? handler.ExcludeFromAnalysis(records, nullptr) : handler.IncludeInAnalysis(records, nullptr);
+  CDatabaseHandler::SetAnalysisMarksHost(old);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(analysis.locks, 1);
+  EXPECT_EQ(analysis.unlocks, 1);
+
+  const auto after = MarksOf(title);
+  EXPECT_EQ(after[1] & 0x7, static_cast<long long>(c.streamAfter));
+  EXPECT_EQ((after[0] & 0x20000000) != 0, c.exclude ? (c.facBefore & 0x20000000) != 0 : true);
+  EXPECT_EQ(analysis.queued, c.queued ? std::vector<int>{static_cast<int>(before[2])} : std::vector<int>{});
+  EXPECT_EQ(analysis.jobs, c.job ? std::vector<std::wstring>{path} : std::vector<std::wstring>{});
+  EXPECT_EQ(record.GetAnalysisState(), c.exclude ? 5 : 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, AnalysisMarks,
+    ::testing::Values(MarkCase{"ExcludeAnalysedKnown", 0x3, 0x20000000, true, true, 0x4, true, false},
+                      MarkCase{"ExcludeAnalysedRead", 0x1, 0, true, false, 0x4, true, false},
+                      MarkCase{"ExcludeNotAnalysed", 0x0, 0, true, true, 0x4, false, false},
+                      MarkCase{"ExcludeExcluded", 0x4, 0, true, false, 0x4, false, false},
+                      MarkCase{"IncludeExcluded", 0x4, 0, false, true, 0x0, false, true}),
+    [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
+
+// The song key of an analysed title is its library id plus one; a title
+// not analysed has none, and the lookup leaves the record alone.
+TEST_F(LibraryMembership, TheSongKeyOfAnAnalysedTitleIsItsIdPlusOne) {
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / "membership" / "Keys";
+  fs::create_directories(root);
+  CDatabaseHandler& handler = CDatabaseHandler::GetInstance();
+  for (DWORD stream : {0x1u, 0x0u}) {
+    const std::string name = stream != 0 ? "Analysed" : "Plain";
+    const fs::path file = root / (name + ".mp3");
+    std::ofstream(file, std::ios::binary) << std::string(4096, 'k');
+    const std::wstring path = HostToMappedPath(file.string());
+    ASSERT_EQ(WriteRow(path, sonvera::win32::Utf8ToWide("Keys " + name), 51, 0), 0);
+    ASSERT_EQ(SetMarks(path, stream, 0x20000000), 0);
+    const long long id = MarksOf("Keys " + name)[2];
+    CFileInfo record;
+    record.SetPathText(path.c_str());
+    record.SetDriveType(3);
+    CFileInfo filled;
+    ASSERT_TRUE(handler.LoadFileInfoByPath(path.c_str(), filled));
+    record.SetSerialNumber(filled.GetSerialNumber());
+    ULONGLONG key = 0;
+    EXPECT_EQ(handler.LookupKavrelAnalysis(record, key), stream != 0) << name;
+    EXPECT_EQ(record.GetAnalysisState(), 0);
+    EXPECT_FALSE(record.HasFileID());
+    EXPECT_EQ(handler.GetKavrelAnalysis(record, key), stream != 0) << name;
+    EXPECT_EQ(key, stream != 0 ? static_cast<ULONGLONG>(id) + 1 : 0u) << name;
+    EXPECT_EQ(record.GetAnalysisState(), stream != 0 ? 2 : 1) << name;
+    EXPECT_EQ(record.GetFileID(), id);
+  }
 }
 
 }  // namespace
