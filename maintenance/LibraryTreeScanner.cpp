@@ -104,6 +104,7 @@ bool ReadLevel(IOVDBDataSet* record, int code, int& id, std::wstring& text) {
 CDBTSElement::CDBTSElement(unsigned titleId, CDBTSElement* parent) : m_pParent(parent) {
   CString title;
   if (titleId != 0 && title.LoadString(titleId)) m_title = Text(title);
+  if (auto* abstract = dynamic_cast<CDBTSAbstractElement*>(parent)) abstract->AddChild(this);
   for (int column : {ovdba::ovdbciFilename, ovdba::ovdbciDirectory, ovdba::ovdbciDrive, ovdba::ovdbciVolumeName,
                      ovdba::ovdbciVolumeSerial, ovdba::ovdbciLocation, ovdba::ovdbciLastWriteTime})
     m_columns.set(static_cast<size_t>(column));
@@ -223,12 +224,16 @@ IScannerResult* CDBDistinctScanner::Next() {
     m_read = nullptr;
     return nullptr;
   }
-  if (m_pElement->GetLevelColumn(m_nLevel) < 0) return new CDBFileResult(record.Get());
+  if (m_pElement->GetLevelColumn(m_nLevel) < 0) return new CDBFileResultDistinct(m_pElement, m_path, record.Get());
   return new CDBDistinctResult(*this, m_pElement, m_path, m_nLevel, record.Get());
 }
 
 IScanner* CDBDistinctScanner::GetParentScanner() {
-  if (m_nLevel <= 0 || m_pElement->GetLevelColumn(m_nLevel - 1) < 0) return nullptr;
+  if (m_nLevel <= 0) {
+    auto* abstract = dynamic_cast<CDBTSAbstractElement*>(m_pElement->GetParent());
+    return abstract != nullptr ? new CDBAbstractScanner(abstract) : nullptr;
+  }
+  if (m_pElement->GetLevelColumn(m_nLevel - 1) < 0) return nullptr;
   return new CDBDistinctScanner(m_pElement, m_nLevel - 1, m_path);
 }
 
@@ -293,4 +298,47 @@ CDBFileResult::CDBFileResult(IOVDBDataSet* record) : m_record(record) {
   record->GetLastWriteTime(m_nLastWrite);
   if (record->GetVolumeName(text) == 0) m_volumeName = Text(text);
   if (m_nLocation == 4 && record->GetDrive(text) == 0) m_networkDrive = Text(text);
+}
+
+bool CDBFileResult::GetNetworkDrive(std::wstring& drive) const {
+  drive = m_networkDrive;
+  return !drive.empty();
+}
+
+bool CDBFileResult::GetFileSize(LONGLONG& size) { return m_record && m_record->GetFilesize(size) == 0; }
+
+bool CDBFileResult::GetPath(std::wstring& path) {
+  CString full;
+  const bool available = m_record && m_record->GetFullPath(full) == 0;
+  m_pathState = available ? PathState::kAvailable : PathState::kNotAvailable;
+  if (available) path = Text(full);
+  return available;
+}
+
+bool CDBFileResult::IsAvailable() {
+  if (m_pathState == PathState::kNotAsked) {
+    std::wstring path;
+    GetPath(path);
+  }
+  return m_pathState == PathState::kAvailable;
+}
+
+// ---- CDBTSAbstractElement, CDBAbstractScanner ------------------------------------
+
+IScanner* CDBTSAbstractElement::CreateScanner() { return new CDBAbstractScanner(this); }
+
+IScannerResult* CDBAbstractScanner::First() {
+  m_next = 0;
+  return Next();
+}
+
+IScannerResult* CDBAbstractScanner::Next() {
+  const auto& children = m_pElement->GetChildren();
+  if (m_next >= children.size()) return nullptr;
+  return new CDBTSElementResult(children[m_next++]);
+}
+
+IScanner* CDBAbstractScanner::GetParentScanner() {
+  auto* abstract = dynamic_cast<CDBTSAbstractElement*>(m_pElement->GetParent());
+  return abstract != nullptr ? new CDBAbstractScanner(abstract) : nullptr;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "database/ColumnIds.h"
 #include "database/Condition.h"
@@ -74,6 +75,21 @@ class CDBTSElement {
   ovdba::TOVDBColumnsOfInterest m_columns;
 };
 
+// An element that only holds child elements, in order (for nesting
+// layouts): its scanner gives one entry per child, titled by the child,
+// whose scanner is the child's.
+class CDBTSAbstractElement : public CDBTSElement {
+ public:
+  CDBTSAbstractElement(unsigned titleId, CDBTSElement* parent) : CDBTSElement(titleId, parent) {}
+  IScanner* CreateScanner() override;
+  // A child appends itself when it is made with this element as its parent.
+  void AddChild(CDBTSElement* child) { m_children.push_back(child); }
+  const std::vector<CDBTSElement*>& GetChildren() const { return m_children; }
+
+ private:
+  std::vector<CDBTSElement*> m_children;  // not owned
+};
+
 // An element whose levels are the distinct values of up to four columns
 // (codes of the library columns: 38 artist, 39 genre, 40 album, 17 year,
 // 2 folder, 59 to 62 the instrument and style ids, 63 tempo); -1 ends the
@@ -131,7 +147,23 @@ class CDBDistinctResult : public IScannerResult {
   std::wstring m_text;
 };
 
-class CDBFileResult : public IScannerResult {
+// What the page writer asks of a file entry.
+class IFileResultBase {
+ public:
+  virtual ~IFileResultBase() = default;
+  // C_Filesize; false when the row has none.
+  virtual bool GetFileSize(LONGLONG& size) = 0;
+  // The full path from the row; false (not available) when the library
+  // cannot build it (its volume is not there).
+  virtual bool GetPath(std::wstring& path) = 0;
+  virtual LONGLONG GetLastWriteTime() const = 0;
+  virtual bool IsOnCD() const = 0;
+  virtual bool IsLocal() const = 0;
+  virtual bool IsNetwork() const = 0;
+  virtual bool IsRemovable() const = 0;
+};
+
+class CDBFileResult : public IScannerResult, public IFileResultBase {
  public:
   explicit CDBFileResult(ovdba::IOVDBDataSet* record);
   IScanner* CreateScanner() override { return nullptr; }
@@ -140,13 +172,67 @@ class CDBFileResult : public IScannerResult {
   ovdba::IOVDBDataSet* GetRecord() const { return m_record.Get(); }
   DWORD GetLocation() const { return m_nLocation; }
   const std::wstring& GetVolumeName() const { return m_volumeName; }
-  LONGLONG GetLastWriteTime() const { return m_nLastWrite; }
+  // The share's root of a file on a network volume; false for others.
+  bool GetNetworkDrive(std::wstring& drive) const;
+  // Whether the file's path can be built (asked once, then remembered).
+  bool IsAvailable();
+
+  bool GetFileSize(LONGLONG& size) override;
+  bool GetPath(std::wstring& path) override;
+  LONGLONG GetLastWriteTime() const override { return m_nLastWrite; }
+  bool IsOnCD() const override { return m_nLocation == 3; }
+  bool IsLocal() const override { return m_nLocation == 1; }
+  bool IsNetwork() const override { return m_nLocation == 4; }
+  bool IsRemovable() const override { return m_nLocation == 2; }
 
  private:
+  enum class PathState { kNotAsked, kAvailable, kNotAvailable };
   std::wstring m_name;
   ovdba::TOVDBPtr<ovdba::IOVDBDataSet> m_record;
   DWORD m_nLocation = 0;
   LONGLONG m_nLastWrite = 0;
   std::wstring m_volumeName;
   std::wstring m_networkDrive;
+  PathState m_pathState = PathState::kNotAsked;
+};
+
+// A file entry that also keeps its element and the values of the levels
+// it was found below.
+class CDBFileResultDistinct : public CDBFileResult {
+ public:
+  CDBFileResultDistinct(CDBTSDistinctElement* element, const CDBTSPath& path, ovdba::IOVDBDataSet* record)
+      : CDBFileResult(record), m_pElement(element), m_path(path) {}
+  CDBTSDistinctElement* GetElement() const { return m_pElement; }
+  const CDBTSPath& GetPath() const { return m_path; }
+  using CDBFileResult::GetPath;
+
+ private:
+  CDBTSDistinctElement* m_pElement;
+  CDBTSPath m_path;
+};
+
+// An abstract element's child as an entry of its scanner.
+class CDBTSElementResult : public IScannerResult {
+ public:
+  explicit CDBTSElementResult(CDBTSElement* element) : m_pElement(element) {}
+  IScanner* CreateScanner() override { return m_pElement->CreateScanner(); }
+  std::wstring GetText() override { return m_pElement->GetTitle(); }
+  CDBTSElement* GetElement() const { return m_pElement; }
+
+ private:
+  CDBTSElement* m_pElement;
+};
+
+// The children of an abstract element, one entry each.
+class CDBAbstractScanner : public IScanner {
+ public:
+  explicit CDBAbstractScanner(CDBTSAbstractElement* element) : m_pElement(element) {}
+  IScannerResult* First() override;
+  IScannerResult* Next() override;
+  // Over the element's own parent when that is abstract, else null.
+  IScanner* GetParentScanner() override;
+
+ private:
+  CDBTSAbstractElement* m_pElement;
+  size_t m_next = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -242,6 +243,62 @@ TEST(HtmlExport, EveryLayoutIsValidHtmlListingEveryAudioFileOnceWithItsNamesEsca
       EXPECT_EQ(page.find("<b>"), page.find("<b>Datenbank</b>"));
     }
   }
+}
+
+// An element that only holds others: its scanner gives one entry per child,
+// titled by the child, restarting on First; a child's scanner reaches back
+// to it; the file entries know their element and levels and tell their
+// place (the records' disk is not mounted here: not available).
+TEST(LibraryTreeScanner, AnAbstractElementListsItsChildrenAndTheFilesTellTheirPlace) {
+  ASSERT_EQ(Library(), 0);
+  CreateExportElement(64052);  // the layouts' titles
+  CDBTSAbstractElement root(0, nullptr);
+  root.SetCondition(CreateExportSourceCondition(1).Get());
+  root.AddColumn(ovdba::ovdbciFilesize);
+  CDBTSDistinctElement byAlbum(64052, &root, ovdba::ovdbciRefAlbumID);
+  CDBTSDistinctElement byFolder(64057, &root, -1);
+  ASSERT_EQ(root.GetChildren().size(), 2u);
+
+  std::unique_ptr<IScanner> top(root.CreateScanner());
+  ASSERT_NE(top, nullptr);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::wstring> titles;
+    for (std::unique_ptr<IScannerResult> entry(top->First()); entry; entry.reset(top->Next()))
+      titles.push_back(entry->GetText());
+    EXPECT_EQ(titles, (std::vector<std::wstring>{L"nach Album", L"nach Ordnernamen"}));
+    EXPECT_EQ(top->Next(), nullptr);  // it stays at the end
+  }
+  EXPECT_EQ(std::unique_ptr<IScanner>(top->GetParentScanner()), nullptr);
+
+  // The second child: its files directly (no levels).
+  std::unique_ptr<IScannerResult> second(top->First());
+  second.reset(top->Next());
+  ASSERT_NE(second, nullptr);
+  std::unique_ptr<IScanner> files(second->CreateScanner());
+  ASSERT_NE(files, nullptr);
+  std::map<std::string, LONGLONG> sizes;
+  for (std::unique_ptr<IScannerResult> entry(files->First()); entry; entry.reset(files->Next())) {
+    auto* file = dynamic_cast<CDBFileResultDistinct*>(entry.get());
+    ASSERT_NE(file, nullptr) << "a file entry of another kind";
+    EXPECT_EQ(file->GetElement(), &byFolder);
+    EXPECT_TRUE(file->IsLocal());
+    EXPECT_FALSE(file->IsOnCD() || file->IsNetwork() || file->IsRemovable());
+    std::wstring drive;
+    EXPECT_FALSE(file->GetNetworkDrive(drive));
+    EXPECT_FALSE(file->IsAvailable()) << "the disk of the records is not mounted";
+    LONGLONG size = 0;
+    EXPECT_TRUE(file->GetFileSize(size));
+    sizes[sonvera::win32::WideToUtf8(file->GetText())] = size;
+  }
+  std::map<std::string, LONGLONG> expected;
+  for (const Record& record : kRecords) expected[FileName(record.path)] = record.bytes;
+  EXPECT_EQ(sizes, expected);
+  // The files' scanner reaches back to the abstract element.
+  std::unique_ptr<IScanner> up(files->GetParentScanner());
+  ASSERT_NE(dynamic_cast<CDBAbstractScanner*>(up.get()), nullptr);
+  std::unique_ptr<IScannerResult> first(up->First());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetText(), L"nach Album");
 }
 
 TEST(HtmlExport, EachPageHasAFileOfItsOwnThatGoesWithTheJob) {
