@@ -201,10 +201,81 @@ void CSearchExDoubletResultData::Add(CFileInfo* file) {
 
 CFileSearchResultDoublet::CFileSearchResultDoublet() { CreateSearches(); }
 
-CFileSearchResultDoublet::~CFileSearchResultDoublet() = default;
+CFileSearchResultDoublet::~CFileSearchResultDoublet() { DeleteSearches(); }
+
+namespace {
+IDoubletSimilarity* g_similarity = nullptr;
+
+// The analysis's lock held for one look-up.
+class CSimilarityLock {
+ public:
+  CSimilarityLock() : m_lock(g_similarity != nullptr ? g_similarity->Lock() : nullptr) {}
+  ~CSimilarityLock() {
+    if (g_similarity != nullptr) g_similarity->Unlock(m_lock);
+  }
+  CSimilarityLock(const CSimilarityLock&) = delete;
+  CSimilarityLock& operator=(const CSimilarityLock&) = delete;
+  void* Get() const { return m_lock; }
+
+ private:
+  void* m_lock;
+};
+}  // namespace
+
+IDoubletSimilarity* SetDoubletSimilarity(IDoubletSimilarity* similarity) {
+  IDoubletSimilarity* old = g_similarity;
+  g_similarity = similarity;
+  return old;
+}
+
+CSearchExDoubletSearchKavrel::CSearchExDoubletSearchKavrel(BYTE option) : m_option(option) {
+  m_nKind = 8;
+  m_items.reserve(static_cast<size_t>(NextPrime(100000)));
+  CSimilarityLock lock;
+  m_available = lock.Get() != nullptr;
+}
+
+bool CSearchExDoubletSearchKavrel::Match(CFileInfo* file, CFileRef& earlier) {
+  CSimilarityLock lock;
+  if (!m_available || file == nullptr || g_similarity == nullptr || lock.Get() == nullptr) return false;
+  ULONGLONG key = g_similarity->GetSongKey(*file);
+  if (key == 0 && m_option == 1 && g_similarity->AnalyseForSimilarity(*file, 4) == 0)
+    key = g_similarity->GetSongKey(*file);
+  if (key == 0) return false;
+  auto found = m_items.find(key);
+  if (found != m_items.end()) {
+    const Item* item = &found->second;
+    if (item->representative != 0) {
+      auto by = m_items.find(item->representative);
+      if (by == m_items.end()) return false;
+      item = &by->second;
+    }
+    if (item->file.Get() == nullptr) return false;
+    earlier = item->file;
+    ++g_crmSEARCH_FoundByKavrel;
+    return true;
+  }
+  Item& own = m_items[key];
+  own.file = CFileRef(file);
+  std::vector<ULONGLONG> similar;
+  if (g_similarity->FindSimilar(lock.Get(), *file, key, kAnswers, kMinimumSimilarity, similar) &&
+      similar.size() >= 2) {
+    for (size_t i = 1; i < similar.size(); ++i) {
+      Item stand;
+      stand.representative = key;
+      m_items[similar[i]] = stand;
+    }
+  }
+  return false;
+}
+
+void CFileSearchResultDoublet::DeleteSearches() {
+  for (auto& search : m_searches) search.reset();
+  m_searches.clear();
+}
 
 void CFileSearchResultDoublet::CreateSearches() {
-  m_searches.clear();
+  DeleteSearches();
   const int low = m_method & 0xFF;
   if (low & 0x03) m_searches.push_back(std::make_unique<CSearchExDoubletSearchEqual>());
   if (low & 0x09) m_searches.push_back(std::make_unique<CSearchExDoubletSearchKavrel>(m_option));

@@ -120,15 +120,45 @@ class CSearchExDoubletSearchMeta : public ISearchExDoubletSearch {
   std::map<std::wstring, Titles, CaseLess> m_artists;
 };
 
-// Similar sound needs the music-analysis object, which this installation
-// does not have: the criterion neither matches nor registers a file.
+// What the similar-sound criterion needs of the music analysis; the
+// program installs its own (LibraryAnalysisHost.h). Without one the
+// criterion neither matches nor registers a file.
+class IDoubletSimilarity {
+ public:
+  virtual ~IDoubletSimilarity() = default;
+  // The analysis's shared lock for one look-up; null when the analysis is
+  // not available.
+  virtual void* Lock() = 0;
+  virtual void Unlock(void* lock) = 0;
+  // The title's song key from the library; 0 when it has none.
+  virtual ULONGLONG GetSongKey(CFileInfo& file) = 0;
+  // Analyses the title at once (flags 4: without asking); 0 when done.
+  virtual int AnalyseForSimilarity(CFileInfo& file, DWORD flags) = 0;
+  // The song keys of the titles similar to the file, the file's own first;
+  // false when the query failed.
+  virtual bool FindSimilar(void* lock, CFileInfo& file, ULONGLONG songKey, int answers, float minimum,
+                           std::vector<ULONGLONG>& keys) = 0;
+};
+IDoubletSimilarity* SetDoubletSimilarity(IDoubletSimilarity* similarity);
+
+// Similar sound: a title joins the earlier title that the analysis found
+// similar to it (or to which it was found similar).
 class CSearchExDoubletSearchKavrel : public ISearchExDoubletSearch {
  public:
-  explicit CSearchExDoubletSearchKavrel(BYTE option) : m_option(option) { m_nKind = 8; }
-  bool Match(CFileInfo*, CFileRef&) override { return false; }
+  explicit CSearchExDoubletSearchKavrel(BYTE option);
+  bool Match(CFileInfo* file, CFileRef& earlier) override;
+
+  static constexpr float kMinimumSimilarity = 0.98f;
+  static constexpr int kAnswers = 255;
 
  private:
+  struct Item {
+    ULONGLONG representative = 0;  // 0: none
+    CFileRef file;                 // none for a title that only stands for a similar one
+  };
   BYTE m_option;
+  bool m_available = false;
+  std::unordered_map<ULONGLONG, Item> m_items;
 };
 
 // One group: the master and the other files in the order they joined.
@@ -167,6 +197,8 @@ class CFileSearchResultDoublet {
 
  private:
   void CreateSearches();
+  // The criteria, front to back; what they registered goes with them.
+  void DeleteSearches();
 
   BYTE m_option = 1;
   std::vector<std::unique_ptr<ISearchExDoubletSearch>> m_searches;

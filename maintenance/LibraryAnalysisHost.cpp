@@ -1,7 +1,10 @@
 #include "maintenance/LibraryAnalysisHost.h"
 
 #include "maintenance/DatabaseHandler.h"
+#include "maintenance/DuplicateFinder.h"
 #include "media/FileInfo.h"
+#include "playlists/KavrelAnalyseSelection.h"
+#include "playlists/KavrelParameters.h"
 #include "playlists/KavrelPlexton.h"
 
 namespace {
@@ -19,7 +22,56 @@ class CProgramAnalysisMarksHost : public CDatabaseHandler::IAnalysisMarksHost {
 
 CProgramAnalysisMarksHost g_host;
 
+// The duplicate finder's similar sound over the same analysis.
+class CProgramDoubletSimilarity : public IDoubletSimilarity {
+ public:
+  void* Lock() override {
+    auto* lock = new CKavrelPlextonLock(CKavrelPlextonImpl::kModeNormal);
+    if (lock->Get() != nullptr) return lock;
+    delete lock;
+    return nullptr;
+  }
+  void Unlock(void* lock) override { delete static_cast<CKavrelPlextonLock*>(lock); }
+  ULONGLONG GetSongKey(CFileInfo& file) override {
+    ULONGLONG key = 0;
+    CDatabaseHandler::GetInstance().GetKavrelAnalysis(file, key);
+    return key;
+  }
+  int AnalyseForSimilarity(CFileInfo& file, DWORD flags) override {
+    const int result = CKavrelAnalysisQueue::AnalyseFile(file, flags);
+    // Read the state again: the analysis wrote it.
+    if (result == 0) file.SetAnalysisState(0);
+    return result;
+  }
+  bool FindSimilar(void* lock, CFileInfo& file, ULONGLONG songKey, int answers, float minimum,
+                   std::vector<ULONGLONG>& keys) override {
+    auto* guard = static_cast<CKavrelPlextonLock*>(lock);
+    if (guard == nullptr || guard->Get() == nullptr) return false;
+    CKavrelParameters2* parameters = new CKavrelParameters2;
+    parameters->AddRef();
+    parameters->SetCount(answers);
+    parameters->SetThreshold(minimum);
+    TKavrelRespondList results;
+    const bool found = (*guard)->FindSimilar(&file, *parameters, results, nullptr, songKey, nullptr);
+    for (CKavrelRespond2* respond : results) {
+      keys.push_back(respond->GetTuid());
+      respond->Release();
+    }
+    parameters->Release();
+    return found;
+  }
+};
+
+CProgramDoubletSimilarity g_similarity;
+
 }  // namespace
 
-void InstallLibraryAnalysisHost() { CDatabaseHandler::SetAnalysisMarksHost(&g_host); }
-void RemoveLibraryAnalysisHost() { CDatabaseHandler::SetAnalysisMarksHost(nullptr); }
+void InstallLibraryAnalysisHost() {
+  CDatabaseHandler::SetAnalysisMarksHost(&g_host);
+  SetDoubletSimilarity(&g_similarity);
+}
+
+void RemoveLibraryAnalysisHost() {
+  SetDoubletSimilarity(nullptr);
+  CDatabaseHandler::SetAnalysisMarksHost(nullptr);
+}

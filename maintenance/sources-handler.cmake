@@ -10,4 +10,4 @@ sonvera_tests(maintenance_membership_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/LibraryMembershipTest.cpp
   DEPS maintenance database)
 # The analysis marks over the program's similarity technology.
-sonvera_library(maintenance_analysis SOURCES LibraryAnalysisHost.cpp DEPS maintenance playlists_plexton)
+sonvera_library(maintenance_analysis SOURCES LibraryAnalysisHost.cpp DEPS maintenance playlists_plexton playlists_titleanalysis)

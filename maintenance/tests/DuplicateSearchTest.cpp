@@ -257,6 +257,102 @@ TEST(DuplicateKeys, SpellingsOfOneNameGiveOneKey) {
         << sonvera::win32::WideToUtf8(c.b);
 }
 
+// The analysis the similar-sound criterion asks, by the titles' names:
+// their song keys (0: not analysed; analysing gives `analysedKey`) and what
+// it finds similar to each.
+class FakeSimilarity : public IDoubletSimilarity {
+ public:
+  void* Lock() override {
+    ++locks;
+    return available ? this : nullptr;
+  }
+  void Unlock(void*) override { ++unlocks; }
+  ULONGLONG GetSongKey(CFileInfo& file) override {
+    const std::wstring name = static_cast<const wchar_t*>(file.GetPath().GetFileNameAndExt());
+    if (analysed.count(name)) return analysed[name];
+    return keys.count(name) ? keys[name] : 0;
+  }
+  int AnalyseForSimilarity(CFileInfo& file, DWORD flags) override {
+    const std::wstring name = static_cast<const wchar_t*>(file.GetPath().GetFileNameAndExt());
+    analyses.push_back(name);
+    EXPECT_EQ(flags, 4u);
+    if (!analysedKey.count(name)) return 1;
+    analysed[name] = analysedKey[name];
+    return 0;
+  }
+  bool FindSimilar(void* lock, CFileInfo&, ULONGLONG key, int answers, float minimum,
+                   std::vector<ULONGLONG>& found) override {
+    EXPECT_EQ(lock, this);
+    EXPECT_EQ(answers, 255);
+    EXPECT_FLOAT_EQ(minimum, 0.98f);
+    found.push_back(key);
+    for (ULONGLONG other : similar[key]) found.push_back(other);
+    return true;
+  }
+  bool available = true;
+  int locks = 0, unlocks = 0;
+  std::map<std::wstring, ULONGLONG> keys, analysedKey, analysed;
+  std::map<ULONGLONG, std::vector<ULONGLONG>> similar;
+  std::vector<std::wstring> analyses;
+};
+
+// The groups of a run over the titles (in this order), each "master:dup,dup"
+// with the duplicates' kinds checked to be 8.
+std::set<std::string> SimilarGroups(const std::vector<std::wstring>& names, BYTE option) {
+  CFileSearchResultDoublet result;
+  result.SetMethod(8);
+  result.SetOption(option);
+  const fs::path folder = fs::path(sonvera::testing::TestRoot()) / "similar";
+  fs::create_directories(folder);
+  for (const std::wstring& name : names) {
+    const fs::path file = folder / name;
+    std::ofstream(file, std::ios::binary) << sonvera::win32::WideToUtf8(name);
+    auto* record = new CSearchFileInfo;
+    record->AddRef();
+    record->SetPathText(sonvera::win32::HostToMappedPath(file.string()).c_str());
+    result.Add(record);
+  }
+  std::set<std::string> groups;
+  auto nameOf = [](CFileInfo* file) {
+    return sonvera::win32::WideToUtf8(static_cast<const wchar_t*>(file->GetPath().GetFileNameAndExt()));
+  };
+  for (CSearchExDoubletResultData* group : result.CollectGroups()) {
+    std::string text = nameOf(group->GetMaster()) + ":";
+    for (const CFileRef& duplicate : group->GetDuplicates()) {
+      EXPECT_EQ(GetSearchKindOf(duplicate.Get()), 8);
+      text += nameOf(duplicate.Get()) + ",";
+    }
+    groups.insert(text);
+  }
+  return groups;
+}
+
+// Similar sound: a title joins the earlier one the analysis found it
+// similar to; a title without a song key is analysed on the spot only with
+// the option, and without a key it groups nothing; without the analysis
+// nothing is grouped at all.
+TEST(DuplicateSimilarSound, ATitleJoinsTheEarlierOneTheAnalysisFoundSimilar) {
+  FakeSimilarity analysis;
+  analysis.keys = {{L"A.mp3", 10}, {L"B.mp3", 20}, {L"C.mp3", 30}, {L"E.mp3", 50}};
+  analysis.similar = {{10, {20}}, {40, {50}}};
+  analysis.analysedKey = {{L"D.mp3", 40}};
+  IDoubletSimilarity* old = SetDoubletSimilarity(&analysis);
+  const std::vector<std::wstring> titles = {L"A.mp3", L"B.mp3", L"C.mp3", L"D.mp3", L"E.mp3", L"F.mp3"};
+  // D is analysed (and E joins it), F has nothing to analyse.
+  EXPECT_EQ(SimilarGroups(titles, 1), (std::set<std::string>{"A.mp3:B.mp3,", "D.mp3:E.mp3,"}));
+  EXPECT_EQ(analysis.analyses, (std::vector<std::wstring>{L"D.mp3", L"F.mp3"}));
+  // Without the option nothing is analysed: D has no key and E none to join.
+  analysis.analyses.clear();
+  analysis.analysed.clear();
+  EXPECT_EQ(SimilarGroups(titles, 0), (std::set<std::string>{"A.mp3:B.mp3,"}));
+  EXPECT_TRUE(analysis.analyses.empty());
+  EXPECT_EQ(analysis.locks, analysis.unlocks);
+  analysis.available = false;
+  EXPECT_TRUE(SimilarGroups(titles, 1).empty());
+  SetDoubletSimilarity(old);
+  EXPECT_TRUE(SimilarGroups(titles, 1).empty());
+}
+
 TEST(DuplicateTables, NextPrimeSizesTheTables) {
   EXPECT_EQ(NextPrime(100000), 100003);
   EXPECT_EQ(NextPrime(0), 1);
