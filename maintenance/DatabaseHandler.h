@@ -163,6 +163,10 @@ class CDatabaseHandler : public IFileInfoLibrary {
   // one, else by its path and volume (so that the row is made); the
   // record's last-write time in both cases.
   static bool SelectRecord(const CFileInfo& record, ovdba::IOVDBWrite& write);
+  // The record's row: by ReadRecord, else by its id, else by its path
+  // alone (a record that knows nothing of its volume).
+  bool FindRow(const CFileInfo& record, ovdba::TOVDBPtr<ovdba::IOVDBDataSet>& row,
+               const ovdba::TOVDBColumnsOfInterest& columns);
   // Stores the record's computed auto loudness; false without one.
   bool StoreAutoLoudness(CFileInfo& record);
   // The analysis state of the row's stream flags and the record's

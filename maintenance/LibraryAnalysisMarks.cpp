@@ -96,6 +96,19 @@ bool CDatabaseHandler::SelectRecord(const CFileInfo& record, IOVDBWrite& write) 
   return true;
 }
 
+bool CDatabaseHandler::FindRow(const CFileInfo& record, TOVDBPtr<IOVDBDataSet>& row,
+                               const TOVDBColumnsOfInterest& columns) {
+  if (ReadRecord(record, row, columns) && row) return true;
+  // A record that knows no more than its path (the lists hand such ones
+  // over): its row by its id, else by the path alone.
+  if (record.HasFileID()) return ReadRecordById(record.GetFileID(), row, columns) && row;
+  CFileInfo byPath;
+  if (record.IsFolder() || !LoadFileInfoByPath(static_cast<const wchar_t*>(record.GetItemPath()), byPath) ||
+      !byPath.HasFileID())
+    return false;
+  return ReadRecordById(byPath.GetFileID(), row, columns) && row;
+}
+
 bool CDatabaseHandler::StoreAutoLoudness(CFileInfo& record) {
   if (!record.HasLoudness()) return false;
   if (record.HasFileID()) return StoreLoudness(record.GetFileID(), record.GetLoudness());
@@ -106,7 +119,7 @@ bool CDatabaseHandler::GetKavrelAnalysis(CFileInfo& record, ULONGLONG& songKey) 
   songKey = 0;
   if (record.GetAnalysisState() == 0) {
     TOVDBPtr<IOVDBDataSet> row;
-    if (!ReadRecord(record, row, ColumnsOf({ovdbciFileID, ovdbciStreamFlags, ovdbciFACFlags})) || !row) {
+    if (!FindRow(record, row, ColumnsOf({ovdbciFileID, ovdbciStreamFlags, ovdbciFACFlags}))) {
       record.SetAnalysisState(1);
     } else {
       int fileId = 0;
@@ -140,8 +153,7 @@ bool CDatabaseHandler::SetAnalysisExcluded(CFileInfo& record, bool exclude, TOVD
     fileId = record.GetFileID();
   } else {
     TOVDBPtr<IOVDBDataSet> row;
-    if (ReadRecord(record, row, ColumnsOf({ovdbciFileID, ovdbciStreamFlags})) && row &&
-        row->GetFileID(fileId) == 0) {
+    if (FindRow(record, row, ColumnsOf({ovdbciFileID, ovdbciStreamFlags})) && row->GetFileID(fileId) == 0) {
       inLibrary = true;
       DWORD streamFlags = 0;
       row->GetStreamFlags(streamFlags);

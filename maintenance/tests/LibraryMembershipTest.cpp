@@ -481,7 +481,7 @@ struct MarkCase {
   DWORD streamBefore;
   DWORD facBefore;
   bool exclude;
-  bool fromLibrary;  // the record was filled from its row (state known)
+  int known;          // 2: filled from its row (state known), 1: its place, 0: its path only
   DWORD streamAfter;  // of the bits 0x7
   bool queued;        // handed to the analysis queue
   bool job;           // an analysis job for the file
@@ -511,15 +511,17 @@ TEST_P(AnalysisMarks, ExcludeAndIncludeWriteTheStreamMarks) {
   CFileInfoArray records;
   records.Add(new CFileInfo);
   CFileInfo& record = *records.GetAt(0);
-  if (c.fromLibrary) {
+  if (c.known == 2) {
     ASSERT_TRUE(handler.LoadFileInfoByPath(path.c_str(), record));
   } else {
-    // Only its place: the marks are read from the row.
+    // Only its place, or only its path: the marks are read from the row.
     CFileInfo filled;
     ASSERT_TRUE(handler.LoadFileInfoByPath(path.c_str(), filled));
     record.SetPathText(path.c_str());
-    record.SetDriveType(filled.GetDriveType());
-    record.SetSerialNumber(filled.GetSerialNumber());
+    if (c.known == 1) {
+      record.SetDriveType(filled.GetDriveType());
+      record.SetSerialNumber(filled.GetSerialNumber());
+    }
   }
   RecordingAnalysis analysis;
   auto* old = CDatabaseHandler::SetAnalysisMarksHost(&analysis);
@@ -539,11 +541,13 @@ TEST_P(AnalysisMarks, ExcludeAndIncludeWriteTheStreamMarks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Marks, AnalysisMarks,
-    ::testing::Values(MarkCase{"ExcludeAnalysedKnown", 0x3, 0x20000000, true, true, 0x4, true, false},
-                      MarkCase{"ExcludeAnalysedRead", 0x1, 0, true, false, 0x4, true, false},
-                      MarkCase{"ExcludeNotAnalysed", 0x0, 0, true, true, 0x4, false, false},
-                      MarkCase{"ExcludeExcluded", 0x4, 0, true, false, 0x4, false, false},
-                      MarkCase{"IncludeExcluded", 0x4, 0, false, true, 0x0, false, true}),
+    ::testing::Values(MarkCase{"ExcludeAnalysedKnown", 0x3, 0x20000000, true, 2, 0x4, true, false},
+                      MarkCase{"ExcludeAnalysedRead", 0x1, 0, true, 1, 0x4, true, false},
+                      MarkCase{"ExcludeByPathOnly", 0x0, 0, true, 0, 0x4, false, false},
+                      MarkCase{"ExcludeNotAnalysed", 0x0, 0, true, 2, 0x4, false, false},
+                      MarkCase{"ExcludeExcluded", 0x4, 0, true, 1, 0x4, false, false},
+                      MarkCase{"IncludeExcluded", 0x4, 0, false, 2, 0x0, false, true},
+                      MarkCase{"IncludeByPathOnly", 0x4, 0, false, 0, 0x0, false, true}),
     [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
 
 // The song key of an analysed title is its library id plus one; a title

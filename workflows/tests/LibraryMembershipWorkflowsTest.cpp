@@ -65,4 +65,31 @@ TEST(Workflow, AFolderIsExcludedFromTheLibraryAfterItsWarning) {
   EXPECT_EQ(0, ExcludedFolders(s, "Bruno Kalt"));
 }
 
+// The library's list: a title's item menu "Titel von
+// Ähnlichkeitsanalyse ausschließen" marks its row as excluded from the
+// similarity analysis (stream flag 0x4 once the run has ended); the other
+// titles keep no such mark.
+TEST(Workflow, ATitleIsExcludedFromTheSimilarityAnalysisFromItsItemMenu) {
+  Session s("exclude-analysis");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "exclude-analysis"));
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);
+  RightClick(first.x, first.y);
+  Pause(1500);
+  Screenshot("exclude-analysis-menu");
+  Key("Down", 4);
+  Key("Return");
+  Pause(3000);
+  Screenshot("exclude-analysis-done");
+  EXPECT_EQ(0u, s.Close());
+  auto excluded = [&](const std::string& name) {
+    return s.Count(
+        "SELECT 'N=' || COUNT(*) FROM T_Files f JOIN T_StreamInfo si ON si.C_RefFileID = f.C_FileID"
+        " JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID WHERE BIN_AND(si.C_StreamFlags, 4) <> 0"
+        " AND n.C_Filename LIKE '%" + name + "%';");
+  };
+  EXPECT_EQ(1, excluded("Erster Schein"));
+  EXPECT_EQ(1, excluded(""));
+}
+
 }  // namespace
