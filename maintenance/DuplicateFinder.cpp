@@ -231,12 +231,17 @@ IDoubletSimilarity* SetDoubletSimilarity(IDoubletSimilarity* similarity) {
 CSearchExDoubletSearchKavrel::CSearchExDoubletSearchKavrel(BYTE option) : m_option(option) {
   m_nKind = 8;
   m_items.reserve(static_cast<size_t>(NextPrime(100000)));
-  CSimilarityLock lock;
-  m_available = lock.Get() != nullptr;
 }
 
 bool CSearchExDoubletSearchKavrel::Match(CFileInfo* file, CFileRef& earlier) {
   CSimilarityLock lock;
+  // Whether the analysis can be reached is settled by the first title: a
+  // criterion made and replaced before any title (the result's own first
+  // criteria) does not start the analysis.
+  if (!m_checked) {
+    m_checked = true;
+    m_available = lock.Get() != nullptr;
+  }
   if (!m_available || file == nullptr || g_similarity == nullptr || lock.Get() == nullptr) return false;
   ULONGLONG key = g_similarity->GetSongKey(*file);
   if (key == 0 && m_option == 1 && g_similarity->AnalyseForSimilarity(*file, 4) == 0)

@@ -157,6 +157,7 @@ class CSearchExDoubletSearchKavrel : public ISearchExDoubletSearch {
     CFileRef file;                 // none for a title that only stands for a similar one
   };
   BYTE m_option;
+  bool m_checked = false;
   bool m_available = false;
   std::unordered_map<ULONGLONG, Item> m_items;
 };
