@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -45,6 +46,157 @@ class CRadioDef {
   std::wstring text1, text2;
   // The station list marks a station that no longer sends.
   bool inactive = false;
+
+  // What else a station list tells of a station, kept and stored with it.
+  std::wstring asxUrl, myTitle, author, abstractText, copyright, keywords, promotionUrl, albumCoverUrl, genre;
+  std::wstring id2, urlId, dateCreate, dateUpdate;
+  int index = -1;  // kept in memory only
+  int type = 1;    // 0 on demand, 1 live
+  int tag = 0;     // kept in memory only
+  int level = 0;
+  int reliability = 0, usageCounter = 0, successRevc = 0, pinFlag = 0, stationUsage = 0;
+  BYTE extraData[16] = {};  // kept in memory only
+  bool userModified = false, hasIdTags = false, userCreated = false, isNewStation = false;
+
+  // The station folder that holds this entry (not owned; set by the folder
+  // operations of the station model).
+  CRadioDef* parentFolder = nullptr;
+
+  // The links bound to a station. A copy of a station has none: copying or
+  // assigning this list leaves the target's list empty / unchanged.
+  class CRadioDefLinkedList {
+   public:
+    CRadioDefLinkedList() = default;
+    CRadioDefLinkedList(const CRadioDefLinkedList&) {}
+    CRadioDefLinkedList& operator=(const CRadioDefLinkedList&) { return *this; }
+    std::vector<CRadioDef*> items;
+  };
+  CRadioDefLinkedList links;
+
+  CRadioDef() = default;
+  CRadioDef(const CRadioDef&) = default;
+  CRadioDef& operator=(const CRadioDef&) = default;
+  // A station going away unbinds the links that still refer to it.
+  virtual ~CRadioDef() {
+    const std::vector<CRadioDef*> bound = links.items;
+    links.items.clear();
+    for (CRadioDef* link : bound) link->OnLinkTargetGone(this);
+  }
+
+  virtual bool IsFolder() const { return kind == eKindFolder; }
+  virtual bool IsLink() const { return false; }
+  virtual CRadioDef* Clone() const { return new CRadioDef(*this); }
+  // The station a link stands for (null for a station, a folder or an
+  // unbound link): the accessors below read and write through to it.
+  virtual CRadioDef* LinkTarget() const { return nullptr; }
+  virtual void OnLinkTargetGone(CRadioDef* target) { (void)target; }
+
+  // The bit rate a comparison uses: above 1000 the list gave bit/s.
+  static int NormalizeBitrate(int rate) { return rate > 1000 ? rate / 1000 : rate; }
+
+  void SetURL(const std::string& v) { SetThrough(&CRadioDef::address, v); }
+  std::string GetURL() const { return GetThrough(&CRadioDef::address); }
+  void SetAsxURL(const std::wstring& v) { SetThrough(&CRadioDef::asxUrl, v); }
+  std::wstring GetAsxURL() const { return GetThrough(&CRadioDef::asxUrl); }
+  void SetMyTitle(const std::wstring& v) { SetThrough(&CRadioDef::myTitle, v); }
+  std::wstring GetMyTitle() const { return GetThrough(&CRadioDef::myTitle); }
+  void SetTitle(const std::wstring& v) { SetThrough(&CRadioDef::name, v); }
+  std::wstring GetTitle() const { return GetThrough(&CRadioDef::name); }
+  void SetAuthor(const std::wstring& v) { SetThrough(&CRadioDef::author, v); }
+  std::wstring GetAuthor() const { return GetThrough(&CRadioDef::author); }
+  void SetStationUrl(const std::wstring& v) { SetThrough(&CRadioDef::webPage, v); }
+  std::wstring GetStationUrl() const { return GetThrough(&CRadioDef::webPage); }
+  void SetGenre(const std::wstring& v) { SetThrough(&CRadioDef::genre, v); }
+  std::wstring GetGenre() const { return GetThrough(&CRadioDef::genre); }
+  void SetBitrate(int v) { SetThrough(&CRadioDef::bitRate, v); }
+  int GetBitrate() const { return GetThrough(&CRadioDef::bitRate); }
+  void SetIndex(int v) { SetThrough(&CRadioDef::index, v); }
+  int GetIndex() const { return GetThrough(&CRadioDef::index); }
+  void SetFormat(int v) { SetThrough(&CRadioDef::kind, v); }
+  int GetFormat() const { return GetThrough(&CRadioDef::kind); }
+  void SetType(int v) { SetThrough(&CRadioDef::type, v); }
+  int GetType() const { return GetThrough(&CRadioDef::type); }
+  void SetUrlID(const std::wstring& v) { SetThrough(&CRadioDef::urlId, v); }
+  std::wstring GetUrlID() const { return GetThrough(&CRadioDef::urlId); }
+  void SetID2(const std::wstring& v) { SetThrough(&CRadioDef::id2, v); }
+  std::wstring GetID2() const { return GetThrough(&CRadioDef::id2); }
+  void SetDateCreate(const std::wstring& v) { SetThrough(&CRadioDef::dateCreate, v); }
+  std::wstring GetDateCreate() const { return GetThrough(&CRadioDef::dateCreate); }
+  void SetDateUpdate(const std::wstring& v) { SetThrough(&CRadioDef::dateUpdate, v); }
+  std::wstring GetDateUpdate() const { return GetThrough(&CRadioDef::dateUpdate); }
+  void SetLevel(int v) { SetThrough(&CRadioDef::level, v); }
+  int GetLevel() const { return GetThrough(&CRadioDef::level); }
+  void SetHasIDTags(bool v) { SetThrough(&CRadioDef::hasIdTags, v); }
+  bool GetHasIDTags() const { return GetThrough(&CRadioDef::hasIdTags); }
+  void SetReliability(int v) { SetThrough(&CRadioDef::reliability, v); }
+  int GetReliability() const { return GetThrough(&CRadioDef::reliability); }
+  void SetUsageCounter(int v) { SetThrough(&CRadioDef::usageCounter, v); }
+  int GetUsageCounter() const { return GetThrough(&CRadioDef::usageCounter); }
+  void SetSuccessRevc(int v) { SetThrough(&CRadioDef::successRevc, v); }
+  int GetSuccessRevc() const { return GetThrough(&CRadioDef::successRevc); }
+  void SetStationUsage(int v) { SetThrough(&CRadioDef::stationUsage, v); }
+  int GetStationUsage() const { return GetThrough(&CRadioDef::stationUsage); }
+  void SetUserModified(bool v) { SetThrough(&CRadioDef::userModified, v); }
+  bool GetUserModified() const { return GetThrough(&CRadioDef::userModified); }
+  void SetDeadStation(bool v) { SetThrough(&CRadioDef::inactive, v); }
+  bool GetDeadStation() const { return GetThrough(&CRadioDef::inactive); }
+  void SetUserCreated(bool v) { SetThrough(&CRadioDef::userCreated, v); }
+  bool GetUserCreated() const { return GetThrough(&CRadioDef::userCreated); }
+  void SetTag(int v) { SetThrough(&CRadioDef::tag, v); }
+  int GetTag() const { return GetThrough(&CRadioDef::tag); }
+  void SetPinFlag(int v) { SetThrough(&CRadioDef::pinFlag, v); }
+  int GetPinFlag() const { return GetThrough(&CRadioDef::pinFlag); }
+  void SetIsNewStation(bool v) { SetThrough(&CRadioDef::isNewStation, v); }
+  bool GetIsNewStation() const { return GetThrough(&CRadioDef::isNewStation); }
+  BYTE* GetExtraData() {
+    CRadioDef* target = LinkTarget();
+    return target != nullptr ? target->extraData : extraData;
+  }
+  void SetParent(CRadioDef* folder) { parentFolder = folder; }
+  CRadioDef* GetParent() const { return parentFolder; }
+
+  // The links that refer to this station (none for folders and links).
+  int GetLinkCount() const { return IsFolder() || IsLink() ? 0 : static_cast<int>(links.items.size()); }
+  int AddLink(CRadioDef* link) {
+    if (IsFolder() || IsLink()) return 0;
+    bool there = false;
+    for (CRadioDef* l : links.items) there = there || l == link;
+    if (!there && link != nullptr) links.items.push_back(link);
+    return static_cast<int>(links.items.size());
+  }
+  int RemoveLink(CRadioDef* link) {
+    if (IsFolder() || IsLink()) return 0;
+    for (size_t at = 0; at < links.items.size(); ++at)
+      if (links.items[at] == link) {
+        links.items.erase(links.items.begin() + static_cast<std::ptrdiff_t>(at));
+        break;
+      }
+    return static_cast<int>(links.items.size());
+  }
+  const std::vector<CRadioDef*>& GetLinks() const { return links.items; }
+
+  // Reliability: the share of successful connections in percent, from the
+  // connection attempts (else the successful plays); unchanged and 0 when
+  // both counters are 0.
+  int UpdateReliability() {
+    int divisor = usageCounter != 0 ? usageCounter : stationUsage;
+    if (divisor == 0) return 0;
+    const double r = static_cast<double>(successRevc) / divisor * 100.0;
+    reliability = r < 0 ? 0 : r > 100 ? 100 : static_cast<int>(r);
+    return reliability;
+  }
+
+ private:
+  template <class T>
+  void SetThrough(T CRadioDef::*member, const T& value) {
+    if (CRadioDef* target = LinkTarget()) target->*member = value;
+    this->*member = value;
+  }
+  template <class T>
+  T GetThrough(T CRadioDef::*member) const {
+    const CRadioDef* target = LinkTarget();
+    return (target != nullptr ? *target : *this).*member;
+  }
 };
 
 // Status of a received stream for one command mode.

@@ -18,6 +18,7 @@
 #include "platform/win32/system/Uuid.h"
 #include "webradio/WebradioServices.h"
 #include "webradio/http/HttpStationUpdateCheck.h"
+#include "webradio/stations/RadioDefFolder.h"
 
 const wchar_t* const kStationListsNotAvailable =
     L"Die Senderlisten sind nicht verf\u00fcgbar: es besteht keine Verbindung zum Senderdienst.";
@@ -46,6 +47,11 @@ std::shared_ptr<IStationListSource> g_source;
 const GUID kFavourites = {0x5d3c0f5e, 0x6a1b, 0x4c7d, {0x9e, 0x21, 0x46, 0xaf, 0x0b, 0x7e, 0x10, 0x01}};
 // {5D3C0F5E-6A1B-4C7D-9E21-46AF0B7E1002}
 const GUID kSongScan = {0x5d3c0f5e, 0x6a1b, 0x4c7d, {0x9e, 0x21, 0x46, 0xaf, 0x0b, 0x7e, 0x10, 0x02}};
+// {5D3C0F5E-6A1B-4C7D-9E21-46AF0B7E1003}, {...1004}
+const GUID kLastVisited = {0x5d3c0f5e, 0x6a1b, 0x4c7d, {0x9e, 0x21, 0x46, 0xaf, 0x0b, 0x7e, 0x10, 0x03}};
+const GUID kMostVisited = {0x5d3c0f5e, 0x6a1b, 0x4c7d, {0x9e, 0x21, 0x46, 0xaf, 0x0b, 0x7e, 0x10, 0x04}};
+const wchar_t* const kLastVisitedTitle = L"Zuletzt geh\u00f6rte Sender";
+const wchar_t* const kMostVisitedTitle = L"Am h\u00e4ufigsten geh\u00f6rte Sender";
 
 bool SameGuid(const GUID& a, const GUID& b) {
   return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
@@ -148,8 +154,10 @@ CStationManager* CStationManager::GetInstance() {
   std::lock_guard<std::mutex> hold(g_instanceLock);
   if (g_instance == nullptr) {
     g_instance = new CStationManager();
-    // Its options file is read on their first use, not under this lock.
+    // Its options file is read on their first use, not under this lock;
+    // its folder files once its first station list was read.
     g_instance->m_bOptionsRead = false;
+    g_instance->m_bFolderFilesRead = false;
   }
   return g_instance;
 }
@@ -194,7 +202,18 @@ GUID CStationManager::NewGuid() {
   return guid;
 }
 
-CStationManager::CStationManager() { EnsureFavourites(m_entries); }
+CStationManager::CStationManager()
+    : m_stations(std::make_unique<CRadioDefFolder>(nullptr)),
+      m_lastVisited(std::make_unique<CLimitedStationsFolder>(m_stations.get(), 10)),
+      m_mostVisited(std::make_unique<CLimitedStationsFolder>(m_stations.get(), 10)) {
+  EnsureFavourites(m_entries);
+  m_lastVisited->guid = kLastVisited;
+  m_lastVisited->name = kLastVisitedTitle;
+  m_lastVisited->pinFlag = 100;
+  m_mostVisited->guid = kMostVisited;
+  m_mostVisited->name = kMostVisitedTitle;
+  m_mostVisited->pinFlag = 99;
+}
 
 CStationManager::~CStationManager() {
   CancelUpdate();
@@ -202,8 +221,14 @@ CStationManager::~CStationManager() {
     std::lock_guard<std::mutex> hold(m_checkLock);
     if (m_checker.joinable()) m_checker.join();  // a check ends within its 20 s
   }
-  std::lock_guard<std::mutex> hold(m_workerLock);
-  if (m_worker.joinable()) m_worker.join();
+  {
+    std::lock_guard<std::mutex> hold(m_workerLock);
+    if (m_worker.joinable()) m_worker.join();
+  }
+  // The links go before the stations they refer to.
+  m_lastVisited.reset();
+  m_mostVisited.reset();
+  m_stations.reset();
 }
 
 void CStationManager::EnsureOptionsRead() {
@@ -337,7 +362,19 @@ bool CStationManager::SaveAll() {
     if (!m_bOptionsRead) return false;
   }
   const bool connection = SaveConnectionOptions(ConnectionOptionsFilePath());
-  return SaveOptions(OptionsFilePath()) && connection;
+  bool folders = true;
+  bool read = false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    read = m_bFolderFilesRead;
+  }
+  // Folder files never read this run are not overwritten.
+  if (read) {
+    const std::wstring favourites = FavoritesFilePath(), lastVisited = LastVisitedFilePath();
+    if (!favourites.empty()) folders = SaveFavorites(favourites) && folders;
+    if (!lastVisited.empty()) folders = SaveLastVisited(lastVisited) && folders;
+  }
+  return SaveOptions(OptionsFilePath()) && connection && folders;
 }
 
 void CStationManager::AddListener(IStationManager* listener) {
@@ -417,6 +454,7 @@ bool CStationManager::LoadStationListXml(const std::string& xml, bool notify) {
     m_entries = std::move(entries);
     m_main = main;
     m_sub = sub;
+    SyncStore();
   }
   if (notify) Notify([](IStationManager* l) { l->OnStationListLoaded(); });
   return true;
@@ -476,6 +514,7 @@ bool CStationManager::LoadStationList(const std::wstring& path, bool notify) {
   const std::string xml = document.GetXml();
   if (!LoadStationListXml(xml, notify)) return false;
   SetListFilePath(path);
+  EnsureFolderFilesRead();
   return true;
 }
 
@@ -486,6 +525,8 @@ bool CStationManager::HasEntry(const GUID& guid) {
 bool CStationManager::AddStationList(const std::wstring& path, bool stationFile) {
   CSerializerDocument document;
   if (!ReadStationDocument(path, stationFile, document)) return false;
+  // A full station list (store and directories) is imported as such.
+  if (!CSerializer::FindChild(document.root, L"StationList").IsNull()) return ImportStationFile(path, stationFile);
   std::vector<CRadioDef> entries;
   int main = 0, sub = 0;
   if (!ParseInto(document.GetXml(), entries, main, sub)) return false;
@@ -493,6 +534,7 @@ bool CStationManager::AddStationList(const std::wstring& path, bool stationFile)
     std::lock_guard<std::mutex> hold(m_lock);
     for (const CRadioDef& entry : entries)
       if (!HasEntry(entry.guid) && (IsNullGuid(entry.parent) || HasEntry(entry.parent))) m_entries.push_back(entry);
+    SyncStore();
   }
   Notify([](IStationManager* l) { l->OnStationListChanged(); });
   return true;
@@ -532,6 +574,23 @@ std::vector<CRadioDef> CStationManager::GetEntries(const GUID& folder) {
     if (SameGuid(entry.guid, kSongScan)) continue;
     (entry.kind == CRadioDef::eKindFolder ? folders : stations).push_back(entry);
   }
+  if (IsNullGuid(folder)) {
+    // The recently and most played stations follow the favourites while
+    // they hold any.
+    size_t at = 0;
+    while (at < folders.size() && SameGuid(folders[at].guid, kFavourites)) ++at;
+    for (const GUID* special : {&kLastVisited, &kMostVisited}) {
+      CRadioDef row;
+      if (!LastVisitedRow(*special, &row)) continue;
+      folders.insert(folders.begin() + static_cast<std::ptrdiff_t>(at++), row);
+    }
+  } else if (SameGuid(folder, kLastVisited) || SameGuid(folder, kMostVisited)) {
+    CLimitedStationsFolder* links = SameGuid(folder, kLastVisited) ? m_lastVisited.get() : m_mostVisited.get();
+    for (CRadioDef* link : links->GetChildren()) {
+      CRadioDef row;
+      if (LastVisitedRow(link->guid, &row) && SameGuid(row.parent, folder)) stations.push_back(row);
+    }
+  }
   folders.insert(folders.end(), stations.begin(), stations.end());
   return folders;
 }
@@ -543,13 +602,18 @@ bool CStationManager::FindEntry(const GUID& guid, CRadioDef* out) {
     if (out != nullptr) *out = entry;
     return true;
   }
-  return false;
+  CRadioDef row;
+  if (!LastVisitedRow(guid, &row)) return false;
+  if (out != nullptr) *out = row;
+  return true;
 }
 
 std::vector<std::wstring> CStationManager::GetFolderPath(const GUID& folder) {
   std::vector<std::wstring> names;
   GUID current = folder;
   std::lock_guard<std::mutex> hold(m_lock);
+  if (SameGuid(folder, kLastVisited)) return {kLastVisitedTitle};
+  if (SameGuid(folder, kMostVisited)) return {kMostVisitedTitle};
   // Bounded by the entry count, so a damaged parent chain cannot loop.
   for (size_t step = 0; step <= m_entries.size() && !IsNullGuid(current); ++step) {
     auto it = std::find_if(m_entries.begin(), m_entries.end(),
@@ -638,7 +702,14 @@ bool CStationManager::AddEntry(CRadioDef entry) {
                              [&](const CRadioDef& e) { return SameGuid(e.guid, entry.parent); });
       if (it == m_entries.end() || it->kind != CRadioDef::eKindFolder) return false;
     }
+    // A link made from a row of the recently or most played stations
+    // refers to that row's station.
+    if (!IsNullGuid(entry.link)) {
+      CRadioDef row;
+      if (LastVisitedRow(entry.link, &row) && !IsNullGuid(row.link)) entry.link = row.link;
+    }
     m_entries.push_back(entry);
+    SyncStore();
   }
   Notify([](IStationManager* l) { l->OnStationListChanged(); });
   return true;
@@ -662,6 +733,17 @@ int CStationManager::DeleteEntries(const std::vector<GUID>& guids) {
       for (const CRadioDef& e : m_entries)
         if (SameGuid(e.parent, g)) pending.push_back(e.guid);
     }
+    // Rows of the recently and most played stations are links: deleting
+    // one takes it out of its folder, the station stays.
+    for (const GUID& g : guids)
+      for (CLimitedStationsFolder* folder : {m_lastVisited.get(), m_mostVisited.get()}) {
+        CRadioDef* link = folder->FindByGuid(g, false, false);
+        if (link == nullptr) continue;
+        folder->Remove(link);
+        delete link;
+        ++deleted;
+      }
+    SyncStore();
   }
   if (deleted > 0) Notify([](IStationManager* l) { l->OnStationListChanged(); });
   return deleted;
@@ -737,6 +819,7 @@ void CStationManager::RunUpdate() {
         m_entries = std::move(entries);
         m_main = main;
         m_sub = sub;
+        SyncStore();
       }
       const std::wstring path = GetListFilePath();
       if (!path.empty()) SaveStationList(path, false);
@@ -871,4 +954,427 @@ bool CStationManager::AnswerUpdateOffer(int offeredMain, int offeredSub, bool au
 
 void CStationManager::OfferListUpdate(int main, int sub, bool automatic) {
   Notify([&](IStationManager* l) { l->OnStationListUpdateOffered(main, sub, automatic); });
+}
+
+// ---- The station store, the recently and most played stations, the
+// folder files and the import.
+
+namespace {
+
+// The values a row shows of a station, under the row's own identity.
+CRadioDef RowOf(const CRadioDef& station, const GUID& guid, const GUID& parent, const GUID& link) {
+  CRadioDef row(station);
+  row.guid = guid;
+  row.parent = parent;
+  row.link = link;
+  row.parentFolder = nullptr;
+  return row;
+}
+
+bool IsPlainStation(const CRadioDef& entry) {
+  return entry.kind != CRadioDef::eKindFolder && !entry.IsFolder() && !entry.IsLink() &&
+         CStationManager::IsNullGuid(entry.link);
+}
+
+}  // namespace
+
+const GUID& CStationManager::LastVisitedFolder() { return kLastVisited; }
+const GUID& CStationManager::MostVisitedFolder() { return kMostVisited; }
+CRadioDefFolder* CStationManager::GetStations() { return m_stations.get(); }
+CLimitedStationsFolder* CStationManager::GetLastVisited() { return m_lastVisited.get(); }
+CLimitedStationsFolder* CStationManager::GetMostVisited() { return m_mostVisited.get(); }
+
+void CStationManager::SyncStore() {
+  std::set<std::wstring> present;
+  for (const CRadioDef& entry : m_entries) {
+    if (!IsPlainStation(entry)) continue;
+    const std::wstring key = RadioGuidText(entry.guid);
+    if (!present.insert(key).second) continue;
+    CRadioDef* station = m_stations->FindByGuid(entry.guid, false);
+    if (station == nullptr) {
+      station = new CRadioDef(entry);
+      station->parentFolder = nullptr;
+      m_stations->AddTail(station);
+    } else {
+      // The same object takes the new values, so its links stay bound.
+      CRadioDef* folder = station->parentFolder;
+      *station = entry;
+      station->parentFolder = folder;
+    }
+  }
+  for (CRadioDef* station : m_stations->GetChildren()) {
+    if (present.count(RadioGuidText(station->guid)) != 0) continue;
+    // A station that left the lists takes its links along.
+    const std::vector<CRadioDef*> links = station->GetLinks();
+    for (CRadioDef* link : links) {
+      if (auto* folder = dynamic_cast<CRadioDefFolder*>(link->GetParent())) {
+        folder->Remove(link);
+        delete link;
+      } else if (auto* virt = dynamic_cast<CVirtRadioDef*>(link)) {
+        virt->SetLink(nullptr);
+      }
+    }
+    m_stations->Remove(station);
+    delete station;
+  }
+}
+
+bool CStationManager::LastVisitedRow(const GUID& guid, CRadioDef* out) {
+  for (CLimitedStationsFolder* folder : {m_lastVisited.get(), m_mostVisited.get()}) {
+    if (SameGuid(guid, folder->guid)) {
+      if (folder->GetCount() == 0) return false;
+      CRadioDef row;
+      row.guid = folder->guid;
+      row.kind = CRadioDef::eKindFolder;
+      row.name = folder->name;
+      row.pinFlag = folder->pinFlag;
+      if (out != nullptr) *out = row;
+      return true;
+    }
+    auto* link = dynamic_cast<CVirtRadioDef*>(folder->FindByGuid(guid, false, false));
+    if (link == nullptr || link->GetTarget() == nullptr) continue;
+    if (out != nullptr) *out = RowOf(*link->GetTarget(), link->guid, folder->guid, link->GetTarget()->guid);
+    return true;
+  }
+  return false;
+}
+
+bool CStationManager::ContainsStation(const CRadioDef* station, CRadioDefFolder* folder) {
+  if (station == nullptr || folder == nullptr) return false;
+  std::lock_guard<std::mutex> hold(m_lock);
+  return folder->FindByGuid(station->guid, false, false) != nullptr ||
+         folder->FindByGuid(station->guid, false, true) != nullptr;
+}
+
+bool CStationManager::AddLastVisited(const CRadioDef& station) {
+  EnsureOptionsRead();
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    CRadioDef* target = nullptr;
+    if (!IsNullGuid(station.link)) target = m_stations->FindByGuid(station.link, false);
+    if (target == nullptr) target = m_stations->FindByGuid(station.guid, false);
+    if (target == nullptr && !station.address.empty())
+      target = m_stations->FindByUrl(sonvera::win32::Utf8ToWide(station.address), 0, false);
+    if (target == nullptr) return false;
+    if (m_lastVisited->FindByGuid(target->guid, false, true) == nullptr)
+      m_lastVisited->AddTail(new CVirtRadioDef(target));
+  }
+  UpdateMostVisited(&station);
+  Notify([](IStationManager* l) { l->OnStationListChanged(); });
+  return true;
+}
+
+void CStationManager::UpdateMostVisited(const CRadioDef* station) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (station != nullptr) {
+    const GUID id = !IsNullGuid(station->link) ? station->link : station->guid;
+    if (m_mostVisited->FindByGuid(id, false, true) != nullptr) return;
+  }
+  m_mostVisited->RemoveAll();
+  std::vector<CRadioDef*> order = m_stations->GetChildren();
+  // Among equal counts the later station comes first.
+  std::reverse(order.begin(), order.end());
+  std::stable_sort(order.begin(), order.end(),
+                   [](const CRadioDef* a, const CRadioDef* b) { return a->stationUsage > b->stationUsage; });
+  const size_t limit = static_cast<size_t>(std::max(0, m_mostVisited->GetLimit()));
+  for (size_t at = 0; at < order.size() && at < limit; ++at)
+    if (order[at]->stationUsage != 0) m_mostVisited->CRadioDefFolder::AddTail(new CVirtRadioDef(order[at]), true);
+}
+
+bool CStationManager::ReadFolderDocument(const std::wstring& path, CSerializerDocument& document) {
+  return ReadStationDocument(path, true, document);
+}
+
+bool CStationManager::LoadLastVisited(const std::wstring& path) {
+  CSerializerDocument document;
+  if (!ReadFolderDocument(path, document)) return false;
+  const CSerializer::Node element = CSerializer::FindChild(document.root, L"RadioDefFolder");
+  if (!CSerializer::IsElement(element)) return false;
+  const int limit = GetOptions().LastVisitedStationsCounter;
+  std::lock_guard<std::mutex> hold(m_lock);
+  SyncStore();
+  // The limit first: a file with more links keeps its last ones.
+  m_lastVisited->SetLimit(limit > 0 ? limit : 10);
+  try {
+    m_lastVisited->LoadFolderDef(element);
+  } catch (const CSerializerComError&) {
+    m_lastVisited->RemoveAll();
+  }
+  m_lastVisited->guid = kLastVisited;
+  m_lastVisited->name = kLastVisitedTitle;
+  m_lastVisited->pinFlag = 100;
+  return true;
+}
+
+bool CStationManager::SaveLastVisited(const std::wstring& path) {
+  if (path.empty()) return false;
+  CSerializerDocument document;
+  if (!document.CreateDocument()) return false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    try {
+      m_lastVisited->SaveFolderDef(*document.document, document.root, true);
+    } catch (const CSerializerComError&) {
+      return false;
+    }
+  }
+  return document.Save(path.c_str(), true);
+}
+
+void CStationManager::AddFolderLinks(CRadioDefFolder& folder, const GUID& parent) {
+  for (CRadioDef* entry : folder.GetChildren()) {
+    if (auto* sub = dynamic_cast<CRadioDefFolder*>(entry)) {
+      // A folder of that identifier, else of that name, else a new one.
+      GUID place{};
+      for (const CRadioDef& e : m_entries)
+        if (e.kind == CRadioDef::eKindFolder && SameGuid(e.parent, parent) &&
+            (SameGuid(e.guid, sub->guid) || Lower(e.name) == Lower(sub->name))) {
+          place = e.guid;
+          break;
+        }
+      if (IsNullGuid(place)) {
+        CRadioDef made;
+        made.guid = HasEntry(sub->guid) || IsNullGuid(sub->guid) ? NewGuid() : sub->guid;
+        made.kind = CRadioDef::eKindFolder;
+        made.name = sub->name;
+        made.parent = parent;
+        m_entries.push_back(made);
+        place = made.guid;
+      }
+      AddFolderLinks(*sub, place);
+      continue;
+    }
+    auto* link = dynamic_cast<CVirtRadioDef*>(entry);
+    if (link == nullptr || link->GetTarget() == nullptr || HasEntry(link->guid)) continue;
+    const GUID station = link->GetTarget()->guid;
+    // The folder lists the station already (itself or a link to it).
+    const bool listed = std::any_of(m_entries.begin(), m_entries.end(), [&](const CRadioDef& e) {
+      return SameGuid(e.parent, parent) && (SameGuid(e.guid, station) || SameGuid(e.link, station));
+    });
+    if (listed) continue;
+    m_entries.push_back(RowOf(*link->GetTarget(), link->guid, parent, station));
+  }
+}
+
+bool CStationManager::LoadFavorites(const std::wstring& path) {
+  CSerializerDocument document;
+  if (!ReadFolderDocument(path, document)) return false;
+  const CSerializer::Node element = CSerializer::FindChild(document.root, L"RadioDefFolder");
+  if (!CSerializer::IsElement(element)) return false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    SyncStore();
+    CRadioDefFolder favourites(m_stations.get());
+    try {
+      favourites.LoadFolderDef(element);
+    } catch (const CSerializerComError&) {
+      return false;
+    }
+    AddFolderLinks(favourites, kFavourites);
+    SyncStore();
+  }
+  Notify([](IStationManager* l) { l->OnStationListChanged(); });
+  return true;
+}
+
+bool CStationManager::SaveFavorites(const std::wstring& path) {
+  if (path.empty()) return false;
+  CSerializerDocument document;
+  if (!document.CreateDocument()) return false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    SyncStore();
+    CRadioDefFolder favourites(m_stations.get());
+    favourites.guid = kFavourites;
+    favourites.name = L"Favoriten";
+    favourites.SetIconIndex(1);
+    // The favourites' tree as folders and links to the store's stations.
+    std::function<void(CRadioDefFolder&, const GUID&, int)> fill = [&](CRadioDefFolder& into, const GUID& parent,
+                                                                       int depth) {
+      if (depth > 64) return;
+      for (const CRadioDef& e : m_entries) {
+        if (!SameGuid(e.parent, parent)) continue;
+        if (e.kind == CRadioDef::eKindFolder) {
+          auto* sub = new CRadioDefFolder(m_stations.get());
+          sub->guid = e.guid;
+          sub->name = e.name;
+          into.AddTail(sub);
+          fill(*sub, e.guid, depth + 1);
+          continue;
+        }
+        CRadioDef* station = m_stations->FindByGuid(IsNullGuid(e.link) ? e.guid : e.link, false);
+        if (station == nullptr) continue;
+        auto* link = new CVirtRadioDef(station);
+        link->guid = IsNullGuid(e.link) ? NewGuid() : e.guid;
+        into.AddTail(link);
+      }
+    };
+    fill(favourites, kFavourites, 0);
+    try {
+      favourites.SaveFolderDef(*document.document, document.root, true);
+    } catch (const CSerializerComError&) {
+      return false;
+    }
+  }
+  return document.Save(path.c_str(), true);
+}
+
+std::wstring CStationManager::LastVisitedFilePath() {
+  OvConfigurationManager* configuration = OvConfigurationManager::GetInstance();
+  if (configuration == nullptr) return L"";
+  return static_cast<const wchar_t*>(
+      configuration->GetUserFilePath(L"LVS.msf", OvConfigurationManager::ePrepareNothing).ToString());
+}
+
+std::wstring CStationManager::FavoritesFilePath() {
+  OvConfigurationManager* configuration = OvConfigurationManager::GetInstance();
+  if (configuration == nullptr) return L"";
+  return static_cast<const wchar_t*>(
+      configuration->GetUserFilePath(L"Favorites.msf", OvConfigurationManager::ePrepareNothing).ToString());
+}
+
+void CStationManager::EnsureFolderFilesRead() {
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_bFolderFilesRead) return;
+  }
+  const std::wstring favourites = FavoritesFilePath(), lastVisited = LastVisitedFilePath();
+  if (favourites.empty() || lastVisited.empty()) return;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_bFolderFilesRead) return;
+    m_bFolderFilesRead = true;
+  }
+  LoadFavorites(favourites);
+  LoadLastVisited(lastVisited);
+  UpdateMostVisited(nullptr);
+}
+
+bool CStationManager::MergeDirectories(CRadioDefFolder& source, const GUID& target,
+                                       const std::vector<std::pair<std::wstring, GUID>>& ids) {
+  auto storeId = [&](const GUID& imported) {
+    const std::wstring key = RadioGuidText(imported);
+    for (const auto& pair : ids)
+      if (pair.first == key) return pair.second;
+    return imported;
+  };
+  for (CRadioDef* entry : source.GetChildren()) {
+    if (auto* folder = dynamic_cast<CRadioDefFolder*>(entry)) {
+      GUID place{};
+      for (const CRadioDef& e : m_entries)
+        if (e.kind == CRadioDef::eKindFolder && SameGuid(e.parent, target) && Lower(e.name) == Lower(folder->name) &&
+            !SameGuid(e.guid, kSongScan)) {
+          place = e.guid;
+          break;
+        }
+      if (IsNullGuid(place)) {
+        CRadioDef made;
+        made.guid = HasEntry(folder->guid) || IsNullGuid(folder->guid) ? NewGuid() : folder->guid;
+        made.kind = CRadioDef::eKindFolder;
+        made.name = folder->name;
+        made.parent = target;
+        m_entries.push_back(made);
+        place = made.guid;
+      }
+      MergeDirectories(*folder, place, ids);
+      continue;
+    }
+    auto* link = dynamic_cast<CVirtRadioDef*>(entry);
+    if (link == nullptr || link->GetTarget() == nullptr) continue;
+    // Links are matched by their own identifier: a second import adds none.
+    if (HasEntry(link->guid)) continue;
+    const CRadioDef& imported = *link->GetTarget();
+    const GUID station = storeId(imported.guid);
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CRadioDef& e) {
+      return SameGuid(e.guid, station) && IsPlainStation(e);
+    });
+    if (it == m_entries.end()) {
+      // A new station goes where the directories put it first.
+      m_entries.push_back(RowOf(imported, station, target, GUID{}));
+      continue;
+    }
+    if (SameGuid(it->parent, target)) continue;
+    const bool listed = std::any_of(m_entries.begin(), m_entries.end(), [&](const CRadioDef& e) {
+      return SameGuid(e.parent, target) && SameGuid(e.link, station);
+    });
+    if (!listed) m_entries.push_back(RowOf(*it, link->guid, target, station));
+  }
+  return true;
+}
+
+bool CStationManager::ImportStationFile(const std::wstring& path, bool enciphered) {
+  CSerializerDocument document;
+  if (!ReadStationDocument(path, enciphered, document)) return false;
+  const CSerializer::Node list =
+      CSerializer::FindChild(CSerializer::FindChild(document.root, L"StationList"), L"RadioDefFolder");
+  if (!CSerializer::IsElement(list)) return false;
+  CRadioDefFolder imported(nullptr);
+  try {
+    imported.LoadFolderDef(list);
+  } catch (const CSerializerComError&) {
+    return false;
+  }
+  if (imported.GetCount() == 0) return false;
+  const CSerializer::Node directories =
+      CSerializer::FindChild(CSerializer::FindChild(document.root, L"Directories"), L"RadioDefFolder");
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    SyncStore();
+    // Stations the lists know (by identifier, else by address) take the
+    // file's values and keep their identifier, place and links.
+    std::vector<std::pair<std::wstring, GUID>> ids;
+    for (CRadioDef* station : imported.GetChildren()) {
+      if (!IsPlainStation(*station)) continue;
+      CRadioDef* known = m_stations->FindByGuid(station->guid, false);
+      if (known == nullptr) known = m_stations->FindByUrl(sonvera::win32::Utf8ToWide(station->address), 0, false);
+      if (known == nullptr) continue;
+      ids.emplace_back(RadioGuidText(station->guid), known->guid);
+      for (CRadioDef& e : m_entries) {
+        if (SameGuid(e.guid, known->guid) && IsPlainStation(e)) {
+          e = RowOf(*station, e.guid, e.parent, GUID{});
+        } else if (SameGuid(e.link, known->guid)) {
+          // Links show their station's values.
+          e = RowOf(*station, e.guid, e.parent, e.link);
+        }
+      }
+    }
+    CRadioDefFolder layout(&imported);
+    bool laidOut = false;
+    if (CSerializer::IsElement(directories)) {
+      try {
+        layout.LoadFolderDef(directories);
+        laidOut = true;
+      } catch (const CSerializerComError&) {
+        layout.RemoveAll();
+      }
+    }
+    if (!laidOut)
+      for (CRadioDef* station : imported.GetChildren())
+        if (IsPlainStation(*station)) layout.AddTail(new CVirtRadioDef(station));
+    MergeDirectories(layout, GUID{}, ids);
+    // New stations the directories did not place go to the top level.
+    for (CRadioDef* station : imported.GetChildren()) {
+      if (!IsPlainStation(*station)) continue;
+      const std::wstring key = RadioGuidText(station->guid);
+      if (std::any_of(ids.begin(), ids.end(), [&](const auto& pair) { return pair.first == key; })) continue;
+      if (!HasEntry(station->guid)) m_entries.push_back(RowOf(*station, station->guid, GUID{}, GUID{}));
+    }
+    if (laidOut) {
+      m_main = document.versionMajor;
+      m_sub = document.versionMinor;
+    }
+    SyncStore();
+  }
+  Notify([](IStationManager* l) { l->OnStationListChanged(); });
+  return true;
+}
+
+std::wstring CStationManager::GetLastStationFile() { return GetListFilePath(); }
+std::wstring CStationManager::GetStationFileExtension() { return L"*.msf"; }
+std::wstring CStationManager::GetStationFileFilter() {
+  return L"Orvel Senderdateien (*.msf)|*.msf||Alle Dateien (*.*)|*.*||";
+}
+std::wstring CStationManager::GetImportFileExtension() { return L"*.xml"; }
+std::wstring CStationManager::GetImportFileFilter() {
+  return L"Orvel Station-Dateien (*.msf)|*.msf|XML-Dateien (*.xml)|*.xml||Alle Dateien (*.*)|*.*||";
 }

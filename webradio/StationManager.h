@@ -25,12 +25,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "conversion/WebRadioStream.h"
 #include "webradio/ui/WebRadioOptions.h"
 
 class CSerializerDocument;
+class CRadioDefFolder;
+class CLimitedStationsFolder;
 
 class IStationManager {
  public:
@@ -233,6 +236,77 @@ class CStationManager {
   bool LoadConnectionOptions(const std::wstring& path);
   bool SaveConnectionOptions(const std::wstring& path);
   static std::wstring ConnectionOptionsFilePath();
+
+  // ---- The recently and most played stations, the folder files, the
+  // import and the station model's folders.
+  //
+  // The stations of the lists are also held as the station store
+  // (GetStations: one definition per station of the lists, kept in step
+  // with every change of the lists, so a list read again keeps the links
+  // bound to stations of the same identifier and drops those whose station
+  // went). The recently played folder (GetLastVisited, "LVS.msf") and the
+  // most played folder (GetMostVisited, computed from the stations'
+  // StationUsage) are link folders on it; GetEntries shows each at the
+  // root, after the favourites, while it holds stations (LastVisitedFolder,
+  // MostVisitedFolder; their rows are links: `link` is the station's GUID).
+  // The favourites are written to "Favorites.msf" too. Both folder files
+  // are enciphered station documents in the user's configuration folder,
+  // read once after the process's first station list was read, and written
+  // by SaveAll when they were read.
+  static const GUID& LastVisitedFolder();
+  static const GUID& MostVisitedFolder();
+  CRadioDefFolder* GetStations();
+  CLimitedStationsFolder* GetLastVisited();
+  CLimitedStationsFolder* GetMostVisited();
+  // A station opened: it becomes the newest of the recently played ones
+  // unless they hold it already (it keeps its place then); the oldest
+  // beyond the limit ("LastVisitedStationsCounter") go. The station is
+  // looked up in the store by its GUID (a link's station by `link`), else
+  // by its address; one the lists do not hold is not recorded (false).
+  bool AddLastVisited(const CRadioDef& station);
+  // Recomputes the most played folder unless it holds the station already:
+  // the stations by StationUsage, highest first (among equal values the
+  // later one first), those not 0, at most the folder's limit.
+  void UpdateMostVisited(const CRadioDef* station);
+  // The folder holds an entry with the station's GUID or a link to it.
+  bool ContainsStation(const CRadioDef* station, CRadioDefFolder* folder);
+  // Folder files: one link folder below "document", enciphered. A missing,
+  // undecipherable, oversized or malformed file is refused (false) and
+  // leaves the folder as it was; links to stations the lists do not hold
+  // are dropped.
+  bool LoadLastVisited(const std::wstring& path);
+  bool SaveLastVisited(const std::wstring& path);
+  bool LoadFavorites(const std::wstring& path);
+  bool SaveFavorites(const std::wstring& path);
+  static std::wstring LastVisitedFilePath();
+  static std::wstring FavoritesFilePath();
+  // Adds a full station list's stations and directories ("StationList",
+  // "Directories" below "document"; deciphered when `enciphered`): a
+  // station known by GUID or address takes the file's values and keeps
+  // its GUID and place, a new one goes where the file's directories put
+  // it (folders matched by name, case aside), else to the top level.
+  // False when the file cannot be read or holds no station.
+  bool ImportStationFile(const std::wstring& path, bool enciphered);
+  // The path last loaded or saved as the station list.
+  std::wstring GetLastStationFile();
+  static std::wstring GetStationFileExtension();
+  static std::wstring GetStationFileFilter();
+  static std::wstring GetImportFileExtension();
+  static std::wstring GetImportFileFilter();
+
+ private:
+  void SyncStore();  // under m_lock
+  void AddFolderLinks(CRadioDefFolder& folder, const GUID& parent);  // under m_lock
+  bool MergeDirectories(CRadioDefFolder& source, const GUID& target,
+                        const std::vector<std::pair<std::wstring, GUID>>& ids);  // under m_lock
+  bool ReadFolderDocument(const std::wstring& path, CSerializerDocument& document);
+  void EnsureFolderFilesRead();
+  bool LastVisitedRow(const GUID& guid, CRadioDef* out);  // under m_lock
+
+  std::unique_ptr<CRadioDefFolder> m_stations;              // under m_lock
+  std::unique_ptr<CLimitedStationsFolder> m_lastVisited;    // under m_lock
+  std::unique_ptr<CLimitedStationsFolder> m_mostVisited;    // under m_lock
+  bool m_bFolderFilesRead = true;                           // under m_lock; false for the process's manager
 
  private:
   static bool ReadStationDocument(const std::wstring& path, bool enciphered, CSerializerDocument& document);
