@@ -321,6 +321,7 @@ void CStationManager::SetOptions(const CWebRadioOptions& options) {
                     m_options.DeadStations != options.DeadStations ||
                     m_options.RadioFormatList.GetValues() != options.RadioFormatList.GetValues();
     m_options = options;  // the copy leaves UpdateStationList out
+    ApplyFolderLimits();
   }
   // The lists show other stations now.
   if (filterChanged) Notify([](IStationManager* l) { l->OnStationFilterChanged(); });
@@ -334,7 +335,16 @@ bool CStationManager::LoadOptions(const std::wstring& path) {
   if (!CSerializer::IsElement(element)) return false;
   // A key the file does not hold keeps its value.
   std::lock_guard<std::mutex> hold(m_lock);
-  return m_options.Read(element);
+  if (!m_options.Read(element)) return false;
+  ApplyFolderLimits();
+  return true;
+}
+
+void CStationManager::ApplyFolderLimits() {
+  // The options dialog stores at least 10; a file may hold anything.
+  const int lastVisited = m_options.LastVisitedStationsCounter, mostVisited = m_options.MostVisitedStationsCounter;
+  m_lastVisited->SetLimit(lastVisited > 0 ? std::min(lastVisited, 1000) : 10);
+  m_mostVisited->SetLimit(mostVisited > 0 ? std::min(mostVisited, 1000) : 10);
 }
 
 bool CStationManager::SaveOptions(const std::wstring& path) {
@@ -1090,11 +1100,11 @@ bool CStationManager::LoadLastVisited(const std::wstring& path) {
   if (!ReadFolderDocument(path, document)) return false;
   const CSerializer::Node element = CSerializer::FindChild(document.root, L"RadioDefFolder");
   if (!CSerializer::IsElement(element)) return false;
-  const int limit = GetOptions().LastVisitedStationsCounter;
+  EnsureOptionsRead();
   std::lock_guard<std::mutex> hold(m_lock);
   SyncStore();
-  // The limit first: a file with more links keeps its last ones.
-  m_lastVisited->SetLimit(limit > 0 ? limit : 10);
+  // The options' limit holds while the file is read: a file with more
+  // links keeps its last ones.
   try {
     m_lastVisited->LoadFolderDef(element);
   } catch (const CSerializerComError&) {

@@ -296,6 +296,7 @@ class CStationManager {
 
  private:
   void SyncStore();  // under m_lock
+  void ApplyFolderLimits();  // under m_lock
   void AddFolderLinks(CRadioDefFolder& folder, const GUID& parent);  // under m_lock
   bool MergeDirectories(CRadioDefFolder& source, const GUID& target,
                         const std::vector<std::pair<std::wstring, GUID>>& ids);  // under m_lock

@@ -246,7 +246,11 @@ int CMP3Stream::Open() {
     }
     m_bConnectedOnce = true;
     // A station that plays may bring word of a newer station list.
-    if (CStationManager::Exists()) CStationManager::GetInstance()->StationStarted();
+    if (CStationManager::Exists()) {
+      CStationManager::GetInstance()->StationStarted();
+      // The station that opened is the newest of the recently played ones.
+      CStationManager::GetInstance()->AddLastVisited(m_Station);
+    }
     // The time shift takes the stream from its first sound on, not only
     // from the deck's first read.
     if (TimeShiftOn()) OpenTimeShift();

@@ -1,0 +1,379 @@
+// The station manager's recently and most played stations, its folder
+// files ("LVS.msf", "Favorites.msf": enciphered, read back by a new
+// manager, damaged and oversized ones refused within a time bound) and the
+// import of full station lists (judged through the saved list by xmllint).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "webradio/StationManager.h"
+#include "webradio/stations/RadioDefFolder.h"
+
+namespace {
+
+const char* const kList = R"(<?xml version="1.0" encoding="UTF-8"?>
+<document versionMajor="2" versionMinor="5">
+  <Folder guid="{10000000-0000-0000-0000-000000000001}" name="Rock">
+    <Station guid="{20000000-0000-0000-0000-000000000001}" name="Rock Antenne" address="http://rock.example/s" kind="1"/>
+    <Station guid="{20000000-0000-0000-0000-000000000004}" name="Radio 1975" address="http://r.example/75" kind="1"/>
+  </Folder>
+  <Station guid="{20000000-0000-0000-0000-000000000002}" name="Klassik" address="http://k.example/ogg" kind="2"/>
+  <Station guid="{20000000-0000-0000-0000-000000000003}" name="Jazz" address="http://j.example/" kind="1"/>
+</document>
+)";
+
+std::string HostFile(const std::string& name) {
+  const std::string folder = sonvera::testing::TestRoot() + "/stationfolders";
+  ::mkdir(folder.c_str(), 0700);
+  return folder + "/" + name;
+}
+std::wstring WinFile(const std::string& name) { return sonvera::win32::HostToMappedPath(HostFile(name)); }
+void Write(const std::string& host, const std::string& text) { std::ofstream(host, std::ios::binary) << text; }
+std::string Read(const std::string& host) {
+  std::ifstream in(host, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+GUID G(const wchar_t* text) {
+  GUID g{};
+  EXPECT_TRUE(CStationManager::TextToGuid(text, &g)) << "bad test GUID";
+  return g;
+}
+const GUID kRock = G(L"{20000000-0000-0000-0000-000000000001}");
+const GUID k1975 = G(L"{20000000-0000-0000-0000-000000000004}");
+const GUID kKlassik = G(L"{20000000-0000-0000-0000-000000000002}");
+const GUID kJazz = G(L"{20000000-0000-0000-0000-000000000003}");
+
+std::vector<std::wstring> Names(const std::vector<CRadioDef>& entries) {
+  std::vector<std::wstring> names;
+  for (const CRadioDef& e : entries) names.push_back(e.name);
+  return names;
+}
+
+std::string XPath(const std::string& host, const std::string& expression) {
+  const auto run = sonvera::testing::RunTool({"xmllint", "--nonet", "--xpath", expression, host});
+  return run.out.substr(0, run.out.find_last_not_of('\n') + 1);
+}
+
+class StationFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CStationManager::DestroyInstance();
+    manager = CStationManager::GetInstance();
+    Load();
+  }
+  void TearDown() override { CStationManager::DestroyInstance(); }
+  void Load(const std::string& xml = kList) {
+    Write(HostFile("list.xml"), xml);
+    ASSERT_TRUE(manager->LoadStationList(WinFile("list.xml"), false));
+  }
+  void Restart() {
+    CStationManager::DestroyInstance();
+    manager = CStationManager::GetInstance();
+    Load();
+  }
+  CRadioDef Entry(const GUID& guid) {
+    CRadioDef entry;
+    EXPECT_TRUE(manager->FindEntry(guid, &entry));
+    return entry;
+  }
+  void Limit(int count) {
+    CWebRadioOptions options = manager->GetOptions();
+    options.LastVisitedStationsCounter = count;
+    manager->SetOptions(options);
+  }
+  std::vector<std::wstring> Recent() { return Names(manager->GetEntries(CStationManager::LastVisitedFolder())); }
+  CStationManager* manager = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StationFoldersTest, PlayedStationsAreTheRecentlyPlayedFolderWithinItsLimit) {
+  // Nothing played: the root shows no recently played folder.
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Klassik", L"Jazz"}));
+  Limit(2);
+  ASSERT_TRUE(manager->AddLastVisited(Entry(kRock)));
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})),
+            (std::vector<std::wstring>{L"Favoriten", L"Zuletzt geh\u00f6rte Sender", L"Rock", L"Klassik", L"Jazz"}));
+  const std::vector<CRadioDef> rows = manager->GetEntries(CStationManager::LastVisitedFolder());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, L"Rock Antenne");
+  EXPECT_EQ(rows[0].address, "http://rock.example/s");
+  EXPECT_TRUE(CStationManager::GuidToText(rows[0].link) == CStationManager::GuidToText(kRock));
+  EXPECT_TRUE(CStationManager::GuidToText(rows[0].parent) ==
+              CStationManager::GuidToText(CStationManager::LastVisitedFolder()));
+  // The row and its folder are entries the list box can find and enter.
+  CRadioDef found;
+  ASSERT_TRUE(manager->FindEntry(rows[0].guid, &found));
+  EXPECT_EQ(found.name, L"Rock Antenne");
+  ASSERT_TRUE(manager->FindEntry(CStationManager::LastVisitedFolder(), &found));
+  EXPECT_EQ(found.kind, CRadioDef::eKindFolder);
+  EXPECT_EQ(manager->GetFolderPath(CStationManager::LastVisitedFolder()),
+            (std::vector<std::wstring>{L"Zuletzt geh\u00f6rte Sender"}));
+
+  ASSERT_TRUE(manager->AddLastVisited(Entry(k1975)));
+  // A station there already keeps its place.
+  ASSERT_TRUE(manager->AddLastVisited(Entry(kRock)));
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Rock Antenne", L"Radio 1975"}));
+  // A third beyond the limit of two drops the oldest.
+  ASSERT_TRUE(manager->AddLastVisited(Entry(kKlassik)));
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Radio 1975", L"Klassik"}));
+  // Found by address when the definition carries no identity of the lists
+  // (a row of the folder itself plays its station).
+  CRadioDef byAddress;
+  byAddress.address = "http://J.example/";
+  ASSERT_TRUE(manager->AddLastVisited(byAddress));
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Klassik", L"Jazz"}));
+  ASSERT_TRUE(manager->AddLastVisited(manager->GetEntries(CStationManager::LastVisitedFolder())[0]));
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Klassik", L"Jazz"}));
+  // A station the lists do not hold is not recorded.
+  CRadioDef stranger;
+  stranger.guid = CStationManager::NewGuid();
+  stranger.address = "http://elsewhere.example/";
+  EXPECT_FALSE(manager->AddLastVisited(stranger));
+  EXPECT_EQ(Recent().size(), 2u);
+}
+
+TEST_F(StationFoldersTest, TheRecentlyPlayedStationsComeBackFromTheirEncipheredFile) {
+  for (const GUID& g : {kRock, kKlassik, kJazz}) ASSERT_TRUE(manager->AddLastVisited(Entry(g)));
+  const std::string host = HostFile("LVS.msf");
+  std::remove(host.c_str());
+  ASSERT_TRUE(manager->SaveLastVisited(WinFile("LVS.msf")));
+  const std::string bytes = Read(host);
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(bytes.find("RadioDef"), std::string::npos) << "the folder file is enciphered";
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", host});
+  ASSERT_TRUE(lint.started) << "xmllint is missing";
+  EXPECT_NE(lint.exitCode, 0);
+
+  Restart();
+  EXPECT_TRUE(Recent().empty());
+  ASSERT_TRUE(manager->LoadLastVisited(WinFile("LVS.msf")));
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Rock Antenne", L"Klassik", L"Jazz"}));
+  // With a smaller limit the file's last ones stay.
+  Restart();
+  Limit(2);
+  ASSERT_TRUE(manager->LoadLastVisited(WinFile("LVS.msf")));
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Klassik", L"Jazz"}));
+  // A station the lists lost is dropped when the file is read, and a list
+  // read again drops the links to the stations it no longer holds while
+  // the others stay bound.
+  std::string without = kList;
+  const std::string klassik =
+      "  <Station guid=\"{20000000-0000-0000-0000-000000000002}\" name=\"Klassik\" address=\"http://k.example/ogg\" "
+      "kind=\"2\"/>\n";
+  ASSERT_NE(without.find(klassik), std::string::npos);
+  without.erase(without.find(klassik), klassik.size());
+  Restart();
+  Load(without);
+  ASSERT_TRUE(manager->LoadLastVisited(WinFile("LVS.msf")));
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Rock Antenne", L"Jazz"}));
+  Load();
+  ASSERT_TRUE(manager->LoadLastVisited(WinFile("LVS.msf")));
+  EXPECT_EQ(Recent().size(), 3u);
+  std::string renamed = without;
+  renamed.replace(renamed.find("name=\"Jazz\""), 11, "name=\"Jazz 2\"");
+  Load(renamed);
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Rock Antenne", L"Jazz 2"}));
+  // Deleting a row takes it out of the folder; its station stays.
+  const std::vector<CRadioDef> rows = manager->GetEntries(CStationManager::LastVisitedFolder());
+  EXPECT_EQ(manager->DeleteEntries({rows[0].guid}), 1);
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Jazz 2"}));
+  EXPECT_TRUE(manager->FindEntry(kRock, nullptr));
+  // The folder itself cannot be deleted, nor take new entries.
+  EXPECT_EQ(manager->DeleteEntries({CStationManager::LastVisitedFolder()}), 0);
+  CRadioDef folder;
+  folder.kind = CRadioDef::eKindFolder;
+  folder.name = L"X";
+  folder.parent = CStationManager::LastVisitedFolder();
+  EXPECT_FALSE(manager->AddEntry(folder));
+}
+
+TEST_F(StationFoldersTest, DamagedOrOversizedFolderFilesAreRefusedAndChangeNothing) {
+  ASSERT_TRUE(manager->AddLastVisited(Entry(kJazz)));
+  ASSERT_TRUE(manager->SaveLastVisited(WinFile("good.msf")));
+  const std::string good = Read(HostFile("good.msf"));
+  ASSERT_TRUE(manager->AddLastVisited(Entry(kRock)));
+  Write(HostFile("plain.msf"),
+        "<document><RadioDefFolder><RadioDef UUID=\"0b000000-0000-0000-0000-000000000001\" "
+        "LinkGuid=\"20000000-0000-0000-0000-000000000002\"/></RadioDefFolder></document>");
+  Write(HostFile("cut.msf"), good.substr(0, good.size() / 2));
+  Write(HostFile("noise.msf"), std::string(4096, '\x5a'));
+  Write(HostFile("empty.msf"), "");
+  // An oversized file (sparse: its size alone must refuse it).
+  {
+    std::ofstream big(HostFile("big.msf"), std::ios::binary);
+    big << good;
+  }
+  ASSERT_EQ(::truncate(HostFile("big.msf").c_str(), (33ll << 20)), 0);
+  // An enciphered station document without a folder element.
+  std::remove(HostFile("stations-only.msf").c_str());
+  ASSERT_TRUE(manager->SaveStationList(WinFile("stations-only.msf"), false));
+  for (const char* name : {"missing.msf", "plain.msf", "cut.msf", "noise.msf", "empty.msf", "big.msf",
+                           "stations-only.msf"}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(manager->LoadLastVisited(WinFile(name))) << name;
+    EXPECT_FALSE(manager->LoadFavorites(WinFile(name))) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << name;
+    EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Jazz", L"Rock Antenne"})) << name;
+    EXPECT_TRUE(manager->GetEntries(CStationManager::FavouritesFolder()).empty()) << name;
+  }
+}
+
+TEST_F(StationFoldersTest, TheFavouritesComeBackFromTheirFileOnce) {
+  // As the list box adds them: a link to the station.
+  CRadioDef favourite = Entry(kKlassik);
+  favourite.link = favourite.guid;
+  favourite.guid = CStationManager::NewGuid();
+  favourite.parent = CStationManager::FavouritesFolder();
+  ASSERT_TRUE(manager->AddEntry(favourite));
+  CRadioDef sub;
+  sub.guid = CStationManager::NewGuid();
+  sub.kind = CRadioDef::eKindFolder;
+  sub.name = L"Abends";
+  sub.parent = CStationManager::FavouritesFolder();
+  ASSERT_TRUE(manager->AddEntry(sub));
+  CRadioDef inner = Entry(kJazz);
+  inner.link = inner.guid;
+  inner.guid = CStationManager::NewGuid();
+  inner.parent = sub.guid;
+  ASSERT_TRUE(manager->AddEntry(inner));
+  // A favourite made from a recently played row refers to its station.
+  ASSERT_TRUE(manager->AddLastVisited(Entry(kRock)));
+  CRadioDef fromRecent = manager->GetEntries(CStationManager::LastVisitedFolder())[0];
+  fromRecent.link = fromRecent.guid;
+  fromRecent.guid = CStationManager::NewGuid();
+  fromRecent.parent = CStationManager::FavouritesFolder();
+  ASSERT_TRUE(manager->AddEntry(fromRecent));
+  ASSERT_TRUE(manager->SaveFavorites(WinFile("Favorites.msf")));
+  EXPECT_EQ(Read(HostFile("Favorites.msf")).find("Favoriten"), std::string::npos);
+
+  Restart();
+  EXPECT_TRUE(manager->GetEntries(CStationManager::FavouritesFolder()).empty());
+  ASSERT_TRUE(manager->LoadFavorites(WinFile("Favorites.msf")));
+  ASSERT_TRUE(manager->LoadFavorites(WinFile("Favorites.msf")));  // nothing twice
+  const std::vector<CRadioDef> rows = manager->GetEntries(CStationManager::FavouritesFolder());
+  EXPECT_EQ(Names(rows), (std::vector<std::wstring>{L"Abends", L"Klassik", L"Rock Antenne"}));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(CStationManager::GuidToText(rows[1].link), CStationManager::GuidToText(kKlassik));
+  EXPECT_EQ(CStationManager::GuidToText(rows[1].guid), CStationManager::GuidToText(favourite.guid));
+  EXPECT_EQ(CStationManager::GuidToText(rows[2].link), CStationManager::GuidToText(kRock));
+  EXPECT_EQ(rows[1].address, "http://k.example/ogg");
+  EXPECT_EQ(Names(manager->GetEntries(rows[0].guid)), (std::vector<std::wstring>{L"Jazz"}));
+}
+
+TEST_F(StationFoldersTest, AStationListFileIsImportedIntoTheLists) {
+  // A new station placed by the directories into "rock" (the lists' "Rock",
+  // case aside), Rock Antenne's address under another identifier with a
+  // new name, Radio 1975 by its identifier into a new folder, and a new
+  // station the directories do not place.
+  const std::string imported = R"(<?xml version="1.0" encoding="UTF-8"?>
+<document versionMajor="3" versionMinor="1">
+  <StationList><RadioDefFolder Title="Stations">
+    <RadioDef UUID="30000000-0000-0000-0000-000000000001" Title="Neu Rock" URL="http://new.example/rock" Format="MP3" Bitrate="128" Genre="Rock" AlbumCoverURL="http://c.example/a.jpg"/>
+    <RadioDef UUID="30000000-0000-0000-0000-000000000002" Title="Rock Antenne HD" URL="HTTP://ROCK.example/s" Format="MP3"/>
+    <RadioDef UUID="20000000-0000-0000-0000-000000000004" Title="Radio 1975" URL="http://r.example/75" Format="OGG"/>
+    <RadioDef UUID="30000000-0000-0000-0000-000000000003" Title="Unplaced" URL="http://u.example/" Format="WM"/>
+  </RadioDefFolder></StationList>
+  <Directories><RadioDefFolder Title="Root">
+    <RadioDefFolder Title="rock">
+      <RadioDef UUID="40000000-0000-0000-0000-000000000001" LinkGuid="30000000-0000-0000-0000-000000000001"/>
+      <RadioDef UUID="40000000-0000-0000-0000-000000000002" LinkGuid="30000000-0000-0000-0000-000000000002"/>
+    </RadioDefFolder>
+    <RadioDefFolder Title="Siebziger">
+      <RadioDef UUID="40000000-0000-0000-0000-000000000003" LinkGuid="20000000-0000-0000-0000-000000000004"/>
+    </RadioDefFolder>
+  </RadioDefFolder></Directories>
+</document>
+)";
+  Write(HostFile("import.xml"), imported);
+  Write(HostFile("import.msf"), imported);
+  // A plain file named as a station file is expected enciphered.
+  EXPECT_FALSE(manager->ImportStationFile(WinFile("import.msf"), true));
+  EXPECT_FALSE(manager->AddStationList(WinFile("import.msf"), true));
+  ASSERT_TRUE(manager->AddStationList(WinFile("import.xml"), false));
+  auto check = [&] {
+    EXPECT_EQ(Names(manager->GetEntries(GUID{})),
+              (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Siebziger", L"Klassik", L"Jazz", L"Unplaced"}));
+    EXPECT_EQ(Names(manager->GetEntries(G(L"{10000000-0000-0000-0000-000000000001}"))),
+              (std::vector<std::wstring>{L"Rock Antenne HD", L"Radio 1975", L"Neu Rock"}));
+    const CRadioDef rock = Entry(kRock);  // its identifier and place kept
+    EXPECT_EQ(rock.name, L"Rock Antenne HD");
+    const CRadioDef moved = Entry(k1975);
+    EXPECT_EQ(moved.kind, CRadioDef::eKindOGG);
+    CRadioDef siebziger;
+    for (const CRadioDef& e : manager->GetEntries(GUID{}))
+      if (e.name == L"Siebziger") siebziger = e;
+    const std::vector<CRadioDef> inSiebziger = manager->GetEntries(siebziger.guid);
+    ASSERT_EQ(inSiebziger.size(), 1u);
+    EXPECT_EQ(inSiebziger[0].name, L"Radio 1975");
+    EXPECT_EQ(CStationManager::GuidToText(inSiebziger[0].link), CStationManager::GuidToText(k1975));
+    const CRadioDef neu = Entry(G(L"{30000000-0000-0000-0000-000000000001}"));
+    EXPECT_EQ(neu.genre, L"Rock");
+    EXPECT_EQ(neu.albumCoverUrl, L"http://c.example/a.jpg");
+    EXPECT_EQ(neu.bitRate, 128);
+  };
+  check();
+  int main = 0, sub = 0;
+  manager->GetListVersion(main, sub);
+  EXPECT_EQ(main, 3);
+  EXPECT_EQ(sub, 1);
+  // A second import adds nothing.
+  ASSERT_TRUE(manager->ImportStationFile(WinFile("import.xml"), false));
+  check();
+  std::remove(HostFile("after.xml").c_str());
+  ASSERT_TRUE(manager->SaveStationList(WinFile("after.xml"), false));
+  EXPECT_EQ(XPath(HostFile("after.xml"), "count(//Station[not(@link)])"), "6");
+  EXPECT_EQ(XPath(HostFile("after.xml"), "count(//Station[@link])"), "1");
+  EXPECT_EQ(XPath(HostFile("after.xml"), "count(//Folder[@name='Siebziger'])"), "1");
+
+  // Without directories every new station goes to the top level; a file
+  // without stations is refused.
+  const std::string flat = R"(<document><StationList><RadioDefFolder>
+    <RadioDef UUID="50000000-0000-0000-0000-000000000001" Title="Flach" URL="http://f.example/"/>
+  </RadioDefFolder></StationList></document>)";
+  Write(HostFile("flat.xml"), flat);
+  ASSERT_TRUE(manager->ImportStationFile(WinFile("flat.xml"), false));
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})).back(), L"Flach");
+  Write(HostFile("nothing.xml"), "<document><StationList><RadioDefFolder/></StationList></document>");
+  EXPECT_FALSE(manager->ImportStationFile(WinFile("nothing.xml"), false));
+}
+
+TEST_F(StationFoldersTest, TheMostPlayedStationsAreRankedByTheirPlays) {
+  // Plays 5, 0, 9, 5 in list order.
+  std::string counted = kList;
+  const struct {
+    const char* name;
+    int plays;
+  } plays[] = {{"Rock Antenne", 5}, {"Radio 1975", 0}, {"Klassik", 9}, {"Jazz", 5}};
+  CRadioDefFolder* store = manager->GetStations();
+  ASSERT_EQ(store->GetCount(), 4u);
+  for (CRadioDef* s : store->GetChildren())
+    for (const auto& p : plays)
+      if (s->name == std::wstring(p.name, p.name + strlen(p.name))) s->stationUsage = p.plays;
+  manager->UpdateMostVisited(nullptr);
+  EXPECT_EQ(Names(manager->GetEntries(CStationManager::MostVisitedFolder())),
+            (std::vector<std::wstring>{L"Klassik", L"Jazz", L"Rock Antenne"}));
+  EXPECT_EQ(Names(manager->GetEntries(GUID{}))[1], L"Am h\u00e4ufigsten geh\u00f6rte Sender");
+  // A station it holds already changes nothing.
+  for (CRadioDef* s : store->GetChildren()) s->stationUsage = s->name == L"Radio 1975" ? 20 : 0;
+  const CRadioDef klassik = Entry(kKlassik);
+  manager->UpdateMostVisited(&klassik);
+  EXPECT_EQ(manager->GetEntries(CStationManager::MostVisitedFolder()).size(), 3u);
+  manager->UpdateMostVisited(nullptr);
+  EXPECT_EQ(Names(manager->GetEntries(CStationManager::MostVisitedFolder())),
+            (std::vector<std::wstring>{L"Radio 1975"}));
+  EXPECT_TRUE(manager->ContainsStation(&klassik, manager->GetStations()));
+  EXPECT_FALSE(manager->ContainsStation(&klassik, manager->GetMostVisited()));
+  EXPECT_FALSE(manager->ContainsStation(nullptr, manager->GetStations()));
+}
