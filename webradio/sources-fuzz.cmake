@@ -61,3 +61,16 @@ list(APPEND webradio_test_needs webradio_ogg_fuzz)
 add_test(NAME WebradioFuzz.oggstream COMMAND webradio_ogg_fuzz 2000)
 set_tests_properties(WebradioFuzz.oggstream PROPERTIES TIMEOUT 240
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")
+# The same over the station model's folder readers (full station lists and
+# folder files), the station model compiled into the driver.
+add_executable(webradio_stationfolder_fuzz tests/StationFolderFuzz.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/stations/RadioDef.cpp ${CMAKE_CURRENT_SOURCE_DIR}/stations/RadioDefFolder.cpp)
+target_include_directories(webradio_stationfolder_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(webradio_stationfolder_fuzz PRIVATE webradio)
+target_compile_options(webradio_stationfolder_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+                       -fno-omit-frame-pointer)
+target_link_options(webradio_stationfolder_fuzz PRIVATE -fsanitize=address,undefined)
+list(APPEND webradio_test_needs webradio_stationfolder_fuzz)
+add_test(NAME WebradioFuzz.stationfolders COMMAND webradio_stationfolder_fuzz --iterations 20000 --seconds 60)
+set_tests_properties(WebradioFuzz.stationfolders PROPERTIES TIMEOUT 240
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")

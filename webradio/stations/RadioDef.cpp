@@ -239,6 +239,9 @@ void CVirtRadioDef::OnLinkTargetGone(CRadioDef* target) {
 
 void CVirtRadioDef::SetLink(CRadioDef* target) {
   if (m_target != nullptr) m_target->RemoveLink(this);
+  // Only a station keeps its links: a link bound to a folder or to another
+  // link would outlive what it stands for unnoticed.
+  if (target != nullptr && (target->IsFolder() || target->IsLink())) target = nullptr;
   m_target = target;
   if (m_target != nullptr) {
     m_target->AddLink(this);

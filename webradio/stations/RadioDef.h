@@ -69,7 +69,8 @@ class CVirtRadioDef : public CRadioDef {
 
   // Unbinds from the station it stands for and binds to `target`; binding
   // to a station takes its identifier as the link identifier, binding to
-  // null keeps the link identifier.
+  // null keeps the link identifier. A folder or a link is no target (the
+  // link stays unbound).
   void SetLink(CRadioDef* target);
   CRadioDef* GetTarget() const { return m_target; }
   GUID GetLinkGuid() const { return m_linkGuid; }
