@@ -378,11 +378,16 @@ bool CStationManager::SaveAll() {
     std::lock_guard<std::mutex> hold(m_lock);
     read = m_bFolderFilesRead;
   }
-  // Folder files never read this run are not overwritten.
+  // Folder files never read this run are not overwritten, nor is a list
+  // file that did not read: the lists are saved only after a list was read.
   if (read) {
     const std::wstring favourites = FavoritesFilePath(), lastVisited = LastVisitedFilePath();
     if (!favourites.empty()) folders = SaveFavorites(favourites) && folders;
     if (!lastVisited.empty()) folders = SaveLastVisited(lastVisited) && folders;
+    // The user's changes of the lists (new folders and stations, deleted
+    // ones, favourites) are kept in the list file they came from.
+    const std::wstring list = GetListFilePath();
+    if (!list.empty()) folders = SaveStationList(list, false) && folders;
   }
   return SaveOptions(OptionsFilePath()) && connection && folders;
 }

@@ -222,7 +222,9 @@ class CStationManager {
   bool SaveOptions(const std::wstring& path);
   // "WebRadioOptions.xml" in the user's configuration folder.
   static std::wstring OptionsFilePath();
-  // What the program's shutdown keeps: the options in OptionsFilePath.
+  // What the program's shutdown keeps: the options in OptionsFilePath and,
+  // once a station list was read this run, the folder files and the lists
+  // in the file they were read from (GetListFilePath).
   bool SaveAll();
   // Reads the options file once, as soon as the configuration gives its path.
   void EnsureOptionsRead();

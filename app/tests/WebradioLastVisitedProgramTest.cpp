@@ -1,7 +1,8 @@
 // The recently played stations in the running program under Xvfb: a
 // loopback Ogg station double-clicked in the station list plays; after the
 // program closed, "LVS.msf" and "Favorites.msf" are in the user's
-// configuration folder, enciphered. Started again, the station page shows
+// configuration folder, enciphered, and the lists are back in their file
+// (xmllint). Started again, the station page shows
 // the folder "Zuletzt gehörte Sender" below the favourites: a double click
 // on it opens it (nothing plays), and the station in it plays again
 // (`build/screenshots/webradio-lastvisited-*.png`).
@@ -152,6 +153,12 @@ TEST(WebradioLastVisitedProgram, APlayedStationIsAmongTheRecentlyPlayedAfterARes
   }
   EXPECT_GT(ReadFile(options / "LVS.msf").size(), ReadFile(options / "Favorites.msf").size())
       << "the recently played folder holds no link";
+  // The lists went back into their file at the close (with the favourites
+  // folder the program always has).
+  const std::string lists = (config / "WebradioStations.xml").string();
+  const auto kept = RunTool({"xmllint", "--nonet", "--xpath",
+                             "concat(count(//Folder[@name='Favoriten']),'/',count(//Station[@name='Vorbis FM']))", lists});
+  EXPECT_EQ(kept.out.substr(0, kept.out.find_last_not_of('\n') + 1), "1/1");
 
   // Second run: the folder of the recently played stations is the row
   // below the favourites; opening it plays nothing, its station plays.
