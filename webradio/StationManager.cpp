@@ -800,7 +800,18 @@ void CStationManager::RunUpdate() {
   } else {
     std::vector<CRadioDef> entries;
     int main = 0, sub = 0;
-    if (!PlainStationListText(xml) || !ParseInto(xml, entries, main, sub)) {
+    std::wstring merged;
+    const bool plain = PlainStationListText(xml);
+    if (plain && xml.find("<StationList") != std::string::npos) {
+      // A full station list (store and directories) is merged into the
+      // lists; one that does not read leaves them as they were.
+      const bool whole = UpdateStationsFromXml(xml, merged);
+      const std::wstring path = GetListFilePath();
+      if (!merged.empty() && !path.empty()) SaveStationList(path, false);
+      message = whole ? std::wstring(kStationListUpdated)
+                      : merged.empty() ? std::wstring(L"Die geladene Senderliste ist besch\u00e4digt; die bisherige Liste bleibt erhalten.")
+                                       : merged;
+    } else if (!plain || !ParseInto(xml, entries, main, sub)) {
       message = L"Die geladene Senderliste ist besch\u00e4digt; die bisherige Liste bleibt erhalten.";
     } else {
       // The user's favourites stay as they were.
@@ -1392,4 +1403,121 @@ std::wstring CStationManager::GetStationFileFilter() {
 std::wstring CStationManager::GetImportFileExtension() { return L"*.xml"; }
 std::wstring CStationManager::GetImportFileFilter() {
   return L"Orvel Station-Dateien (*.msf)|*.msf|XML-Dateien (*.xml)|*.xml||Alle Dateien (*.*)|*.*||";
+}
+
+bool CStationManager::UpdateStations(const std::wstring& path, std::wstring& result) {
+  result.clear();
+  ReportUpdateStatus(L"Dokument f\u00fcr Radiostationen wird geladen...", 0);
+  CSerializerDocument document;
+  if (!ReadStationDocument(path, true, document)) return false;
+  return MergeUpdate(document, result);
+}
+
+bool CStationManager::UpdateStationsFromXml(const std::string& xml, std::wstring& result) {
+  result.clear();
+  CSerializerDocument document;
+  if (xml.empty() || xml.size() > kMaxStationFileBytes ||
+      !document.LoadXml(sonvera::win32::Utf8ToWide(xml).c_str()))
+    return false;
+  return MergeUpdate(document, result);
+}
+
+bool CStationManager::MergeUpdate(CSerializerDocument& document, std::wstring& result) {
+  const CSerializer::Node list =
+      CSerializer::FindChild(CSerializer::FindChild(document.root, L"StationList"), L"RadioDefFolder");
+  if (!CSerializer::IsElement(list)) return false;
+  CRadioDefFolder downloaded(nullptr);
+  CRadioDefFolder layout(&downloaded);
+  bool laidOut = false;
+  try {
+    downloaded.LoadFolderDef(list);
+    const CSerializer::Node directories =
+        CSerializer::FindChild(CSerializer::FindChild(document.root, L"Directories"), L"RadioDefFolder");
+    if (CSerializer::IsElement(directories)) {
+      layout.LoadFolderDef(directories);
+      laidOut = true;
+    }
+  } catch (const CSerializerComError&) {
+    return false;
+  }
+  if (downloaded.GetCount() == 0) {
+    result = L"Keine neuen Senderinformationen vorhanden.";
+    ReportUpdateStatus(result, 100);
+    return true;
+  }
+  int removed = 0, added = 0, updated = 0;
+  ReportUpdateStatus(L"Daten f\u00fcr Radiostationen werden importiert...", 30);
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    SyncStore();
+    std::set<std::wstring> offered, known;
+    for (CRadioDef* d : downloaded.GetChildren()) {
+      if (!IsPlainStation(*d)) continue;
+      // What the service sends is never the user's.
+      d->userModified = false;
+      d->userCreated = false;
+      offered.insert(RadioGuidText(d->guid));
+    }
+    for (const CRadioDef& e : m_entries)
+      if (IsPlainStation(e)) known.insert(RadioGuidText(e.guid));
+    // Clean-up: stations the download no longer holds, unless the user
+    // played, made or changed them, go with the links to them (a station
+    // the download still holds keeps its links and favourites).
+    std::vector<GUID> gone;
+    for (const CRadioDef& e : m_entries)
+      if (IsPlainStation(e) && e.usageCounter == 0 && !e.userCreated && !e.userModified &&
+          offered.count(RadioGuidText(e.guid)) == 0 && !SameGuid(e.parent, kFavourites))
+        gone.push_back(e.guid);
+    for (const GUID& g : gone) {
+      m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                     [&](const CRadioDef& e) { return SameGuid(e.guid, g) || SameGuid(e.link, g); }),
+                      m_entries.end());
+      ++removed;
+    }
+    SyncStore();
+    ReportUpdateStatus(L"Daten f\u00fcr Radiostationen werden importiert...", 50);
+    // Merge: by identifier.
+    std::vector<std::pair<std::wstring, GUID>> ids;
+    for (CRadioDef* d : downloaded.GetChildren()) {
+      if (!IsPlainStation(*d)) continue;
+      const std::wstring key = RadioGuidText(d->guid);
+      auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                             [&](const CRadioDef& e) { return IsPlainStation(e) && SameGuid(e.guid, d->guid); });
+      d->isNewStation = known.count(key) == 0;
+      if (it == m_entries.end()) {
+        ++added;
+        continue;  // placed by the directories below
+      }
+      ids.emplace_back(key, it->guid);
+      if (it->userModified) continue;
+      const int pin = it->pinFlag;
+      *it = RowOf(*d, it->guid, it->parent, GUID{});
+      it->pinFlag = pin;
+      ++updated;
+      for (CRadioDef& e : m_entries)
+        if (SameGuid(e.link, it->guid)) e = RowOf(*it, e.guid, e.parent, e.link);
+    }
+    ReportUpdateStatus(L"Layout f\u00fcr Radiostationen wird importiert...", 60);
+    if (!laidOut)
+      for (CRadioDef* d : downloaded.GetChildren())
+        if (IsPlainStation(*d)) layout.AddTail(new CVirtRadioDef(d));
+    MergeDirectories(layout, GUID{}, ids);
+    for (CRadioDef* d : downloaded.GetChildren()) {
+      if (!IsPlainStation(*d) || HasEntry(d->guid)) continue;
+      m_entries.push_back(RowOf(*d, d->guid, GUID{}, GUID{}));
+    }
+    if (laidOut) {
+      m_main = document.versionMajor;
+      m_sub = document.versionMinor;
+    }
+    SyncStore();
+  }
+  (void)removed;
+  (void)added;
+  (void)updated;
+  result = L"Liste aufger\u00e4umt\nStationen aktualisiert/hinzugef\u00fcgt";
+  ReportUpdateStatus(result, 100);
+  Notify([](IStationManager* l) { l->OnStationListReset(); });
+  Notify([](IStationManager* l) { l->OnStationListLoaded(); });
+  return laidOut;
 }

@@ -289,6 +289,17 @@ class CStationManager {
   // it (folders matched by name, case aside), else to the top level.
   // False when the file cannot be read or holds no station.
   bool ImportStationFile(const std::wstring& path, bool enciphered);
+  // Merges a downloaded full station list (deciphered) into the lists:
+  // stations the download no longer holds go with their links unless the
+  // user played, made or changed them; a known station the user did not
+  // change takes the download's values and keeps its GUID, place, links and
+  // PinFlag; new ones go where the download's directories put them (else to
+  // the top level) and are marked new. Tells the listeners how far it is.
+  // False, the lists untouched, for a file that does not read or has no
+  // "StationList"; true with "Keine neuen Senderinformationen vorhanden."
+  // for a list without stations. `result` is the text for the user.
+  bool UpdateStations(const std::wstring& path, std::wstring& result);
+  bool UpdateStationsFromXml(const std::string& xml, std::wstring& result);
   // The path last loaded or saved as the station list.
   std::wstring GetLastStationFile();
   static std::wstring GetStationFileExtension();
@@ -303,6 +314,7 @@ class CStationManager {
   bool MergeDirectories(CRadioDefFolder& source, const GUID& target,
                         const std::vector<std::pair<std::wstring, GUID>>& ids);  // under m_lock
   bool ReadFolderDocument(const std::wstring& path, CSerializerDocument& document);
+  bool MergeUpdate(CSerializerDocument& document, std::wstring& result);
   void EnsureFolderFilesRead();
   bool LastVisitedRow(const GUID& guid, CRadioDef* out);  // under m_lock
 

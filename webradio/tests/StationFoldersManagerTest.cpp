@@ -16,6 +16,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "appgui/SerializerDocument.h"
 #include "webradio/StationManager.h"
 #include "webradio/stations/RadioDefFolder.h"
 
@@ -376,4 +377,81 @@ TEST_F(StationFoldersTest, TheMostPlayedStationsAreRankedByTheirPlays) {
   EXPECT_TRUE(manager->ContainsStation(&klassik, manager->GetStations()));
   EXPECT_FALSE(manager->ContainsStation(&klassik, manager->GetMostVisited()));
   EXPECT_FALSE(manager->ContainsStation(nullptr, manager->GetStations()));
+}
+
+TEST_F(StationFoldersTest, ADownloadedStationListIsMergedIntoTheLists) {
+  // A station the user changed (as a file brought it), favourites of
+  // Klassik and Jazz, Jazz recently played.
+  Write(HostFile("own.xml"), R"(<document><StationList><RadioDefFolder>
+    <RadioDef UUID="60000000-0000-0000-0000-000000000001" Title="Eigen" URL="http://own.example/" UserModified="1"/>
+  </RadioDefFolder></StationList></document>)");
+  ASSERT_TRUE(manager->ImportStationFile(WinFile("own.xml"), false));
+  for (const GUID& g : {kKlassik, kJazz}) {
+    CRadioDef favourite = Entry(g);
+    favourite.link = favourite.guid;
+    favourite.guid = CStationManager::NewGuid();
+    favourite.parent = CStationManager::FavouritesFolder();
+    ASSERT_TRUE(manager->AddEntry(favourite));
+  }
+  ASSERT_TRUE(manager->AddLastVisited(Entry(kJazz)));
+  const std::string update = R"(<?xml version="1.0" encoding="UTF-8"?>
+<document versionMajor="2" versionMinor="7">
+  <StationList><RadioDefFolder>
+    <RadioDef UUID="20000000-0000-0000-0000-000000000001" Title="Rock Antenne neu" URL="http://rock.example/s2" PinFlag="5" UserModified="1"/>
+    <RadioDef UUID="20000000-0000-0000-0000-000000000003" Title="Jazz neu" URL="http://j.example/" Genre="Jazz"/>
+    <RadioDef UUID="60000000-0000-0000-0000-000000000001" Title="Eigen vom Dienst" URL="http://own.example/"/>
+    <RadioDef UUID="70000000-0000-0000-0000-000000000001" Title="Neu" URL="http://neu.example/"/>
+  </RadioDefFolder></StationList>
+  <Directories><RadioDefFolder>
+    <RadioDefFolder Title="Neues"><RadioDef UUID="80000000-0000-0000-0000-000000000001" LinkGuid="70000000-0000-0000-0000-000000000001"/></RadioDefFolder>
+  </RadioDefFolder></Directories>
+</document>)";
+  {
+    CSerializerDocument document;
+    ASSERT_TRUE(document.LoadXml(std::wstring(update.begin(), update.end()).c_str()));
+    ASSERT_TRUE(document.Save(WinFile("update.msf").c_str(), true));
+  }
+  Write(HostFile("plain-update.msf"), update);
+  std::wstring result;
+  EXPECT_FALSE(manager->UpdateStations(WinFile("plain-update.msf"), result));
+  EXPECT_FALSE(manager->UpdateStations(WinFile("missing.msf"), result));
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})),
+            (std::vector<std::wstring>{L"Favoriten", L"Zuletzt geh\u00f6rte Sender", L"Rock", L"Klassik", L"Jazz",
+                                       L"Eigen"}));
+
+  ASSERT_TRUE(manager->UpdateStations(WinFile("update.msf"), result));
+  EXPECT_EQ(result, L"Liste aufger\u00e4umt\nStationen aktualisiert/hinzugef\u00fcgt");
+  // Radio 1975 and Klassik are gone with Klassik's favourite; the user's
+  // station keeps its values; the new one is where the directories put it.
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})),
+            (std::vector<std::wstring>{L"Favoriten", L"Zuletzt geh\u00f6rte Sender", L"Rock", L"Neues", L"Jazz neu",
+                                       L"Eigen"}));
+  EXPECT_EQ(Names(manager->GetEntries(G(L"{10000000-0000-0000-0000-000000000001}"))),
+            (std::vector<std::wstring>{L"Rock Antenne neu"}));
+  EXPECT_FALSE(manager->FindEntry(k1975, nullptr));
+  EXPECT_FALSE(manager->FindEntry(kKlassik, nullptr));
+  EXPECT_EQ(Names(manager->GetEntries(CStationManager::FavouritesFolder())), (std::vector<std::wstring>{L"Jazz neu"}));
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Jazz neu"}));
+  const CRadioDef rock = Entry(kRock);
+  EXPECT_EQ(rock.address, "http://rock.example/s2");
+  EXPECT_EQ(rock.pinFlag, 0);          // the local value stays
+  EXPECT_FALSE(rock.userModified);     // the service's list is never the user's
+  EXPECT_FALSE(rock.isNewStation);
+  EXPECT_EQ(Entry(kJazz).genre, L"Jazz");
+  EXPECT_EQ(Entry(G(L"{60000000-0000-0000-0000-000000000001}")).name, L"Eigen");
+  const CRadioDef neu = Entry(G(L"{70000000-0000-0000-0000-000000000001}"));
+  EXPECT_TRUE(neu.isNewStation);
+  int main = 0, sub = 0;
+  manager->GetListVersion(main, sub);
+  EXPECT_EQ(sub, 7);
+
+  // A list without stations changes nothing.
+  {
+    CSerializerDocument document;
+    ASSERT_TRUE(document.LoadXml(L"<document><StationList><RadioDefFolder/></StationList></document>"));
+    ASSERT_TRUE(document.Save(WinFile("empty-update.msf").c_str(), true));
+  }
+  ASSERT_TRUE(manager->UpdateStations(WinFile("empty-update.msf"), result));
+  EXPECT_EQ(result, L"Keine neuen Senderinformationen vorhanden.");
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})).size(), 6u);
 }
