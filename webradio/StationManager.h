@@ -257,6 +257,8 @@ class CStationManager {
   // by SaveAll when they were read.
   static const GUID& LastVisitedFolder();
   static const GUID& MostVisitedFolder();
+  // The folders themselves: a caller walks them under their Lock (the
+  // manager changes them on the threads that change the lists).
   CRadioDefFolder* GetStations();
   CLimitedStationsFolder* GetLastVisited();
   CLimitedStationsFolder* GetMostVisited();
