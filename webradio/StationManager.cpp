@@ -1446,7 +1446,10 @@ bool CStationManager::MergeUpdate(CSerializerDocument& document, std::wstring& r
     return true;
   }
   int removed = 0, added = 0, updated = 0;
+  // The listeners hear of the steps outside the lists' lock: one that asks
+  // the manager back must not wait for itself.
   ReportUpdateStatus(L"Daten f\u00fcr Radiostationen werden importiert...", 30);
+  ReportUpdateStatus(L"Layout f\u00fcr Radiostationen wird importiert...", 60);
   {
     std::lock_guard<std::mutex> hold(m_lock);
     SyncStore();
@@ -1475,7 +1478,6 @@ bool CStationManager::MergeUpdate(CSerializerDocument& document, std::wstring& r
       ++removed;
     }
     SyncStore();
-    ReportUpdateStatus(L"Daten f\u00fcr Radiostationen werden importiert...", 50);
     // Merge: by identifier.
     std::vector<std::pair<std::wstring, GUID>> ids;
     for (CRadioDef* d : downloaded.GetChildren()) {
@@ -1497,7 +1499,6 @@ bool CStationManager::MergeUpdate(CSerializerDocument& document, std::wstring& r
       for (CRadioDef& e : m_entries)
         if (SameGuid(e.link, it->guid)) e = RowOf(*it, e.guid, e.parent, e.link);
     }
-    ReportUpdateStatus(L"Layout f\u00fcr Radiostationen wird importiert...", 60);
     if (!laidOut)
       for (CRadioDef* d : downloaded.GetChildren())
         if (IsPlainStation(*d)) layout.AddTail(new CVirtRadioDef(d));
