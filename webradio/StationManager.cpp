@@ -100,6 +100,19 @@ void ReadChildren(const sonvera::xml::Node& element, const GUID& parent, std::ve
       entry.bitRate = bitRate > 0 && bitRate <= 100000000 ? static_cast<int>(bitRate) : 0;
       entry.inactive = Attribute(child, L"inactive") == L"1";
       CStationManager::TextToGuid(Attribute(child, L"link"), &entry.link);
+      // The play counters, where the station was played.
+      const struct {
+        const wchar_t* name;
+        int* value;
+      } counters[] = {{L"UsageCounter", &entry.usageCounter},
+                      {L"SuccessRevc", &entry.successRevc},
+                      {L"StationUsage", &entry.stationUsage},
+                      {L"Reliability", &entry.reliability}};
+      for (const auto& counter : counters) {
+        const std::wstring text = Attribute(child, counter.name);
+        const long value = text.empty() ? 0 : std::wcstol(text.c_str(), nullptr, 10);
+        *counter.value = value > 0 && value <= 0x7fffffff ? static_cast<int>(value) : 0;
+      }
     }
     entries.push_back(entry);
     if (folder) ReadChildren(child, entry.guid, entries, seen);
@@ -123,6 +136,15 @@ void WriteChildren(sonvera::xml::Document& document, const sonvera::xml::Node& e
       if (entry.bitRate > 0) node.SetAttribute(L"bitrate", std::to_wstring(entry.bitRate));
       if (entry.inactive) node.SetAttribute(L"inactive", L"1");
       if (!CStationManager::IsNullGuid(entry.link)) node.SetAttribute(L"link", CStationManager::GuidToText(entry.link));
+      const struct {
+        const wchar_t* name;
+        int value;
+      } counters[] = {{L"UsageCounter", entry.usageCounter},
+                      {L"SuccessRevc", entry.successRevc},
+                      {L"StationUsage", entry.stationUsage},
+                      {L"Reliability", entry.reliability}};
+      for (const auto& counter : counters)
+        if (counter.value > 0) node.SetAttribute(counter.name, std::to_wstring(counter.value));
     }
     element.AppendChild(node);
     if (folder) WriteChildren(document, node, entry.guid, entries);
@@ -1070,6 +1092,30 @@ bool CStationManager::ContainsStation(const CRadioDef* station, CRadioDefFolder*
   std::lock_guard<std::mutex> hold(m_lock);
   return folder->FindByGuid(station->guid, false, false) != nullptr ||
          folder->FindByGuid(station->guid, false, true) != nullptr;
+}
+
+bool CStationManager::CountStationPlayed(const CRadioDef& station) {
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    CRadioDef* target = nullptr;
+    if (!IsNullGuid(station.link)) target = m_stations->FindByGuid(station.link, false);
+    if (target == nullptr) target = m_stations->FindByGuid(station.guid, false);
+    if (target == nullptr && !station.address.empty())
+      target = m_stations->FindByUrl(sonvera::win32::Utf8ToWide(station.address), 0, false);
+    if (target == nullptr) return false;
+    // The lists' own entry counts; the store follows it.
+    for (CRadioDef& e : m_entries) {
+      if (!IsPlainStation(e) || !SameGuid(e.guid, target->guid)) continue;
+      auto raise = [](int& counter) { counter = counter < 0x7fffffff ? counter + 1 : counter; };
+      raise(e.usageCounter);
+      raise(e.successRevc);
+      raise(e.stationUsage);
+      e.UpdateReliability();
+      break;
+    }
+    SyncStore();
+  }
+  return true;
 }
 
 bool CStationManager::AddLastVisited(const CRadioDef& station) {

@@ -268,6 +268,11 @@ class CStationManager {
   // looked up in the store by its GUID (a link's station by `link`), else
   // by its address; one the lists do not hold is not recorded (false).
   bool AddLastVisited(const CRadioDef& station);
+  // A station opened: its connection and play counters rise (kept in the
+  // list file as "UsageCounter", "SuccessRevc", "StationUsage" and
+  // "Reliability"); the most played stations follow them. False for a
+  // station the lists do not hold (found as AddLastVisited finds it).
+  bool CountStationPlayed(const CRadioDef& station);
   // Recomputes the most played folder unless it holds the station already:
   // the stations by StationUsage, highest first (among equal values the
   // later one first), those not 0, at most the folder's limit.

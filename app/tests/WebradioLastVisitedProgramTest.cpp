@@ -2,8 +2,8 @@
 // loopback Ogg station double-clicked in the station list plays; after the
 // program closed, "LVS.msf" and "Favorites.msf" are in the user's
 // configuration folder, enciphered, and the lists are back in their file
-// (xmllint). Started again, the station page shows
-// the folder "Zuletzt gehörte Sender" below the favourites: a double click
+// with the station played once (xmllint). Started again, the station page
+// shows the folder "Zuletzt gehörte Sender" below the favourites: a double click
 // on it opens it (nothing plays), and the station in it plays again
 // (`build/screenshots/webradio-lastvisited-*.png`).
 #include <gtest/gtest.h>
@@ -157,8 +157,10 @@ TEST(WebradioLastVisitedProgram, APlayedStationIsAmongTheRecentlyPlayedAfterARes
   // folder the program always has).
   const std::string lists = (config / "WebradioStations.xml").string();
   const auto kept = RunTool({"xmllint", "--nonet", "--xpath",
-                             "concat(count(//Folder[@name='Favoriten']),'/',count(//Station[@name='Vorbis FM']))", lists});
-  EXPECT_EQ(kept.out.substr(0, kept.out.find_last_not_of('\n') + 1), "1/1");
+                             "concat(count(//Folder[@name='Favoriten']),'/',count(//Station[@name='Vorbis FM']),'/',"
+                             "string(//Station[@name='Vorbis FM']/@StationUsage))",
+                             lists});
+  EXPECT_EQ(kept.out.substr(0, kept.out.find_last_not_of('\n') + 1), "1/1/1") << "favourites/station/plays";
 
   // Second run: the folder of the recently played stations is the row
   // below the favourites; opening it plays nothing, its station plays.

@@ -248,7 +248,9 @@ int CMP3Stream::Open() {
     // A station that plays may bring word of a newer station list.
     if (CStationManager::Exists()) {
       CStationManager::GetInstance()->StationStarted();
-      // The station that opened is the newest of the recently played ones.
+      // The station that opened counts as played and is the newest of the
+      // recently played ones.
+      CStationManager::GetInstance()->CountStationPlayed(m_Station);
       CStationManager::GetInstance()->AddLastVisited(m_Station);
     }
     // The time shift takes the stream from its first sound on, not only

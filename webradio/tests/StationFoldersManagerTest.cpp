@@ -455,3 +455,39 @@ TEST_F(StationFoldersTest, ADownloadedStationListIsMergedIntoTheLists) {
   EXPECT_EQ(result, L"Keine neuen Senderinformationen vorhanden.");
   EXPECT_EQ(Names(manager->GetEntries(GUID{})).size(), 6u);
 }
+
+TEST_F(StationFoldersTest, PlayedStationsCountAndTheCountsGoThroughTheListFile) {
+  EXPECT_TRUE(manager->GetEntries(CStationManager::MostVisitedFolder()).empty());
+  for (const GUID& g : {kJazz, kRock, kJazz}) {
+    const CRadioDef station = Entry(g);
+    ASSERT_TRUE(manager->CountStationPlayed(station));
+    ASSERT_TRUE(manager->AddLastVisited(station));
+  }
+  CRadioDef stranger;
+  stranger.guid = CStationManager::NewGuid();
+  EXPECT_FALSE(manager->CountStationPlayed(stranger));
+  EXPECT_EQ(Names(manager->GetEntries(CStationManager::MostVisitedFolder())),
+            (std::vector<std::wstring>{L"Jazz", L"Rock Antenne"}));
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})),
+            (std::vector<std::wstring>{L"Favoriten", L"Zuletzt geh\u00f6rte Sender",
+                                       L"Am h\u00e4ufigsten geh\u00f6rte Sender", L"Rock", L"Klassik", L"Jazz"}));
+  const CRadioDef jazz = Entry(kJazz);
+  EXPECT_EQ(jazz.stationUsage, 2);
+  EXPECT_EQ(jazz.usageCounter, 2);
+  EXPECT_EQ(jazz.successRevc, 2);
+  EXPECT_EQ(jazz.reliability, 100);
+  std::remove(HostFile("counted.xml").c_str());
+  ASSERT_TRUE(manager->SaveStationList(WinFile("counted.xml"), false));
+  const std::string file = HostFile("counted.xml");
+  EXPECT_EQ(XPath(file, "string(//Station[@name='Jazz']/@StationUsage)"), "2");
+  EXPECT_EQ(XPath(file, "string(//Station[@name='Rock Antenne']/@UsageCounter)"), "1");
+  EXPECT_EQ(XPath(file, "count(//Station[@name='Klassik']/@StationUsage)"), "0");  // never played
+  // Read again, the most played stations follow the counts.
+  CStationManager::DestroyInstance();
+  manager = CStationManager::GetInstance();
+  ASSERT_TRUE(manager->LoadStationList(WinFile("counted.xml"), false));
+  EXPECT_EQ(Entry(kJazz).stationUsage, 2);
+  manager->UpdateMostVisited(nullptr);
+  EXPECT_EQ(Names(manager->GetEntries(CStationManager::MostVisitedFolder())),
+            (std::vector<std::wstring>{L"Jazz", L"Rock Antenne"}));
+}
