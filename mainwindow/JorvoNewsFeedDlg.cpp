@@ -1,5 +1,6 @@
 #include "mainwindow/JorvoNewsFeedDlg.h"
 
+#include <algorithm>
 #include <ctime>
 #include <iterator>
 #include <mutex>
@@ -148,6 +149,7 @@ bool CJorvoNewsFeedDlg::StartNewsFeed() {
   config.optionFlags = 0x3044;
   config.linkText = LoadText(kStrLink);
   config.itemStates = &m_itemStates;
+  config.dialogTemplate = CJorvoNewsFeedDropdownDlg::IDD;
   m_pControl->AddListener(this);
   if (!m_pControl->Init(config)) return false;
   if (m_pControl->Refresh(false) && GetSafeHwnd() != nullptr) SetTimer(kPollTimer, 250, nullptr);
@@ -251,16 +253,16 @@ LRESULT CJorvoNewsFeedDlg::ShowNewsTooltip(UINT /*id*/, void* /*record*/, LRESUL
   return 0;
 }
 
-bool CJorvoNewsFeedDlg::OnItemCommand(COV_NewsFeedControl* /*control*/, TNewsFeedItemCommand* command) {
+bool CJorvoNewsFeedDlg::OnNewsFeedAction(COV_NewsFeedControl* /*control*/, TNewsFeedAction* command) {
   CWnd* main = MainWindow();
   if (command == nullptr || main == nullptr) return true;
-  switch (command->kind) {
+  switch (command->category) {
     case 1: Count(L"Workshop_Action"); break;
     case 2: Count(L"Update_Action"); break;
     case 3: Count(L"Sale_Action"); break;
     default: break;
   }
-  switch (command->action) {
+  switch (command->kind) {
     case 1: {
       // Feed addresses are outside input: only web pages are opened.
       if (!newsfeed::IsOpenableUrl(command->text)) break;
@@ -287,7 +289,7 @@ bool CJorvoNewsFeedDlg::OnItemCommand(COV_NewsFeedControl* /*control*/, TNewsFee
       if (m_pControl != nullptr && m_pControl->Refresh(true) && GetSafeHwnd() != nullptr)
         SetTimer(kPollTimer, 250, nullptr);
       break;
-    case 5: command->result = 1; break;
+    case 5: command->confirmation = true; break;
     default: break;
   }
   return true;
@@ -301,7 +303,7 @@ void CJorvoNewsFeedDlg::Message(UINT id, UINT type) {
     app->DoMessageBox(text.c_str(), type, id);
 }
 
-bool CJorvoNewsFeedDlg::OnUpdateResult(COV_NewsFeedControl* control, unsigned flags) {
+bool CJorvoNewsFeedDlg::OnNewsFeedChanged(COV_NewsFeedControl* control, unsigned flags) {
   if ((flags & 0x4) != 0 && m_pControl != nullptr) {
     if ((flags & 0x3) == 0x3) {
       Message(kStrUpdated, 0x20000040);
@@ -329,14 +331,24 @@ bool CJorvoNewsFeedDlg::OnUpdateResult(COV_NewsFeedControl* control, unsigned fl
   return true;
 }
 
-bool CJorvoNewsFeedDlg::GetPaths(COV_NewsFeedControl* /*control*/, TNewsFeedPaths* paths) {
-  if (paths == nullptr) return true;
+namespace {
+
+void CopyPath(wchar_t (&block)[TNewsFeedAppInfo::kPathChars], const std::wstring& path) {
+  const size_t n = std::min(path.size(), static_cast<size_t>(TNewsFeedAppInfo::kPathChars - 1));
+  std::copy(path.begin(), path.begin() + static_cast<long>(n), block);
+  block[n] = L'\0';
+}
+
+}  // namespace
+
+bool CJorvoNewsFeedDlg::OnGetApplicationInfo(COV_NewsFeedControl* /*control*/, TNewsFeedAppInfo* info) {
+  if (info == nullptr) return false;
   if (CRaradaDoApp* app = CRaradaDoApp::Get()) {
     const wchar_t* program = app->GetProgramPath();
-    if (program != nullptr) paths->programFolder = program;
+    if (program != nullptr) CopyPath(info->paths[0], program);
   }
   if (OvConfigurationManager* config = OvConfigurationManager::GetInstance())
-    paths->configFolder = static_cast<const wchar_t*>(config->GetCommonConfigDir().ToString());
+    CopyPath(info->paths[1], static_cast<const wchar_t*>(config->GetCommonConfigDir().ToString()));
   return true;
 }
 

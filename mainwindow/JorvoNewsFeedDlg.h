@@ -42,9 +42,10 @@ class CJorvoNewsFeedDlg : public COVJorvoDialog, public COV_NewsFeedControlListe
   void OnSettingChanged(CJorvoDRBase* setting) override;
   LRESULT ShowNewsTooltip(UINT id, void* record, LRESULT* result);
 
-  bool OnItemCommand(COV_NewsFeedControl* control, TNewsFeedItemCommand* command) override;
-  bool OnUpdateResult(COV_NewsFeedControl* control, unsigned flags) override;
-  bool GetPaths(COV_NewsFeedControl* control, TNewsFeedPaths* paths) override;
+  bool OnNewsFeedAction(COV_NewsFeedControl* control, TNewsFeedAction* action) override;
+  bool OnNewsFeedChanged(COV_NewsFeedControl* control, unsigned bits) override;
+  // The program's folder and the configuration folder as the first two paths.
+  bool OnGetApplicationInfo(COV_NewsFeedControl* control, TNewsFeedAppInfo* info) override;
 
   // The button: opens the News Center below the button, or closes it when
   // it is open. Nothing while the feed is off.

@@ -172,7 +172,10 @@ void CJorvoNewsFeedDropdownDlg::Rebuild(int keepId, bool firstUnread) {
     }
     item->SetCategory(message.kind >= 1 && message.kind <= 3 ? message.kind : 0);
     item->SetPresentation(1);
-    item->SetStartTime(start--);
+    // The item's own start (its day, or the fetch); the counter only for a
+    // message that has none, so the feed's order stays.
+    item->SetStartTime(message.start != 0 ? message.start : start);
+    --start;
     item->SetRead(m_control.IsMessageRead(message.id));
     m_items.Add(item);
     m_messages.push_back(message);
@@ -347,9 +350,12 @@ LRESULT CJorvoNewsFeedDropdownDlg::WindowProc(UINT message, WPARAM wParam, LPARA
     const int band = COV_NewsFeedCenterDlg::kRowHeight;
     const int saved = ::SaveDC(draw->hDC);
     ::IntersectClipRect(draw->hDC, all.left, all.top, all.right, std::min<LONG>(all.bottom, all.top + band));
-    m_row.Draw(draw->hDC, all);
-    ::RestoreDC(draw->hDC, saved);
+    // Each row keeps its right for its date cell.
+    const LONG textRight = std::max<LONG>(all.left, all.right - COV_NewsFeedCenterDlg::kDateCellWidth);
+    m_row.Draw(draw->hDC, RECT{all.left, all.top, textRight, all.bottom});
     COV_NewsFeedCenterDlg& list = m_view.Dialog();
+    list.DrawDateCell(list.SelectedIndex(), draw->hDC, RECT{all.left, all.top, all.right, all.top + band});
+    ::RestoreDC(draw->hDC, saved);
     HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
     int top = all.top + band;
     for (int i = list.SelectedIndex() + 1; list.GetRowCount() > 0 && i < list.ListRowCount() && top < all.bottom;
@@ -363,7 +369,8 @@ LRESULT CJorvoNewsFeedDropdownDlg::WindowProc(UINT message, WPARAM wParam, LPARA
       if (markup == nullptr || row.SetMarkup(*markup) != 0) continue;
       const int clip = ::SaveDC(draw->hDC);
       ::IntersectClipRect(draw->hDC, all.left, top, all.right, std::min<LONG>(all.bottom, top + band));
-      row.Draw(draw->hDC, RECT{all.left, top, all.right, all.bottom});
+      row.Draw(draw->hDC, RECT{all.left, top, textRight, all.bottom});
+      list.DrawDateCell(i, draw->hDC, RECT{all.left, top, all.right, top + band});
       ::RestoreDC(draw->hDC, clip);
     }
     ::DeleteObject(pen);

@@ -376,9 +376,9 @@ TEST_F(NewsFeedDlgTest, UpdateResultsAreReportedOnlyWhenAskedFor) {
     g_shown.clear();
     CJorvoNewsFeedDlg fresh(main.get());
     // A dialog without a control reports nothing at all.
-    fresh.OnUpdateResult(nullptr, c.flags);
+    fresh.OnNewsFeedChanged(nullptr, c.flags);
     EXPECT_TRUE(g_shown.empty()) << c.flags;
-    dlg->OnUpdateResult(dlg->GetControl(), c.flags);
+    dlg->OnNewsFeedChanged(dlg->GetControl(), c.flags);
     if (c.message == 0) {
       EXPECT_TRUE(g_shown.empty()) << c.flags;
     } else {
@@ -389,7 +389,7 @@ TEST_F(NewsFeedDlgTest, UpdateResultsAreReportedOnlyWhenAskedFor) {
     EXPECT_EQ(fresh.GetLastUpdate() != 0, c.stamped) << c.flags;
   }
   g_shown.clear();
-  dlg->OnUpdateResult(dlg->GetControl(), 0x7);
+  dlg->OnNewsFeedChanged(dlg->GetControl(), 0x7);
   ASSERT_EQ(g_shown.size(), 1u);
   EXPECT_EQ(g_shown[0].text,
             L"Ihr News Center wurde aktualisiert. Klicken Sie nun auf \"News\", um Ihre Nachrichten zu lesen.");
@@ -418,23 +418,23 @@ TEST_F(NewsFeedDlgTest, CommandsOfMessages) {
   for (const Case& c : cases) {
     main->opened.clear();
     main->commands.clear();
-    TNewsFeedItemCommand command;
-    command.kind = 3;
-    command.action = c.action;
+    TNewsFeedAction command;
+    command.category = 3;
+    command.kind = c.action;
     command.text = c.text;
-    EXPECT_TRUE(dlg->OnItemCommand(dlg->GetControl(), &command));
+    EXPECT_TRUE(dlg->OnNewsFeedAction(dlg->GetControl(), &command));
     mwtest::Pump();
     EXPECT_EQ(main->opened, c.opened) << c.text;
     EXPECT_EQ(main->commands, c.commands) << c.text;
-    EXPECT_EQ(command.result, c.result) << c.text;
+    EXPECT_EQ(command.confirmation, c.result != 0) << c.text;
   }
   // Without a main window nothing happens.
   g_main = nullptr;
-  TNewsFeedItemCommand command;
-  command.action = 5;
-  EXPECT_TRUE(dlg->OnItemCommand(dlg->GetControl(), &command));
-  EXPECT_EQ(command.result, 0);
-  EXPECT_TRUE(dlg->OnItemCommand(dlg->GetControl(), nullptr));
+  TNewsFeedAction command;
+  command.kind = 5;
+  EXPECT_TRUE(dlg->OnNewsFeedAction(dlg->GetControl(), &command));
+  EXPECT_FALSE(command.confirmation);
+  EXPECT_TRUE(dlg->OnNewsFeedAction(dlg->GetControl(), nullptr));
 }
 
 TEST_F(NewsFeedDlgTest, TheViewTimerSetsThePendingActivation) {

@@ -346,8 +346,8 @@ TEST(MainWindowX11, NewsCenterRowsShowFeedTextsAsWrittenUnderXvfb) {
     // A click on the title follows nothing; a click on the row's link
     // hands the message's address on, as the "Weiter" button does.
     struct Commands : COV_NewsFeedControlListener {
-      std::vector<TNewsFeedItemCommand> seen;
-      bool OnItemCommand(COV_NewsFeedControl*, TNewsFeedItemCommand* command) override {
+      std::vector<TNewsFeedAction> seen;
+      bool OnNewsFeedAction(COV_NewsFeedControl*, TNewsFeedAction* command) override {
         seen.push_back(*command);
         return true;
       }
@@ -362,7 +362,7 @@ TEST(MainWindowX11, NewsCenterRowsShowFeedTextsAsWrittenUnderXvfb) {
     ASSERT_TRUE(PumpUntil([&] { return center->GetRow().GetLinkRect(&link); }));
     ASSERT_TRUE(sonvera::testing::XClickAt(area.left + (link.left + link.right) / 2, area.top + (link.top + link.bottom) / 2));
     ASSERT_TRUE(PumpUntil([&] { return !commands.seen.empty(); }));
-    EXPECT_EQ(commands.seen[0].action, 1);
+    EXPECT_EQ(commands.seen[0].kind, 1);
     EXPECT_EQ(commands.seen[0].text, L"https://example.org/?a=1&b=\"2\"");
     // ">" by XTest: the second message, a title that is no line break.
     RECT next{};

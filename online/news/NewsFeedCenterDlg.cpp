@@ -3,6 +3,8 @@
 #include <ctime>
 
 #include "online/news/NewsFeedItems.h"
+#include "platform/win32/gdi/Dc.h"
+#include "platform/win32/gdi/GdiText.h"
 
 COV_NewsFeedCenterDlg::COV_NewsFeedCenterDlg() = default;
 
@@ -194,4 +196,42 @@ const std::wstring* COV_NewsFeedCenterDlg::LayoutRow(int index) {
                                           : newsfeed::BuildPlaceholderMarkup(m_emptyListText, m_style));
   }
   return &row->Markup();
+}
+
+RECT COV_NewsFeedCenterDlg::MarkupRect(const RECT& rect) {
+  RECT inner{rect.left + kInsets.left, rect.top + kInsets.top, rect.right - kInsets.right - kDateCellWidth,
+             rect.bottom - kInsets.bottom};
+  if (inner.right < inner.left) inner.right = inner.left;
+  return inner;
+}
+
+bool COV_NewsFeedCenterDlg::DrawDateCell(int index, HDC dc, const RECT& rect) const {
+  const COV_NFC_OVTLCViewItem* row = Row(index);
+  if (row == nullptr || dc == nullptr || row->Kind() != COV_NFC_OVTLCViewItem::kNews || row->Text().empty())
+    return false;
+  RECT cell{rect.right - kDateCellWidth, rect.top + kInsets.top, rect.right - 4, rect.bottom};
+  const int mode = ::SetBkMode(dc, TRANSPARENT);
+  const COLORREF colour = ::SetTextColor(dc, m_style.colour);
+  ::DrawTextW(dc, row->Text().c_str(), -1, &cell, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  ::SetTextColor(dc, colour);
+  ::SetBkMode(dc, mode);
+  return true;
+}
+
+bool COV_NewsFeedCenterDlg::ColumnsOf(const std::wstring& listColumns, ListColumns* columns) {
+  if (listColumns.empty() || columns == nullptr) return false;
+  const size_t quote = listColumns.find(L'"');
+  const std::wstring before = listColumns.substr(0, quote);
+  const std::wstring from = quote == std::wstring::npos ? std::wstring() : listColumns.substr(quote);
+  columns->names = L"0,1,2";
+  columns->widths = L"1," + before;
+  columns->data = L"\"\"," + from;
+  return true;
+}
+
+bool COV_NewsFeedCenterDlg::SetupList(const std::wstring& listColumns) {
+  ListColumns columns;
+  if (!ColumnsOf(listColumns, &columns)) return false;
+  m_columns = columns;
+  return true;
 }

@@ -123,11 +123,32 @@ class COV_NewsFeedCenterDlg {
   // The row's markup, built when stale (a new row, an item that became
   // read): null for no such row.
   const std::wstring* LayoutRow(int index);
+  // The date cell of a news row: its item's day ("%d.%d.%d", the row's
+  // text) at the top right of the rectangle, in the rows' colour. False for
+  // the placeholder, a row without a day or no such row.
+  bool DrawDateCell(int index, HDC dc, const RECT& rect) const;
+  // Where a row's markup goes: the rectangle less the insets and the date
+  // cell's width at the right.
+  static RECT MarkupRect(const RECT& rect);
+
+  // The list's column set-up from the configuration's list-columns text:
+  // empty leaves the list's own; else the text is split at its first
+  // double quote: names "0,1,2", widths "1," and the part before the
+  // quote, data two double quotes, a comma and the rest from the quote on.
+  struct ListColumns {
+    std::wstring names, widths, data;
+  };
+  static bool ColumnsOf(const std::wstring& listColumns, ListColumns* columns);
+  // Takes the set-up for the list (false: the list keeps its own).
+  bool SetupList(const std::wstring& listColumns);
+  const ListColumns& Columns() const { return m_columns; }
   int ListState() const { return m_listState; }
 
   // Row measures and markup insets.
   static constexpr int kRowWidth = 355, kRowHeight = 70;
   static constexpr RECT kInsets{12, 8, 0, 0};
+  // Room kept at a row's right for its date ("24.12.2026").
+  static constexpr int kDateCellWidth = 76;
 
  private:
   void Select(int index);
@@ -144,4 +165,5 @@ class COV_NewsFeedCenterDlg {
   int m_listState = kPlaceholderShown;
   std::wstring m_caption;
   bool m_deleteEnabled = false, m_previousEnabled = false, m_nextEnabled = false;
+  ListColumns m_columns;
 };

@@ -10,6 +10,18 @@
 // (message id, flags): bit 0 read, bit 1 deleted by the user.
 using NewsFeedItemStates = std::vector<std::pair<int, int>>;
 
+// The application information the feed asks its owner for: four paths (the
+// program's folder, the configuration folder and two more the owner may
+// name), a first text, a number and two more texts. Empty or 0 when made.
+struct TNewsFeedAppInfo {
+  static constexpr int kPathChars = 260;
+  int size = 2160;
+  wchar_t paths[4][kPathChars] = {};
+  std::wstring text1;
+  int number = 0;
+  std::wstring text2, text3;
+};
+
 struct TNewsFeedConfig {
   void* anchor = nullptr;      // the button the drop-down hangs below
   void* mainWindow = nullptr;  // required, as the anchor
@@ -22,4 +34,8 @@ struct TNewsFeedConfig {
   unsigned optionFlags = 0x44;
   std::wstring linkText = L"Link";
   NewsFeedItemStates* itemStates = nullptr;  // shared with the owner
+  // The template id of the news centre's dialog, handed out with every action.
+  int dialogTemplate = 0;
+  // The answer when no listener fills the application information.
+  TNewsFeedAppInfo appInfo;
 };

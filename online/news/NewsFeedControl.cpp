@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <cwchar>
 
 #include "config/IniFile.h"
@@ -47,6 +48,30 @@ std::wstring CleanText(const std::wstring& text) {
 }
 
 }  // namespace
+
+int64_t ParseFeedDate(const std::wstring& text) {
+  // Exactly "YYYY-MM-DD".
+  if (text.size() != 10 || text[4] != L'-' || text[7] != L'-') return 0;
+  int parts[3] = {0, 0, 0};
+  const size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  for (int p = 0; p < 3; ++p)
+    for (size_t i = 0; i < lengths[p]; ++i) {
+      const wchar_t c = text[starts[p] + i];
+      if (c < L'0' || c > L'9') return 0;
+      parts[p] = parts[p] * 10 + (c - L'0');
+    }
+  const int year = parts[0], month = parts[1], day = parts[2];
+  if (year < 1971 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return 0;
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_isdst = -1;
+  const std::time_t t = std::mktime(&local);
+  // A day the month does not have (31 April) moves on: refused.
+  if (t == static_cast<std::time_t>(-1) || local.tm_mday != day || local.tm_mon != month - 1) return 0;
+  return static_cast<int64_t>(t);
+}
 
 bool IsOpenableUrl(const std::wstring& url) {
   size_t hostStart;
@@ -126,6 +151,7 @@ bool ParseFeed(const std::string& utf8, std::vector<TNewsFeedItem>* items) {
     if (!node.GetAttribute(L"kind", &value) || !ParseInt(value, &item.kind)) continue;
     if (node.GetAttribute(L"title", &value)) item.title = CleanText(value);
     if (node.GetAttribute(L"url", &value) && IsOpenableUrl(value)) item.url = value;
+    if (node.GetAttribute(L"date", &value)) item.date = ParseFeedDate(value);
     item.text = CleanText(node.GetText());
     parsed.push_back(std::move(item));
   }
@@ -206,18 +232,71 @@ LRESULT CThreadSafeNFCCallbackHelper::WindowProc(UINT message, WPARAM wParam, LP
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
+// ---- the listener list ----
+
+void COV_NewsFeedControlListenerAccu::AddListener(COV_NewsFeedControlListener* listener, int mask) {
+  if (listener == nullptr) return;
+  for (const auto& entry : m_listeners)
+    if (entry.first == listener) return;
+  m_listeners.emplace_back(listener, mask);
+}
+
+void COV_NewsFeedControlListenerAccu::RemoveListener(COV_NewsFeedControlListener* listener) {
+  for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it)
+    if (it->first == listener) {
+      m_listeners.erase(it);
+      return;
+    }
+}
+
+template <class Call>
+bool COV_NewsFeedControlListenerAccu::Fire(int bit, int slot, Call call) {
+  if (m_firing[slot] || m_listeners.empty()) return false;
+  m_firing[slot] = true;
+  bool answered = false;
+  // A listener may leave the list while it is told.
+  const auto listeners = m_listeners;
+  for (const auto& [listener, mask] : listeners)
+    if (mask == 0 || (mask & bit) != 0) answered = call(listener) || answered;
+  m_firing[slot] = false;
+  return answered;
+}
+
+void COV_NewsFeedControlListenerAccu::FireNewsFeedAction(COV_NewsFeedControl* sender, TNewsFeedAction* action) {
+  Fire(kAction, 0, [&](COV_NewsFeedControlListener* l) { return l->OnNewsFeedAction(sender, action); });
+}
+
+void COV_NewsFeedControlListenerAccu::FireNewsFeedChanged(COV_NewsFeedControl* sender, unsigned bits) {
+  Fire(kChanged, 1, [&](COV_NewsFeedControlListener* l) { return l->OnNewsFeedChanged(sender, bits); });
+}
+
+void COV_NewsFeedControlListenerAccu::FireNewsFeedViewNotify(int a, int b, int c, int d) {
+  Fire(kViewNotify, 2, [&](COV_NewsFeedControlListener* l) { return l->OnNewsFeedViewNotify(a, b, c, d); });
+}
+
+bool COV_NewsFeedControlListenerAccu::FireGetApplicationInfo(COV_NewsFeedControl* sender, TNewsFeedAppInfo* info) {
+  return Fire(kAppInfo, 3, [&](COV_NewsFeedControlListener* l) { return l->OnGetApplicationInfo(sender, info); });
+}
+
+bool COV_NewsFeedControlListenerAccu::FireOpenerCaption(void* sender, int category, const std::wstring& caption) {
+  return Fire(kOpenerCaption, 4,
+              [&](COV_NewsFeedControlListener* l) { return l->OnOpenerCaption(sender, category, caption); });
+}
+
 // ---- the control ----
 
 COV_NewsFeedControl::COV_NewsFeedControl() = default;
 
 COV_NewsFeedControl::~COV_NewsFeedControl() {
   Stop();
-  if (m_callback != nullptr) m_callback->Detach();
-  m_callback.reset();
+  Close();
 }
 
-void COV_NewsFeedControl::AddListener(COV_NewsFeedControlListener* listener) {
-  if (listener != nullptr) m_listeners.push_back(listener);
+void COV_NewsFeedControl::Close() {
+  if (m_callback == nullptr) return;
+  m_callback->Detach();
+  if (m_callback->GetSafeHwnd() != nullptr) m_callback->DestroyWindow();
+  m_callback.reset();
 }
 
 bool COV_NewsFeedControl::Init(const TNewsFeedConfig& config) {
@@ -227,14 +306,14 @@ bool COV_NewsFeedControl::Init(const TNewsFeedConfig& config) {
   m_sync.reset();
   m_collection.reset();
   m_config = config;
+  m_action = TNewsFeedAction();
+  m_action.templateId = config.dialogTemplate;
+  m_firstSyncDone = false;
+  m_pending = 0;
   m_initialised = true;
   if (m_callback == nullptr) {
     m_callback = std::make_unique<CThreadSafeNFCCallbackHelper>(this);
     if (!m_callback->CreateHelper()) m_callback.reset();
-  }
-  if (!m_listeners.empty()) {
-    TNewsFeedPaths paths;
-    for (COV_NewsFeedControlListener* listener : m_listeners) listener->GetPaths(this, &paths);
   }
   return true;
 }
@@ -340,6 +419,7 @@ void COV_NewsFeedControl::TakeCollection(bool ok, unsigned* flags) {
     item.title = source->GetTitle();
     item.text = source->GetText();
     item.url = source->GetLink();
+    item.start = source->GetStartTime();
     items.push_back(std::move(item));
   }
   // The shared list now holds the states of the feed's items only:
@@ -413,7 +493,7 @@ bool COV_NewsFeedControl::Poll() {
     notified = fetch->notified;
   }
   m_fetch.reset();
-  unsigned flags = fetch->flag != 0 ? 0x4u : 0u;
+  if (fetch->flag != 0) m_pending |= 0x4;
   // A feed that was read (flag bit 0) is applied, also an empty one; a
   // failed fetch keeps the items and their states.
   const bool ok = (notified & 1) != 0;
@@ -422,11 +502,34 @@ bool COV_NewsFeedControl::Poll() {
   } else if (ok) {
     m_sync->Apply(count, notified);
   }
+  unsigned flags = 0;
   TakeCollection(ok, &flags);
-  for (COV_NewsFeedControlListener* listener : m_listeners) listener->OnUpdateResult(this, flags);
+  OnSynchronizedInGuiThread(count, (flags & 0x1) != 0, (flags & 0x2) != 0);
   // After an automatic update the pop-up messages have their turn.
   if (fetch->flag == 0) ShowPopup(4);
   return true;
+}
+
+void COV_NewsFeedControl::OnSynchronizedInGuiThread(int /*count*/, bool flag, bool hasNew) {
+  m_firstSyncDone = true;
+  // The items take back the read and deleted states kept by id.
+  ApplyStatesToItems();
+  if (flag) m_pending |= 0x1;
+  if (hasNew) m_pending |= 0x2;
+  const unsigned bits = m_pending;
+  m_pending = 0;
+  FireNewsFeedChanged(this, bits);
+}
+
+void COV_NewsFeedControl::OnGetApplicationInfo(void* /*sender*/, TNewsFeedAppInfo* info) {
+  if (info == nullptr) return;
+  if (!FireGetApplicationInfo(this, info)) *info = m_config.appInfo;
+}
+
+void COV_NewsFeedControl::OnViewNotify(int a, int b, int c, int d) { FireNewsFeedViewNotify(a, b, c, d); }
+
+bool COV_NewsFeedControl::OnOpenerCaption(void* sender, int category, const std::wstring& caption) {
+  return FireOpenerCaption(sender, category, caption);
 }
 
 bool COV_NewsFeedControl::WaitAndPoll(int timeoutMs) {
@@ -518,39 +621,39 @@ bool COV_NewsFeedControl::GetTooltipText(std::wstring* text) const {
   return false;
 }
 
-void COV_NewsFeedControl::RunItemCommand(TNewsFeedItemCommand* command) {
-  for (COV_NewsFeedControlListener* listener : m_listeners) listener->OnItemCommand(this, command);
-}
-
 void COV_NewsFeedControl::OnViewEvent(TNewsFeedViewEvent* event) {
   if (event == nullptr) return;
-  TNewsFeedItemCommand command;
+  // Each event starts a fresh action: a help request carries no link of
+  // an earlier one.
+  TNewsFeedAction action;
+  action.templateId = m_action.templateId;
   switch (event->code) {
     case 1: {
       if (event->items.empty() || event->items[0] == nullptr) return;
       INewsFeedItem* item = event->items[0];
       item->SetRead(true);
       MarkRead(item->GetId());
-      command.text = event->text.substr(0, 2047);
-      command.action = item->GetActionKind();
-      command.kind = item->GetCategory();
-      RunItemCommand(&command);
+      action.text = event->text.substr(0, 2047);
+      action.kind = item->GetActionKind();
+      action.category = item->GetCategory();
+      FireNewsFeedAction(this, &action);
       return;
     }
     case 2:
-      command.action = 3;
-      RunItemCommand(&command);
+      action.kind = 3;
+      FireNewsFeedAction(this, &action);
       return;
     case 4:
-      command.action = 4;
-      RunItemCommand(&command);
+      action.kind = 4;
+      m_pending |= 0x4;
+      FireNewsFeedAction(this, &action);
       return;
     case 8: {
       if (event->items.empty()) return;
-      command.action = 5;
-      command.result = 1;
-      RunItemCommand(&command);
-      event->approval = command.result != 0 ? 1 : 0;
+      action.kind = 5;
+      action.confirmation = true;
+      FireNewsFeedAction(this, &action);
+      event->approval = action.confirmation ? 1 : 0;
       if (event->approval == 1)
         for (INewsFeedItem* item : event->items) {
           if (item == nullptr) continue;

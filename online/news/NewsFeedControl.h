@@ -4,10 +4,11 @@
 // configuration names, one <item> per message:
 //
 //   <newsfeed>
-//     <item id="17" kind="3" title="..." url="https://...">text</item>
+//     <item id="17" kind="3" title="..." url="https://..." date="2026-12-24">text</item>
 //   </newsfeed>
 //
-// kind: 1 workshop, 2 update, 3 sale, 5 shown when the program closes.
+// kind: 1 workshop, 2 update, 3 sale, 5 shown when the program closes;
+// date (optional): the item's day, listed from then on and shown in its row.
 // Each item's state is the pair (id, state: 0 new, 1 read, 2 deleted by the
 // user); the owner keeps the list
 // across runs (section "NewsFeedControl" of the all-users program ini), so
@@ -17,6 +18,7 @@
 // an address other than http:// or https:// is dropped while parsing.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,13 +27,13 @@
 #include <vector>
 
 #include "online/news/NewsFeedConfig.h"
+#include "online/news/NewsFeedViews.h"
 
 class COVIniFile;
 class COV_NewsFeedItemsCollection;
 class COV_NewsFeedCollectionSynchronizer;
 class COV_NewsFeedControl;
 class CThreadSafeNFCCallbackHelper;
-struct TNewsFeedViewEvent;
 
 
 struct TNewsFeedItem {
@@ -40,30 +42,78 @@ struct TNewsFeedItem {
   std::wstring title;
   std::wstring text;
   std::wstring url;  // http(s) only, else empty
+  // The item's day (attribute "date", "YYYY-MM-DD", local midnight as
+  // seconds since 1970); 0 when the feed names none.
+  int64_t date = 0;
+  // Where the item starts (its day, else the time of the fetch).
+  int64_t start = 0;
 };
 
-struct TNewsFeedItemCommand {
+// What the user did with a news item, for the control's listeners: the
+// item's category, the kind (1 open the item's link as a web address, 2 the
+// link names one of the program's commands, 0 the item had no action,
+// 3 help, 4 an update asked for, 5 deletion asked for: the confirmation
+// starts true and a listener may set it false), the news centre's dialog
+// template and the text (the link, at most 2047 characters).
+struct TNewsFeedAction {
+  int category = 0;
   int kind = 0;
-  int action = 0;
-  int result = 0;
+  bool confirmation = false;
+  int templateId = 0;
   std::wstring text;
 };
 
-struct TNewsFeedPaths {
-  std::wstring programFolder;
-  std::wstring configFolder;
-};
+class INewsFeedView;
 
+// The control's listener operations; each is fired to the listeners whose
+// mask is 0 or has its bit (OnNewsFeedAction 0x1, OnNewsFeedChanged 0x4,
+// OnNewsFeedViewNotify 0x10, OnGetApplicationInfo 0x20, OnOpenerCaption
+// 0x40).
 class COV_NewsFeedControlListener {
  public:
   virtual ~COV_NewsFeedControlListener() = default;
-  virtual bool OnItemCommand(COV_NewsFeedControl* /*control*/, TNewsFeedItemCommand* /*command*/) { return true; }
-  // flags: 0x1 the synchronisation succeeded, 0x2 new messages arrived,
-  // 0x4 the user asked for it (report the result).
-  virtual bool OnUpdateResult(COV_NewsFeedControl* /*control*/, unsigned /*flags*/) { return true; }
-  virtual bool GetPaths(COV_NewsFeedControl* /*control*/, TNewsFeedPaths* /*paths*/) { return false; }
+  virtual bool OnNewsFeedAction(COV_NewsFeedControl* /*sender*/, TNewsFeedAction* /*action*/) { return true; }
+  // Change bits: 0x1 the synchronisation read the feed, 0x2 it brought a
+  // new item, 0x4 the user asked for it (report the result).
+  virtual bool OnNewsFeedChanged(COV_NewsFeedControl* /*sender*/, unsigned /*bits*/) { return true; }
+  virtual bool OnNewsFeedViewNotify(int /*a*/, int /*b*/, int /*c*/, int /*d*/) { return false; }
+  // True: the record was filled.
+  virtual bool OnGetApplicationInfo(COV_NewsFeedControl* /*sender*/, TNewsFeedAppInfo* /*info*/) { return false; }
+  // True: the listener shows the opener's caption itself.
+  virtual bool OnOpenerCaption(void* /*sender*/, int /*category*/, const std::wstring& /*caption*/) { return false; }
 };
 
+// The control's listener list: a firing that runs for an operation is not
+// entered again, an empty list fires nothing.
+class COV_NewsFeedControlListenerAccu {
+ public:
+  enum : int { kAction = 0x1, kChanged = 0x4, kViewNotify = 0x10, kAppInfo = 0x20, kOpenerCaption = 0x40 };
+  void AddListener(COV_NewsFeedControlListener* listener, int mask = 0);
+  void RemoveListener(COV_NewsFeedControlListener* listener);
+
+ protected:
+  void FireNewsFeedAction(COV_NewsFeedControl* sender, TNewsFeedAction* action);
+  void FireNewsFeedChanged(COV_NewsFeedControl* sender, unsigned bits);
+  void FireNewsFeedViewNotify(int a, int b, int c, int d);
+  // Whether a listener answered true.
+  bool FireGetApplicationInfo(COV_NewsFeedControl* sender, TNewsFeedAppInfo* info);
+  bool FireOpenerCaption(void* sender, int category, const std::wstring& caption);
+
+ private:
+  template <class Call>
+  bool Fire(int bit, int slot, Call call);
+  std::vector<std::pair<COV_NewsFeedControlListener*, int>> m_listeners;
+  bool m_firing[5] = {false, false, false, false, false};
+};
+
+// What the owner of the news feed calls first.
+class INewsFeedControl {
+ public:
+  virtual ~INewsFeedControl() = default;
+  virtual bool Init(const TNewsFeedConfig& config) = 0;
+  virtual bool Refresh(bool flag) = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+};
 
 namespace newsfeed {
 
@@ -85,6 +135,10 @@ bool FetchFeed(const std::wstring& url, std::string* body, size_t maxBytes = kMa
 // the text is no feed (not XML, another root element).
 bool ParseFeed(const std::string& utf8, std::vector<TNewsFeedItem>* items);
 
+// A feed item's day "YYYY-MM-DD" as that day's local midnight (seconds
+// since 1970); 0 for any other text or a day that does not exist.
+int64_t ParseFeedDate(const std::wstring& text);
+
 // Whether a message's address may be opened: http:// or https:// with a
 // host, no control characters.
 bool IsOpenableUrl(const std::wstring& url);
@@ -104,25 +158,26 @@ bool SaveState(COVIniFile& ini, const NewsFeedItemStates& states, int lastUpdate
 // its notification is only noted there. Poll (GUI thread, from the owner's
 // timer) has the synchroniser rebuild its collection and tells the
 // listeners, so collection and listeners are only touched on the GUI thread.
-class COV_NewsFeedControl {
+class COV_NewsFeedControl : public INewsFeedControl,
+                            public COV_NewsFeedControlListenerAccu,
+                            public COV_NewsFeedViewListener {
  public:
   COV_NewsFeedControl();
-  ~COV_NewsFeedControl();
+  ~COV_NewsFeedControl() override;
   COV_NewsFeedControl(const COV_NewsFeedControl&) = delete;
   COV_NewsFeedControl& operator=(const COV_NewsFeedControl&) = delete;
 
-  void AddListener(COV_NewsFeedControlListener* listener);
   // False without anchor or main window.
-  bool Init(const TNewsFeedConfig& config);
+  bool Init(const TNewsFeedConfig& config) override;
   // flag 1: the user asked (the result is to be reported). False when not
   // initialised, no address is configured or a fetch is running.
   bool Synchronize(int flag);
   // An update of the feed: flag false for the automatic one (after it the
   // first unread pop-up message of presentation 4 is shown), true when the
   // user asked. False while disabled, else as Synchronize.
-  bool Refresh(bool flag);
+  bool Refresh(bool flag) override;
   // A disabled control asks for no updates.
-  void SetEnabled(bool enabled) { m_enabled = enabled; }
+  void SetEnabled(bool enabled) override { m_enabled = enabled; }
   bool IsEnabled() const { return m_enabled; }
   // Unread items of a presentation (1 list, 3 to 5 pop-ups; 5 shown at the
   // program's end), deleted ones not counted.
@@ -136,8 +191,22 @@ class COV_NewsFeedControl {
   // component's message window (read once the component answers that it
   // showed it); false when HasUnread(kind) is.
   bool ShowPopup(int kind);
-  // Delivers a finished fetch; true when one was delivered.
+  // Delivers a finished fetch; true when one was delivered. Runs on the GUI
+  // thread (the callback window's message, or the owner's timer).
   bool Poll();
+  // The synchronisation's result on the GUI thread: the first
+  // synchronisation is done, the items take back their states, and the
+  // listeners hear the change bits (flag: the feed was read, 0x1; hasNew:
+  // an item came the collection did not hold, 0x2; 0x4 when the user had
+  // asked). The bits are cleared afterwards.
+  void OnSynchronizedInGuiThread(int count, bool flag, bool hasNew);
+  bool IsFirstSynchronizationDone() const { return m_firstSyncDone; }
+  // The application information: the listeners fill it; when none answers
+  // true, the configuration's is copied in.
+  void OnGetApplicationInfo(void* sender, TNewsFeedAppInfo* info);
+  // The owner goes: the callback window is destroyed, no notification
+  // reaches the control any more.
+  void Close();
   bool IsSynchronizing() const;
   // Waits (bounded) for a running fetch and delivers it.
   bool WaitAndPoll(int timeoutMs);
@@ -177,16 +246,18 @@ class COV_NewsFeedControl {
   void ApplyStatesToItems() const;
   bool AllRead() const { return m_allRead; }
   const std::vector<TNewsFeedItem>& Items() const { return m_items; }
-  // The command of a message (kind, action, address or command text)
-  // handed to the listeners.
-  void RunItemCommand(TNewsFeedItemCommand* command);
-  // What the user did in the news centre, as a command for the listeners:
-  // 1 a link (the first item read, the command its category, its action
-  // kind and the link, at most 2047 characters), 2 help (action 3),
-  // 4 an update (action 4), 8 a deletion (action 5, result 1 unless a
-  // listener refuses by setting it 0; confirmed, the event's approval is 1
-  // and its items are deleted for good).
+  // What the user did in the news centre, as an action for the listeners:
+  // 1 a link (the first item read, the action its category, its action
+  // kind and the link, at most 2047 characters), 2 help (kind 3), 4 an
+  // update (kind 4), 8 a deletion (kind 5, confirmed unless a listener
+  // sets the confirmation false; confirmed, the event's approval is 1 and
+  // its items are deleted for good).
   void OnViewEvent(TNewsFeedViewEvent* event);
+  void OnViewEvent(INewsFeedView* /*sender*/, TNewsFeedViewEvent* event) override { OnViewEvent(event); }
+  // Passed on to the listeners' OnNewsFeedViewNotify.
+  void OnViewNotify(int a, int b, int c, int d) override;
+  // Whether a listener shows the caption itself.
+  bool OnOpenerCaption(void* sender, int category, const std::wstring& caption) override;
 
  private:
   struct Fetch;
@@ -195,8 +266,10 @@ class COV_NewsFeedControl {
   int StateOf(int id) const;
   void SetRead(int id);
   void SetState(int id, int state);
-  std::vector<COV_NewsFeedControlListener*> m_listeners;
   TNewsFeedConfig m_config;
+  TNewsFeedAction m_action;
+  bool m_firstSyncDone = false;
+  unsigned m_pending = 0;
   bool m_initialised = false;
   bool m_enabled = true;
   bool m_viewFlag = false;

@@ -9,29 +9,29 @@
 
 // ---- listeners ----
 
-void INewsFeedView::AddListener(COV_NewsFeedViewListener* listener, int mask) {
+void COV_NewsFeedViewListenerAccu::AddListener(COV_NewsFeedViewListener* listener, int mask) {
   if (listener == nullptr) return;
   for (const auto& entry : m_listeners)
     if (entry.first == listener) return;
   m_listeners.emplace_back(listener, mask);
 }
 
-void INewsFeedView::RemoveListener(COV_NewsFeedViewListener* listener) {
+void COV_NewsFeedViewListenerAccu::RemoveListener(COV_NewsFeedViewListener* listener) {
   m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(),
                                    [listener](const auto& entry) { return entry.first == listener; }),
                     m_listeners.end());
 }
 
-void INewsFeedView::FireViewEvent(TNewsFeedViewEvent* event) {
+void COV_NewsFeedViewListenerAccu::FireViewEvent(INewsFeedView* sender, TNewsFeedViewEvent* event) {
   if (m_firing[0] || m_listeners.empty()) return;
   m_firing[0] = true;
   const auto listeners = m_listeners;
   for (const auto& [listener, mask] : listeners)
-    if (mask == 0 || (mask & 1) != 0) listener->OnViewEvent(this, event);
+    if (mask == 0 || (mask & 1) != 0) listener->OnViewEvent(sender, event);
   m_firing[0] = false;
 }
 
-void INewsFeedView::FireViewNotify(int a, int b, int c, int d) {
+void COV_NewsFeedViewListenerAccu::FireViewNotify(int a, int b, int c, int d) {
   if (m_firing[1] || m_listeners.empty()) return;
   m_firing[1] = true;
   const auto listeners = m_listeners;
@@ -40,7 +40,7 @@ void INewsFeedView::FireViewNotify(int a, int b, int c, int d) {
   m_firing[1] = false;
 }
 
-bool INewsFeedView::FireOpenerCaption(void* sender, int category, const std::wstring& caption) {
+bool COV_NewsFeedViewListenerAccu::FireOpenerCaption(void* sender, int category, const std::wstring& caption) {
   if (m_firing[2] || m_listeners.empty()) return false;
   m_firing[2] = true;
   bool answered = false;
@@ -62,6 +62,7 @@ bool COV_NewsFeedCenterDlgView::Create(const TNewsFeedConfig& config, const TNew
   newsfeed::TRowMarkupStyle style = texts.style;
   style.linkCaption = config.linkText;
   m_dialog.SetTexts(texts.description, texts.emptyListText, style);
+  m_dialog.SetupList(texts.listColumns);
   return true;
 }
 

@@ -43,6 +43,8 @@ struct TNewsFeedViewTexts {
   std::wstring tipsCaption = L"Tipps";
   std::wstring emptyListText;
   std::wstring description = L"Nachrichten";
+  // The list's column set-up (empty: the list's own).
+  std::wstring listColumns;
   newsfeed::TRowMarkupStyle style;
 };
 
@@ -57,13 +59,28 @@ class COV_NewsFeedViewListener {
   virtual bool OnOpenerCaption(void* /*sender*/, int /*category*/, const std::wstring& /*caption*/) { return false; }
 };
 
-class INewsFeedView {
+// A view's listener list. mask 0: every operation; else bits 1 (events),
+// 2 (notifications), 4 (captions). A firing that runs for an operation is
+// not entered again; an empty list fires nothing.
+class COV_NewsFeedViewListenerAccu {
  public:
-  virtual ~INewsFeedView() = default;
-  // mask 0: every event; else bits 1 (events), 2 (notifications), 4 (captions).
+  virtual ~COV_NewsFeedViewListenerAccu() = default;
   void AddListener(COV_NewsFeedViewListener* listener, int mask = 0);
   void RemoveListener(COV_NewsFeedViewListener* listener);
 
+ protected:
+  void FireViewEvent(INewsFeedView* sender, TNewsFeedViewEvent* event);
+  void FireViewNotify(int a, int b, int c, int d);
+  // Whether a listener answered true.
+  bool FireOpenerCaption(void* sender, int category, const std::wstring& caption);
+
+ private:
+  std::vector<std::pair<COV_NewsFeedViewListener*, int>> m_listeners;
+  bool m_firing[3] = {false, false, false};
+};
+
+class INewsFeedView : public COV_NewsFeedViewListenerAccu {
+ public:
   virtual bool Create(const TNewsFeedConfig& config, const TNewsFeedViewTexts& texts) = 0;
   virtual bool Fill(COV_NewsFeedItemsCollection* collection) = 0;
   virtual int UpdateSelection() = 0;
@@ -74,14 +91,8 @@ class INewsFeedView {
   virtual bool GetSelectedTitle(std::wstring* title) const = 0;
 
  protected:
-  void FireViewEvent(TNewsFeedViewEvent* event);
-  void FireViewNotify(int a, int b, int c, int d);
-  // Whether a listener answered true.
-  bool FireOpenerCaption(void* sender, int category, const std::wstring& caption);
-
- private:
-  std::vector<std::pair<COV_NewsFeedViewListener*, int>> m_listeners;
-  bool m_firing[3] = {false, false, false};
+  void FireViewEvent(TNewsFeedViewEvent* event) { COV_NewsFeedViewListenerAccu::FireViewEvent(this, event); }
+  using COV_NewsFeedViewListenerAccu::FireViewEvent;
 };
 
 // What the news centre's opener shows: its caption and the two images it

@@ -29,7 +29,10 @@ int64_t FileTimeOf(std::time_t t) { return (static_cast<int64_t>(t) + 1164447360
 // The feed names a message's category (3 offers, 2 support, 1 tips) and 5
 // for a message shown when the program closes; the message record counts
 // kinds the other way round (kind 1 offers, 2 tips, 3 support).
-void FillMessage(const TNewsFeedItem& item, std::time_t fetched, TOvNewsMessage* message) {
+// An item's start is its day when the feed names one, else the fetch's
+// time less one second per place in the feed, so that the news centre's
+// newest-first order keeps the feed's order.
+void FillMessage(const TNewsFeedItem& item, std::time_t fetched, size_t index, TOvNewsMessage* message) {
   ClearMessage(message);
   switch (item.kind) {
     case 3: message->kind = 1; message->presentation = 1; break;
@@ -39,9 +42,10 @@ void FillMessage(const TNewsFeedItem& item, std::time_t fetched, TOvNewsMessage*
     default: message->presentation = 1; break;
   }
   message->actionKind = item.url.empty() ? 0 : 1;
-  // Listed from the fetch on for ten years: the feed carries no periods.
+  // Listed from its start on for ten years: the feed carries no periods.
   message->startMode = 2;
-  message->start.fileTime = FileTimeOf(fetched);
+  message->start.fileTime =
+      FileTimeOf(item.date != 0 ? static_cast<std::time_t>(item.date) : fetched - static_cast<std::time_t>(index));
   message->endMode = 1;
   message->end.relative.base = 2;
   message->end.relative.days = 3650;
@@ -127,7 +131,7 @@ HRESULT COvHttpNewsComponent::RunUpdate(int64_t* value) {
       // A failed fetch keeps the messages of the last one readable.
       if (ok) {
         m_messages.assign(items.size(), TOvNewsMessage{});
-        for (size_t i = 0; i < items.size(); ++i) FillMessage(items[i], fetched, &m_messages[i]);
+        for (size_t i = 0; i < items.size(); ++i) FillMessage(items[i], fetched, i, &m_messages[i]);
         m_cursor = 0;
       }
       count = ok ? static_cast<int>(m_messages.size()) : 0;

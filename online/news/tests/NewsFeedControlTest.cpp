@@ -2,11 +2,16 @@
 // messages once, read states kept in the all-users program ini.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/IniFile.h"
+#include "online/news/NewsFeedCenterDlg.h"
 #include "online/news/NewsFeedControl.h"
+#include "online/news/NewsFeedItems.h"
+#include "online/news/NewsFeedViews.h"
 #include "online/news/tests/NewsFeedServer.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -28,7 +33,7 @@ const char* kFeed =
 
 struct Recorder : COV_NewsFeedControlListener {
   std::vector<unsigned> results;
-  bool OnUpdateResult(COV_NewsFeedControl*, unsigned flags) override {
+  bool OnNewsFeedChanged(COV_NewsFeedControl*, unsigned flags) override {
     results.push_back(flags);
     return true;
   }
@@ -259,6 +264,166 @@ TEST(NewsFeedControl, InitNeedsAnchorAndWindowAndSyncNeedsAnAddress) {
   std::string body = "untouched";
   EXPECT_FALSE(newsfeed::FetchFeed(L"file:///etc/passwd", &body));
   EXPECT_EQ(body, "untouched");
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring DayOf(int64_t t) {
+  COV_NewsFeedCenterDlg list;
+  COV_NewsFeedItem item;
+  item.SetStartTime(t);
+  list.AddRow(&item);
+  return list.Row(0)->Text();
+}
+
+TEST(NewsFeedParse, ItemDaysAreReadAsLocalMidnightsAndNothingElse) {
+  struct Case {
+    const wchar_t* text;
+    int year, month, day;  // 0: refused
+  } cases[] = {
+      {L"2026-12-24", 2026, 12, 24}, {L"2025-03-01", 2025, 3, 1},  {L"2024-02-29", 2024, 2, 29},
+      {L"2026-02-29", 0, 0, 0},      {L"2026-04-31", 0, 0, 0},     {L"2026-13-01", 0, 0, 0},
+      {L"2026-00-10", 0, 0, 0},      {L"2026-1-01", 0, 0, 0},      {L" 2026-01-01", 0, 0, 0},
+      {L"2026-01-01T", 0, 0, 0},     {L"1970-01-01", 0, 0, 0},     {L"abcd-ef-gh", 0, 0, 0},
+      {L"", 0, 0, 0},                {L"2026/12/24", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const int64_t t = newsfeed::ParseFeedDate(c.text);
+    if (c.year == 0) {
+      EXPECT_EQ(t, 0) << c.text;
+      continue;
+    }
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm local{};
+    ASSERT_NE(localtime_r(&tt, &local), nullptr);
+    EXPECT_EQ(local.tm_year + 1900, c.year) << c.text;
+    EXPECT_EQ(local.tm_mon + 1, c.month) << c.text;
+    EXPECT_EQ(local.tm_mday, c.day) << c.text;
+    EXPECT_EQ(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec, 0) << c.text;
+  }
+}
+
+// A feed whose items name their days: the rows the news centre makes from
+// the loopback server's feed carry those days as "%d.%d.%d", newest first;
+// an undated item has the day of the fetch, and a day to come is not
+// listed before it.
+TEST(NewsFeedControl, ItemsOfADatedFeedCarryTheirDaysIntoTheCentresRows) {
+  FeedServer server("dated");
+  ASSERT_TRUE(server.ok());
+  server.Put("feed.xml",
+             "<newsfeed>"
+             "<item id=\"1\" kind=\"3\" title=\"Alt\" date=\"2025-03-01\">a</item>"
+             "<item id=\"2\" kind=\"1\" title=\"Heute\">b</item>"
+             "<item id=\"3\" kind=\"2\" title=\"Weihnachten\" date=\"2026-12-24\">c</item>"
+             "<item id=\"4\" kind=\"2\" title=\"Kommt noch\" date=\"2099-01-01\">d</item>"
+             "<item id=\"5\" kind=\"1\" title=\"Kein Tag\" date=\"2026-02-30\">e</item>"
+             "</newsfeed>");
+  NewsFeedItemStates states;
+  COV_NewsFeedControl control;
+  ASSERT_TRUE(control.Init(Config(server.Url("feed.xml"), &states)));
+  const int64_t before = static_cast<int64_t>(std::time(nullptr));
+  ASSERT_TRUE(control.Synchronize(0));
+  ASSERT_TRUE(control.WaitAndPoll(30000));
+  const std::vector<TNewsFeedItem>& items = control.Items();
+  std::vector<int> ids;
+  for (const TNewsFeedItem& item : items) ids.push_back(item.id);
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 5}));
+
+  // The centre's rows, as the news centre fills them from the items.
+  COV_NewsFeedItemsCollection collection;
+  for (const TNewsFeedItem& message : items) {
+    auto* item = new COV_NewsFeedItem();
+    item->SetId(message.id);
+    item->SetTitle(message.title);
+    item->SetCategory(message.kind);
+    item->SetStartTime(message.start);
+    collection.Add(item);
+  }
+  COV_NewsFeedCenterDlgView view;
+  ASSERT_TRUE(view.Create(TNewsFeedConfig(), TNewsFeedViewTexts()));
+  ASSERT_TRUE(view.Fill(&collection));
+  const COV_NewsFeedCenterDlg& list = view.Dialog();
+  ASSERT_EQ(list.ListRowCount(), 4);
+  const std::wstring today = DayOf(before);
+  std::vector<std::pair<int, std::wstring>> rows;
+  for (int i = 0; i < list.ListRowCount(); ++i) rows.emplace_back(list.Row(i)->Item()->GetId(), list.Row(i)->Text());
+  EXPECT_EQ(rows, (std::vector<std::pair<int, std::wstring>>{
+                      {2, today}, {5, today}, {3, L"24.12.2026"}, {1, L"1.3.2025"}}));
+}
+
+// The listeners' masks pick their operations, a firing is not entered
+// again from a listener, the action carries the centre's template, and
+// the application information comes from a listener or, when none fills
+// it, from the configuration.
+TEST(NewsFeedControlListeners, MasksReentryTemplateAndApplicationInformation) {
+  struct Listener : COV_NewsFeedControlListener {
+    std::vector<std::string> heard;
+    COV_NewsFeedControl* control = nullptr;
+    bool fills = false;
+    bool OnNewsFeedAction(COV_NewsFeedControl*, TNewsFeedAction* action) override {
+      heard.push_back("action " + std::to_string(action->kind) + " " + std::to_string(action->templateId));
+      // A help request from inside a listener is not fired again.
+      TNewsFeedViewEvent again;
+      again.code = 2;
+      if (control != nullptr) control->OnViewEvent(&again);
+      return true;
+    }
+    bool OnNewsFeedViewNotify(int a, int, int c, int) override {
+      heard.push_back("notify " + std::to_string(a) + " " + std::to_string(c));
+      return false;
+    }
+    bool OnGetApplicationInfo(COV_NewsFeedControl*, TNewsFeedAppInfo* info) override {
+      heard.push_back("info");
+      if (fills) info->number = 7;
+      return fills;
+    }
+  } all, actionsOnly, infoOnly;
+  NewsFeedItemStates states;
+  TNewsFeedConfig config = Config(L"", &states);
+  config.dialogTemplate = 1412;
+  config.appInfo.number = 42;
+  config.appInfo.text2 = L"install.cfg";
+  COV_NewsFeedControl control;
+  all.control = &control;
+  actionsOnly.control = &control;
+  control.AddListener(&all);
+  control.AddListener(&actionsOnly, COV_NewsFeedControlListenerAccu::kAction);
+  control.AddListener(&infoOnly, COV_NewsFeedControlListenerAccu::kAppInfo);
+  control.AddListener(&all);  // once only
+  ASSERT_TRUE(control.Init(config));
+
+  TNewsFeedViewEvent update;
+  update.code = 4;
+  control.OnViewEvent(&update);
+  EXPECT_EQ(all.heard, std::vector<std::string>{"action 4 1412"});
+  EXPECT_EQ(actionsOnly.heard, std::vector<std::string>{"action 4 1412"});
+  EXPECT_TRUE(infoOnly.heard.empty());
+
+  control.OnViewNotify(3, 0, 9, 0);
+  EXPECT_EQ(all.heard.back(), "notify 3 9");
+  EXPECT_EQ(actionsOnly.heard.size(), 1u);
+
+  // Nobody fills the record: the configuration's answer.
+  TNewsFeedAppInfo info;
+  control.OnGetApplicationInfo(&control, &info);
+  EXPECT_EQ(all.heard.back(), "info");
+  EXPECT_EQ(infoOnly.heard, std::vector<std::string>{"info"});
+  EXPECT_EQ(info.number, 42);
+  EXPECT_EQ(info.text2, L"install.cfg");
+  // A listener fills it: its answer stays.
+  infoOnly.fills = true;
+  TNewsFeedAppInfo filled;
+  control.OnGetApplicationInfo(&control, &filled);
+  EXPECT_EQ(filled.number, 7);
+  EXPECT_EQ(filled.text2, L"");
+
+  // A listener that left hears nothing more.
+  control.RemoveListener(&all);
+  control.OnViewEvent(&update);
+  EXPECT_EQ(all.heard.back(), "info");
+  EXPECT_EQ(actionsOnly.heard.size(), 2u);
 }
 
 }  // namespace

@@ -437,7 +437,7 @@ TEST(NewsFeedCallbackWindow, TheNotificationReachesTheGuiThreadThroughTheMessage
   struct Results : COV_NewsFeedControlListener {
     std::vector<unsigned> flags;
     std::thread::id thread;
-    bool OnUpdateResult(COV_NewsFeedControl*, unsigned f) override {
+    bool OnNewsFeedChanged(COV_NewsFeedControl*, unsigned f) override {
       flags.push_back(f);
       thread = std::this_thread::get_id();
       return true;
@@ -547,10 +547,10 @@ namespace {
 
 TEST(NewsFeedControlActions, TheCentresEventsBecomeCommandsOfTheListeners) {
   struct Commands : COV_NewsFeedControlListener {
-    std::vector<TNewsFeedItemCommand> seen;
+    std::vector<TNewsFeedAction> seen;
     int answer = -1;  // -1: the result is left as it came
-    bool OnItemCommand(COV_NewsFeedControl*, TNewsFeedItemCommand* command) override {
-      if (answer >= 0) command->result = answer;
+    bool OnNewsFeedAction(COV_NewsFeedControl*, TNewsFeedAction* command) override {
+      if (answer >= 0) command->confirmation = answer != 0;
       seen.push_back(*command);
       return true;
     }
@@ -589,8 +589,8 @@ TEST(NewsFeedControlActions, TheCentresEventsBecomeCommandsOfTheListeners) {
     event.text = c.text;
     control.OnViewEvent(&event);
     ASSERT_EQ(commands.seen.size(), 1u) << c.code;
-    EXPECT_EQ(commands.seen[0].action, c.action) << c.code;
-    EXPECT_EQ(commands.seen[0].kind, c.kind) << c.code;
+    EXPECT_EQ(commands.seen[0].kind, c.action) << c.code;
+    EXPECT_EQ(commands.seen[0].category, c.kind) << c.code;
     EXPECT_EQ(commands.seen[0].text, c.text) << c.code;
     if (c.item != nullptr) {
       EXPECT_TRUE(c.item->IsRead());
@@ -616,7 +616,7 @@ TEST(NewsFeedControlActions, TheCentresEventsBecomeCommandsOfTheListeners) {
     event.items.push_back(without);
     control.OnViewEvent(&event);
     ASSERT_EQ(commands.seen.size(), 1u);
-    EXPECT_EQ(commands.seen[0].action, 5);
+    EXPECT_EQ(commands.seen[0].kind, 5);
     EXPECT_EQ(event.approval, answer == 0 ? 0 : 1);
     EXPECT_EQ(without->IsDeleted(), answer != 0);
     EXPECT_EQ(control.IsDeleted(2), answer != 0);
