@@ -353,9 +353,18 @@ LRESULT CJorvoNewsFeedDropdownDlg::WindowProc(UINT message, WPARAM wParam, LPARA
     // Each row keeps its right for its date cell.
     const LONG textRight = std::max<LONG>(all.left, all.right - COV_NewsFeedCenterDlg::kDateCellWidth);
     m_row.Draw(draw->hDC, RECT{all.left, all.top, textRight, all.bottom});
-    COV_NewsFeedCenterDlg& list = m_view.Dialog();
-    list.DrawDateCell(list.SelectedIndex(), draw->hDC, RECT{all.left, all.top, all.right, all.top + band});
     ::RestoreDC(draw->hDC, saved);
+    COV_NewsFeedCenterDlg& list = m_view.Dialog();
+    // The date cells in the dialog's own font, whatever the rows selected.
+    HGDIOBJ dialogFont = reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT));
+    auto drawDate = [&](int index, const RECT& cell) {
+      const int kept = ::SaveDC(draw->hDC);
+      if (dialogFont != nullptr) ::SelectObject(draw->hDC, dialogFont);
+      ::IntersectClipRect(draw->hDC, cell.left, cell.top, cell.right, std::min<LONG>(all.bottom, cell.bottom));
+      list.DrawDateCell(index, draw->hDC, cell);
+      ::RestoreDC(draw->hDC, kept);
+    };
+    drawDate(list.SelectedIndex(), RECT{all.left, all.top, all.right, all.top + band});
     HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
     int top = all.top + band;
     for (int i = list.SelectedIndex() + 1; list.GetRowCount() > 0 && i < list.ListRowCount() && top < all.bottom;
@@ -370,8 +379,8 @@ LRESULT CJorvoNewsFeedDropdownDlg::WindowProc(UINT message, WPARAM wParam, LPARA
       const int clip = ::SaveDC(draw->hDC);
       ::IntersectClipRect(draw->hDC, all.left, top, all.right, std::min<LONG>(all.bottom, top + band));
       row.Draw(draw->hDC, RECT{all.left, top, textRight, all.bottom});
-      list.DrawDateCell(i, draw->hDC, RECT{all.left, top, all.right, top + band});
       ::RestoreDC(draw->hDC, clip);
+      drawDate(i, RECT{all.left, top, all.right, top + band});
     }
     ::DeleteObject(pen);
     return TRUE;

@@ -18,6 +18,7 @@
 #include "mainwindow/PromotionScreen.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
 #include "online/news/tests/NewsFeedServer.h"
+#include "platform/testing/Ocr.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XInput.h"
@@ -378,6 +379,96 @@ TEST(MainWindowX11, NewsCenterRowsShowFeedTextsAsWrittenUnderXvfb) {
     ASSERT_TRUE(sonvera::testing::XClickAt(area.left + 20, area.top + COV_NewsFeedCenterDlg::kRowHeight + 15));
     EXPECT_TRUE(PumpUntil([&] { return center->GetIndex() == 1; }));
     EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 2/2");
+    center->Close();
+    news.DestroyWindow();
+  }
+  g_main = nullptr;
+  parent.DestroyWindow();
+  CJorvoNewsFeedDlg::SetMessageSink(nullptr);
+  CJorvoNewsFeedDlg::SetAddressSource(nullptr);
+  CJorvoNewsFeedDlg::SetMainWindowSource(nullptr);
+}
+
+// The rows of a feed whose items name their days: newest first, each row's
+// date cell drawn at its right ("24.12.2026", read back from the screen by
+// tesseract), and "Löschen" by XTest takes the current row out once the
+// control's action is confirmed.
+TEST(MainWindowX11, NewsCenterRowsShowTheirDaysUnderXvfb) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  mwtest::App("newsfeed-x11-days");
+  COVGUIUtils utils;
+  RegisterSkinnedControlsWithDesigner();
+  newsfeedtest::FeedServer server("x11-days");
+  ASSERT_TRUE(server.ok());
+  server.Put("news.xml",
+             "<newsfeed>"
+             "<item id=\"82\" kind=\"1\" title=\"Fruehling\" date=\"2025-03-01\">Der alte Tipp</item>"
+             "<item id=\"81\" kind=\"3\" title=\"Weihnachten\" date=\"2026-12-24\" "
+             "url=\"https://example.org/xmas\">Das Angebot</item></newsfeed>");
+  g_address = server.Url("news.xml");
+  g_regNewsFeedCtrl_ShowCtrl = 1;
+  CJorvoNewsFeedDlg::SetMessageSink(&Sink);
+  CJorvoNewsFeedDlg::SetAddressSource(&Address);
+  CJorvoNewsFeedDlg::SetMainWindowSource(&Main);
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, L"Static", L"newsfeed-days", WS_POPUP | WS_VISIBLE, 50, 50, 300, 80, nullptr,
+                              nullptr));
+  g_main = &parent;
+  {
+    CJorvoNewsFeedDlg news(&parent);
+    ASSERT_TRUE(news.Create(CJorvoNewsFeedDlg::IDD, &parent));
+    news.MoveWindow(10, 10, 120, 30);
+    ASSERT_TRUE(PumpUntil([&] { return !news.GetControl()->IsSynchronizing(); }));
+    ASSERT_EQ(news.GetControl()->Items().size(), 2u);
+    struct Actions : COV_NewsFeedControlListener {
+      std::vector<int> kinds;
+      bool OnNewsFeedAction(COV_NewsFeedControl*, TNewsFeedAction* action) override {
+        kinds.push_back(action->kind);
+        return true;
+      }
+    } actions;
+    news.GetControl()->AddListener(&actions);
+    RECT led{};
+    ::GetWindowRect(::GetDlgItem(news.GetSafeHwnd(), CJorvoNewsFeedDlg::IDC_NEWSFEED_LED), &led);
+    ASSERT_TRUE(sonvera::testing::XClickAt((led.left + led.right) / 2, (led.top + led.bottom) / 2));
+    ASSERT_TRUE(PumpUntil([&] { return news.GetDropdown() != nullptr && news.GetDropdown()->IsOpen(); }));
+    CJorvoNewsFeedDropdownDlg* center = news.GetDropdown();
+    const COV_NewsFeedCenterDlg& list = center->GetView().Dialog();
+    ASSERT_EQ(list.ListRowCount(), 2);
+    EXPECT_EQ(list.Row(0)->Item()->GetId(), 81);
+    EXPECT_EQ(list.Row(0)->Text(), L"24.12.2026");
+    EXPECT_EQ(list.Row(1)->Text(), L"1.3.2025");
+
+    RECT placed{}, area{};
+    center->GetWindowRect(&placed);
+    ::GetWindowRect(::GetDlgItem(center->GetSafeHwnd(), CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), &area);
+    const std::string geometry = std::to_string(placed.right - placed.left) + "x" +
+                                 std::to_string(placed.bottom - placed.top) + "+" + std::to_string(placed.left) +
+                                 "+" + std::to_string(placed.top);
+    for (int i = 0; i < 10; ++i) mwtest::Pump();
+    const std::string shot = sonvera::testing::ScreenshotPath("newsfeed-days-x11.png");
+    ASSERT_EQ(RunTool({"import", "-window", "root", "-crop", geometry, "+repage", shot}).exitCode, 0);
+    const int band = COV_NewsFeedCenterDlg::kRowHeight;
+    const int cellLeft = area.right - COV_NewsFeedCenterDlg::kDateCellWidth - placed.left;
+    const char* const days[] = {"24.12.2026", "1.3.2025"};
+    for (int row = 0; row < 2; ++row) {
+      const sonvera::testing::OcrText read =
+          sonvera::testing::ReadPictureText(shot, cellLeft, area.top - placed.top + row * band,
+                                            COV_NewsFeedCenterDlg::kDateCellWidth, 24, {7, 400});
+      ASSERT_TRUE(read.ok) << read.error;
+      EXPECT_TRUE(sonvera::testing::TextShows(read.text, days[row], 1)) << read.text;
+    }
+
+    // "Löschen" on the current row: the control confirms, the row goes.
+    RECT remove{};
+    ::GetWindowRect(::GetDlgItem(center->GetSafeHwnd(), CJorvoNewsFeedDropdownDlg::IDC_DELETE), &remove);
+    ASSERT_TRUE(sonvera::testing::XClickAt((remove.left + remove.right) / 2, (remove.top + remove.bottom) / 2));
+    ASSERT_TRUE(PumpUntil([&] { return list.GetRowCount() == 1; }));
+    EXPECT_EQ(actions.kinds, std::vector<int>{5});
+    EXPECT_EQ(list.Row(0)->Text(), L"1.3.2025");
+    EXPECT_TRUE(news.GetControl()->IsDeleted(81));
+    EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 1/1");
+    news.GetControl()->RemoveListener(&actions);
     center->Close();
     news.DestroyWindow();
   }
