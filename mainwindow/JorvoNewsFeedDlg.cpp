@@ -112,7 +112,14 @@ CJorvoNewsFeedDlg::~CJorvoNewsFeedDlg() {
   m_pControl.reset();
 }
 
-void CJorvoNewsFeedDlg::CloseDropdown() { m_pDropdown.reset(); }
+void CJorvoNewsFeedDlg::CloseDropdown() {
+  if (m_pDropdown != nullptr) {
+    // The centre forgets the button before it goes.
+    m_pDropdown->View().DetachOpener();
+    m_pDropdown->View().CloseDropDown();
+  }
+  m_pDropdown.reset();
+}
 
 void CJorvoNewsFeedDlg::MapLayoutControls() { RegisterControl(L"IDC_NEWSFEED_LED", IDC_NEWSFEED_LED, &m_led, this); }
 
@@ -226,21 +233,19 @@ bool CJorvoNewsFeedDlg::HasClosingMessages() { return m_pControl != nullptr && m
 
 void CJorvoNewsFeedDlg::ShowNews() {
   if (m_pControl == nullptr || GetSafeHwnd() == nullptr) return;
-  if (m_pDropdown != nullptr && m_pDropdown->IsOpen()) {
-    m_pDropdown->Close();
-    return;
-  }
   if (m_pDropdown == nullptr) m_pDropdown = std::make_unique<CJorvoNewsFeedDropdownDlg>(*m_pControl, this);
   if (m_pDropdown->GetSafeHwnd() == nullptr && !m_pDropdown->Create(CJorvoNewsFeedDropdownDlg::IDD, this)) {
     m_pDropdown.reset();
     return;
   }
-  // Below the button (the dialog's own rectangle while the button has no window).
-  RECT anchor{};
+  // Below the button (the dialog's own rectangle while the button has no
+  // window); the button's click opens the centre's drop-down, or closes it.
   HWND button = m_led.GetSafeHwnd() != nullptr ? m_led.GetSafeHwnd() : ::GetDlgItem(GetSafeHwnd(), IDC_NEWSFEED_LED);
-  if (button == nullptr || !::GetWindowRect(button, &anchor)) GetWindowRect(&anchor);
-  m_pDropdown->Open(anchor);
-  m_pControl->UpdateUnreadState();
+  m_pDropdown->SetAnchorWindow(button != nullptr ? button : GetSafeHwnd());
+  COV_NewsFeedCenterDlgView& view = m_pDropdown->View();
+  if (view.GetOpener() != &m_led) view.AttachOpener(&m_led);
+  if (!view.HandleOpenerMessage(&m_led, WM_LBUTTONUP, nullptr)) return;
+  if (m_pDropdown->IsOpen()) m_pControl->UpdateUnreadState();
 }
 
 LRESULT CJorvoNewsFeedDlg::ShowNewsTooltip(UINT /*id*/, void* /*record*/, LRESULT* /*result*/) {

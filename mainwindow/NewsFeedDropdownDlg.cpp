@@ -126,6 +126,7 @@ CJorvoNewsFeedDropdownDlg::CJorvoNewsFeedDropdownDlg(COV_NewsFeedControl& contro
   hooks.itemRead = [this](INewsFeedItem* item) { m_control.MarkRead(item->GetId()); };
   list.SetHooks(std::move(hooks));
   m_view.AddListener(this);
+  m_view.SetDropDown(this);
 }
 
 CJorvoNewsFeedDropdownDlg::~CJorvoNewsFeedDropdownDlg() {
@@ -239,6 +240,15 @@ void CJorvoNewsFeedDropdownDlg::RefreshOpener(HWND opener, bool highlight) {
 
 }
 
+bool CJorvoNewsFeedDropdownDlg::OpenDropDown() {
+  RECT anchor{};
+  HWND below = m_anchor != nullptr ? m_anchor : m_opener;
+  if (below == nullptr || !::GetWindowRect(below, &anchor)) {
+    if (CWnd* owner = GetParent()) owner->GetWindowRect(&anchor);
+  }
+  return Open(anchor);
+}
+
 bool CJorvoNewsFeedDropdownDlg::IsOpen() const { return GetSafeHwnd() != nullptr && IsWindowVisible(); }
 
 void CJorvoNewsFeedDropdownDlg::Reload() {
@@ -298,7 +308,9 @@ void CJorvoNewsFeedDropdownDlg::OnViewEvent(INewsFeedView* /*sender*/, TNewsFeed
 }
 
 bool CJorvoNewsFeedDropdownDlg::OnOpenerCaption(void* /*sender*/, int /*category*/, const std::wstring& caption) {
-  if (m_view.GetOpener() != nullptr || m_opener == nullptr || !::IsWindow(m_opener)) return false;
+  // A skinned button with its window takes the caption from the view.
+  const bool skinned = m_view.GetOpener() != nullptr && m_view.GetOpener()->GetSafeHwnd() != nullptr;
+  if (skinned || m_opener == nullptr || !::IsWindow(m_opener)) return false;
   ::SetWindowTextW(m_opener, caption.c_str());
   ::InvalidateRect(m_opener, nullptr, FALSE);
   return true;

@@ -26,7 +26,7 @@
 #include "online/news/NewsRowView.h"
 #include "skin/controls/UniButton.h"
 
-class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog, public COV_NewsFeedViewListener {
+class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog, public COV_NewsFeedViewListener, public INewsFeedDropDown {
  public:
   enum : UINT {
     IDD = 1412,
@@ -85,6 +85,14 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog, public COV_NewsFeedView
   int GetIndex() const;
   // The view and its list (tests).
   const COV_NewsFeedCenterDlgView& GetView() const { return m_view; }
+  COV_NewsFeedCenterDlgView& View() { return m_view; }
+  // The window the drop-down hangs below (the news button).
+  void SetAnchorWindow(HWND anchor) { m_anchor = anchor; }
+
+  // The centre view's drop-down: open below the anchor window, closed.
+  bool IsDropDownOpen() const override { return IsOpen(); }
+  bool OpenDropDown() override;
+  void CloseDropDown() override { Close(); }
   std::wstring GetControlText(UINT id) const;
   bool IsControlEnabled(UINT id) const;
   bool IsControlShown(UINT id) const;
@@ -118,4 +126,5 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog, public COV_NewsFeedView
   COV_NewsFeedCenterDlgView m_view;
   CNewsRowView m_row;
   HWND m_opener = nullptr;
+  HWND m_anchor = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "online/news/NewsFeedItems.h"
 #include "online/news/OvNewsFeed.h"
+#include "platform/win32/user/Messages.h"
 #include "skin/controls/UniButton.h"
 
 // ---- listeners ----
@@ -175,6 +176,37 @@ bool COV_NewsFeedCenterDlgView::OnContainerControl(int code) {
     UpdateSelection();
     return false;
   }
+  return true;
+}
+
+void COV_NewsFeedCenterDlgView::Show(bool open) {
+  if (m_dropDown == nullptr) {
+    m_open = open || m_open;
+    return;
+  }
+  if (!m_dropDown->IsDropDownOpen()) m_dropDown->OpenDropDown();
+}
+
+void COV_NewsFeedCenterDlgView::CloseDropDown() {
+  if (m_dropDown != nullptr) m_dropDown->CloseDropDown();
+  m_open = false;
+}
+
+bool COV_NewsFeedCenterDlgView::HandleOpenerMessage(void* context, UINT message, int* value) {
+  if (m_dropDown == nullptr || m_opener == nullptr || context != m_opener || message != WM_LBUTTONUP) return false;
+  if (m_dropDown->IsDropDownOpen())
+    m_dropDown->CloseDropDown();
+  else
+    m_dropDown->OpenDropDown();
+  if (value != nullptr) *value = m_dropDown->IsDropDownOpen() ? 1 : 0;
+  return true;
+}
+
+bool COV_NewsFeedCenterDlgView::CreateEmbedded(COV_NewsFeedItemsCollection* collection, int /*templateId*/,
+                                               void* dialog) {
+  if (collection == nullptr || dialog == nullptr) return false;
+  Fill(collection);
+  UpdateSelection();
   return true;
 }
 

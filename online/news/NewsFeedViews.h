@@ -95,6 +95,17 @@ class INewsFeedView : public COV_NewsFeedViewListenerAccu {
   using COV_NewsFeedViewListenerAccu::FireViewEvent;
 };
 
+// The drop-down the news centre hangs in below its opener (the main
+// window's window): the centre view opens and closes it.
+class INewsFeedDropDown {
+ public:
+  virtual ~INewsFeedDropDown() = default;
+  virtual bool IsDropDownOpen() const = 0;
+  // Shows the drop-down below the opener; false when it has no window.
+  virtual bool OpenDropDown() = 0;
+  virtual void CloseDropDown() = 0;
+};
+
 // What the news centre's opener shows: its caption and the two images it
 // blinks between, and whether the images run.
 struct TNewsFeedOpenerState {
@@ -109,14 +120,33 @@ class COV_NewsFeedCenterDlgView : public INewsFeedView {
   // The captions and texts from the configuration; placement from its flags.
   bool Create(const TNewsFeedConfig& config, const TNewsFeedViewTexts& texts) override;
   // The opener the caption goes to (a skinned button; null: only the listeners hear it).
-  void AttachOpener(COV_UniButton* opener) { m_opener = opener; }
+  bool AttachOpener(COV_UniButton* opener) {
+    m_opener = opener;
+    return opener != nullptr;
+  }
+  // The opener is forgotten: its messages open nothing, its caption and
+  // blinking are left alone from now on.
+  void DetachOpener() { m_opener = nullptr; }
   COV_UniButton* GetOpener() const { return m_opener; }
+  // The drop-down the centre is shown in (null: none; Show only notes it).
+  void SetDropDown(INewsFeedDropDown* dropDown) { m_dropDown = dropDown; }
+  // A message of the opener: its click (WM_LBUTTONUP) opens the drop-down
+  // when it is hidden and closes it when it is open. False for another
+  // sender or message, or without drop-down.
+  bool HandleOpenerMessage(void* context, UINT message, int* value);
+  // The drop-down closes (the opener then shows no category).
+  void CloseDropDown();
+  bool IsDropDownOpen() const { return m_dropDown != nullptr ? m_dropDown->IsDropDownOpen() : m_open; }
+  // The centre embedded in another dialog: the collection's rows fill the
+  // list; false without collection or dialog.
+  bool CreateEmbedded(COV_NewsFeedItemsCollection* collection, int templateId, void* dialog);
   bool Fill(COV_NewsFeedItemsCollection* collection) override;
   int UpdateSelection() override;
   void SetHighlight(bool on) override { m_highlight = on; }
   bool IsHighlighted() const { return m_highlight; }
   void UpdateOpener(bool noUnread) override;
-  void Show(bool open) override { m_open = open || m_open; }
+  // Opens the drop-down when it is hidden; an open one is left alone.
+  void Show(bool open) override;
   int GetRowCount() const override { return m_dialog.GetRowCount(); }
   bool GetSelectedTitle(std::wstring* title) const override;
   bool HasItems() const { return m_hasItems; }
@@ -137,6 +167,7 @@ class COV_NewsFeedCenterDlgView : public INewsFeedView {
  private:
   COV_NewsFeedCenterDlg m_dialog;
   COV_UniButton* m_opener = nullptr;
+  INewsFeedDropDown* m_dropDown = nullptr;
   TNewsFeedViewTexts m_texts;
   unsigned m_flags = 0;
   int m_placement = 8;

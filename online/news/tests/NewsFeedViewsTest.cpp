@@ -20,6 +20,7 @@
 #include "online/news/OvNewsFeed.h"
 #include "online/news/tests/NewsFeedServer.h"
 #include "platform/testing/Tool.h"
+#include "skin/controls/UniButton.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
@@ -781,3 +782,106 @@ TEST(NewsFeedControlRefresh, ThePopUpShowsTheFirstUnreadItemOfItsKindAndReadsItW
   control.Stop();
   SetOnlineComponentFactory(nullptr);
 }
+
+namespace {
+
+// The centre's drop-down as the view drives it: the opener's click toggles
+// it, Show opens only a hidden one, CloseDropDown closes it, and a detached
+// opener opens nothing.
+TEST(NewsFeedCenterDropDown, TheOpenersClickTogglesItAndADetachedOpenerOpensNothing) {
+  struct DropDown : INewsFeedDropDown {
+    bool open = false;
+    int opened = 0, closed = 0;
+    bool IsDropDownOpen() const override { return open; }
+    bool OpenDropDown() override {
+      ++opened;
+      open = true;
+      return true;
+    }
+    void CloseDropDown() override {
+      ++closed;
+      open = false;
+    }
+  } dropDown;
+  COV_NewsFeedCenterDlgView view;
+  ASSERT_TRUE(view.Create(TNewsFeedConfig(), TNewsFeedViewTexts()));
+  COV_UniButton opener, other;
+  int value = -1;
+  // Without a drop-down nothing is handled.
+  EXPECT_FALSE(view.HandleOpenerMessage(&opener, WM_LBUTTONUP, &value));
+  view.SetDropDown(&dropDown);
+  EXPECT_FALSE(view.HandleOpenerMessage(&opener, WM_LBUTTONUP, &value));  // no opener yet
+  ASSERT_TRUE(view.AttachOpener(&opener));
+  struct Case {
+    void* sender;
+    UINT message;
+    bool handled;
+    bool openAfter;
+  } cases[] = {
+      {&opener, WM_LBUTTONUP, true, true},   {&opener, WM_LBUTTONDOWN, false, true},
+      {&other, WM_LBUTTONUP, false, true},   {&opener, WM_LBUTTONUP, true, false},
+      {&opener, WM_LBUTTONUP, true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(view.HandleOpenerMessage(c.sender, c.message, &value), c.handled) << c.message;
+    EXPECT_EQ(dropDown.open, c.openAfter) << c.message;
+    EXPECT_EQ(view.IsDropDownOpen(), c.openAfter);
+    if (c.handled) EXPECT_EQ(value, c.openAfter ? 1 : 0);
+  }
+  EXPECT_EQ(dropDown.opened, 2);
+  // An open drop-down is left alone by Show; a closed one opens.
+  view.Show(true);
+  EXPECT_EQ(dropDown.opened, 2);
+  view.CloseDropDown();
+  EXPECT_FALSE(dropDown.open);
+  EXPECT_EQ(dropDown.closed, 2);
+  view.Show(true);
+  EXPECT_EQ(dropDown.opened, 3);
+  view.CloseDropDown();
+  // Detached, the old opener's click opens nothing.
+  view.DetachOpener();
+  EXPECT_EQ(view.GetOpener(), nullptr);
+  EXPECT_FALSE(view.HandleOpenerMessage(&opener, WM_LBUTTONUP, &value));
+  EXPECT_FALSE(dropDown.open);
+}
+
+TEST(NewsFeedCenterDropDown, EmbeddedTheCentreListsTheCollection) {
+  COV_NewsFeedItemsCollection collection;
+  Item(collection, 1, 100);
+  Item(collection, 2, 200);
+  Item(collection, 3, 300, 3, 4);  // a pop-up item is not listed
+  COV_NewsFeedCenterDlgView view;
+  ASSERT_TRUE(view.Create(TNewsFeedConfig(), TNewsFeedViewTexts()));
+  int host = 0;
+  EXPECT_FALSE(view.CreateEmbedded(nullptr, 1412, &host));
+  EXPECT_FALSE(view.CreateEmbedded(&collection, 1412, nullptr));
+  EXPECT_EQ(view.GetRowCount(), 0);
+  ASSERT_TRUE(view.CreateEmbedded(&collection, 1412, &host));
+  EXPECT_EQ(view.GetRowCount(), 2);
+  EXPECT_EQ(view.Dialog().Row(0)->Item()->GetId(), 2);
+  EXPECT_EQ(view.Dialog().Caption(), L"Nachrichten: 1/2");
+}
+
+// The list's column set-up from the configuration's text, split at its
+// first double quote.
+TEST(NewsFeedCenterList, SetupListSplitsTheColumnsTextAtItsFirstQuote) {
+  struct Case {
+    std::wstring text;
+    bool taken;
+    std::wstring widths, data;
+  } cases[] = {
+      {L"", false, L"", L""},
+      {L"80,275\"Datum\",\"Nachricht\"", true, L"1,80,275", L"\"\",\"Datum\",\"Nachricht\""},
+      {L"355", true, L"1,355", L"\"\","},
+      {L"\"a\"\"b\"", true, L"1,", L"\"\",\"a\"\"b\""},
+  };
+  for (const Case& c : cases) {
+    COV_NewsFeedCenterDlg list;
+    EXPECT_EQ(list.SetupList(c.text), c.taken) << c.text;
+    EXPECT_EQ(list.Columns().names, c.taken ? L"0,1,2" : L"") << c.text;
+    EXPECT_EQ(list.Columns().widths, c.widths) << c.text;
+    EXPECT_EQ(list.Columns().data, c.data) << c.text;
+  }
+}
+
+}  // namespace
