@@ -20,6 +20,7 @@
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/VideoMonitorSteps.h"
 #include "online/news/tests/NewsFeedServer.h"
+#include "platform/testing/Ocr.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
@@ -111,8 +112,9 @@ TEST(NewsCenterProgram, NewsCenterDropsDownBelowItsButton) {
   ASSERT_TRUE(server.ok());
   server.Put("news.xml",
              "<newsfeed>"
-             "<item id=\"1\" kind=\"2\" title=\"Neue Version\" url=\"https://example.org/a\">Jetzt laden</item>"
-             "<item id=\"2\" kind=\"1\" title=\"Workshop\">Mischen lernen</item>"
+             "<item id=\"1\" kind=\"2\" title=\"Neue Version\" url=\"https://example.org/a\" "
+             "date=\"2026-12-31\">Jetzt laden</item>"
+             "<item id=\"2\" kind=\"1\" title=\"Workshop\" date=\"2026-12-24\">Mischen lernen</item>"
              "</newsfeed>");
   ASSERT_TRUE(SetIniValue(common + "/Installation.ini", "WEB", "NewsFeedURL",
                           sonvera::win32::WideToUtf8(server.Url("news.xml"))));
@@ -143,6 +145,16 @@ TEST(NewsCenterProgram, NewsCenterDropsDownBelowItsButton) {
   EXPECT_LE(center.x + center.width, 1280);
   EXPECT_TRUE(center.x == window.x + 790 || center.x + center.width == 1280) << center.x;
   const std::string unread = Picture(center, "newscenter-program.png");
+  // The rows' days stand at their right, newest first (read by tesseract
+  // from the upper right of the News Center).
+  {
+    const sonvera::testing::OcrText read =
+        sonvera::testing::ReadPictureText(unread, center.width - 130, 0, 130, center.height * 3 / 5);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "31.12.2026", 1)) << read.text;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "24.12.2026", 1)) << read.text;
+    EXPECT_LT(read.text.find("31.12"), read.text.find("24.12")) << read.text;
+  }
   // The first message turns read (its title no longer bold) once it was
   // current for four ticks of the one-second read timer.
   bool turned = false;
