@@ -330,6 +330,7 @@ bool COV_NewsFeedControl::Synchronize(int flag) {
       m_sync.reset();
       return false;
     }
+    m_sync->AddListener(this);
   }
   auto fetch = std::make_shared<Fetch>();
   fetch->flag = flag;
@@ -521,9 +522,10 @@ void COV_NewsFeedControl::OnSynchronizedInGuiThread(int /*count*/, bool flag, bo
   FireNewsFeedChanged(this, bits);
 }
 
-void COV_NewsFeedControl::OnGetApplicationInfo(void* /*sender*/, TNewsFeedAppInfo* info) {
-  if (info == nullptr) return;
+bool COV_NewsFeedControl::OnGetApplicationInfo(void* /*sender*/, TNewsFeedAppInfo* info) {
+  if (info == nullptr) return false;
   if (!FireGetApplicationInfo(this, info)) *info = m_config.appInfo;
+  return true;
 }
 
 void COV_NewsFeedControl::OnViewNotify(int a, int b, int c, int d) { FireNewsFeedViewNotify(a, b, c, d); }

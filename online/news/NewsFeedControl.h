@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "online/news/NewsFeedConfig.h"
+#include "online/news/NewsFeedItems.h"
 #include "online/news/NewsFeedViews.h"
 
 class COVIniFile;
@@ -160,6 +161,7 @@ bool SaveState(COVIniFile& ini, const NewsFeedItemStates& states, int lastUpdate
 // listeners, so collection and listeners are only touched on the GUI thread.
 class COV_NewsFeedControl : public INewsFeedControl,
                             public COV_NewsFeedControlListenerAccu,
+                            public COV_NewsFeedCollectionSynchronizerListener,
                             public COV_NewsFeedViewListener {
  public:
   COV_NewsFeedControl();
@@ -201,9 +203,9 @@ class COV_NewsFeedControl : public INewsFeedControl,
   // asked). The bits are cleared afterwards.
   void OnSynchronizedInGuiThread(int count, bool flag, bool hasNew);
   bool IsFirstSynchronizationDone() const { return m_firstSyncDone; }
-  // The application information: the listeners fill it; when none answers
-  // true, the configuration's is copied in.
-  void OnGetApplicationInfo(void* sender, TNewsFeedAppInfo* info);
+  // The application information the synchroniser asks for: the listeners
+  // fill it; when none answers true, the configuration's is copied in.
+  bool OnGetApplicationInfo(void* sender, TNewsFeedAppInfo* info) override;
   // The owner goes: the callback window is destroyed, no notification
   // reaches the control any more.
   void Close();

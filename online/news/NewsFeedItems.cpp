@@ -1,6 +1,9 @@
 #include "online/news/NewsFeedItems.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
 #include <cstdio>
 #include <cwchar>
 #include <set>
@@ -170,9 +173,150 @@ COV_NewsFeedCollectionSynchronizer::COV_NewsFeedCollectionSynchronizer() = defau
 
 // The back end (and with it the component's worker) goes before the rest; a
 // notification that still comes meanwhile is dropped, never applied.
+// The synchroniser's face to the component: the two application
+// information callbacks, counted as COM objects are. The synchroniser
+// detaches it before it goes; a late call then answers E_FAIL.
+class CNewsFeedAppInfoHost final : public IOvZomraCB_ApplicationInfo, public IOvCB_AppInfo {
+ public:
+  explicit CNewsFeedAppInfoHost(COV_NewsFeedCollectionSynchronizer* owner) : m_owner(owner) {}
+  void Detach() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_owner = nullptr;
+  }
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IOvZomraCB_ApplicationInfo) {
+      *out = static_cast<IOvZomraCB_ApplicationInfo*>(this);
+    } else if (riid == IID_IOvCB_AppInfo) {
+      *out = static_cast<IOvCB_AppInfo*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
+  ULONG Release() override {
+    const long left = --m_refs;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+  HRESULT GetApplicationInfo(void* record2084) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_owner != nullptr ? m_owner->GetApplicationInfo(record2084) : E_FAIL;
+  }
+  HRESULT GetAppInfo(int kind, TOvAppInfoBuffer* buffers, int* count) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_owner != nullptr ? m_owner->GetAppInfo(kind, buffers, count) : E_FAIL;
+  }
+
+ private:
+  ~CNewsFeedAppInfoHost() = default;
+  std::mutex m_lock;
+  COV_NewsFeedCollectionSynchronizer* m_owner;
+  std::atomic<long> m_refs{1};
+};
+
 COV_NewsFeedCollectionSynchronizer::~COV_NewsFeedCollectionSynchronizer() {
   SetCarrier([](int, int) {});
   m_backEnd.reset();
+  if (m_host != nullptr) {
+    m_host->Detach();
+    m_host->Release();
+  }
+}
+
+IUnknown* COV_NewsFeedCollectionSynchronizer::HostObject() const {
+  return m_host != nullptr ? static_cast<IOvZomraCB_ApplicationInfo*>(m_host) : nullptr;
+}
+
+namespace {
+
+// A text into a buffer of `units` wide characters, cut to fit, terminated.
+void CopyText(const std::wstring& text, wchar_t* to, size_t units) {
+  if (to == nullptr || units == 0) return;
+  const size_t n = std::min(text.size(), units - 1);
+  std::wmemcpy(to, text.data(), n);
+  to[n] = L'\0';
+}
+
+bool Usable(const TOvAppInfoBuffer& buffer) {
+  return buffer.data != nullptr && buffer.size >= static_cast<int>(sizeof(wchar_t));
+}
+
+}  // namespace
+
+HRESULT COV_NewsFeedCollectionSynchronizer::GetApplicationInfo(void* record2084) {
+  if (record2084 == nullptr) return E_INVALIDARG;
+  TNewsFeedAppInfo info;
+  if (!m_firingInfo) {
+    m_firingInfo = true;
+    for (COV_NewsFeedCollectionSynchronizerListener* listener : m_listeners) listener->OnGetApplicationInfo(this, &info);
+    m_firingInfo = false;
+  }
+  auto* bytes = static_cast<unsigned char*>(record2084);
+  constexpr size_t kOffsets[4] = {4, 524, 1044, 1564};
+  for (int p = 0; p < 4; ++p) {
+    const wchar_t* path = info.paths[p];
+    const size_t length = wcsnlen(path, TNewsFeedAppInfo::kPathChars);
+    // 260 UTF-16 units, the last one the terminator.
+    char16_t block[TNewsFeedAppInfo::kPathChars] = {};
+    size_t units = 0;
+    for (size_t i = 0; i < length; ++i) {
+      const char32_t c = static_cast<char32_t>(path[i]);
+      const size_t need = c > 0xFFFF ? 2 : 1;
+      if (units + need > TNewsFeedAppInfo::kPathChars - 1) break;
+      if (need == 2) {
+        block[units++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        block[units++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        block[units++] = static_cast<char16_t>(c);
+      }
+    }
+    std::memcpy(bytes + kOffsets[p], block, sizeof block);
+  }
+  return S_OK;
+}
+
+HRESULT COV_NewsFeedCollectionSynchronizer::GetAppInfo(int kind, TOvAppInfoBuffer* buffers, int* count) {
+  if (buffers == nullptr || count == nullptr || *count <= 0) return E_INVALIDARG;
+  const int given = *count;
+  TNewsFeedAppInfo info;
+  if (!m_firingInfo) {
+    m_firingInfo = true;
+    for (COV_NewsFeedCollectionSynchronizerListener* listener : m_listeners) listener->OnGetApplicationInfo(this, &info);
+    m_firingInfo = false;
+  }
+  auto units = [](const TOvAppInfoBuffer& b) { return static_cast<size_t>(b.size) / sizeof(wchar_t); };
+  *count = 0;
+  switch (kind) {
+    case 1:
+      if (buffers[0].data != nullptr && buffers[0].size >= static_cast<int>(sizeof(int))) {
+        std::memcpy(buffers[0].data, &info.number, sizeof info.number);
+        *count = 1;
+      }
+      break;
+    case 2:
+      if (Usable(buffers[0])) {
+        CopyText(info.text1, static_cast<wchar_t*>(buffers[0].data), units(buffers[0]));
+        *count = 1;
+      }
+      break;
+    case 3:
+      if (Usable(buffers[0])) {
+        CopyText(info.text2, static_cast<wchar_t*>(buffers[0].data), units(buffers[0]));
+        *count = 1;
+        if (given >= 2 && Usable(buffers[1])) {
+          CopyText(info.text3, static_cast<wchar_t*>(buffers[1].data), units(buffers[1]));
+          *count = 2;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return S_OK;
 }
 
 void COV_NewsFeedCollectionSynchronizer::AddListener(COV_NewsFeedCollectionSynchronizerListener* listener) {
@@ -192,6 +336,10 @@ bool COV_NewsFeedCollectionSynchronizer::Init(const TNewsFeedConfig& config, COV
   m_referenceDate = newsfeed::ReferenceDateOf(config.installDate, Now());
   m_hasReference = true;
   m_backEnd.reset(new COvNewsFeed(this, (m_updateFlags & 4) != 0));
+  if (m_host == nullptr) m_host = new CNewsFeedAppInfoHost(this);
+  // The component's questions for the application information reach us
+  // through the back end's host.
+  m_backEnd->SetHost(HostObject());
   return true;
 }
 

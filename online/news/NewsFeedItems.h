@@ -154,7 +154,12 @@ class COV_NewsFeedCollectionSynchronizerListener {
   // flag: bit 0 of the notification's flags; hasNew: an item came whose id
   // the collection did not hold before.
   virtual void OnSynchronized(void* /*sender*/, int /*count*/, bool /*flag*/, bool /*hasNew*/) {}
+  // The component asks for the application information: the listener
+  // fills the record (true when it did).
+  virtual bool OnGetApplicationInfo(void* /*sender*/, TNewsFeedAppInfo* /*info*/) { return false; }
 };
+
+class CNewsFeedAppInfoHost;
 
 class COV_NewsFeedCollectionSynchronizer : public IOvZomraCB_NewsFeedListener {
  public:
@@ -175,6 +180,21 @@ class COV_NewsFeedCollectionSynchronizer : public IOvZomraCB_NewsFeedListener {
   // Messages of that kind (1, 2, 3) in the last notification with flag bit 0.
   int GetNewCount(int kind) const;
   bool ShowMessageWindow(TZomraNewsPopup* request);
+
+  // What the component asks of its host (the back end's host object, so
+  // its relays reach them), answered from the listeners' application
+  // information:
+  // - GetApplicationInfo: the four paths into the component's 2084-byte
+  //   record, each as UTF-16 in its 260-unit block at bytes 4, 524, 1044
+  //   and 1564 (cut to fit, always terminated); the size field is kept.
+  // - GetAppInfo: kind 1 the number, kind 2 the first text, kind 3 the
+  //   second and, with room for two, the third text, each into its buffer
+  //   cut to the buffer's size in wide characters; count says how many
+  //   buffers were filled. E_INVALIDARG without buffers or count.
+  HRESULT GetApplicationInfo(void* record2084);
+  HRESULT GetAppInfo(int kind, TOvAppInfoBuffer* buffers, int* count);
+  // The host object the back end asks (one reference held by the back end).
+  IUnknown* HostObject() const;
 
   // The component's notification, on the component's thread. With a carrier
   // set it is handed to the carrier, which brings it to the owner's thread
@@ -201,6 +221,8 @@ class COV_NewsFeedCollectionSynchronizer : public IOvZomraCB_NewsFeedListener {
   int m_counters[3] = {0, 0, 0};
   int m_updateFlags = 0;
   bool m_firing = false;
+  bool m_firingInfo = false;
+  CNewsFeedAppInfoHost* m_host = nullptr;  // one reference of our own
   std::mutex m_carrierLock;
   std::function<void(int, int)> m_carrier;
   std::function<int64_t()> m_clock;

@@ -2,7 +2,10 @@
 // messages once, read states kept in the all-users program ini.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "online/news/NewsFeedControl.h"
 #include "online/news/NewsFeedItems.h"
 #include "online/news/NewsFeedViews.h"
+#include "online/news/OvListenerBase.h"
 #include "online/news/tests/NewsFeedServer.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -424,6 +428,95 @@ TEST(NewsFeedControlListeners, MasksReentryTemplateAndApplicationInformation) {
   control.OnViewEvent(&update);
   EXPECT_EQ(all.heard.back(), "info");
   EXPECT_EQ(actionsOnly.heard.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string Block(const OvByteArray& record, size_t offset) {
+  std::u16string text;
+  for (size_t i = offset; i + 1 < offset + 520 && i + 1 < record.size(); i += 2) {
+    const char16_t unit = static_cast<char16_t>(record[i] | (record[i + 1] << 8));
+    if (unit == 0) break;
+    text += unit;
+  }
+  return text;
+}
+
+// The component's questions for the application information, as its
+// relays ask the back end's host: the main window's answer (through the
+// control's listeners) or, when nobody answers, the configuration's.
+TEST(NewsFeedApplicationInfo, TheComponentsRelaysGetTheListenersOrTheConfigurationsAnswer) {
+  struct MainWindow : COV_NewsFeedControlListener {
+    bool answers = true;
+    bool OnGetApplicationInfo(COV_NewsFeedControl*, TNewsFeedAppInfo* info) override {
+      if (!answers) return false;
+      std::wcscpy(info->paths[0], L"/opt/sonvera/\u00e4");
+      // A full block: 259 characters and the terminator.
+      const std::wstring full = L"/etc/" + std::wstring(254, L'x');
+      std::wcsncpy(info->paths[1], full.c_str(), TNewsFeedAppInfo::kPathChars - 1);
+      info->number = 5;
+      info->text1 = L"sonvera";
+      info->text2 = L"/opt/sonvera/install.cfg";
+      info->text3 = std::wstring(100, L'y');  // longer than a 260-byte buffer holds
+      return true;
+    }
+  } main;
+  NewsFeedItemStates states;
+  TNewsFeedConfig config = Config(L"https://news.example/feed.xml", &states);
+  config.appInfo.number = 9;
+  config.appInfo.text2 = L"C:\\config\\install.cfg";
+  COV_NewsFeedControl control;
+  control.AddListener(&main);
+  ASSERT_TRUE(control.Init(config));
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedCollectionSynchronizer sync;
+  sync.AddListener(&control);
+  ASSERT_TRUE(sync.Init(config, &collection));
+  ASSERT_NE(sync.BackEnd(), nullptr);
+  const std::wstring appInfoIid = ovonline::IidText(IID_IOvZomraCB_ApplicationInfo);
+  const std::wstring requestIid = ovonline::IidText(IID_IOvCB_AppInfo);
+
+  OvByteArray record;
+  ASSERT_EQ(sync.BackEnd()->InvokeWithResult(appInfoIid.c_str(), 1, &record, 0, nullptr), S_OK);
+  ASSERT_EQ(record.size(), 2084u);
+  int size = 0;
+  std::memcpy(&size, record.data(), sizeof size);
+  EXPECT_EQ(size, 2084);
+  EXPECT_EQ(Block(record, 4), u"/opt/sonvera/\u00e4");
+  EXPECT_EQ(Block(record, 524), u"/etc/" + std::u16string(254, u'x'));
+  EXPECT_EQ(Block(record, 1044), u"");
+
+  auto ask = [&](int kind, TOvAppInfoRequest* answer) {
+    auto request = std::make_unique<TOvAppInfoRequest>();
+    std::memset(static_cast<void*>(request.get()), 0, sizeof *request);
+    request->kind = kind;
+    OvByteArray io(sizeof *request);
+    std::memcpy(io.data(), request.get(), sizeof *request);
+    ASSERT_EQ(sync.BackEnd()->InvokeWithResult(requestIid.c_str(), 2, &io, 0, nullptr), S_OK);
+    ASSERT_EQ(io.size(), sizeof *answer);
+    std::memcpy(static_cast<void*>(answer), io.data(), io.size());
+  };
+  auto answer = std::make_unique<TOvAppInfoRequest>();
+  ask(1, answer.get());
+  EXPECT_EQ(answer->answer, 5);
+  ask(2, answer.get());
+  EXPECT_EQ(std::wstring(answer->texts[0]), L"sonvera");
+  ask(3, answer.get());
+  EXPECT_EQ(answer->count, 2);
+  EXPECT_EQ(std::wstring(answer->texts[0]), L"/opt/sonvera/install.cfg");
+  // A buffer of 260 bytes holds 260 / sizeof(wchar_t) characters with the terminator.
+  EXPECT_EQ(std::wstring(answer->texts[1]), std::wstring(260 / sizeof(wchar_t) - 1, L'y'));
+
+  // Nobody answers: the configuration's information.
+  main.answers = false;
+  ask(3, answer.get());
+  EXPECT_EQ(answer->count, 2);
+  EXPECT_EQ(std::wstring(answer->texts[0]), L"C:\\config\\install.cfg");
+  EXPECT_EQ(std::wstring(answer->texts[1]), L"");
+  ask(1, answer.get());
+  EXPECT_EQ(answer->answer, 9);
 }
 
 }  // namespace
