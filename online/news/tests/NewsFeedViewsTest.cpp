@@ -826,7 +826,9 @@ TEST(NewsFeedCenterDropDown, TheOpenersClickTogglesItAndADetachedOpenerOpensNoth
     EXPECT_EQ(view.HandleOpenerMessage(c.sender, c.message, &value), c.handled) << c.message;
     EXPECT_EQ(dropDown.open, c.openAfter) << c.message;
     EXPECT_EQ(view.IsDropDownOpen(), c.openAfter);
-    if (c.handled) EXPECT_EQ(value, c.openAfter ? 1 : 0);
+    if (c.handled) {
+      EXPECT_EQ(value, c.openAfter ? 1 : 0);
+    }
   }
   EXPECT_EQ(dropDown.opened, 2);
   // An open drop-down is left alone by Show; a closed one opens.
