@@ -105,12 +105,7 @@ std::string TitleInFile(const fs::path& file) {
   return title;
 }
 
-std::string DatabaseFileHost() {
-  std::string host;
-  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(Map()->GetDatabaseFile().ToString()),
-                                sonvera::win32::MapPurpose::Create, host);
-  return host;
-}
+using maintenancetest::DatabaseFileHost;
 
 // isql-fb's titles of the library rows of a file name.
 std::set<std::string> LibraryTitles(const std::string& name) {

@@ -64,14 +64,9 @@ HRESULT WriteRow(const std::wstring& path, DWORD fileFlags = 0) {
   return result;
 }
 
-std::string DatabaseFileHost() {
-  std::string host;
-  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(Map()->GetDatabaseFile().ToString()),
-                                sonvera::win32::MapPurpose::Create, host);
-  return host;
-}
+using maintenancetest::DatabaseFileHost;
 
-bool HaveIsql() { return RunTool({"sh", "-c", "command -v isql-fb"}).exitCode == 0; }
+using maintenancetest::HaveIsql;
 
 // The file names isql-fb lists for the rows of a folder (its name as the
 // last part of the row's directory).

@@ -53,7 +53,7 @@ sonvera::testing::ToolResult Isql(const std::string& statements) {
                  {"ISC_USER=" + ovdba::ToUtf8(map->GetUser()), "ISC_PASSWORD=" + ovdba::ToUtf8(map->GetPasssword())});
 }
 
-bool HaveIsql() { return RunTool({"sh", "-c", "command -v isql-fb"}).exitCode == 0; }
+using maintenancetest::HaveIsql;
 
 HRESULT WriteRow(const std::wstring& path, const std::wstring& artist) {
   ovdba::TOVDBPtr<ovdba::IOVDBWrite> write;

@@ -47,21 +47,11 @@ HRESULT Open() {
   });
 }
 
-std::string DatabaseFileHost() {
-  std::string host;
-  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(Map()->GetDatabaseFile().ToString()),
-                                sonvera::win32::MapPurpose::Create, host);
-  return host;
-}
+using maintenancetest::DatabaseFileHost;
 
-sonvera::testing::ToolResult Isql(const std::string& statements) {
-  auto map = Map();
-  return RunTool({"isql-fb", "-q", "-ch", "UTF8", map->GetIbppServerName() + ":" + DatabaseFileHost()},
-                 statements + "\nQUIT;\n",
-                 {"ISC_USER=" + ovdba::ToUtf8(map->GetUser()), "ISC_PASSWORD=" + ovdba::ToUtf8(map->GetPasssword())});
-}
+using maintenancetest::Isql;
 
-bool HaveIsql() { return RunTool({"sh", "-c", "command -v isql-fb"}).exitCode == 0; }
+using maintenancetest::HaveIsql;
 
 // isql-fb's rows of the files whose title starts with `titlePrefix`, by
 // title: "FOLDER|NAME|ID|RATING|PLAYS".

@@ -132,14 +132,9 @@ HRESULT Library() {
   return result;
 }
 
-std::string DatabaseFileHost() {
-  std::string host;
-  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(Map()->GetDatabaseFile().ToString()),
-                                sonvera::win32::MapPurpose::Create, host);
-  return host;
-}
+using maintenancetest::DatabaseFileHost;
 
-bool HaveIsql() { return RunTool({"sh", "-c", "command -v isql-fb"}).exitCode == 0; }
+using maintenancetest::HaveIsql;
 
 // The file names isql-fb lists for a statement that selects C_Filename.
 std::set<std::string> IsqlNames(const std::string& select) {

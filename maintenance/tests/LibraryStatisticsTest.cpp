@@ -46,19 +46,9 @@ HRESULT Login() {
   return result;
 }
 
-std::string DatabaseFileHost() {
-  std::string host;
-  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(Map()->GetDatabaseFile().ToString()),
-                                sonvera::win32::MapPurpose::Create, host);
-  return host;
-}
+using maintenancetest::DatabaseFileHost;
 
-sonvera::testing::ToolResult Isql(const std::string& statements) {
-  auto map = Map();
-  return RunTool({"isql-fb", "-q", "-ch", "UTF8", map->GetIbppServerName() + ":" + DatabaseFileHost()},
-                 statements + "\nQUIT;\n",
-                 {"ISC_USER=" + ovdba::ToUtf8(map->GetUser()), "ISC_PASSWORD=" + ovdba::ToUtf8(map->GetPasssword())});
-}
+using maintenancetest::Isql;
 
 struct Record {
   std::wstring path;
@@ -245,7 +235,7 @@ class StoppingProgress : public CUserInterfaceCallback {
   int m_steps;
 };
 
-bool HaveIsql() { return RunTool({"sh", "-c", "command -v isql-fb"}).exitCode == 0; }
+using maintenancetest::HaveIsql;
 
 }  // namespace
 

@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "database/DBAccessMap.h"
 #include "database/DBDesign.h"
 #include "database/Errors.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/files/PathMapping.h"
 
 namespace maintenancetest {
 
@@ -40,5 +45,23 @@ inline ovdba::TOVDBPtr<ovdba::CDBAccessMap> Map() {
   ovdba::CDBAccessMap::GetInstance(map, true);
   return map;
 }
+
+// The library's database file as a host path.
+inline std::string DatabaseFileHost() {
+  std::string host;
+  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(Map()->GetDatabaseFile().ToString()),
+                                sonvera::win32::MapPurpose::Create, host);
+  return host;
+}
+
+// isql-fb on the library with the server's user: the statements, then QUIT.
+inline sonvera::testing::ToolResult Isql(const std::string& statements) {
+  auto map = Map();
+  return sonvera::testing::RunTool(
+      {"isql-fb", "-q", "-ch", "UTF8", map->GetIbppServerName() + ":" + DatabaseFileHost()}, statements + "\nQUIT;\n",
+      {"ISC_USER=" + ovdba::ToUtf8(map->GetUser()), "ISC_PASSWORD=" + ovdba::ToUtf8(map->GetPasssword())});
+}
+
+inline bool HaveIsql() { return sonvera::testing::RunTool({"sh", "-c", "command -v isql-fb"}).exitCode == 0; }
 
 }  // namespace maintenancetest
