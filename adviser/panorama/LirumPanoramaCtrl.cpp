@@ -646,13 +646,43 @@ void CLirumPanoramaCtrl::ClearRelationPath() {
 
 void CLirumPanoramaCtrl::PlaySongById(const std::uint64_t& songId) {
   if (m_pData == nullptr || songId == 0) return;
-  CFTFVItem* item = nullptr;
+  CLirumPanoramaSongInfo* found = nullptr;
   m_pData->Lock();
   for (CLirumPanoramaSongInfo* song : m_pData->GetSongs())
-    if (song->GetSongId() == songId) item = song->GetItem();
+    if (song->GetSongId() == songId && song->GetItem() != nullptr) found = song;
   m_pData->Unlock();
-  if (item == nullptr) return;
+  OnSongPlay(found);
+}
+
+void CLirumPanoramaCtrl::OnSongPlay(CLirumPanoramaSongInfo* song) {
+  if (song == nullptr || song->GetItem() == nullptr) return;
+  m_pPlayingSong = song;
+  m_bFrameChanged = true;
+  if (m_pData != nullptr) m_pData->SetPlayingItem(song);
+  CFTFVItem* item = song->GetItem();
   for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->OnSongActivated(item);
+}
+
+void CLirumPanoramaCtrl::FlyToSong(CLirumPanoramaSongInfo* song) {
+  if (song == nullptr) return;
+  const C3dVector at = PositionOf(*song);
+  m_movement.MoveTo(at.x, at.y, at.z);
+  m_bFrameChanged = true;
+}
+
+bool CLirumPanoramaCtrl::CanTakeKeys() { return m_hWnd != nullptr && IsWindowVisible(m_hWnd); }
+
+bool CLirumPanoramaCtrl::OnKeyCommand(UINT key1, UINT key2, UINT key3, BOOL pressed, int command) {
+  (void)key2;
+  (void)key3;
+  if (pressed && command != eNoAction && command != eAddToPlaylistEnd) {
+    // The view offers no edit on its songs: the user hears why nothing happens.
+    if (command >= eCut && command <= eSelectAll) ReportEditNotPossible(L"", command);
+    return true;
+  }
+  const bool used = m_movement.OnKey(key1, pressed != FALSE) != 0;
+  if (!pressed) m_bSelectionDirty = true;
+  return used;
 }
 
 void CLirumPanoramaCtrl::PublishSongText(bool withText, const std::uint64_t& songId) {
@@ -877,7 +907,12 @@ void CLirumPanoramaCtrl::OnDataUpdated() {
   m_bFrameChanged = true;
 }
 
-void CLirumPanoramaCtrl::OnPlayingSongChanged(CLirumPanoramaSongInfo*) {
+void CLirumPanoramaCtrl::OnPlayingSongChanged(CLirumPanoramaSongInfo* song) {
+  // The file view marks the song its player plays: the view looks at it.
+  if (song != nullptr) {
+    m_pPlayingSong = song;
+    FlyToSong(song);
+  }
   m_bSelectionDirty = true;
   m_bFrameChanged = true;
 }
@@ -933,6 +968,7 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       Rebuild();
       return 0;
     case WM_LBUTTONDOWN:
+      if (CActiveKeyTragetAggregator* keys = GetAggregator()) keys->SetActiveTarget(this);
       SetFocus(m_hWnd);
       SetCapture(m_hWnd);
       m_input.OnLButtonDown(static_cast<UINT>(wParam), x, y);
@@ -950,7 +986,8 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
-      if (m_movement.OnKey(static_cast<UINT>(wParam), message == WM_KEYDOWN) != 0) return 0;
+      if (OnKeyCommand(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam), message == WM_KEYDOWN, eNoAction))
+        return 0;
       break;
     default:
       break;

@@ -20,6 +20,7 @@
 #include "adviser/panorama/LirumPanoramaMovement.h"
 #include "adviser/panorama/LirumPanoramaPlayingProgress.h"
 #include "adviser/panorama/LirumPanoramaSongInfoModel.h"
+#include "appgui/ActiveKeyboardTarget.h"
 #include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
 
@@ -63,6 +64,7 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
                            public ILirumPanoramaPicking,
                            public ILirumPanoramaSonginfoMessages,
                            public ILirumPanoramaControlMessages,
+                           public CActiveKeyboardTarget,
                            public CListenerAccu<ISongSelectionFTFV> {
  public:
   static constexpr UINT kListId = 1645;
@@ -234,6 +236,24 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void RemoveDataListener(IPanoramaDataExchange* l) { m_dataExchange.RemoveListener(l); }
   // The song's file item is activated for the file views (they play it).
   void PlaySongById(const std::uint64_t& songId) override;
+  // A song to play: it becomes the playing song, the data remembers its
+  // place in the order, and the file views play its item.
+  void OnSongPlay(CLirumPanoramaSongInfo* song);
+  // The camera moves to look at the song from just in front of it (as far
+  // as its box lets it).
+  void FlyToSong(CLirumPanoramaSongInfo* song);
+
+  // ---- CActiveKeyboardTarget ----
+  // A key (virtual-key code, repeat, flags, pressed) or an edit command.
+  // Select-all tells that it cannot be done here; the other edit
+  // commands on the selection are not offered by the view and say so
+  // too; keys go to the camera's movement. True when used.
+  bool OnKeyCommand(UINT key1, UINT key2, UINT key3, BOOL pressed, int command);
+  bool OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pressed, int action) override {
+    return OnKeyCommand(key, repeat, flags, pressed, action);
+  }
+  // While the window exists and is visible.
+  bool CanTakeKeys() override;
 
   // ---- ILirumPanoramaDataNotify ----
   void OnDataState(int count) override;

@@ -1,8 +1,12 @@
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "adviser/panorama/LirumPanoramaDataType.h"
+#include "playlists/PlaylistView.h"
+#include "views/core/DBVCore.h"
+#include "views/core/FVCore.h"
 #include "views/lists/FVFileItem.h"
 
 // ---- song record ----
@@ -24,6 +28,23 @@ void CLirumPanoramaSongInfo::DetachItem() {
   CFTFVItem* item = m_pItem;
   m_pItem = nullptr;
   if (item != nullptr) item->Release();
+}
+
+void CLirumPanoramaSongInfo::CopyValuesFrom(const CLirumPanoramaSongInfo& other) {
+  if (&other == this) return;
+  m_coordinates = other.m_coordinates;
+  m_bMarked = other.m_bMarked;
+  m_bSelected = other.m_bSelected;
+  m_nScreenX = other.m_nScreenX;
+  m_nScreenY = other.m_nScreenY;
+  m_bInView = other.m_bInView;
+  m_bPath = other.m_bPath;
+  m_nPathKind = other.m_nPathKind;
+  if (other.m_pItem != m_pItem) {
+    if (other.m_pItem != nullptr) other.m_pItem->AddRef();
+    DetachItem();
+    m_pItem = other.m_pItem;
+  }
 }
 
 // ---- base ----
@@ -104,6 +125,11 @@ CFTFVItem* CLirumPanoramaDataFTFV::GetNextItem(CFTFVItem* item) {
 }
 
 int CLirumPanoramaDataFTFV::AddItem(CFTFVItem* item) {
+  if (m_nUpdateKind == 3) {
+    // A sort hands the items again in their new order; the songs stay.
+    if (dynamic_cast<CFVFileItem*>(item) != nullptr && IsOrdered()) m_ordered.push_back(item);
+    return 0;
+  }
   if (m_nUpdateKind != 0 && m_nUpdateKind != 1) return 0;
   if (m_pDefinition == nullptr || !m_bHasSimilarity) return 0;
   auto* file = dynamic_cast<CFVFileItem*>(item);
@@ -117,6 +143,7 @@ int CLirumPanoramaDataFTFV::AddItem(CFTFVItem* item) {
     m_songs.push_back(song);
     m_byItem[item] = song;
   }
+  if (IsOrdered()) m_ordered.push_back(item);
   ++m_nAddedCount;
   if (m_nUpdateKind == 1 && m_nStartCount != 0) m_changed.push_back(item);
   return 1;
@@ -136,11 +163,36 @@ void CLirumPanoramaDataFTFV::ReleaseAllSongs() {
   m_nStartCount = 0;
   m_nAddedCount = 0;
   m_changed.clear();
+  m_ordered.clear();
+  m_pPathStart = nullptr;
+  m_nOrderIndex = 0;
+}
+
+int CLirumPanoramaDataFTFV::OrderKindOf(CFTFVCore* core) {
+  if (core == nullptr) return eOrderNone;
+  if (dynamic_cast<IPlaylistView*>(core) != nullptr) return eOrderPlaylist;
+  CFTFVSortingState* state = nullptr;
+  core->GetRequestedSortState(&state);
+  int kind = eOrderNone;
+  if (state != nullptr) {
+    if (auto* sorting = dynamic_cast<CFVSortingState*>(state); sorting != nullptr && sorting->m_nReferenceTitleId != 0)
+      kind = eOrderSimilar;
+    else if (state->m_nColumn == kAlbumSortColumn)
+      kind = eOrderAlbum;
+    state->Release();
+  }
+  return kind;
 }
 
 void CLirumPanoramaDataFTFV::BeginUpdate(int kind, CFTFVCore* core) {
   if (core != nullptr) m_pCore = core;
   m_nUpdateKind = kind;
+  m_nPreviousOrderKind = m_nOrderKind;
+  m_nOrderKind = OrderKindOf(m_pCore);
+  if (kind == 0 || kind == 3) {
+    m_ordered.clear();
+    m_pPathStart = nullptr;
+  }
   if (kind == 0 || kind == 1) {
     // Asked once per update: the technology's access is a round trip to
     // its own thread, too slow for every item of a large library.
@@ -190,6 +242,8 @@ void CLirumPanoramaDataFTFV::RemoveItem(CFTFVItem* item, bool) {
     m_byItem.erase(item);
     m_songs.erase(std::remove(m_songs.begin(), m_songs.end(), song), m_songs.end());
   }
+  m_ordered.erase(std::remove(m_ordered.begin(), m_ordered.end(), item), m_ordered.end());
+  if (m_pPathStart == song) m_pPathStart = nullptr;
   song->DetachItem();
   song->Release();
   for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
@@ -211,8 +265,10 @@ void CLirumPanoramaDataFTFV::RemoveAllItems(int flag) {
   for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
 }
 
-void CLirumPanoramaDataFTFV::ShowItem(CFTFVItem* item, bool visible) {
-  if (CLirumPanoramaSongInfo* song = FindSong(item)) song->m_bMarked = visible;
+void CLirumPanoramaDataFTFV::ShowItem(CFTFVItem* item, bool visible) { SetItemMark(item, visible); }
+
+void CLirumPanoramaDataFTFV::SetItemMark(CFTFVItem* item, bool marked) {
+  if (CLirumPanoramaSongInfo* song = FindSong(item)) song->m_bMarked = marked;
 }
 
 bool CLirumPanoramaDataFTFV::IsItemShown(CFTFVItem* item) {
@@ -220,9 +276,83 @@ bool CLirumPanoramaDataFTFV::IsItemShown(CFTFVItem* item) {
   return song != nullptr && song->m_bMarked;
 }
 
-void CLirumPanoramaDataFTFV::MarkItem(CFTFVItem* item) {
+void CLirumPanoramaDataFTFV::MarkItem(CFTFVItem* item) { MarkPlayingItem(item); }
+
+void CLirumPanoramaDataFTFV::MarkPlayingItem(CFTFVItem* item) {
   CLirumPanoramaSongInfo* song = FindSong(item);
   if (song == nullptr) return;
   song->m_bMarked = true;
   for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnPlayingSongChanged(song);
+}
+
+void CLirumPanoramaDataFTFV::SetPlayingItem(CLirumPanoramaSongInfo* song) {
+  m_nOrderIndex = 0;
+  if (song == nullptr) return;
+  for (size_t i = 0; i < m_ordered.size(); ++i)
+    if (FindSong(m_ordered[i]) == song) {
+      m_nOrderIndex = static_cast<int>(i);
+      return;
+    }
+}
+
+CFTFVItem* CLirumPanoramaDataFTFV::FindNextSong(CFTFVItem* item, const std::set<int>& excluded, bool& noneFound) {
+  noneFound = true;
+  if (m_ordered.size() >= 2) {
+    auto at = std::find(m_ordered.begin(), m_ordered.end(), item);
+    CFTFVItem* last = nullptr;
+    for (auto next = at == m_ordered.end() ? m_ordered.begin() : at + 1; next != m_ordered.end(); ++next) {
+      CLirumPanoramaSongInfo* song = FindSong(*next);
+      if (song == nullptr) continue;
+      last = *next;
+      if (song->m_bMarked) {
+        noneFound = false;
+        return *next;
+      }
+    }
+    return last;
+  }
+  if (!m_ordered.empty()) return nullptr;
+  CLirumPanoramaSongInfo* from = FindSong(item);
+  if (from == nullptr) return nullptr;
+  // The nearest shown library song in space; far outliers never count.
+  constexpr double kFarthest = 500000.0;
+  CFTFVItem* best = nullptr;
+  double bestDistance = kFarthest;
+  OvOSAL::OvCriticalSectionLock guard(m_lock);
+  for (CLirumPanoramaSongInfo* song : m_songs) {
+    auto* file = dynamic_cast<CDBVFileItem*>(song->GetItem());
+    if (file == nullptr || song == from || !song->m_bMarked) continue;
+    int recordId = 0;
+    if (!file->GetFileId(&recordId) || excluded.count(recordId) != 0) continue;
+    double sum = 0;
+    for (size_t axis = 0; axis < 3; ++axis) {
+      const double d = static_cast<double>(song->GetCoordinate(axis)) - from->GetCoordinate(axis);
+      sum += d * d;
+    }
+    const double distance = std::sqrt(sum);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = file;
+    }
+  }
+  if (best != nullptr) noneFound = false;
+  return best;
+}
+
+bool CLirumPanoramaDataFTFV::RefreshSongInfo(CLirumPanoramaSongInfo& record) {
+  if (record.GetSongId() == 0) return false;
+  OvOSAL::OvCriticalSectionLock guard(m_lock);
+  const int index = FindSongIndex(m_songs, record.GetSongId());
+  if (index < 0) return false;
+  const CLirumPanoramaSongInfo& song = *m_songs[static_cast<size_t>(index)];
+  record.CopyValuesFrom(song);
+  record.m_nState = 3;
+  return song.m_bMarked;
+}
+
+CFTFVItem* CLirumPanoramaDataFTFV::GetFirstSelectedItem() {
+  OvOSAL::OvCriticalSectionLock guard(m_lock);
+  for (CLirumPanoramaSongInfo* song : m_songs)
+    if (song->m_bSelected) return song->GetItem();
+  return nullptr;
 }

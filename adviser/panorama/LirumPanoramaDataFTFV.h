@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "foundation/ListenerAccu.h"
@@ -55,6 +56,16 @@ class CLirumPanoramaSongInfo {
   // whether that point lay inside the view, in front of the camera.
   int m_nScreenX = 0, m_nScreenY = 0;
   bool m_bInView = false;
+  // Set on the one song a shown relation starts from; its kind (4 similar
+  // songs, 6 album; -1 none).
+  bool m_bPath = false;
+  int m_nPathKind = -1;
+  // 3 once a refresh found the song still there (RefreshSongInfo).
+  int m_nState = 0;
+
+  // Takes the values of another record of the same song: coordinates,
+  // flags, screen point and item (counted).
+  void CopyValuesFrom(const CLirumPanoramaSongInfo& other);
 
  private:
   ~CLirumPanoramaSongInfo();
@@ -103,7 +114,40 @@ class CLirumPanoramaDataBase : public CListenerAccu<ILirumPanoramaDataNotify> {
 
 class CLirumPanoramaDataFTFV : public CLirumPanoramaDataBase, public IFTFVContentView {
  public:
+  // How the core orders its items: the relation the order shows.
+  enum EOrderKind { eOrderNone = -1, eOrderPlaylist = 3, eOrderSimilar = 4, eOrderAlbum = 6 };
+  // The file-view column of the album order.
+  static constexpr int kAlbumSortColumn = 3;
+
   CLirumPanoramaDataFTFV() = default;
+
+  // The order kind of a core: a playlist's core 3, a similarity order
+  // with a reference song 4, the album order 6, any other -1.
+  static int OrderKindOf(CFTFVCore* core);
+  int GetOrderKind() const { return m_nOrderKind; }
+  // The core's items in its order (only for order kinds 3, 4 and 6; not counted).
+  const std::vector<CFTFVItem*>& GetOrderedItems() const { return m_ordered; }
+  // Remembers where the song's item stands in the order (0 when it is not there).
+  void SetPlayingItem(CLirumPanoramaSongInfo* song);
+  int GetOrderIndex() const { return m_nOrderIndex; }
+  // Forgets where the last relation started, so that the next begins afresh.
+  void ClearCurrent() { m_pPathStart = nullptr; }
+  // The next song to play after `item`. Without an order: the shown
+  // library song nearest to the item's song in space whose record id is
+  // not excluded; with an order of two or more: the first shown item after
+  // it. `noneFound` stays true when nothing fits (with an order, the last
+  // follower is answered then).
+  CFTFVItem* FindNextSong(CFTFVItem* item, const std::set<int>& excluded, bool& noneFound);
+  // When a song with the record's id exists: the record takes its values,
+  // its state becomes 3, and the answer is whether that song is marked.
+  bool RefreshSongInfo(CLirumPanoramaSongInfo& record);
+  // The item of the first selected song, or null.
+  CFTFVItem* GetFirstSelectedItem();
+  // The song's mark as the file view sets it: shown (true) or hidden.
+  void SetItemMark(CFTFVItem* item, bool marked);
+  void UnmarkItem(CFTFVItem* item) { SetItemMark(item, false); }
+  // The playing item: marked, and the listeners hear of it.
+  void MarkPlayingItem(CFTFVItem* item);
 
   // Stores the definition (not counted: its owner outlives the data) and
   // the X factor (the view's aspect) without computing.
@@ -150,6 +194,9 @@ class CLirumPanoramaDataFTFV : public CLirumPanoramaDataBase, public IFTFVConten
 
  private:
   void ComputeSong(CLirumPanoramaSongInfo* song, ILirumPanoramaSimilarity* similarity);
+  bool IsOrdered() const {
+    return m_nOrderKind == eOrderPlaylist || m_nOrderKind == eOrderSimilar || m_nOrderKind == eOrderAlbum;
+  }
 
   CLirumPanoramaDataDefinition* m_pDefinition = nullptr;
   float m_fXFactor = 1.0f;
@@ -162,4 +209,9 @@ class CLirumPanoramaDataFTFV : public CLirumPanoramaDataBase, public IFTFVConten
   bool m_bHasSimilarity = false;  // the analysis object at the start of the update
   CFTFVCore* m_pCore = nullptr;
   std::map<CFTFVItem*, CLirumPanoramaSongInfo*> m_byItem;  // the items' links to their records
+  int m_nOrderKind = eOrderNone;
+  int m_nPreviousOrderKind = eOrderNone;
+  std::vector<CFTFVItem*> m_ordered;
+  int m_nOrderIndex = 0;
+  CLirumPanoramaSongInfo* m_pPathStart = nullptr;  // not counted; a song of the vector
 };

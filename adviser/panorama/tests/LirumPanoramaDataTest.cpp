@@ -5,12 +5,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 #include "adviser/panorama/LirumPanoramaDataType.h"
+#include "playlists/PlaylistView.h"
+#include "views/core/DBVCore.h"
 #include "views/core/FTFVStringPool.h"
+#include "views/core/FVCore.h"
 #include "views/lists/FVFileItem.h"
 
 namespace {
@@ -199,9 +203,240 @@ struct Recorder : ILirumPanoramaDataNotify {
   void OnDataState(int count) override { states.push_back(count); }
   void OnDataCleared() override { ++cleared; }
   void OnDataUpdated() override { ++updated; }
+  void OnPlayingSongChanged(CLirumPanoramaSongInfo* song) override { playing.push_back(song); }
   std::vector<int> states;
   int cleared = 0, updated = 0;
+  std::vector<CLirumPanoramaSongInfo*> playing;
 };
+
+// A core whose requested order the test sets; a playlist's core is also
+// a playlist's view.
+class OrderedCore : public CFTFVCore {
+ public:
+  void SetOrder(CFTFVSortingState* state) {
+    m_pRequestedSort->Release();
+    m_pRequestedSort = state;
+  }
+};
+class PlaylistCore : public OrderedCore, public IPlaylistView {};
+
+CFTFVSortingState* SimilarityOrder(std::uint64_t reference) {
+  auto* state = new CFVSortingState(39, false);
+  state->m_nReferenceTitleId = reference;
+  return state;
+}
+
+// A data set over placeholder axes with an analysis object.
+struct Fixture {
+  Fixture() {
+    SetLirumPanoramaSimilarity(&similarity);
+    definition->BuildPlaceholders();
+    data->SetDefinition(definition, 1.0f);
+    data->AddListener(&recorder);
+  }
+  ~Fixture() {
+    data->RemoveListener(&recorder);
+    data->Release();
+    definition->Release();
+    SetLirumPanoramaSimilarity(nullptr);
+  }
+  void Attach(CFTFVCore* core, const std::vector<CFVFileItem*>& items) {
+    IFTFVContentView* view = data;
+    view->BeginUpdate(0, core);
+    for (CFVFileItem* item : items) view->InsertItem(item, nullptr, nullptr);
+    view->EndUpdate(0, core);
+  }
+  CLirumPanoramaSongInfo* SongAt(size_t i) {
+    data->Lock();
+    CLirumPanoramaSongInfo* song = data->GetSongs().at(i);
+    data->Unlock();
+    return song;
+  }
+  FixedSimilarity similarity;
+  CLirumPanoramaDataDefinition* definition = new CLirumPanoramaDataDefinition();
+  CLirumPanoramaDataFTFV* data = new CLirumPanoramaDataFTFV();
+  Recorder recorder;
+};
+
+TEST(LirumPanoramaDataFTFV, TheCoresOrderGivesTheOrderKind) {
+  struct Case {
+    const char* name;
+    bool playlist;
+    CFTFVSortingState* order;  // null: the core's own (column 6)
+    int kind;
+  } cases[] = {
+      {"unsorted", false, nullptr, -1},
+      {"by title", false, new CFTFVSortingState(1, false), -1},
+      {"by album", false, new CFTFVSortingState(CLirumPanoramaDataFTFV::kAlbumSortColumn, true), 6},
+      {"similar to a song", false, SimilarityOrder(77), 4},
+      {"similarity without a song", false, SimilarityOrder(0), -1},
+      {"a playlist", true, new CFTFVSortingState(CLirumPanoramaDataFTFV::kAlbumSortColumn, false), 3},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrderedCore* core = c.playlist ? new PlaylistCore() : new OrderedCore();
+    if (c.order != nullptr) core->SetOrder(c.order);
+    EXPECT_EQ(CLirumPanoramaDataFTFV::OrderKindOf(core), c.kind);
+    Fixture f;
+    Library library;
+    f.Attach(core, {library.Make({1, L"A", L"B", L"C", L"D", 1, 1, 2000, kSecond, 0, 0}),
+                    library.Make({2, L"A", L"B", L"E", L"D", 1, 1, 2000, kSecond, 0, 0})});
+    EXPECT_EQ(f.data->GetOrderKind(), c.kind);
+    // Only an order that shows a relation is kept.
+    EXPECT_EQ(f.data->GetOrderedItems().size(), c.kind == -1 ? 0u : 2u);
+    f.data->ReleaseAllSongs();
+    core->Release();
+  }
+}
+
+TEST(LirumPanoramaDataFTFV, InAnOrderTheNextSongIsTheNextShownOneAndThePlayingSongHasItsPlace) {
+  Fixture f;
+  Library library;
+  std::vector<CFVFileItem*> items;
+  for (int id = 1; id <= 5; ++id) items.push_back(library.Make({id, L"A", L"B", L"C", L"D", 1, 1, 2000, kSecond, 0, 0}));
+  auto* core = new OrderedCore();
+  core->SetOrder(new CFTFVSortingState(CLirumPanoramaDataFTFV::kAlbumSortColumn, false));
+  f.Attach(core, items);
+  ASSERT_EQ(f.data->GetOrderedItems(), std::vector<CFTFVItem*>(items.begin(), items.end()));
+  IFTFVContentView* view = f.data;
+  view->ShowItem(items[2], false);
+  view->ShowItem(items[3], false);
+
+  bool none = false;
+  EXPECT_EQ(f.data->FindNextSong(items[0], {}, none), items[1]);
+  EXPECT_FALSE(none);
+  // The hidden ones are passed over.
+  EXPECT_EQ(f.data->FindNextSong(items[1], {}, none), items[4]);
+  EXPECT_FALSE(none);
+  // After the last one there is none.
+  EXPECT_EQ(f.data->FindNextSong(items[4], {}, none), nullptr);
+  EXPECT_TRUE(none);
+  // Nothing shown after it: the last follower, with none found.
+  view->ShowItem(items[4], false);
+  EXPECT_EQ(f.data->FindNextSong(items[1], {}, none), items[4]);
+  EXPECT_TRUE(none);
+
+  f.data->SetPlayingItem(f.data->FindSong(items[3]));
+  EXPECT_EQ(f.data->GetOrderIndex(), 3);
+  f.data->SetPlayingItem(nullptr);
+  EXPECT_EQ(f.data->GetOrderIndex(), 0);
+
+  // A sort hands the items anew: the order follows, the songs stay.
+  view->BeginUpdate(3, core);
+  view->RemoveAllItems(1);
+  for (auto it = items.rbegin(); it != items.rend(); ++it) view->InsertItem(*it, nullptr, nullptr);
+  view->EndUpdate(3, core);
+  EXPECT_EQ(f.data->GetOrderedItems(), std::vector<CFTFVItem*>(items.rbegin(), items.rend()));
+  f.data->Lock();
+  EXPECT_EQ(f.data->GetSongs().size(), 5u);
+  f.data->Unlock();
+  view->ShowItem(items[2], true);
+  EXPECT_EQ(f.data->FindNextSong(items[3], {}, none), items[2]);
+  // A removed item leaves the order with its song.
+  view->RemoveItem(items[2], false);
+  EXPECT_EQ(f.data->FindNextSong(items[3], {}, none), items[1]);
+  f.data->SetPlayingItem(f.data->FindSong(items[0]));
+  EXPECT_EQ(f.data->GetOrderIndex(), 3);
+  f.data->ReleaseAllSongs();
+  EXPECT_TRUE(f.data->GetOrderedItems().empty());
+  core->Release();
+}
+
+TEST(LirumPanoramaDataFTFV, WithoutAnOrderTheNextSongIsTheNearestShownLibrarySongNotExcluded) {
+  Fixture f;
+  // Library items at places along X (two more off the axis).
+  struct Place {
+    int id;
+    bool library;
+    float x, y, z;
+  } places[] = {
+      {1, true, 0, 0, 0},     {2, true, 0.3f, 0, 0},  {3, true, -0.2f, 0.1f, 0},
+      {4, false, 0.05f, 0, 0}, {5, true, 0, 0, 0.25f}, {6, true, 600000.0f, 0, 0},
+  };
+  std::vector<CFVFileItem*> items;
+  for (const Place& p : places) {
+    CFVFileItem* item = p.library ? new CDBVFileItem(p.id, nullptr) : new CFVFileItem();
+    if (!p.library) item->SetFileId(p.id);
+    items.push_back(item);
+  }
+  f.Attach(nullptr, items);
+  ASSERT_EQ(f.data->GetOrderKind(), -1);
+  for (size_t i = 0; i < items.size(); ++i) {
+    CLirumPanoramaSongInfo* song = f.SongAt(i);
+    song->SetCoordinate(0, places[i].x);
+    song->SetCoordinate(1, places[i].y);
+    song->SetCoordinate(2, places[i].z);
+  }
+  struct Case {
+    const char* name;
+    std::set<int> excluded;
+    std::vector<size_t> hidden;
+    CFVFileItem* next;
+  } cases[] = {
+      // Item 4 is nearest but no library item: item 3 (0.2236) before 5 (0.25).
+      {"nearest library song", {}, {}, items[2]},
+      {"excluded record", {3}, {}, items[4]},
+      {"hidden song", {}, {2}, items[4]},
+      {"all near ones passed over", {3, 5}, {1}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t i : c.hidden) f.data->SetItemMark(items[i], false);
+    bool none = false;
+    EXPECT_EQ(f.data->FindNextSong(items[0], c.excluded, none), c.next);
+    EXPECT_EQ(none, c.next == nullptr);
+    for (size_t i : c.hidden) f.data->SetItemMark(items[i], true);
+  }
+  bool none = false;
+  CFVFileItem* stranger = new CDBVFileItem(9, nullptr);
+  EXPECT_EQ(f.data->FindNextSong(stranger, {}, none), nullptr) << "an item without a song";
+  EXPECT_TRUE(none);
+  stranger->Release();
+  f.data->ReleaseAllSongs();
+  for (CFVFileItem* item : items) item->Release();
+}
+
+TEST(LirumPanoramaDataFTFV, ARecordOfASongTakesItsValuesAndThePlayingItemIsTold) {
+  Fixture f;
+  Library library;
+  std::vector<CFVFileItem*> items{library.Make({31, L"A", L"B", L"C", L"D", 1, 1, 2000, kSecond, 0, 0}),
+                                  library.Make({32, L"A", L"B", L"E", L"D", 1, 1, 2000, kSecond, 0, 0})};
+  f.Attach(nullptr, items);
+  CLirumPanoramaSongInfo* song = f.SongAt(1);
+  song->SetCoordinate(0, 0.75f);
+  song->m_bSelected = true;
+
+  auto* record = new CLirumPanoramaSongInfo(32, nullptr, 6);
+  EXPECT_TRUE(f.data->RefreshSongInfo(*record));
+  EXPECT_EQ(record->m_nState, 3);
+  EXPECT_EQ(record->GetItem(), items[1]);
+  EXPECT_FLOAT_EQ(record->GetCoordinate(0), 0.75f);
+  EXPECT_TRUE(record->m_bSelected);
+  // A hidden song answers false, though its values are taken.
+  f.data->UnmarkItem(items[1]);
+  song->SetCoordinate(0, -0.5f);
+  EXPECT_FALSE(f.data->RefreshSongInfo(*record));
+  EXPECT_FLOAT_EQ(record->GetCoordinate(0), -0.5f);
+  record->Release();
+  // An id the set lacks, and no id at all, take nothing.
+  for (std::uint64_t id : {std::uint64_t{99}, std::uint64_t{0}}) {
+    auto* other = new CLirumPanoramaSongInfo(id, nullptr, 6);
+    EXPECT_FALSE(f.data->RefreshSongInfo(*other));
+    EXPECT_EQ(other->m_nState, 0);
+    EXPECT_EQ(other->GetItem(), nullptr);
+    other->Release();
+  }
+  EXPECT_EQ(f.data->GetFirstSelectedItem(), items[1]);
+
+  // The file view marks the playing item: it is shown again and told.
+  IFTFVContentView* view = f.data;
+  view->MarkItem(items[1]);
+  EXPECT_TRUE(view->IsItemShown(items[1]));
+  EXPECT_EQ(f.recorder.playing, std::vector<CLirumPanoramaSongInfo*>{song});
+  view->MarkItem(nullptr);
+  EXPECT_EQ(f.recorder.playing.size(), 1u) << "no song, nothing told";
+  f.data->ReleaseAllSongs();
+}
 
 TEST(LirumPanoramaDataFTFV, SongsOfALibraryGetTheirAxisValues) {
   FixedSimilarity similarity;
