@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "appgui/InformationDlg.h"
 #include "appgui/TabCtrl.h"
+#include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "media/FileInfoArray.h"
 #include "playlists/PLGenLibrary.h"
 
 namespace {
@@ -15,6 +18,16 @@ const wchar_t kTextPlaceholder[] = L"keine Angabe";                             
 const wchar_t kTextNotAnalysed[] = L"Der ausgew\u00e4hlte Titel wurde noch nicht analysiert.";  // 59964
 const wchar_t kTextNoRecommendation[] =
     L"F\u00fcr diesen Titel stehen noch keine Empfehlungen zur Verf\u00fcgung.";  // 59954
+
+const wchar_t kTextOwnCollectionNotPossible[] =
+    L"F\u00fcr diese Ansicht ist die Anzeige der \u00e4hnlichen Titel aus der eigenen Musiksammlung nicht "
+    L"m\u00f6glich.";  // 59983
+
+int ShowProgramMessage(const wchar_t* text, UINT id, UINT flags) {
+  return CBaseInformationDlg<>::ShowFromAnyThread(text, id, flags, 0, nullptr, nullptr);
+}
+CLirumAdviserDlg::MessageBoxFunction g_messageBox = &ShowProgramMessage;
+CLirumAdviserDlg::UsageCounter g_usageCounter = nullptr;
 
 COLORREF SkinColor(COVIniFile& ini, const wchar_t* section, const wchar_t* key, COLORREF fallback) {
   RECT value{};
@@ -53,7 +66,83 @@ bool SamePath(const CFileInfo& a, const CFileInfo& b) {
 
 }  // namespace
 
-CLirumAdviserDlg::CLirumAdviserDlg() : m_strTitle(kTextPlaceholder), m_strArtist(kTextPlaceholder) {}
+CLirumAdviserDlg::CLirumAdviserDlg() : m_strTitle(kTextPlaceholder), m_strArtist(kTextPlaceholder) {
+  if (OvConfigurationManager* manager = OvConfigurationManager::GetInstance()) {
+    COVIniFile common = manager->OpenCommonProgramIni();
+    if (common.IsLoaded()) m_bEnabled = common.GetInt(L"COMMON", L"EnableKavrel", 1) != 0;
+  }
+}
+
+CLirumAdviserDlg::MessageBoxFunction CLirumAdviserDlg::SetMessageBox(MessageBoxFunction show) {
+  MessageBoxFunction old = g_messageBox;
+  g_messageBox = show != nullptr ? show : &ShowProgramMessage;
+  return old;
+}
+
+void CLirumAdviserDlg::SetUsageCounter(UsageCounter count) { g_usageCounter = count; }
+
+bool CLirumAdviserDlg::SetSourceMode(int mode) {
+  if (!m_bEnabled) return false;
+  if (mode == m_nSourceMode) return true;
+  m_nSourceMode = mode;
+  if (mode == eOwnCollection && !m_pInheritPoint->AllowsOwnCollection()) {
+    g_messageBox(kTextOwnCollectionNotPossible, 59983, MB_ICONWARNING | MB_OK);
+    m_nAppliedMode = eOwnCollection;
+    return true;
+  }
+  m_nAppliedMode = m_nSourceMode;
+  return m_bReady ? SetFile(nullptr) : false;
+}
+
+void CLirumAdviserDlg::RefreshIfCurrent(const wchar_t* path) {
+  if (path == nullptr || !m_bHasReference) return;
+  if (m_reference.GetItemPath().CompareNoCase(path) != 0) return;
+  const CFileInfo current = m_reference;
+  SetFile(&current);
+}
+
+void CLirumAdviserDlg::OnToPlaylist() {
+  CFileInfoArray files;
+  if (m_bHasReference) {
+    auto* copy = new CFileInfo(m_reference);
+    files.Add(copy);
+    copy->Release();
+  }
+  if (!m_control.CollectFiles(files)) return;
+  if (g_usageCounter != nullptr) g_usageCounter(L"Ctrl_Offline_Playlist");
+  for (ILirumAdviserDlg* l : CopyListeners()) l->OnAdviserToPlaylist(files);
+}
+
+void CLirumAdviserDlg::OnClose() {
+  for (ILirumAdviserDlg* l : CopyListeners()) l->OnAdviserClose();
+}
+
+bool CLirumAdviserDlg::IsCursorOverAdviserCtrl(int* helpTopic) const {
+  HWND strip = m_control.GetSafeHwnd();
+  if (strip == nullptr || !::IsWindowVisible(strip)) return false;
+  POINT cursor{};
+  RECT area{};
+  if (!GetCursorPos(&cursor) || !::GetWindowRect(strip, &area) || !PtInRect(&area, cursor)) return false;
+  if (helpTopic != nullptr) *helpTopic = kHelpTopic;
+  return true;
+}
+
+void CLirumAdviserDlg::DeleteCacheFolders(const wchar_t* first, const wchar_t* second) {
+  for (const wchar_t* folder : {first, second}) {
+    if (folder == nullptr || *folder == 0) continue;
+    std::wstring base(folder);
+    if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
+    std::vector<std::wstring> files;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((base + L"*.*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) files.push_back(base + found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    for (const std::wstring& file : files) DeleteFileW(file.c_str());
+  }
+}
 
 CLirumAdviserDlg::~CLirumAdviserDlg() {
   if (m_fontText != nullptr) DeleteObject(m_fontText);
@@ -99,7 +188,10 @@ bool CLirumAdviserDlg::SetFile(const CFileInfo* record) {
   // Songs of the library only: the similarity technology knows them by
   // their file id.
   const bool eligible = m_bHasReference && m_reference.GetFileID() > 0;
-  if (eligible) {
+  // Disabled, or the other source chosen: no query, the strip says there
+  // is nothing for this song.
+  const bool queries = m_bEnabled && m_nAppliedMode == eOwnCollection;
+  if (eligible && queries) {
     int state = m_reference.GetAnalysisState();
     if (state != 2 && state != 3) {
       // A list's record keeps the state it was read with; the library may
@@ -232,8 +324,18 @@ LRESULT CLirumAdviserDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       EndPaint(m_hWnd, &ps);
       return 0;
     }
-    case WM_SIZE:
+      case WM_SIZE:
       Layout();
+      break;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kToPlaylistId) {
+        OnToPlaylist();
+        return 0;
+      }
+      if (LOWORD(wParam) == kCloseId) {
+        OnClose();
+        return 0;
+      }
       break;
     default:
       break;

@@ -8,13 +8,48 @@
 #include <memory>
 
 #include "adviser/LirumAdviserCtrl.h"
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/AfxWin.h"
 
-class CLirumAdviserDlg : public CWnd {
+class CFileInfoArray;
+
+// What the view beside the adviser allows: whether recommendations from
+// the user's own collection may be shown for it.
+class ILirumInheritPoint {
+ public:
+  virtual ~ILirumInheritPoint() = default;
+  virtual bool AllowsOwnCollection() = 0;
+};
+
+// The adviser panel's listeners.
+class ILirumAdviserDlg {
+ public:
+  virtual ~ILirumAdviserDlg() = default;
+  // The adviser is to be closed.
+  virtual void OnAdviserClose() = 0;
+  // The reference song and the recommended songs are to go to a playlist.
+  virtual void OnAdviserToPlaylist(const CFileInfoArray& files) = 0;
+};
+
+class CLirumAdviserDlg : public CWnd, public CListenerAccu<ILirumAdviserDlg>, public ILirumInheritPoint {
  public:
   static constexpr UINT kControlId = 5867;
+  static constexpr UINT kCloseId = 5656;
+  static constexpr UINT kToPlaylistId = 6793;
+  // The help topic of the strip.
+  static constexpr int kHelpTopic = 67144;
+  // Source modes: 0 the user's own collection, 1 the other source (which
+  // makes no queries).
+  enum ESourceMode { eOwnCollection = 0, eOtherSource = 1 };
+  // The program's message box (text, id, flags); the default shows the
+  // program's information box.
+  using MessageBoxFunction = int (*)(const wchar_t* text, UINT id, UINT flags);
+  static MessageBoxFunction SetMessageBox(MessageBoxFunction show);
+  // Counts one use of an action of the adviser ("KAVREL" statistics).
+  using UsageCounter = void (*)(const wchar_t* name);
+  static void SetUsageCounter(UsageCounter count);
   // Height of the header line above the strip.
   static constexpr int kHeaderHeight = 24;
 
@@ -34,6 +69,27 @@ class CLirumAdviserDlg : public CWnd {
   bool SetFile(const CFileInfo* record);
   // Forgets the song; the strip shows that no song is chosen.
   void ClearFile();
+  // The source of recommendations. Beside a view that does not allow the
+  // own collection, choosing it warns and changes nothing else. False
+  // when the adviser is disabled ("COMMON" "EnableKavrel" 0).
+  bool SetSourceMode(int mode);
+  int GetSourceMode() const { return m_nSourceMode; }
+  int GetAppliedMode() const { return m_nAppliedMode; }
+  bool IsEnabled() const { return m_bEnabled; }
+  // The file was changed in place: when it is the reference song, it is
+  // checked again (a song not analysed before may be now).
+  void RefreshIfCurrent(const wchar_t* path);
+  // The reference song and the strip's songs go to the listeners'
+  // playlist; nothing is sent while the strip holds no song.
+  void OnToPlaylist();
+  void OnClose();
+  // True (and the strip's help topic) while the pointer is over the strip.
+  bool IsCursorOverAdviserCtrl(int* helpTopic) const;
+  // Deletes the files (not the sub-folders) of both cache folders.
+  static void DeleteCacheFolders(const wchar_t* first, const wchar_t* second);
+  // The view beside the panel (null: the panel's own answer, which allows it).
+  void SetInheritPoint(ILirumInheritPoint* point) { m_pInheritPoint = point != nullptr ? point : this; }
+  bool AllowsOwnCollection() override { return true; }
 
   CLirumAdviserCtrl& GetControl() { return m_control; }
   bool IsReady() const { return m_bReady; }
@@ -54,6 +110,10 @@ class CLirumAdviserDlg : public CWnd {
   bool m_bHasReference = false;
   bool m_bReady = false;
   bool m_bNotAnalysed = false;
+  bool m_bEnabled = true;
+  int m_nSourceMode = eOwnCollection;
+  int m_nAppliedMode = eOwnCollection;
+  ILirumInheritPoint* m_pInheritPoint = this;
   OvOSAL::OvString m_strTitle, m_strArtist;
 
   HFONT m_fontText = nullptr, m_fontParam = nullptr;

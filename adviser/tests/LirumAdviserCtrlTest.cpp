@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -506,4 +507,170 @@ TEST_F(LirumAdviserCtrlTest, ThePanelQueriesAnalysedLibrarySongsAndSaysWhyNotFor
             L"Der ausgew\u00e4hlte Titel wurde noch nicht analysiert.");
   EXPECT_TRUE(library.ClearAnalysed(Id(6)));
   panel.DestroyWindow();
+}
+
+namespace {
+
+// The panel's listeners and its message box, as the test sees them.
+struct PanelListener : ILirumAdviserDlg {
+  void OnAdviserClose() override { ++closes; }
+  void OnAdviserToPlaylist(const CFileInfoArray& files) override {
+    std::vector<int> ids;
+    for (int i = 0; i < files.GetCount(); ++i) ids.push_back(files.GetAt(i)->GetFileID());
+    playlists.push_back(ids);
+  }
+  int closes = 0;
+  std::vector<std::vector<int>> playlists;
+};
+std::vector<UINT> g_panelMessages;
+int RecordPanelMessage(const wchar_t*, UINT id, UINT) {
+  g_panelMessages.push_back(id);
+  return IDOK;
+}
+std::vector<std::wstring> g_counted;
+void CountUse(const wchar_t* name) { g_counted.emplace_back(name); }
+
+struct Beside : ILirumInheritPoint {
+  bool AllowsOwnCollection() override { return allows; }
+  bool allows = true;
+};
+
+const wchar_t kNothingForThisSong[] = L"F\u00fcr diesen Titel stehen noch keine Empfehlungen zur Verf\u00fcgung.";
+
+}  // namespace
+
+// The other source makes no queries; back on the own collection the song
+// is queried again at once. Beside a view that does not allow the own
+// collection, choosing it only warns.
+TEST_F(LirumAdviserCtrlTest, TheSourceModeDecidesWhetherTheOwnCollectionIsQueried) {
+  similarity.similar[Id(0)] = {{Tuid(1), 0.9f}, {Tuid(2), 0.8f}};
+  CLirumAdviserDlg::MessageBoxFunction oldBox = CLirumAdviserDlg::SetMessageBox(&RecordPanelMessage);
+  g_panelMessages.clear();
+  CLirumAdviserDlg panel;
+  Beside beside;
+  panel.SetInheritPoint(&beside);
+  const std::wstring skin = sonvera::win32::HostToMappedPath(Skin(0));
+  ASSERT_TRUE(panel.Create(&parent, 1608, CRect(0, 0, 800, 124), skin.c_str()));
+  ASSERT_TRUE(panel.IsEnabled());
+  CPLGenLibrary library;
+  CFileInfo analysed;
+  ASSERT_TRUE(library.LoadFileInfoById(Id(0), analysed));
+  EXPECT_TRUE(panel.SetSourceMode(CLirumAdviserDlg::eOwnCollection)) << "the mode it has";
+  EXPECT_TRUE(panel.SetFile(&analysed));
+  ASSERT_TRUE(PumpUntil([&] { return panel.GetControl().GetBlocks().size() == 2; }));
+
+  // The other source: the song is evaluated again and queries nothing.
+  EXPECT_FALSE(panel.SetSourceMode(CLirumAdviserDlg::eOtherSource));
+  EXPECT_EQ(panel.GetAppliedMode(), CLirumAdviserDlg::eOtherSource);
+  PumpFor(300);
+  EXPECT_EQ(std::wstring(panel.GetControl().GetStateText()), kNothingForThisSong);
+  EXPECT_TRUE(panel.GetControl().GetBlocks().empty());
+  EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(0)}));
+  CFileInfo other;
+  ASSERT_TRUE(library.LoadFileInfoById(Id(1), other));
+  EXPECT_FALSE(panel.SetFile(&other)) << "no query from the other source";
+  PumpFor(300);
+  EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(0)}));
+  EXPECT_EQ(std::wstring(panel.GetControl().GetStateText()), kNothingForThisSong);
+  EXPECT_FALSE(panel.SetFile(&analysed)) << "song 0 the reference again, still not queried";
+
+  // Beside a view that does not allow it, the own collection only warns.
+  beside.allows = false;
+  EXPECT_TRUE(panel.SetSourceMode(CLirumAdviserDlg::eOwnCollection));
+  EXPECT_EQ(g_panelMessages, std::vector<UINT>{59983});
+  PumpFor(300);
+  EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(0)}));
+  EXPECT_EQ(std::wstring(panel.GetControl().GetStateText()), kNothingForThisSong);
+
+  // Allowed: back to the own collection queries the song at once.
+  beside.allows = true;
+  EXPECT_FALSE(panel.SetSourceMode(CLirumAdviserDlg::eOtherSource));
+  EXPECT_TRUE(panel.SetSourceMode(CLirumAdviserDlg::eOwnCollection));
+  ASSERT_TRUE(PumpUntil([&] { return similarity.Queries().size() == 2; }));
+  EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(0), Id(0)}));
+  EXPECT_TRUE(PumpUntil([&] { return panel.GetControl().GetBlocks().size() == 2; }));
+  EXPECT_EQ(g_panelMessages, std::vector<UINT>{59983});
+  panel.DestroyWindow();
+  CLirumAdviserDlg::SetMessageBox(oldBox);
+}
+
+// A song that was not analysed is queried once the library has analysed
+// it and the main window tells that its file changed; other files change
+// nothing.
+TEST_F(LirumAdviserCtrlTest, AChangedReferenceFileIsCheckedAgain) {
+  similarity.similar[Id(6)] = {{Tuid(1), 0.9f}};
+  CLirumAdviserDlg panel;
+  const std::wstring skin = sonvera::win32::HostToMappedPath(Skin(0));
+  ASSERT_TRUE(panel.Create(&parent, 1608, CRect(0, 0, 800, 124), skin.c_str()));
+  CPLGenLibrary library;
+  CFileInfo song6, song0;
+  ASSERT_TRUE(library.LoadFileInfoById(Id(6), song6));
+  ASSERT_TRUE(library.LoadFileInfoById(Id(0), song0));
+  EXPECT_TRUE(panel.SetFile(&song6));
+  EXPECT_EQ(std::wstring(panel.GetControl().GetStateText()), L"Der ausgew\u00e4hlte Titel wurde noch nicht analysiert.");
+  ASSERT_TRUE(library.MarkAnalysed(Id(6)));
+  panel.RefreshIfCurrent(song0.GetItemPath());
+  PumpFor(300);
+  EXPECT_TRUE(similarity.Queries().empty()) << "another file";
+  OvOSAL::OvString upper = song6.GetItemPath();
+  upper.MakeUpper();
+  panel.RefreshIfCurrent(upper);
+  ASSERT_TRUE(PumpUntil([&] { return similarity.Queries().size() == 1; }));
+  EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(6)}));
+  EXPECT_TRUE(PumpUntil([&] { return panel.GetControl().GetBlocks().size() == 1; }));
+  EXPECT_TRUE(library.ClearAnalysed(Id(6)));
+  panel.DestroyWindow();
+}
+
+// "To playlist" hands the reference song and then the strip's songs to the
+// listeners and counts the use; an empty strip sends nothing. The close
+// command tells the listeners to close.
+TEST_F(LirumAdviserCtrlTest, ToPlaylistSendsTheReferenceSongAndTheStripsSongs) {
+  similarity.similar[Id(0)] = {{Tuid(2), 0.9f}, {Tuid(1), 0.8f}};
+  CLirumAdviserDlg::SetUsageCounter(&CountUse);
+  g_counted.clear();
+  CLirumAdviserDlg panel;
+  PanelListener listener;
+  panel.AddListener(&listener);
+  const std::wstring skin = sonvera::win32::HostToMappedPath(Skin(0));
+  ASSERT_TRUE(panel.Create(&parent, 1608, CRect(0, 0, 800, 124), skin.c_str()));
+  CPLGenLibrary library;
+  CFileInfo analysed;
+  ASSERT_TRUE(library.LoadFileInfoById(Id(0), analysed));
+  panel.SendMessage(WM_COMMAND, CLirumAdviserDlg::kToPlaylistId, 0);
+  EXPECT_TRUE(listener.playlists.empty()) << "nothing in the strip";
+  EXPECT_TRUE(panel.SetFile(&analysed));
+  ASSERT_TRUE(PumpUntil([&] { return panel.GetControl().GetBlocks().size() == 2; }));
+  panel.SendMessage(WM_COMMAND, CLirumAdviserDlg::kToPlaylistId, 0);
+  ASSERT_EQ(listener.playlists.size(), 1u);
+  EXPECT_EQ(listener.playlists[0], (std::vector<int>{Id(0), Id(2), Id(1)}));
+  EXPECT_EQ(g_counted, std::vector<std::wstring>{L"Ctrl_Offline_Playlist"});
+  EXPECT_EQ(listener.closes, 0);
+  panel.SendMessage(WM_COMMAND, CLirumAdviserDlg::kCloseId, 0);
+  EXPECT_EQ(listener.closes, 1);
+  panel.RemoveListener(&listener);
+  panel.DestroyWindow();
+  CLirumAdviserDlg::SetUsageCounter(nullptr);
+}
+
+TEST(LirumAdviserCache, TheCacheFoldersLoseTheirFilesButKeepTheirSubFolders) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / "adviser-cache";
+  fs::remove_all(root);
+  for (const char* folder : {"Lirum_Cover", "Lirum_Audio"}) {
+    fs::create_directories(root / folder / "inner");
+    for (const char* name : {"a.jpg", "b.mp3", "noext"}) std::ofstream(root / folder / name) << "x";
+    std::ofstream(root / folder / "inner" / "kept.jpg") << "x";
+  }
+  const std::wstring cover = sonvera::win32::HostToMappedPath((root / "Lirum_Cover").string());
+  const std::wstring audio = sonvera::win32::HostToMappedPath((root / "Lirum_Audio").string());
+  CLirumAdviserDlg::DeleteCacheFolders(cover.c_str(), audio.c_str());
+  for (const char* folder : {"Lirum_Cover", "Lirum_Audio"}) {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder))
+      left.push_back(fs::relative(entry.path(), root / folder).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"inner", "inner/kept.jpg"})) << folder;
+  }
+  fs::remove_all(root);
 }

@@ -2,12 +2,15 @@
 // manager's drag threshold.
 #include <gtest/gtest.h>
 
+#include "adviser/panorama/LirumPanoramaCtrl.h"
+#include "adviser/panorama/LirumPanoramaDataType.h"
 #include "adviser/panorama/LirumPanoramaInputManager.h"
 #include "adviser/panorama/LirumPanoramaMovement.h"
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
 #include "config/SettingsLibrary.h"
 #include "config/SettingsPanorama.h"
 #include "platform/win32/user/Input.h"
+#include "views/lists/FVFileItem.h"
 
 namespace {
 
@@ -205,6 +208,123 @@ TEST(LirumPanoramaInput, APressOnTheSelectionCursorDragsItAndTheReleasePicksUnde
     }
     EXPECT_EQ(input.GetDragOffset().x, 0);
   }
+}
+
+// The messages the keyboard targets show, by id.
+std::vector<UINT> g_keyMessages;
+int RecordKeyMessage(const wchar_t*, UINT id, UINT, int) {
+  g_keyMessages.push_back(id);
+  return 1;
+}
+
+TEST(LirumPanoramaKeys, EditCommandsSayWhyNothingHappensAndKeysMoveTheCamera) {
+  KeyTargetMessageBox old = SetKeyTargetMessageBox(&RecordKeyMessage);
+  struct Case {
+    UINT key;
+    BOOL pressed;
+    int command;
+    bool used;
+    std::vector<UINT> messages;
+    bool moves;
+  } cases[] = {
+      {0, TRUE, CActiveKeyboardTarget::eSelectAll, true, {64876}, false},
+      {0, TRUE, CActiveKeyboardTarget::eCopy, true, {64873}, false},
+      {0, TRUE, CActiveKeyboardTarget::eDelete, true, {64875}, false},
+      // A released key carries no command.
+      {0, FALSE, CActiveKeyboardTarget::eSelectAll, false, {}, false},
+      // Command 7 goes on as a plain key.
+      {VK_LEFT, TRUE, CActiveKeyboardTarget::eAddToPlaylistEnd, true, {}, true},
+      {VK_RIGHT, TRUE, CActiveKeyboardTarget::eNoAction, true, {}, true},
+      {'Q', TRUE, CActiveKeyboardTarget::eNoAction, false, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " " << c.command);
+    CLirumPanoramaCtrl view;
+    g_keyMessages.clear();
+    view.GetMovement().Tick();
+    const C3dVector before = view.GetCamera().GetPosition();
+    EXPECT_EQ(view.OnKeyCommand(c.key, 1, 0, c.pressed, c.command), c.used);
+    EXPECT_EQ(g_keyMessages, c.messages);
+    // The release of a key has the panel placed anew.
+    EXPECT_EQ(view.IsSelectionDirty(), !c.pressed);
+    // A key pressed and released at once is one step of the camera.
+    if (c.pressed) view.OnKeyCommand(c.key, 1, 0, FALSE, CActiveKeyboardTarget::eNoAction);
+    view.GetMovement().Tick();
+    EXPECT_EQ(view.GetCamera().GetPosition().x != before.x, c.moves);
+    EXPECT_EQ(g_keyMessages, c.messages);
+    EXPECT_FALSE(view.CanTakeKeys()) << "no window";
+  }
+  SetKeyTargetMessageBox(old);
+}
+
+struct FixedAnalysis : ILirumPanoramaSimilarity {
+  bool HasSimilarityObject() override { return true; }
+  float GetAxisValue(int, ULONG, ULONG) override { return 0; }
+  std::vector<int> GetAxisDimensions() override { return {}; }
+};
+
+TEST(LirumPanoramaPlaying, TheSongTheFileViewMarksPlayingIsFlownToAndASongPlayedFromTheViewHasItsPlace) {
+  FixedAnalysis analysis;
+  SetLirumPanoramaSimilarity(&analysis);
+  auto* definition = new CLirumPanoramaDataDefinition();
+  definition->BuildPlaceholders();
+  {
+    CLirumPanoramaCtrl view;
+    view.SetDataDefinition(definition);
+    std::vector<CFVFileItem*> items;
+    IFTFVContentView* content = view.GetDataAsContentView();
+    content->BeginUpdate(0, nullptr);
+    for (int id = 1; id <= 2; ++id) {
+      auto* item = new CFVFileItem();
+      item->SetFileId(id);
+      items.push_back(item);
+      content->InsertItem(item, nullptr, nullptr);
+    }
+    content->EndUpdate(0, nullptr);
+    view.GetData()->Lock();
+    CLirumPanoramaSongInfo* song = view.GetData()->GetSongs().at(1);
+    view.GetData()->Unlock();
+    song->SetCoordinate(0, 0.6f);
+    song->SetCoordinate(1, -0.4f);
+    song->SetCoordinate(2, 0.2f);
+
+    content->MarkItem(items[1]);
+    EXPECT_EQ(view.GetPlayingSong(), song);
+    view.GetMovement().Tick();
+    // Just in front of the song, looking at it along the view.
+    EXPECT_NEAR(view.GetCamera().GetPosition().x, 0.6f, 1e-5);
+    EXPECT_NEAR(view.GetCamera().GetPosition().y, -0.4f, 1e-5);
+    EXPECT_NEAR(view.GetCamera().GetPosition().z, -0.8f, 1e-5);
+    EXPECT_TRUE(view.IsSelectionDirty());
+
+    // A song far out: the camera stops at its box's edge.
+    song->SetCoordinate(0, 5.0f);
+    content->MarkItem(items[1]);
+    view.GetMovement().Tick();
+    EXPECT_NEAR(view.GetCamera().GetPosition().x, 1.5f, 1e-5);
+
+    struct Activations : ISongSelectionFTFV {
+      void OnSongSelectionChanged(const std::vector<CFTFVItem*>&) override {}
+      void OnSongActivated(CFTFVItem* item) override { activated.push_back(item); }
+      void SetReferenceSong(CFVFileItem*) override {}
+      IDBVSimilarityNotify* GetSimilarityProvider() override { return nullptr; }
+      void SortByAlbum() override {}
+      std::vector<CFTFVItem*> activated;
+    } files;
+    view.CListenerAccu<ISongSelectionFTFV>::AddListener(&files);
+    view.PlaySongById(1);
+    EXPECT_EQ(files.activated, std::vector<CFTFVItem*>{items[0]});
+    view.GetData()->Lock();
+    EXPECT_EQ(view.GetPlayingSong(), view.GetData()->GetSongs().at(0));
+    view.GetData()->Unlock();
+    view.PlaySongById(7);
+    EXPECT_EQ(files.activated.size(), 1u) << "an id the view lacks plays nothing";
+    view.CListenerAccu<ISongSelectionFTFV>::RemoveListener(&files);
+    view.GetData()->ReleaseAllSongs();
+    for (CFVFileItem* item : items) item->Release();
+  }
+  definition->Release();
+  SetLirumPanoramaSimilarity(nullptr);
 }
 
 }  // namespace

@@ -967,6 +967,107 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
   SetLirumPanoramaSimilarity(nullptr);
 }
 
+// The file view's playlist marks the title its player went on to (as it
+// does for the list it shows): the view turns to that song, which then
+// lies in the middle of the view inside its dial; an arrow key through
+// XTest moves the camera on from it.
+TEST(PanoramaX11, TheSongThePlayerGoesOnToIsFlownToWithItsDial) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  COVGUIUtils utils;
+  Similarity similarity;
+  SetLirumPanoramaSimilarity(&similarity);
+  Player player;
+  SetLirumPanoramaPlayer(&player);
+  const wchar_t* artists[] = {L"Abba", L"Kraftwerk", L"Queen"};
+  CFTFVStringPool pool;
+  std::vector<CFVFileItem*> items;
+  for (size_t i = 0; i < std::size(artists); ++i) {
+    auto* item = new CFVFileItem();
+    item->SetFileId(static_cast<int>(i) + 1);
+    item->SetArtist(pool.Intern(artists[i]));
+    item->SetTitle(pool.Intern(L"Titel"));
+    items.push_back(item);
+  }
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
+                            kHeight, nullptr, nullptr));
+  {
+    CLirumPanoramaVisualizationDlg dialog;
+    CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
+    g_regLirumPanorama_X = all->FindIndex(7, 2);  // artist
+    g_regLirumPanorama_Y = all->FindIndex(0, 3);
+    g_regLirumPanorama_Z = all->FindIndex(0, 3);
+    g_regLirumPanorama_Size = all->FindIndex(0, 3);
+    g_regLirumPanorama_Color = all->FindIndex(0, 3);
+    dialog.ApplyDesignPreset(false);
+    FileViews views;
+    ASSERT_TRUE(dialog.Create(&host));
+    dialog.AddListeners(&views, &views);
+    dialog.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
+    dialog.SetContainer(&host);
+    dialog.ClearWelcomePending();
+    dialog.Show(true);
+    IFTFVContentView* content = dialog.GetContentView();
+    content->BeginUpdate(0, nullptr);
+    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
+    content->EndUpdate(0, nullptr);
+    CLirumPanoramaCtrl& view = dialog.GetView();
+    CLirumPanoramaDataFTFV* data = view.GetData();
+
+    std::vector<SongOnScreen> shown = SongsOnScreen(view);
+    ASSERT_EQ(shown.size(), 3u);
+    POINT middle{kWidth / 2, kHeight / 2};
+    ClientToScreen(view.GetSafeHwnd(), &middle);
+    const long colour = shown[1].colour;
+    auto drawnAt = [&](POINT p) { return Near(sonvera::testing::ScreenPixel(p.x, p.y), colour, 3); };
+    ASSERT_TRUE(PumpUntil([&] { return drawnAt(shown[1].centre); })) << "the second song before";
+    ASSERT_GT(std::abs(shown[1].centre.x - middle.x), 40) << "the song starts off the middle";
+    EXPECT_FALSE(drawnAt(middle)) << "nothing in the middle before";
+    const float before = shown[1].pixels;
+
+    // The player goes on to the second title; its list marks it.
+    player.fileId = 2;
+    player.lengthMs = 8000;
+    player.positionMs = 1000;
+    content->MarkItem(items[1]);
+    EXPECT_TRUE(PumpUntil([&] {
+      shown = SongsOnScreen(view);
+      return Near(shown[1].centre.x, middle.x, 2) && Near(shown[1].centre.y, middle.y, 2) && drawnAt(middle);
+    })) << "the song at " << shown[1].centre.x << "," << shown[1].centre.y;
+    EXPECT_GT(shown[1].pixels, before * 2) << "looked at from near by";
+    EXPECT_EQ(view.GetPlayingSong(), data->GetSongs()[1]);
+    // Its dial around it: full at 20 degrees, empty at 200.
+    auto ring = [&](float degrees) {
+      const float a = degrees * 3.14159265f / 180;
+      return sonvera::testing::ScreenPixel(static_cast<int>(std::lround(middle.x + std::sin(a) * 0.8f * shown[1].dial)),
+                                           static_cast<int>(std::lround(middle.y - std::cos(a) * 0.8f * shown[1].dial)));
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+      return Near(ring(20), CLirumPanoramaPlayingProgress::kFullColour, 4) &&
+             Near(ring(200), CLirumPanoramaPlayingProgress::kEmptyColour, 4);
+    })) << Hex(ring(20)) << " " << Hex(ring(200));
+    EXPECT_TRUE(Screenshot("panorama-x11-flown-to-playing.png"));
+
+    // The arrow key moves the camera on from there: the song leaves the middle.
+    // A click on the empty ground gives the view the keyboard.
+    ASSERT_TRUE(sonvera::testing::XClickAt(middle.x, middle.y + 100));
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == view.GetSafeHwnd(); }));
+    EXPECT_TRUE(drawnAt(middle)) << "the click moved nothing";
+    ASSERT_TRUE(sonvera::testing::XPressKey("Right"));
+    EXPECT_TRUE(PumpUntil([&] {
+      shown = SongsOnScreen(view);
+      return shown[1].centre.x < middle.x - 2;
+    })) << shown[1].centre.x;
+    dialog.RemoveListeners(&views, &views);
+  }
+  host.DestroyWindow();
+  for (CFVFileItem* item : items) item->Release();
+  SetLirumPanoramaPlayer(nullptr);
+  SetLirumPanoramaSimilarity(nullptr);
+}
+
 TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheTogglesHideThePanels) {
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
   if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
