@@ -663,6 +663,16 @@ void CLirumPanoramaCtrl::OnSongPlay(CLirumPanoramaSongInfo* song) {
   for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->OnSongActivated(item);
 }
 
+bool CLirumPanoramaCtrl::IsPlayingNow(const CLirumPanoramaSongInfo& song) {
+  ILirumPanoramaPlayer* player = GetLirumPanoramaPlayer();
+  if (player == nullptr) return true;  // nothing tells otherwise
+  int fileId = 0, own = 0;
+  double length = 0, position = 0;
+  auto* file = dynamic_cast<CFVFileItem*>(song.GetItem());
+  return player->GetPlayingFile(fileId, length, position) && fileId > 0 && file != nullptr && file->GetFileId(&own) &&
+         own == fileId;
+}
+
 void CLirumPanoramaCtrl::FlyToSong(CLirumPanoramaSongInfo* song) {
   if (song == nullptr) return;
   const C3dVector at = PositionOf(*song);
@@ -908,8 +918,11 @@ void CLirumPanoramaCtrl::OnDataUpdated() {
 }
 
 void CLirumPanoramaCtrl::OnPlayingSongChanged(CLirumPanoramaSongInfo* song) {
-  // The file view marks the song its player plays: the view looks at it.
-  if (song != nullptr) {
+  // The file view marks the song its player went on to: the view looks at
+  // it. The list marks its current row the same way when it is attached or
+  // the player stops; while the player says another file (or none) plays,
+  // the camera stays where the user left it.
+  if (song != nullptr && IsPlayingNow(*song)) {
     m_pPlayingSong = song;
     FlyToSong(song);
   }

@@ -242,6 +242,8 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // The camera moves to look at the song from just in front of it (as far
   // as its box lets it).
   void FlyToSong(CLirumPanoramaSongInfo* song);
+  // Whether the installed player plays the song's file now (true without a player).
+  static bool IsPlayingNow(const CLirumPanoramaSongInfo& song);
 
   // ---- CActiveKeyboardTarget ----
   // A key (virtual-key code, repeat, flags, pressed) or an edit command.

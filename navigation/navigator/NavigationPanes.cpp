@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "adviser/LirumAdviserDlg.h"
 #include "app/Raradado.h"
 #include "appgui/JorvoDialog.h"
 #include "config/ConfigurationManager.h"
@@ -529,6 +530,13 @@ class TabContainerPane : public IMainWindowPane {
     return m_container->GetListbox(listId);
   }
   IPlaylist* GetListPlaylist(int listId) override { return m_container ? m_container->GetPlaylist(listId) : nullptr; }
+  void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD) override {
+    // A file changed in place: the adviser checks it again when it is its song.
+    auto* lirum = dynamic_cast<CTabContainerLirumCtrl*>(m_container.get());
+    if (lirum == nullptr || oldPath == nullptr || newPath == nullptr || *oldPath == 0) return;
+    if (OvOSAL::OvString(oldPath).CompareNoCase(newPath) != 0) return;
+    if (CLirumAdviserDlg* adviser = lirum->GetAdviser()) adviser->RefreshIfCurrent(newPath);
+  }
   bool BrowseTo(CBrowseFileInfo* entry) override {
     auto* item = dynamic_cast<CBFITabView*>(entry);
     if (!m_container || item == nullptr || !m_container->OwnsPage(item->GetOwner())) return false;

@@ -263,6 +263,16 @@ struct FixedAnalysis : ILirumPanoramaSimilarity {
   std::vector<int> GetAxisDimensions() override { return {}; }
 };
 
+struct Player : ILirumPanoramaPlayer {
+  bool GetPlayingFile(int& id, double& length, double& position) override {
+    id = fileId;
+    length = 1000;
+    position = 0;
+    return fileId != 0;
+  }
+  int fileId = 0;
+};
+
 TEST(LirumPanoramaPlaying, TheSongTheFileViewMarksPlayingIsFlownToAndASongPlayedFromTheViewHasItsPlace) {
   FixedAnalysis analysis;
   SetLirumPanoramaSimilarity(&analysis);
@@ -288,6 +298,16 @@ TEST(LirumPanoramaPlaying, TheSongTheFileViewMarksPlayingIsFlownToAndASongPlayed
     song->SetCoordinate(1, -0.4f);
     song->SetCoordinate(2, 0.2f);
 
+    // The list marks its current row while another file plays: the camera stays.
+    Player player;
+    player.fileId = 1;
+    SetLirumPanoramaPlayer(&player);
+    content->MarkItem(items[1]);
+    view.GetMovement().Tick();
+    EXPECT_FLOAT_EQ(view.GetCamera().GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(view.GetCamera().GetPosition().z, -3.25f);
+    // The player went on to it.
+    player.fileId = 2;
     content->MarkItem(items[1]);
     EXPECT_EQ(view.GetPlayingSong(), song);
     view.GetMovement().Tick();
@@ -322,6 +342,7 @@ TEST(LirumPanoramaPlaying, TheSongTheFileViewMarksPlayingIsFlownToAndASongPlayed
     view.CListenerAccu<ISongSelectionFTFV>::RemoveListener(&files);
     view.GetData()->ReleaseAllSongs();
     for (CFVFileItem* item : items) item->Release();
+    SetLirumPanoramaPlayer(nullptr);
   }
   definition->Release();
   SetLirumPanoramaSimilarity(nullptr);

@@ -1027,6 +1027,12 @@ TEST(PanoramaX11, TheSongThePlayerGoesOnToIsFlownToWithItsDial) {
     EXPECT_FALSE(drawnAt(middle)) << "nothing in the middle before";
     const float before = shown[1].pixels;
 
+    // The list marks its current row while nothing plays (as on its
+    // attach or a stop): the view stays as it is.
+    content->MarkItem(items[1]);
+    PumpUntil([] { return false; }, 1);
+    EXPECT_EQ(SongsOnScreen(view)[1].centre.x, shown[1].centre.x);
+    EXPECT_FALSE(drawnAt(middle));
     // The player goes on to the second title; its list marks it.
     player.fileId = 2;
     player.lengthMs = 8000;
