@@ -119,6 +119,11 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void SetPalette(CEffPal* palette);
   CEffPal* GetPalette() const { return m_pPalette; }
   CLirumPanoramaDataFTFV* GetData() const { return m_pData; }
+  // The songs come from a playlist's view (its order, kind 3): the
+  // relations of similar songs and albums are not offered for them.
+  bool IsDataInStateThree() const {
+    return m_pData != nullptr && m_pData->GetOrderKind() == CLirumPanoramaDataFTFV::eOrderPlaylist;
+  }
   IFTFVContentView* GetDataAsContentView() const { return m_pData; }
   void AddRemoteControlListener(ILirumPanoramaRemoteControlDialog* l) { m_remote.AddListener(l); }
   void RemoveRemoteControlListener(ILirumPanoramaRemoteControlDialog* l) { m_remote.RemoveListener(l); }

@@ -606,7 +606,7 @@ void CLirumPanoramaVisualizationDlg::ShowNoSong(int hide, int reset) {
   }
   // Shown again only where it was placed last (the view places it anew
   // once the camera's drag has ended).
-  m_songPanel.UpdatePanel(hide != 0 || !m_bPanelPlaced, false);
+  m_songPanel.UpdatePanel(hide != 0 || !m_bPanelPlaced, m_view.IsDataInStateThree());
   KeepKeysOnView();
 }
 

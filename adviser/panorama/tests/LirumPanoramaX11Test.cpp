@@ -24,6 +24,7 @@
 #include "images/CoverCache.h"
 #include "config/SettingsPanorama.h"
 #include "platform/mfc/AfxWin.h"
+#include "playlists/PlaylistView.h"
 #include "platform/opengl/Wgl.h"
 #include "platform/testing/ScreenPicture.h"
 #include "platform/testing/TestEnv.h"
@@ -1066,6 +1067,35 @@ TEST(PanoramaX11, TheSongThePlayerGoesOnToIsFlownToWithItsDial) {
       shown = SongsOnScreen(view);
       return shown[1].centre.x < middle.x - 2;
     })) << shown[1].centre.x;
+
+    // The chosen song's panel offers its relations for the library's
+    // songs, but not when they come from a playlist.
+    CLirumPanoramaSonginfoTouchDlg& panel = dialog.GetSongPanel();
+    auto choose = [&] {
+      const POINT at = SongsOnScreen(view)[1].centre;
+      return sonvera::testing::XClickAt(at.x, at.y) &&
+             PumpUntil([&] { return panel.GetSafeHwnd() != nullptr && !panel.IsHidden(); });
+    };
+    ASSERT_TRUE(choose()) << "the panel after a click";
+    EXPECT_TRUE(panel.GetAlbumButton().IsWindowEnabled());
+    EXPECT_TRUE(panel.GetSimilarityButton().IsWindowEnabled());
+    struct PlaylistCore : CFTFVCore, IPlaylistView {};
+    auto* playlist = new PlaylistCore();
+    content->BeginUpdate(0, playlist);
+    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
+    content->EndUpdate(0, playlist);
+    ASSERT_TRUE(view.IsDataInStateThree());
+    // A click on the chosen song lets it go, the next chooses it again.
+    const POINT at = SongsOnScreen(view)[1].centre;
+    ASSERT_TRUE(sonvera::testing::XClickAt(at.x, at.y));
+    ASSERT_TRUE(PumpUntil([&] { return panel.IsHidden(); }));
+    ASSERT_TRUE(choose());
+    EXPECT_FALSE(panel.GetAlbumButton().IsWindowEnabled());
+    EXPECT_FALSE(panel.GetSimilarityButton().IsWindowEnabled());
+    EXPECT_TRUE(panel.GetPlayButton().IsWindowEnabled());
+    EXPECT_TRUE(Screenshot("panorama-x11-playlist-panel.png"));
+    content->ClearCore(playlist);
+    playlist->Release();
     dialog.RemoveListeners(&views, &views);
   }
   host.DestroyWindow();
