@@ -103,11 +103,8 @@ void CLirumAdviserDlg::RefreshIfCurrent(const wchar_t* path) {
 
 void CLirumAdviserDlg::OnToPlaylist() {
   CFileInfoArray files;
-  if (m_bHasReference) {
-    auto* copy = new CFileInfo(m_reference);
-    files.Add(copy);
-    copy->Release();
-  }
+  // A new record starts with no holder: the array becomes its one.
+  if (m_bHasReference) files.Add(new CFileInfo(m_reference));
   if (!m_control.CollectFiles(files)) return;
   if (g_usageCounter != nullptr) g_usageCounter(L"Ctrl_Offline_Playlist");
   for (ILirumAdviserDlg* l : CopyListeners()) l->OnAdviserToPlaylist(files);

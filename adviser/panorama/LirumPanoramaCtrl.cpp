@@ -9,9 +9,12 @@
 #include "appgui/JorvoDialog.h"
 #include "config/IniFile.h"
 #include "config/SettingsPanorama.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
 #include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/gdi/Dc.h"
 #include "platform/win32/gdi/GdiText.h"
+#include "platform/com/Ole.h"
 #include "platform/opengl/Wgl.h"
 #include "platform/win32/user/WinUser.h"
 #include "views/core/PanoramaView.h"
@@ -680,14 +683,39 @@ void CLirumPanoramaCtrl::FlyToSong(CLirumPanoramaSongInfo* song) {
   m_bFrameChanged = true;
 }
 
+bool CLirumPanoramaCtrl::FillSelectedFiles(CFileInfoArray& files) {
+  bool added = false;
+  std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
+  for (CLirumPanoramaSongInfo* song : selection) {
+    auto* file = dynamic_cast<CFVFileItem*>(song->GetItem());
+    if (CFileInfo* record = file != nullptr ? file->GetFileInfo(true) : nullptr) {
+      added = files.Add(record) != 0 || added;
+      record->Release();
+    }
+  }
+  for (CLirumPanoramaSongInfo* song : selection) song->Release();
+  return added;
+}
+
+bool CLirumPanoramaCtrl::CopyToClipboard(bool cut) {
+  CFileInfoArray files;
+  if (!FillSelectedFiles(files)) return false;
+  if (!m_pClipboardProvider) m_pClipboardProvider = views_lists_detail::MakeClipboardProvider();
+  return views_lists_detail::PutOnClipboard(*m_pClipboardProvider, files, cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY);
+}
+
 bool CLirumPanoramaCtrl::CanTakeKeys() { return m_hWnd != nullptr && IsWindowVisible(m_hWnd); }
 
 bool CLirumPanoramaCtrl::OnKeyCommand(UINT key1, UINT key2, UINT key3, BOOL pressed, int command) {
   (void)key2;
   (void)key3;
   if (pressed && command != eNoAction && command != eAddToPlaylistEnd) {
-    // The view offers no edit on its songs: the user hears why nothing happens.
-    if (command >= eCut && command <= eSelectAll) ReportEditNotPossible(L"", command);
+    if (command == eCut || command == eCopy) {
+      CopyToClipboard(command == eCut);
+    } else if (command >= ePaste && command <= eSelectAll) {
+      // Not offered on the view's songs: the user hears why nothing happens.
+      ReportEditNotPossible(L"", command);
+    }
     return true;
   }
   const bool used = m_movement.OnKey(key1, pressed != FALSE) != 0;

@@ -10,6 +10,7 @@
 // movement apply its changes, and a frame is drawn only when the camera
 // moved or the scene changed.
 
+#include <memory>
 #include <vector>
 
 #include "adviser/panorama/Lirum3dLayer.h"
@@ -23,7 +24,9 @@
 #include "appgui/ActiveKeyboardTarget.h"
 #include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
+#include "views/lists/FilesListboxClipboard.h"
 
+class CFileInfoArray;
 class CLirumPanoramaDataDefinition;
 class IFTFVContentView;
 class IPanoramaDataExchange;
@@ -250,11 +253,18 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // Whether the installed player plays the song's file now (true without a player).
   static bool IsPlayingNow(const CLirumPanoramaSongInfo& song);
 
+  // The records of the selected songs (each song whose item has one); true
+  // when any was added.
+  bool FillSelectedFiles(CFileInfoArray& files);
+  // The selected songs' files onto the clipboard, to be moved (cut) or
+  // copied; false when no song's file could go there.
+  bool CopyToClipboard(bool cut);
+
   // ---- CActiveKeyboardTarget ----
   // A key (virtual-key code, repeat, flags, pressed) or an edit command.
-  // Select-all tells that it cannot be done here; the other edit
-  // commands on the selection are not offered by the view and say so
-  // too; keys go to the camera's movement. True when used.
+  // Cut and copy put the selected songs' files on the clipboard;
+  // select-all, paste and delete tell that they cannot be done here; keys
+  // go to the camera's movement. True when used.
   bool OnKeyCommand(UINT key1, UINT key2, UINT key3, BOOL pressed, int command);
   bool OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pressed, int action) override {
     return OnKeyCommand(key, repeat, flags, pressed, action);
@@ -329,4 +339,6 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   CLirumPanoramaLineByPlane m_line;
   int m_nDropPhase = 0;
   bool m_bDialTextureDirty = true;
+  std::unique_ptr<views_lists_detail::CClipboardProvider, views_lists_detail::CClipboardProviderDeleter>
+      m_pClipboardProvider;
 };

@@ -5,6 +5,10 @@
 #include "adviser/panorama/LirumPanoramaCtrl.h"
 #include "adviser/panorama/LirumPanoramaDataType.h"
 #include "adviser/panorama/LirumPanoramaInputManager.h"
+#include "appgui/OvDragDrop.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "platform/com/Ole.h"
 #include "adviser/panorama/LirumPanoramaMovement.h"
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
 #include "config/SettingsLibrary.h"
@@ -228,7 +232,9 @@ TEST(LirumPanoramaKeys, EditCommandsSayWhyNothingHappensAndKeysMoveTheCamera) {
     bool moves;
   } cases[] = {
       {0, TRUE, CActiveKeyboardTarget::eSelectAll, true, {64876}, false},
-      {0, TRUE, CActiveKeyboardTarget::eCopy, true, {64873}, false},
+      // Nothing chosen: nothing goes onto the clipboard, and nothing is said.
+      {0, TRUE, CActiveKeyboardTarget::eCopy, true, {}, false},
+      {0, TRUE, CActiveKeyboardTarget::ePaste, true, {64874}, false},
       {0, TRUE, CActiveKeyboardTarget::eDelete, true, {64875}, false},
       // A released key carries no command.
       {0, FALSE, CActiveKeyboardTarget::eSelectAll, false, {}, false},
@@ -344,6 +350,68 @@ TEST(LirumPanoramaPlaying, TheSongTheFileViewMarksPlayingIsFlownToAndASongPlayed
     for (CFVFileItem* item : items) item->Release();
     SetLirumPanoramaPlayer(nullptr);
   }
+  definition->Release();
+  SetLirumPanoramaSimilarity(nullptr);
+}
+
+CFileInfo* RecordOfFile(int fileId) {
+  auto* record = new CFileInfo();
+  record->SetPathText((L"C:\\Musik\\Titel " + std::to_wstring(fileId) + L".mp3").c_str());
+  record->AddRef();  // the loader hands out a counted record
+  return record;
+}
+
+// Cut and copy put the chosen songs' files on the clipboard, in the order
+// they were chosen, as a move or a copy.
+TEST(LirumPanoramaKeys, CutAndCopyPutTheChosenSongsFilesOnTheClipboard) {
+  ::OleInitialize(nullptr);
+  FixedAnalysis analysis;
+  SetLirumPanoramaSimilarity(&analysis);
+  CFVFileItem::SetRecordLoader(&RecordOfFile);
+  auto* definition = new CLirumPanoramaDataDefinition();
+  definition->BuildPlaceholders();
+  {
+    CLirumPanoramaCtrl view;
+    view.SetDataDefinition(definition);
+    std::vector<CFVFileItem*> items;
+    IFTFVContentView* content = view.GetDataAsContentView();
+    content->BeginUpdate(0, nullptr);
+    for (int id = 1; id <= 3; ++id) {
+      auto* item = new CFVFileItem();
+      item->SetFileId(id);
+      items.push_back(item);
+      content->InsertItem(item, nullptr, nullptr);
+    }
+    content->EndUpdate(0, nullptr);
+    CFileInfoArray none;
+    EXPECT_FALSE(view.FillSelectedFiles(none));
+    EXPECT_FALSE(view.CopyToClipboard(false));
+    view.GetData()->Lock();
+    CLirumPanoramaSongInfo* third = view.GetData()->GetSongs().at(2);
+    CLirumPanoramaSongInfo* first = view.GetData()->GetSongs().at(0);
+    view.GetData()->Unlock();
+    view.OnSongToggleSelection(third);
+    view.OnSongToggleSelection(first);
+    struct Case {
+      int command;
+      DWORD effect;
+    } cases[] = {{CActiveKeyboardTarget::eCopy, DROPEFFECT_COPY}, {CActiveKeyboardTarget::eCut, DROPEFFECT_MOVE}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command);
+      ::OleSetClipboard(nullptr);
+      EXPECT_TRUE(view.OnKeyCommand(0, 1, 0, TRUE, c.command));
+      COvDataObject reader;
+      ASSERT_TRUE(reader.ReadClipboard());
+      EXPECT_EQ(reader.GetFilePaths(), (std::vector<std::wstring>{L"C:\\Musik\\Titel 3.mp3", L"C:\\Musik\\Titel 1.mp3"}));
+      EXPECT_EQ(reader.GetPreferredDropEffect(), c.effect);
+    }
+    view.OnSongToggleSelection(third);
+    view.OnSongToggleSelection(first);
+    view.GetData()->ReleaseAllSongs();
+    for (CFVFileItem* item : items) item->Release();
+  }
+  ::OleSetClipboard(nullptr);
+  CFVFileItem::SetRecordLoader(nullptr);
   definition->Release();
   SetLirumPanoramaSimilarity(nullptr);
 }
