@@ -42,7 +42,8 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   void AddListeners(ISongSelectionFTFV* selection, IPanoramaNotify* notify) override;
   void RemoveListeners(ISongSelectionFTFV* selection, IPanoramaNotify* notify) override;
   IFTFVContentView* GetContentView() override { return m_view.GetDataAsContentView(); }
-  CActiveKeyboardTarget* GetKeyboardTarget() override { return nullptr; }
+  // The view takes the window's keys while it shows (the camera's keys, cut and copy).
+  CActiveKeyboardTarget* GetKeyboardTarget() override { return &m_view; }
   void Show(bool show) override;
   void SetContainer(CWnd* container) override;
   void LayOut() override;

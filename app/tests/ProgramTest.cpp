@@ -1257,6 +1257,20 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
     }
     EXPECT_GE(changed, 200) << "a click on the song at " << songX << "," << songY
                             << " changed nothing in the 3D view; see " << shown << " and " << clicked;
+    // The arrow keys move the camera: the chosen song leaves its place.
+    const ScreenPicture chosen = picture;
+    RunTool({"xdotool", "key", "--delay", "60", "Left", "Left", "Left", "Left", "Left"});
+    const std::string moved = sonvera::testing::ScreenshotPath("panorama-program-keys.png");
+    changed = 0;
+    for (int i = 0; i < 20 && changed < 100; ++i) {
+      Sleep(250);
+      if (!picture.Take(moved)) continue;
+      changed = 0;
+      for (int y = std::max(sceneTop, songY - 20); y <= std::min(sceneBottom, songY + 20); ++y)
+        for (int x = std::max(sceneLeft, songX - 60); x <= std::min(sceneRight, songX + 60); ++x)
+          if (sonvera::testing::ColourDistance(chosen.At(x, y), picture.At(x, y)) > 60) ++changed;
+    }
+    EXPECT_GE(changed, 100) << "the arrow keys did not move the 3D view; see " << clicked << " and " << moved;
   }
   // The legend's song-size fader, dragged by the mouse from its left end
   // past its right end, makes every square six times as large: the share

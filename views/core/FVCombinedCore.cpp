@@ -52,12 +52,20 @@ PanoramaViewFactory g_panoramaFactory = &MakeUnavailable;
 
 IFVCombinedCoreHost g_defaultHost;
 
+// After every target the windows list themselves.
+constexpr int kLateKeyTargetPriority = 1000;
+
 bool IsActive(CActiveKeyboardTarget* target) { return target != nullptr && target->IsActiveTarget(); }
 
 // The keyboard goes from one target to the other when the first had it.
 void HandKeyboardOn(CActiveKeyboardTarget* from, CActiveKeyboardTarget* to) {
   if (!IsActive(from) || to == nullptr) return;
-  if (CActiveKeyTragetAggregator* aggregator = from->GetAggregator()) aggregator->SetActiveTarget(to);
+  if (CActiveKeyTragetAggregator* aggregator = from->GetAggregator()) {
+    // A target the aggregator does not list yet (the 3D view) joins it, so
+    // that it can hand the keys back and leaves the list when it goes.
+    aggregator->AddTarget(to, kLateKeyTargetPriority);
+    aggregator->SetActiveTarget(to);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "appgui/ActiveKeyboardTarget.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "database/DBAccessMap.h"
 #include "media/FileInfo.h"
@@ -45,8 +46,9 @@ struct FakeList : IFVManagedList {
   IFTFVContentView* GetContentView() override { return &view; }
   int GetListId() const override { return id; }
   void ShowList(bool show) override { shown = show; }
-  CActiveKeyboardTarget* GetKeyboardTarget() override { return nullptr; }
+  CActiveKeyboardTarget* GetKeyboardTarget() override { return keys; }
   FakeView view;
+  CActiveKeyboardTarget* keys = nullptr;
   int id;
   bool shown = true;
 };
@@ -79,12 +81,13 @@ struct FakePanorama : IPanoramaView {
     ++removals;
   }
   IFTFVContentView* GetContentView() override { return &view; }
-  CActiveKeyboardTarget* GetKeyboardTarget() override { return nullptr; }
+  CActiveKeyboardTarget* GetKeyboardTarget() override { return keys; }
   void Show(bool show) override { shown = show; }
   void SetContainer(CWnd* c) override { container = c; }
   void LayOut() override {}
 
   FakeView view;
+  CActiveKeyboardTarget* keys = nullptr;
   int state = eNotStarted;
   bool creatable = true;
   bool created = false;
@@ -208,6 +211,38 @@ TEST_F(FVCombinedCoreTest, OneCoreHandedBetweenListsAndThe3DViewFillsExactlyOneV
   EXPECT_FALSE(manager->IsPanoramaShown());
   EXPECT_EQ(Last(playlistB), (std::pair<IFTFVContentView*, int>{&listB.view, 2951}));
   EXPECT_TRUE(host.messages.empty());
+}
+
+struct KeyTarget : CActiveKeyboardTarget {
+  bool OnTargetAction(UINT, UINT, UINT, BOOL, int) override { return false; }
+};
+
+// The keys follow the core: the 3D view, which no window lists among its
+// keyboard targets, takes them from the list while it shows and hands them
+// back when the list shows again.
+TEST_F(FVCombinedCoreTest, TheKeysGoToThe3DViewWhileItShowsAndBackToTheList) {
+  CActiveKeyTragetAggregator keys;
+  KeyTarget listKeys, viewKeys;
+  keys.AddTarget(&listKeys, 20);
+  keys.SetActiveTarget(&listKeys);
+  listA.keys = &listKeys;
+  panorama->keys = &viewKeys;
+  panorama->state = IPanoramaView::eReady;
+  manager->ShowInList(core.get(), &listA, &playlistA);
+  ASSERT_TRUE(Idle());
+  manager->ShowInPanorama(core.get(), nullptr, &listA, &playlistA);
+  ASSERT_TRUE(Idle());
+  ASSERT_EQ(Holder(), "3D");
+  EXPECT_EQ(keys.GetActiveTarget(), &viewKeys);
+  EXPECT_TRUE(viewKeys.IsActiveTarget());
+  EXPECT_EQ(keys.GetTargetCount(), 2);
+  // The page's list again ("Liste").
+  manager->ShowInList(core.get(), &listA, &playlistA);
+  ASSERT_TRUE(Idle());
+  ASSERT_EQ(Holder(), "A");
+  EXPECT_EQ(keys.GetActiveTarget(), &listKeys);
+  listA.keys = nullptr;
+  panorama->keys = nullptr;
 }
 
 TEST_F(FVCombinedCoreTest, ThePanoramaOfAnotherCoreGoesBackToItsListFirst) {
