@@ -211,14 +211,42 @@ std::uint64_t CCoverCache::CoverIdOf(const CFileInfo& record) {
   return record.HasFileID() && record.GetFileID() > 0 ? static_cast<std::uint64_t>(record.GetFileID()) : 0;
 }
 
-bool CCoverCache::Lookup(const std::string& key, CoverItemPtr& item, bool& known) {
+bool CCoverCache::Lookup(const std::string& key, CoverItemPtr& item, bool& known, bool* loading, bool* stale) {
   std::lock_guard<std::recursive_mutex> lock(m_mapLock);
+  if (loading != nullptr) *loading = false;
+  if (stale != nullptr) *stale = false;
   auto it = m_items.find(key);
   known = it != m_items.end();
   if (!known || !it->second) return false;
-  it->second->m_useStamp = ++m_clock;
+  CCoverCacheItem& found = *it->second;
+  if (found.m_loading) {
+    if (loading != nullptr) *loading = true;
+    return false;
+  }
+  // A picture whose file was changed (a new tag picture, a replaced folder
+  // picture) is read again.
+  const DWORD now = GetTickCount();
+  if (!found.m_checkPath.empty() && now - found.m_checkedAt >= kRecheckMs) {
+    std::uint64_t size = 0, time = 0;
+    const bool exists = FileStamps(found.m_checkPath, size, time);
+    found.m_checkedAt = now;
+    if (exists && (size != found.m_checkSize || time != found.m_checkTime)) {
+      found.m_evicted = true;
+      m_items.erase(it);
+      known = false;
+      if (stale != nullptr) *stale = true;
+      return false;
+    }
+  }
+  found.m_useStamp = ++m_clock;
   item = it->second;
   return true;
+}
+
+void CCoverCache::Stamp(CCoverCacheItem& item) {
+  item.m_checkPath.clear();
+  item.m_checkedAt = GetTickCount();
+  if (FileStamps(item.m_sourcePath, item.m_checkSize, item.m_checkTime)) item.m_checkPath = item.m_sourcePath;
 }
 
 CoverItemPtr CCoverCache::Publish(const std::string& key, std::shared_ptr<CCoverCacheItem> item) {
@@ -237,6 +265,7 @@ CoverItemPtr CCoverCache::Publish(const std::string& key, std::shared_ptr<CCover
           (oldest == m_items.end() || it->second->m_useStamp < oldest->second->m_useStamp))
         oldest = it;
     if (oldest == m_items.end()) break;
+    oldest->second->m_evicted = true;
     m_items.erase(oldest);
     --pictures;
   }
@@ -248,6 +277,7 @@ std::shared_ptr<CCoverCacheItem> CCoverCache::Decode(const CBitmapCover& picture
   item->m_key = key;
   item->m_sourcePath = picture.GetPath();
   if (!covers::DecodePicture(picture.Data().data(), picture.GetSize(), item->m_bitmap)) return nullptr;
+  Stamp(*item);
   return item;
 }
 
@@ -424,7 +454,15 @@ std::shared_ptr<CCoverCacheItem> CCoverCache::LoadStored(std::uint64_t coverId, 
   {
     COVC3ObjectCover cover(coverId);
     if (cover.Load(stored) != kOk) return nullptr;
-    if (!mediaPath.empty()) {
+    if (mediaPath.empty()) {
+      // Asked by id alone: the picture stands until a scan of its file's
+      // folder has looked at the changed file.
+      std::uint64_t size = 0, time = 0, storedSize = 0, storedTime = 0;
+      cover.GetFirstStamp(storedSize);
+      cover.GetSecondStamp(storedTime);
+      if (FileStamps(stored.GetPath(), size, time) && (size != storedSize || time != storedTime))
+        QueueFolderScan(FolderOf(stored.GetPath()));
+    } else {
       // A stored cover stands while its source file is what it was.
       std::uint64_t size = 0, time = 0, storedSize = 0, storedTime = 0;
       cover.GetFirstStamp(storedSize);
@@ -450,35 +488,102 @@ bool CCoverCache::GetCoverItem(const CFileInfo& record, CoverItemPtr& item, bool
                              wantDefault);
 }
 
+std::shared_ptr<CCoverCacheItem> CCoverCache::LoadItem(const std::string&, std::uint64_t coverId,
+                                                       const std::wstring& mediaPath) {
+  std::shared_ptr<CCoverCacheItem> found;
+  if (coverId != 0) found = LoadStored(coverId, mediaPath);
+  if (!found && !mediaPath.empty()) found = Extract(mediaPath, coverId);
+  if (!found && coverId != 0 && mediaPath.empty()) RepairMissing(coverId);
+  return found;
+}
+
 bool CCoverCache::GetCoverItemForPath(const std::wstring& mediaPath, std::uint64_t coverId, CoverItemPtr& item,
-                                      bool wantDefault) {
+                                      bool wantDefault, bool background) {
   item.reset();
   const std::string key = coverId != 0 ? IdKey(coverId) : PathKey(mediaPath);
-  bool known = false;
-  if (Lookup(key, item, known)) return true;
-  if (!known) {
-    std::shared_ptr<CCoverCacheItem> found;
-    if (coverId != 0) found = LoadStored(coverId, mediaPath);
-    if (!found && !mediaPath.empty()) found = Extract(mediaPath, coverId);
-    item = Publish(key, found);
+  bool known = false, loading = false, stale = false;
+  if (Lookup(key, item, known, &loading, &stale)) return true;
+  if (background) {
+    if (known) return false;  // loading, or looked and found nothing
+    auto placeholder = std::make_shared<CCoverCacheItem>();
+    placeholder->m_key = coverId;
+    placeholder->m_mediaPath = mediaPath;
+    placeholder->m_loading = true;
+    {
+      std::lock_guard<std::recursive_mutex> lock(m_mapLock);
+      Publish(key, placeholder);
+    }
+    if (!PostLoad({key, coverId, mediaPath, placeholder})) {
+      std::lock_guard<std::recursive_mutex> lock(m_mapLock);
+      auto it = m_items.find(key);
+      if (it != m_items.end() && it->second == placeholder) m_items.erase(it);
+      return false;
+    }
+    return wantDefault && GetDefaultItem(item);
+  }
+  // A caller that needs the picture now does not wait for a background load.
+  if (!known || loading) {
+    item = Publish(key, LoadItem(key, coverId, mediaPath));
+    if (stale) Announce(item);
     if (item) return true;
   }
   return wantDefault && GetDefaultItem(item);
 }
 
-bool CCoverCache::GetOrLoadItem(std::uint64_t coverId, CoverItemPtr& item, bool wantDefault) {
+bool CCoverCache::GetOrLoadItem(std::uint64_t coverId, CoverItemPtr& item, bool wantDefault, bool background) {
   item.reset();
-  if (coverId != 0) {
-    const std::string key = IdKey(coverId);
-    bool known = false;
-    if (Lookup(key, item, known)) return true;
-    if (!known) {
-      item = Publish(key, LoadStored(coverId, std::wstring()));
-      if (item) return true;
-      RepairMissing(coverId);
+  if (coverId == 0) return wantDefault && GetDefaultItem(item);
+  return GetCoverItemForPath(std::wstring(), coverId, item, wantDefault, background);
+}
+
+bool CCoverCache::PostLoad(SLoadTask task) {
+  std::lock_guard<std::mutex> lock(m_scanLock);
+  if (m_stopScans) return false;
+  m_loads.push_front(std::move(task));
+  ++m_pending;
+  if (m_loadThreads.size() < kLoadThreads) m_loadThreads.emplace_back([this] { LoadThread(); });
+  m_scanWake.notify_all();
+  return true;
+}
+
+void CCoverCache::LoadThread() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+  for (;;) {
+    SLoadTask task;
+    {
+      std::unique_lock<std::mutex> lock(m_scanLock);
+      m_scanWake.wait(lock, [this] { return m_stopScans || !m_loads.empty(); });
+      if (m_stopScans) break;
+      task = std::move(m_loads.front());
+      m_loads.pop_front();
     }
+    LoadItemTask(task);
+    std::lock_guard<std::mutex> lock(m_scanLock);
+    --m_pending;
+    m_scanWake.notify_all();
   }
-  return wantDefault && GetDefaultItem(item);
+  ovdba::CDBAccessMap::LogoutGlobalMap();
+}
+
+void CCoverCache::LoadItemTask(const SLoadTask& task) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mapLock);
+    if (task.placeholder->m_evicted) return;
+  }
+  PublishItem(task, LoadItem(task.key, task.coverId, task.mediaPath));
+}
+
+bool CCoverCache::PublishItem(const SLoadTask& task, const std::shared_ptr<CCoverCacheItem>& item) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mapLock);
+    auto it = m_items.find(task.key);
+    if (task.placeholder->m_evicted || it == m_items.end() || it->second != task.placeholder) return false;
+    task.placeholder->m_evicted = true;
+    if (item) item->m_mediaPath = task.mediaPath;
+    Publish(task.key, item);
+  }
+  Announce(item);
+  return true;
 }
 
 void CCoverCache::RepairMissing(std::uint64_t coverId) {
@@ -528,6 +633,31 @@ bool CCoverCache::GetDefaultItem(CoverItemPtr& item) {
   return true;
 }
 
+void CCoverCache::GetDefaultCoverSize(LONG& width, LONG& height) {
+  width = height = 0;
+  CoverItemPtr item;
+  if (GetDefaultItem(item) && item) item->GetSize(width, height);
+}
+
+bool CCoverCache::DrawDefaultCover(HDC dc, const RECT& area, RECT* drawn, bool keepAspect) {
+  CoverItemPtr item;
+  return GetDefaultItem(item) && item && item->Draw(dc, area.left, area.top, area.right, area.bottom, drawn, keepAspect);
+}
+
+bool CCoverCache::HasCover(const CFileInfo& record) {
+  std::uint64_t coverId = 0;
+  return LookUpCover(record, coverId) && IsInStore(coverId);
+}
+
+bool CCoverCache::HasCoverForPath(const std::wstring& path) {
+  if (path.empty() || !covers::CoverLibraryOpen()) return false;
+  CFileInfo record;
+  return CDatabaseHandler::GetInstance().LoadFileInfoByPath(path.c_str(), record) && record.HasFileID() &&
+         HasCover(record);
+}
+
+void CCoverCache::InvalidateCover(std::uint64_t coverId) { Invalidate(IdKey(coverId), nullptr); }
+
 bool CCoverCache::IsInStore(std::uint64_t coverId) {
   COVC3ObjectCover cover(coverId);
   return cover.Exists();
@@ -541,25 +671,33 @@ bool CCoverCache::DrawCover(const CFileInfo& record, HDC dc, const RECT& area, R
 }
 
 bool CCoverCache::DrawCoverById(std::uint64_t coverId, HDC dc, const RECT& area, RECT* drawn, bool keepAspect,
-                                bool useDefault) {
+                                bool useDefault, bool background) {
   CoverItemPtr item;
-  if (!GetOrLoadItem(coverId, item, useDefault) || !item) return false;
+  if (!GetOrLoadItem(coverId, item, useDefault, background) || !item) return false;
   return item->Draw(dc, area.left, area.top, area.right, area.bottom, drawn, keepAspect);
 }
 
 void CCoverCache::Invalidate(const std::string& key, const CoverItemPtr& replacement) {
   {
     std::lock_guard<std::recursive_mutex> lock(m_mapLock);
-    m_items.erase(key);
+    auto it = m_items.find(key);
+    if (it != m_items.end()) {
+      if (it->second) it->second->m_evicted = true;
+      m_items.erase(it);
+    }
   }
+  Announce(replacement);
+}
+
+void CCoverCache::Announce(const CoverItemPtr& item) {
   const DWORD gui = GetGuiCallThreadId();
   if (gui == 0 || gui == GetCurrentThreadId()) {
-    Tell(replacement);
+    Tell(item);
     return;
   }
   {
     std::lock_guard<std::mutex> lock(m_listenerLock);
-    m_untold.push_back(replacement);
+    m_untold.push_back(item);
   }
   if (!InvokeInGUIThread(0)) OnSynchronize(0);
 }
@@ -748,11 +886,14 @@ void CCoverCache::StopScans() {
   {
     std::lock_guard<std::mutex> lock(m_scanLock);
     m_stopScans = true;
-    m_pending -= static_cast<int>(m_scans.size());
+    m_pending -= static_cast<int>(m_scans.size() + m_loads.size());
     m_scans.clear();
+    m_loads.clear();
     m_scanWake.notify_all();
   }
   if (m_scanThread.joinable() && m_scanThread.get_id() != std::this_thread::get_id()) m_scanThread.join();
+  for (std::thread& loader : m_loadThreads)
+    if (loader.joinable() && loader.get_id() != std::this_thread::get_id()) loader.join();
 }
 
 void CCoverCache::ScanThread() {

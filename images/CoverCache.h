@@ -42,6 +42,8 @@ class CCoverCacheItem {
   const std::wstring& GetSourcePath() const { return m_sourcePath; }
   bool HasBitmap() const { return !m_bitmap.IsEmpty(); }
   bool IsDefault() const { return m_default; }
+  // A placeholder whose picture is still being loaded in the background.
+  bool IsLoading() const { return m_loading; }
   // (0, 0) without a picture.
   void GetSize(LONG& width, LONG& height) const;
   // Draws into (left, top, right, bottom). With keepAspect a picture that
@@ -61,7 +63,18 @@ class CCoverCacheItem {
   COV_DIB m_bitmap;
   std::uint32_t m_useStamp = 0;
   bool m_default = false;
+  bool m_loading = false;
+  bool m_evicted = false;  // under the map lock
+  // The file the picture came from as it was when it was read: a cached
+  // picture whose file changed since is read again.
+  std::wstring m_checkPath;
+  std::uint64_t m_checkSize = 0, m_checkTime = 0;
+  DWORD m_checkedAt = 0;
 };
+
+// The cache's own view of an item: the placeholder of a background load
+// and the loaded picture that replaces it.
+using CCoverCacheItemInt = CCoverCacheItem;
 
 using CoverItemPtr = std::shared_ptr<const CCoverCacheItem>;
 
@@ -81,6 +94,8 @@ class ICoverCacheItemListener {
 class CCoverCache : private CThreadSynchronizer {
  public:
   static constexpr std::size_t kCapacity = 50;
+  // How long a cached picture is trusted before its file is looked at again.
+  static constexpr DWORD kRecheckMs = 1000;
 
   // The process's cache, made on first use.
   static CCoverCache* GetInstance();
@@ -91,17 +106,36 @@ class CCoverCache : private CThreadSynchronizer {
   // record is a stream or URL or has no cover. With wantDefault the default
   // cover answers when there is none.
   bool GetCoverItem(const CFileInfo& record, CoverItemPtr& item, bool wantDefault = false);
+  //
+  // With `background` a cover not yet in memory is loaded on one of the
+  // cache's load threads (the newest request first) and the call answers at
+  // once: the default cover on the first request when wanted, nothing while
+  // the load runs; the listeners hear when the picture is there. Painting
+  // code asks so; callers that need the picture now (printing) do not.
   bool GetCoverItemForPath(const std::wstring& mediaPath, std::uint64_t coverId, CoverItemPtr& item,
-                           bool wantDefault = false);
+                           bool wantDefault = false, bool background = false);
   // A stored cover by its id, without looking at any file.
-  bool GetOrLoadItem(std::uint64_t coverId, CoverItemPtr& item, bool wantDefault = false);
+  bool GetOrLoadItem(std::uint64_t coverId, CoverItemPtr& item, bool wantDefault = false, bool background = false);
   // "Versatile\Cover-default.png" of the skin folder; false while there is none.
   bool GetDefaultItem(CoverItemPtr& item);
+  // The default cover's picture size, (0, 0) without one.
+  void GetDefaultCoverSize(LONG& width, LONG& height);
+  // The room list cells keep for a cover.
+  static SIZE GetCoverCellSize() { return SIZE{64, 64}; }
+  bool DrawDefaultCover(HDC dc, const RECT& area, RECT* drawn, bool keepAspect);
+  // Whether the record (or the library record of the path) has a cover
+  // and the store holds its picture.
+  bool HasCover(const CFileInfo& record);
+  bool HasCoverForPath(const std::wstring& path);
+  // Drops the cached picture of a cover id; its holders are told (on the
+  // GUI thread) and ask again.
+  void InvalidateCover(std::uint64_t coverId);
   // Whether the store holds a picture for the id.
   static bool IsInStore(std::uint64_t coverId);
 
   bool DrawCover(const CFileInfo& record, HDC dc, const RECT& area, RECT* drawn, bool keepAspect, bool useDefault);
-  bool DrawCoverById(std::uint64_t coverId, HDC dc, const RECT& area, RECT* drawn, bool keepAspect, bool useDefault);
+  bool DrawCoverById(std::uint64_t coverId, HDC dc, const RECT& area, RECT* drawn, bool keepAspect, bool useDefault,
+                     bool background = false);
 
   // A picture file as the own cover of a record (audio files with a
   // library id); the picture file's size and time are its stamps.
@@ -152,7 +186,7 @@ class CCoverCache : private CThreadSynchronizer {
   // Queues the library scan: every folder with MP3 or AAC files whose
   // cover search is not done is scanned.
   bool QueueLibraryScan();
-  // No scan is waiting or running.
+  // No scan or background load is waiting or running.
   bool IsIdle();
   // Waits until IsIdle, at most `milliseconds`; false when time ran out.
   bool WaitUntilIdle(DWORD milliseconds);
@@ -185,6 +219,27 @@ class CCoverCache : private CThreadSynchronizer {
   ~CCoverCache() override;
   void OnSynchronize(DWORD argument) override;
   void Tell(const CoverItemPtr& item);
+  // Tells the listeners of an item, on the GUI thread.
+  void Announce(const CoverItemPtr& item);
+  // Looks at the picture's file now.
+  static void Stamp(CCoverCacheItem& item);
+  // Finds or loads the cover under `key`: the stored one by id (checked
+  // against its file when mediaPath is given), else the file's own.
+  std::shared_ptr<CCoverCacheItem> LoadItem(const std::string& key, std::uint64_t coverId,
+                                            const std::wstring& mediaPath);
+  // A background load of one placeholder (on a load thread).
+  struct SLoadTask {
+    std::string key;
+    std::uint64_t coverId = 0;
+    std::wstring mediaPath;
+    std::shared_ptr<CCoverCacheItem> placeholder;
+  };
+  void LoadItemTask(const SLoadTask& task);
+  void LoadThread();
+  bool PostLoad(SLoadTask task);
+  // Puts a loaded item in place of its placeholder (false when the
+  // placeholder was evicted or withdrawn meanwhile) and tells the listeners.
+  bool PublishItem(const SLoadTask& task, const std::shared_ptr<CCoverCacheItem>& item);
 
   // Finds the cover of a file, stores it under the id (when not 0) and
   // decodes it; null when the file has none.
@@ -192,7 +247,10 @@ class CCoverCache : private CThreadSynchronizer {
   std::shared_ptr<CCoverCacheItem> LoadStored(std::uint64_t coverId, const std::wstring& mediaPath);
   static std::shared_ptr<CCoverCacheItem> Decode(const CBitmapCover& picture, std::uint64_t key);
   CoverItemPtr Publish(const std::string& key, std::shared_ptr<CCoverCacheItem> item);
-  bool Lookup(const std::string& key, CoverItemPtr& item, bool& known);
+  // known: the key is in memory; loading: it is a placeholder; stale: a
+  // picture whose file changed was dropped.
+  bool Lookup(const std::string& key, CoverItemPtr& item, bool& known, bool* loading = nullptr,
+              bool* stale = nullptr);
   void Invalidate(const std::string& key, const CoverItemPtr& replacement);
   bool StoreOwnCover(const CFileInfo& record, CBitmapCover& picture, std::uint64_t size, std::uint64_t time);
   static std::string IdKey(std::uint64_t coverId);
@@ -229,6 +287,9 @@ class CCoverCache : private CThreadSynchronizer {
   bool m_stopScans = false;       // under m_scanLock
   bool m_purgeDone = false;       // under m_scanLock
   std::thread m_scanThread;
+  std::deque<SLoadTask> m_loads;  // under m_scanLock, the newest at the front
+  std::vector<std::thread> m_loadThreads;
+  static constexpr std::size_t kLoadThreads = 2;
   // The scans end when the program closes, before the library does.
   struct SClosing : IApplicationClosingListener {
     CCoverCache* cache = nullptr;

@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "appgui/SkinImages.h"
 #include "images/OVC3Manager.h"
 #include "images/OVC3Objects.h"
 #include "media/OvID3v2Core.h"
@@ -300,6 +304,220 @@ TEST_F(CoverCacheTest, DrawingFollowsTheAspectRules) {
   SelectObject(dc, old);
   DeleteObject(target);
   DeleteDC(dc);
+}
+
+// Hears the cache (on the thread that changed a cover when no GUI thread is set).
+class Recorder : public ICoverCacheItemListener {
+ public:
+  void OnCoverItemChanged(const CoverItemPtr& item) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    told_.push_back(item);
+  }
+  std::vector<CoverItemPtr> Told() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return told_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<CoverItemPtr> told_;
+};
+
+// An MP3 whose one front-cover frame holds the bytes of `picture` as they are.
+void TagWithFile(const fs::path& mp3, const fs::path& picture) {
+  auto r = RunTool({"/usr/bin/python3", "-c",
+                    "import sys\n"
+                    "from mutagen.id3 import ID3, APIC\n"
+                    "tags = ID3()\n"
+                    "tags.add(APIC(encoding=3, mime='image/png', type=3, desc='', data=open(sys.argv[2], 'rb').read()))\n"
+                    "tags.save(sys.argv[1], v2_version=3)\n",
+                    mp3.string(), picture.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(CoverCacheTest, ACoverWhoseFileChangedIsReadAgainAndItsHoldersAreTold) {
+  struct Case {
+    const char* name;
+    bool folderPicture;
+    std::uint64_t id;
+  };
+  const Case cases[] = {
+      {"tag-memory", false, 0}, {"tag-stored", false, 5151}, {"folder-memory", true, 0}, {"folder-stored", true, 5152}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    const fs::path folder = Scratch(std::string("changed-") + c.name);
+    const fs::path song = folder / "song.mp3";
+    if (c.folderPicture) {
+      MakeMp3(song, {});
+      MakeMp3(folder / "other.mp3", {});
+      MakePng(folder / "folder.png", 80, 40, "rgb(200,30,40)");
+    } else {
+      MakeMp3(song, {{3, 80, 40}});
+    }
+    CCoverCache* cache = CCoverCache::GetInstance();
+    Recorder recorder;
+    cache->AddListener(&recorder);
+    CoverItemPtr first;
+    ASSERT_TRUE(cache->GetCoverItemForPath(Win(song), c.id, first));
+    ASSERT_EQ(SizeOf(first), (std::pair<LONG, LONG>{80, 40}));
+    // Asked again while nothing changed: the same picture, nobody told.
+    CoverItemPtr again;
+    ASSERT_TRUE(cache->GetCoverItemForPath(Win(song), c.id, again));
+    EXPECT_EQ(again, first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(CCoverCache::kRecheckMs + 100));
+    ASSERT_TRUE(cache->GetCoverItemForPath(Win(song), c.id, again));
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(recorder.Told().empty());
+    // Another program gives the title a new picture.
+    if (c.folderPicture)
+      MakePng(folder / "folder.png", 30, 90, "rgb(20,30,240)");
+    else
+      MakeMp3(song, {{3, 30, 90}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(CCoverCache::kRecheckMs + 100));
+    CoverItemPtr now;
+    ASSERT_TRUE(cache->GetCoverItemForPath(Win(song), c.id, now));
+    EXPECT_EQ(SizeOf(now), (std::pair<LONG, LONG>{30, 90}));
+    const auto told = recorder.Told();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], now);
+    if (c.id != 0) {
+      // The store holds the new picture for the next run.
+      Fresh();
+      ASSERT_TRUE(CCoverCache::GetInstance()->GetOrLoadItem(c.id, now));
+      EXPECT_EQ(SizeOf(now), (std::pair<LONG, LONG>{30, 90}));
+    } else {
+      cache->RemoveListener(&recorder);
+    }
+  }
+}
+
+class CoverCacheDefaultTest : public CoverCacheTest {
+ protected:
+  void SetUp() override {
+    CoverCacheTest::SetUp();
+    saved_ = static_cast<const wchar_t*>(CSkinImageListMgr::GetInstance()->GetSkinFolder());
+    skin_ = Scratch("skin");
+    fs::create_directories(skin_ / "Versatile");
+    CSkinImageListMgr::GetInstance()->SetSkinFolder(Win(skin_).c_str());
+  }
+  void TearDown() override {
+    CSkinImageListMgr::GetInstance()->SetSkinFolder(saved_.c_str());
+    CoverCacheTest::TearDown();
+  }
+  void MakeDefault() { MakePng(skin_ / "Versatile" / "Cover-default.png", 30, 20, "rgb(10,220,30)"); }
+  std::wstring saved_;
+  fs::path skin_;
+};
+
+TEST_F(CoverCacheDefaultTest, ADamagedPictureGivesTheDefaultCover) {
+  const fs::path folder = Scratch("damaged");
+  MakeMp3(folder / "song.mp3", {});
+  {
+    std::ofstream junk(folder / "junk.png", std::ios::binary);
+    junk << "\x89PNG\r\n\x1a\n" << std::string(500, 'x');
+  }
+  TagWithFile(folder / "song.mp3", folder / "junk.png");
+  fs::remove(folder / "junk.png");
+  CCoverCache* cache = CCoverCache::GetInstance();
+  CoverItemPtr item;
+  // Without the skin's default picture there is nothing to show, and each
+  // request looks for it again.
+  EXPECT_FALSE(cache->GetCoverItemForPath(Win(folder / "song.mp3"), 0, item, true));
+  LONG width = -1, height = -1;
+  cache->GetDefaultCoverSize(width, height);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+  MakeDefault();
+  ASSERT_TRUE(cache->GetCoverItemForPath(Win(folder / "song.mp3"), 0, item, true));
+  EXPECT_TRUE(item->IsDefault());
+  EXPECT_EQ(SizeOf(item), (std::pair<LONG, LONG>{30, 20}));
+  EXPECT_FALSE(cache->GetCoverItemForPath(Win(folder / "song.mp3"), 0, item, false));
+  cache->GetDefaultCoverSize(width, height);
+  EXPECT_EQ(width, 30);
+  EXPECT_EQ(height, 20);
+  EXPECT_EQ(CCoverCache::GetCoverCellSize().cx, 64);
+  EXPECT_EQ(CCoverCache::GetCoverCellSize().cy, 64);
+
+  // Drawn centred in its green.
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 100, -100, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(target, nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  RECT drawn{};
+  ASSERT_TRUE(cache->DrawDefaultCover(dc, RECT{0, 0, 100, 100}, &drawn, true));
+  GdiFlush();
+  EXPECT_EQ(drawn.left, 35);
+  EXPECT_EQ(drawn.top, 40);
+  EXPECT_EQ(drawn.right, 65);
+  EXPECT_EQ(drawn.bottom, 60);
+  const auto* pixels = static_cast<const BYTE*>(bits);
+  const BYTE* centre = pixels + (50 * 100 + 50) * 4;
+  EXPECT_NEAR(centre[1], 220, 3);
+  EXPECT_NEAR(centre[2], 10, 3);
+  const BYTE* corner = pixels + (5 * 100 + 5) * 4;
+  EXPECT_EQ(corner[1], 0);
+  SelectObject(dc, old);
+  DeleteObject(target);
+  DeleteDC(dc);
+}
+
+TEST_F(CoverCacheDefaultTest, ABackgroundRequestAnswersAtOnceAndTheListenersHearTheLoadedCover) {
+  MakeDefault();
+  const fs::path folder = Scratch("background");
+  // A large noisy picture takes a while to decode.
+  auto r = RunTool({"convert", "-size", "1800x1800", "plasma:", "-quality", "95", (folder / "big.jpg").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  MakeMp3(folder / "song.mp3", {});
+  TagWithFile(folder / "song.mp3", folder / "big.jpg");
+  const std::wstring song = Win(folder / "song.mp3");
+
+  CCoverCache* cache = CCoverCache::GetInstance();
+  auto started = std::chrono::steady_clock::now();
+  CoverItemPtr item;
+  ASSERT_TRUE(cache->GetCoverItemForPath(song, 0, item));
+  const auto direct = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(SizeOf(item), (std::pair<LONG, LONG>{1800, 1800}));
+
+  Fresh();
+  cache = CCoverCache::GetInstance();
+  Recorder recorder;
+  cache->AddListener(&recorder);
+  started = std::chrono::steady_clock::now();
+  // The first request gets the default cover, the next ones nothing until
+  // the load is done.
+  ASSERT_TRUE(cache->GetCoverItemForPath(song, 0, item, true, true));
+  const auto asked = std::chrono::steady_clock::now() - started;
+  EXPECT_TRUE(item->IsDefault());
+  EXPECT_FALSE(cache->GetCoverItemForPath(song, 0, item, true, true));
+  EXPECT_FALSE(item);
+  std::printf("direct load %.1f ms, background request %.3f ms\n",
+              std::chrono::duration<double, std::milli>(direct).count(),
+              std::chrono::duration<double, std::milli>(asked).count());
+  EXPECT_LT(asked * 10, direct);
+  ASSERT_TRUE(cache->WaitUntilIdle(20000));
+  const auto told = recorder.Told();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(SizeOf(told[0]), (std::pair<LONG, LONG>{1800, 1800}));
+  ASSERT_TRUE(cache->GetCoverItemForPath(song, 0, item, true, true));
+  EXPECT_EQ(item, told[0]);
+  cache->RemoveListener(&recorder);
+
+  // A cover withdrawn while it loads is not put back by its load.
+  Fresh();
+  cache = CCoverCache::GetInstance();
+  cache->AddListener(&recorder);
+  EXPECT_FALSE(cache->GetCoverItemForPath(song, 7, item, false, true));
+  cache->InvalidateCover(7);
+  ASSERT_TRUE(cache->WaitUntilIdle(20000));
+  EXPECT_FALSE(cache->GetCoverItemForPath(song, 7, item, false, true)) << "a new request loads it again";
+  ASSERT_TRUE(cache->WaitUntilIdle(20000));
+  ASSERT_TRUE(cache->GetCoverItemForPath(song, 7, item, false, true));
+  EXPECT_EQ(SizeOf(item), (std::pair<LONG, LONG>{1800, 1800}));
+  cache->RemoveListener(&recorder);
 }
 
 }  // namespace

@@ -16,14 +16,16 @@
 namespace {
 
 // The lists' cover column: covers by the album's cover id from the store,
-// else the group's first title's cover, else the default cover. Its listeners hear every
-// change of a cover.
+// else the group's first title's cover, else the default cover. Painting
+// never waits for a cover: one not yet in memory is loaded on the cache's
+// load threads and the list is painted again when it is there. Its
+// listeners hear every change of a cover.
 class ListCovers : public ICoverCache, public ICoverCacheItemListener {
  public:
   bool DrawCover(HDC dc, const RECT& square, const int* coverId, CFVFileItem* first) override {
     CCoverCache* cache = CCoverCache::GetInstance();
     if (coverId != nullptr && *coverId > 0 &&
-        cache->DrawCoverById(static_cast<std::uint64_t>(*coverId), dc, square, nullptr, true, false))
+        cache->DrawCoverById(static_cast<std::uint64_t>(*coverId), dc, square, nullptr, true, false, true))
       return true;
     // No stored album cover: the group's first title's own or folder picture.
     CoverItemPtr item;
@@ -31,7 +33,7 @@ class ListCovers : public ICoverCache, public ICoverCacheItemListener {
     if (first != nullptr) {
       const std::wstring path(static_cast<const wchar_t*>(first->GetFullPath()));
       const std::uint64_t id = first->GetId(fileId) && fileId > 0 ? static_cast<std::uint64_t>(fileId) : 0;
-      if (!path.empty() && cache->GetCoverItemForPath(path, id, item) && item)
+      if (!path.empty() && cache->GetCoverItemForPath(path, id, item, false, true) && item)
         return item->Draw(dc, square.left, square.top, square.right, square.bottom, nullptr, true);
     }
     return cache->GetDefaultItem(item) &&
