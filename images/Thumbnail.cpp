@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "config/SettingsPlayer.h"
 #include "foundation/GlobalMemory.h"
 #include "images/CoverImaging.h"
 #include "images/OVC3Objects.h"
+#include "platform/ffmpeg/Media.h"
+#include "platform/win32/files/PathMapping.h"
 
 namespace {
 
@@ -299,11 +302,112 @@ CThumbnail* CreateThumbnail(const std::wstring& path, int mediaClass, int size, 
     thumbnail = new CFolderThumbnail();
   else if (mediaClass == kThumbnailPicture)
     thumbnail = new CThumbnail();
-  // Videos take their picture from the video engine's frame grab.
+  else if (mediaClass == kThumbnailVideo)
+    thumbnail = new CVideoThumbnail();
   if (thumbnail == nullptr) return nullptr;
   if (!thumbnail->Load(path, size, showNonExif)) {
     thumbnail->Release();
     return nullptr;
   }
   return thumbnail;
+}
+
+// ---------------------------------------------------------------- videos
+
+bool CVideoThumbnail::LoadPicture(const std::wstring&, int, int) {
+  ReleaseBitmap();
+  m_loaded = false;
+  return false;
+}
+
+bool CVideoThumbnail::Load(const std::wstring& path, int box, bool) {
+  LoadPicture(path, box, kOptionFromStore);
+  if (!GrabFrame(path, box)) return false;
+  return EnsureSize(box, false);
+}
+
+bool CVideoThumbnail::GrabFrame(const std::wstring& path, int box) {
+  namespace ff = sonvera::ffmpeg;
+  ReleaseBitmap();
+  if (path.empty() || box <= 0) return false;
+  std::string host;
+  if (!sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Existing, host)) return false;
+  const ff::Api* av = ff::Av();
+  if (av == nullptr) return false;
+  ff::QuietLog(*av);
+  AVFormatContext* format = ff::OpenInput(*av, host);
+  if (format == nullptr) return false;
+  int stream = -1;
+  // A still picture read as a one-frame film is no video.
+  const std::string demuxer = format->iformat != nullptr && format->iformat->name != nullptr ? format->iformat->name : "";
+  const bool still = demuxer.rfind("image2", 0) == 0 || (demuxer.size() > 5 && demuxer.substr(demuxer.size() - 5) == "_pipe");
+  for (unsigned i = 0; i < format->nb_streams && !still; ++i) {
+    const AVStream* st = format->streams[i];
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+      stream = static_cast<int>(i);
+      break;
+    }
+  }
+  AVCodecContext* codec = stream >= 0 ? ff::OpenDecoder(*av, format->streams[stream]) : nullptr;
+  AVPacket* packet = codec != nullptr ? av->av_packet_alloc() : nullptr;
+  AVFrame* frame = packet != nullptr ? av->av_frame_alloc() : nullptr;
+  bool grabbed = false;
+  if (frame != nullptr) {
+    const AVStream* st = format->streams[stream];
+    const std::int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    std::int64_t length = st->duration != AV_NOPTS_VALUE && st->duration > 0 ? st->duration : 0;
+    if (length == 0 && format->duration > 0)
+      length = av->av_rescale_q(format->duration, AVRational{1, AV_TIME_BASE}, st->time_base);
+    // A tenth into the film, past black openings and titles.
+    const std::int64_t target = start + length / 10;
+    if (target > start && av->av_seek_frame(format, stream, target, AVSEEK_FLAG_BACKWARD) >= 0)
+      av->avcodec_flush_buffers(codec);
+    bool eof = false, have = false;
+    // Bounded: a file whose frames never reach the target gives its last one.
+    for (int packets = 0; packets < 20000;) {
+      const int r = av->avcodec_receive_frame(codec, frame);
+      if (r == 0) {
+        have = true;
+        const std::int64_t ts = frame->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE || ts >= target) break;
+        continue;
+      }
+      if (r != AVERROR(EAGAIN) || eof) break;
+      if (av->av_read_frame(format, packet) < 0) {
+        eof = true;
+        av->avcodec_send_packet(codec, nullptr);
+        continue;
+      }
+      if (packet->stream_index == stream) {
+        av->avcodec_send_packet(codec, packet);
+        ++packets;
+      }
+      av->av_packet_unref(packet);
+    }
+    if (have && frame->width > 0 && frame->height > 0) {
+      int width = 0, height = 0;
+      FitBox(frame->width, frame->height, box, width, height);
+      ff::Scaler scaler;
+      if (CreateBlank(width, height, 24) &&
+          scaler.Prepare(*av, frame, width, height, AV_PIX_FMT_BGR24, SWS_BICUBIC | SWS_ACCURATE_RND)) {
+        // The scaler may write a little past a row's end: it fills a block
+        // of its own with room to spare, whose rows go into the DIB.
+        const int stride = Stride(width, 24);
+        const int wide = (width * 3 + 63) & ~63;
+        std::vector<uint8_t> block(static_cast<std::size_t>(wide) * (height + 1) + 64);
+        grabbed = scaler.Scale(frame, block.data(), wide);
+        BYTE* rows = reinterpret_cast<BYTE*>(m_dib) + m_dib->biSize;
+        for (int y = 0; grabbed && y < height; ++y)
+          std::memcpy(rows + static_cast<std::size_t>(height - 1 - y) * stride,
+                      block.data() + static_cast<std::size_t>(y) * wide, static_cast<std::size_t>(width) * 3);
+      }
+      if (!grabbed) ReleaseBitmap();
+    }
+  }
+  if (frame != nullptr) av->av_frame_free(&frame);
+  if (packet != nullptr) av->av_packet_free(&packet);
+  if (codec != nullptr) av->avcodec_free_context(&codec);
+  av->avformat_close_input(&format);
+  m_loaded = grabbed;
+  return grabbed;
 }

@@ -128,6 +128,20 @@ class CFolderThumbnail : public CThumbnail {
   int m_value = 0;
 };
 
+// A video's thumbnail: a frame of the file (at a tenth of its length, the
+// first one of a shorter file) grabbed at the box size. The show-non-EXIF
+// flag does not apply to videos.
+class CVideoThumbnail : public CThumbnail {
+ public:
+  bool Load(const std::wstring& path, int box, bool showNonExif) override;
+  // A video has no picture of its own to extract: the outputs are cleared
+  // and the load goes on with the frame grab.
+  bool LoadPicture(const std::wstring& path, int box, int option) override;
+  // The frame fitted into box x box as a 24-bit packed DIB; false when the
+  // file has no video stream or no frame decodes.
+  bool GrabFrame(const std::wstring& path, int box);
+};
+
 // Media classes of the factory.
 enum EThumbnailMediaClass { kThumbnailVideo = 2, kThumbnailPicture = 3 };
 

@@ -386,4 +386,69 @@ TEST_F(ThumbnailTest, AFittedThumbnailIsCentredInItsAspectWithTheFrameAroundIt) 
   DeleteDC(dc);
 }
 
+// A video's thumbnail is the frame a tenth into the film, fitted into the
+// box: ffmpeg's own decode of that frame at that size, compared by ImageMagick.
+TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameATenthIntoTheFilm) {
+  const fs::path folder = Scratch("video");
+  struct Case {
+    const char* name;
+    const char* codec;
+    const char* pixels;
+    int width, height;
+    int fitWidth, fitHeight;
+  };
+  const Case cases[] = {
+      {"film.mp4", "mpeg4", "yuv420p", 320, 240, 100, 75},
+      {"film.avi", "mjpeg", "yuvj420p", 160, 320, 50, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path film = folder / c.name;
+    // Four seconds whose pictures differ frame by frame.
+    auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                      "testsrc=size=" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                          ":rate=25:duration=4",
+                      "-c:v", c.codec, "-q:v", "2", "-pix_fmt", c.pixels, film.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The setting for pictures does not hold for videos.
+    CThumbnail* made = CreateThumbnail(Mapped(film), kThumbnailVideo, 100, false);
+    ASSERT_NE(made, nullptr);
+    int width = 0, height = 0;
+    made->GetSize(width, height);
+    EXPECT_EQ(width, c.fitWidth);
+    EXPECT_EQ(height, c.fitHeight);
+    const fs::path ours = folder / (std::string(c.name) + ".thumb.png");
+    WritePng(ours, DibPicture(made->GetBits()));
+    made->Release();
+    // ffmpeg's decode of frames 9, 10 and 11, scaled to the thumbnail's size.
+    double difference[3] = {1, 1, 1};
+    for (int n = 9; n <= 11; ++n) {
+      const fs::path frame = folder / (std::string(c.name) + "." + std::to_string(n) + ".png");
+      r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", film.string(), "-vf",
+                   "select=eq(n\\," + std::to_string(n) + "),scale=" + std::to_string(c.fitWidth) + ":" +
+                       std::to_string(c.fitHeight),
+                   "-frames:v", "1", frame.string()});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      difference[n - 9] = Difference(ours, frame);
+    }
+    // Frame 10 is 0.4 s into the four seconds; its neighbours differ from it.
+    EXPECT_LT(difference[1], 0.02);
+    EXPECT_LT(difference[1], difference[0]);
+    EXPECT_LT(difference[1], difference[2]);
+  }
+  // Files without a frame to grab give none.
+  {
+    std::ofstream junk(folder / "junk.mp4", std::ios::binary);
+    junk << std::string(4000, 'x');
+  }
+  auto r = RunTool({"sox", "-n", "-r", "44100", "-c", "2", (folder / "tone.wav").string(), "synth", "0.5", "sine",
+                    "440"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  MakePicture(folder / "still.jpg", 200, 100);
+  for (const char* name : {"junk.mp4", "tone.wav", "still.jpg", "missing.mp4"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CreateThumbnail(Mapped(folder / name), kThumbnailVideo, 100, true), nullptr);
+  }
+}
+
 }  // namespace
