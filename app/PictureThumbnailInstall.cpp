@@ -2,11 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
 
 #include "images/Thumbnail.h"
 #include "visuals/pictures/TzBitmap.h"
 
 namespace {
+
+// Video files get their frame as thumbnail, every other file its picture.
+int ThumbnailClassOf(const std::wstring& path) {
+  static const wchar_t* const videos[] = {L".avi", L".mpg", L".mpeg", L".mp4", L".m4v", L".wmv", L".mkv", L".mov"};
+  const std::size_t dot = path.find_last_of(L'.');
+  if (dot == std::wstring::npos || path.find_first_of(L"\\/", dot) != std::wstring::npos) return kThumbnailPicture;
+  std::wstring ext = path.substr(dot);
+  for (auto& c : ext) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  for (const wchar_t* video : videos)
+    if (ext == video) return kThumbnailVideo;
+  return kThumbnailPicture;
+}
 
 // The thumbnail maker's picture, at most `size` on its larger side, copied
 // into a bitmap of the picture allocator.
@@ -14,7 +27,7 @@ int StoredPictureThumbnail(const std::wstring& path, int size, CTzBitmapAllocato
                            CTzBitmapWrapper** thumbnail) {
   *thumbnail = nullptr;
   if (size <= 0 || allocator == nullptr) return 0;
-  CThumbnail* made = CreateThumbnail(path, kThumbnailPicture, size);
+  CThumbnail* made = CreateThumbnail(path, ThumbnailClassOf(path), size);
   if (made == nullptr) return 0;
   int width = 0, height = 0;
   made->GetSize(width, height);

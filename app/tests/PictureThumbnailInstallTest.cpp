@@ -135,3 +135,29 @@ TEST(PictureThumbnailSource, TheInstalledSourceDrawsThumbnailsThroughThePhotoPre
   SetPictureThumbnailSource(before);
   COVC3Manager::ResetInstance();
 }
+
+// A video file's thumbnail is its frame 0.4 s into the four seconds, as
+// ffmpeg decodes and scales it.
+TEST(PictureThumbnailSource, TheInstalledSourceDrawsAVideosFrame) {
+  const std::string folder = sonvera::testing::TestRoot() + "/picture-thumbnail-video";
+  RunTool({"rm", "-rf", folder});
+  RunTool({"mkdir", "-p", folder});
+  const std::string film = folder + "/film.mp4";
+  auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4",
+                    "-c:v", "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p", film});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", film, "-vf", "select=eq(n\\,10),scale=160:120", "-frames:v", "1",
+               folder + "/expected.png"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const PictureThumbnailSource before = SetPictureThumbnailSource(nullptr);
+  InstallPictureThumbnails();
+  {
+    Canvas canvas(160, 120);
+    ASSERT_EQ(DrawPictureFile(canvas.dc, RECT{0, 0, 160, 120}, sonvera::win32::HostToMappedPath(film), nullptr,
+                              kPictureSourceThumbnail),
+              1);
+    canvas.Save(folder + "/drawn.ppm");
+  }
+  SetPictureThumbnailSource(before);
+  EXPECT_LT(Difference(folder + "/drawn.ppm", folder + "/expected.png"), 0.03);
+}
