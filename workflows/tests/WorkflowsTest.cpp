@@ -1236,6 +1236,54 @@ TEST(Workflow, TheLibrarysCoverFormShowsTheAlbumsCovers) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// Another program gives an album new cover pictures in its titles' tags
+// while the library's "Cover" form shows it: once the form is shown again,
+// the album's group shows the new cover (its stored picture is found out of
+// date, the folder is looked at again and the new picture stored).
+TEST(Workflow, ACoverChangedInTheTagsIsDrawnAnewInTheCoverForm) {
+  Session s("coverchange");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "coverchange"));
+  s.ClickInMain({609, 47});  // "Cover"
+  Pause(2500);
+  const Rect main = s.Main().rect;
+  const Rect list{main.x + mainwin::kListX - 130, main.y + mainwin::kFirstRowY - 10, 830, 420};
+  auto share = [&](const sonvera::testing::ScreenPicture& picture, long colour) {
+    int hits = 0;
+    for (int y = list.y; y < list.Bottom(); ++y)
+      for (int x = list.x; x < list.Right(); ++x)
+        hits += sonvera::testing::ColourDistance(picture.At(x, y), colour) <= 30 ? 1 : 0;
+    return hits;
+  };
+  ASSERT_GT(share(Screenshot("coverchange-before"), 0xFFA500), 1500) << "Morgenlicht shows no cover";
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht";
+  const std::string green = album + "-green.jpg";
+  ASSERT_EQ(0, sonvera::testing::RunTool({"convert", "-size", "300x300", "xc:limegreen", green}).exitCode);
+  const auto tagged = sonvera::testing::RunTool(
+      {"/usr/bin/python3", "-c",
+       "import glob, sys\nfrom mutagen.id3 import ID3, APIC\n"
+       "data = open(sys.argv[2], 'rb').read()\n"
+       "for name in glob.glob(sys.argv[1] + '/*.mp3'):\n"
+       "    tags = ID3(name)\n"
+       "    tags.delall('APIC')\n"
+       "    tags.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='Cover', data=data))\n"
+       "    tags.save(name)\n",
+       album, green});
+  ASSERT_EQ(tagged.exitCode, 0) << tagged.err;
+  Pause(1500);
+  // The user shows the list and the covers again.
+  int greenShare = 0;
+  for (int i = 0; i < 10 && greenShare <= 1500; ++i) {
+    s.ClickInMain({560, 47});  // "Liste"
+    Pause(800);
+    s.ClickInMain({609, 47});  // "Cover"
+    Pause(1500);
+    greenShare = share(Screenshot("coverchange-after"), 0x32CD32);
+  }
+  EXPECT_GT(greenShare, 1500) << "Morgenlicht's new cover is not shown";
+  EXPECT_LT(share(Screenshot("coverchange-after"), 0xFFA500), 300) << "the old cover is still shown";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // After an import the covers of the new titles are found in the
 // background, not only those of rows a list draws: every MP3 title ends with
 // its cover stored as its own and its cover search done (isql-fb reads the
