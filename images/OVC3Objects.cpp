@@ -109,13 +109,35 @@ void COVC3EntryBase::ReleasePair() {
   m_manager.reset();
 }
 
+void COVC3EntryFile::Retarget(const OvPath& path, std::uint16_t type, unsigned driveType, std::uint32_t volumeSerial,
+                              COVC3Files* pair) {
+  ReleasePair();
+  m_path = path;
+  m_type = type;
+  m_driveType = driveType;
+  m_volumeSerial = volumeSerial;
+  m_pFiles = pair;
+  if (pair != nullptr) m_manager = COVC3Manager::GetInstance();
+}
+
+int COVC3Directory::SetUnusable(bool unusable) { return m_pFiles != nullptr ? m_pFiles->SetUnusable(unusable) : 0; }
+
+COVC3ObjectCover::COVC3ObjectCover() : COVC3EntryFile(OvPath(), kTypeCover, 3, 0), m_id(0) {}
+
+void COVC3ObjectCover::Retarget(const OvPath& path, std::uint16_t type, unsigned driveType,
+                                std::uint32_t volumeSerial, COVC3Files* pair) {
+  const std::wstring name(static_cast<const wchar_t*>(path.GetFileName()));
+  m_id = name == L"default" ? 0 : std::wcstoull(name.c_str(), nullptr, 10);
+  COVC3EntryFile::Retarget(path, type, driveType, volumeSerial, pair);
+}
+
 OvPath COVC3ObjectCover::CoverFolder() {
   auto manager = COVC3Manager::GetInstance();
   return manager->Config().GetDatabaseDir();
 }
 
 COVC3ObjectCover::COVC3ObjectCover(std::uint64_t coverId, bool isDefault)
-    : COVC3EntryBase(OvPath(), kTypeCover, 3, 0), m_id(isDefault ? 0 : coverId) {
+    : COVC3EntryFile(OvPath(), kTypeCover, 3, 0), m_id(isDefault ? 0 : coverId) {
   OvPath folder = CoverFolder();
   if (folder.IsEmpty()) return;
   wchar_t name[32];
@@ -225,7 +247,7 @@ int COVC3ObjectCover::Load(CBitmapCover& target) {
   return kOk;
 }
 
-COVC3DirectoryCover::COVC3DirectoryCover() : COVC3EntryBase(OvPath(), kTypeCover, 3, 0) {
+COVC3DirectoryCover::COVC3DirectoryCover() : COVC3Directory(OvPath(), kTypeCover, 3, 0) {
   OvPath folder = COVC3ObjectCover::CoverFolder();
   if (folder.IsEmpty()) return;
   m_path = folder;
@@ -246,6 +268,18 @@ int COVC3DirectoryCover::Next(std::uint64_t& coverId) {
   int result = m_pFiles->NextEntry(name);
   if (result != kOk) return result;
   coverId = name == L"default" ? 0 : std::wcstoull(name.c_str(), nullptr, 10);
+  return kOk;
+}
+
+int COVC3DirectoryCover::Next(COVC3ObjectCover& cover) {
+  if (m_pFiles == nullptr) return 0;
+  std::wstring name;
+  const int result = m_pFiles->NextEntry(name);
+  if (result != kOk) return result;
+  std::wstring path(static_cast<const wchar_t*>(m_path.GetRootAndDir()));
+  path += name;
+  m_pFiles->AddRef();
+  cover.Retarget(OvPath(path.c_str()), kTypeCover, m_driveType, m_volumeSerial, m_pFiles);
   return kOk;
 }
 
@@ -295,7 +329,7 @@ COVC3ObjectPhotoPreview::COVC3ObjectPhotoPreview(const OvPath& media)
     : COVC3ObjectPhotoPreview(media, DriveTypeOf(media), VolumeSerialOf(media)) {}
 
 COVC3ObjectPhotoPreview::COVC3ObjectPhotoPreview(const OvPath& media, unsigned driveType, std::uint32_t volumeSerial)
-    : COVC3EntryBase(media, kTypePhotoPreview, driveType, volumeSerial) {
+    : COVC3BaseBitmapCacheObject(media, kTypePhotoPreview, driveType, volumeSerial) {
   TakePair(0);
   if (m_manager != nullptr) {
     m_manager->Config().GetPhotoPreviewSize(m_width, m_height);

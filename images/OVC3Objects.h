@@ -63,13 +63,48 @@ class COVC3EntryBase {
   OvPath m_path;
 };
 
-class COVC3ObjectCover : public COVC3EntryBase {
+// One media file's entry.
+class COVC3EntryFile : public COVC3EntryBase {
  public:
+  using COVC3EntryBase::COVC3EntryBase;
+  // Names another entry: the object takes over the path, type, drive type,
+  // serial and pair (which comes with a use already counted for it) and
+  // lets its previous pair go.
+  virtual void Retarget(const OvPath& path, std::uint16_t type, unsigned driveType, std::uint32_t volumeSerial,
+                        COVC3Files* pair);
+};
+
+// One folder's entry.
+class COVC3Directory : public COVC3EntryBase {
+ public:
+  using COVC3EntryBase::COVC3EntryBase;
+  // Marks the folder's containers unusable (or usable again): the pair's
+  // answer, 0 without a pair.
+  int SetUnusable(bool unusable);
+};
+
+// The base of cached pictures: the payload version and the preview size.
+class COVC3BaseBitmapCacheObject : public COVC3EntryFile {
+ public:
+  using COVC3EntryFile::COVC3EntryFile;
+
+ protected:
+  std::uint16_t m_payloadVersion = 1;
+  unsigned m_width = 1024, m_height = 768;
+};
+
+class COVC3ObjectCover : public COVC3EntryFile {
+ public:
+  // An empty cover object, to be retargeted (a walk over the store).
+  COVC3ObjectCover();
   // The cover of an id in the user's cover store; the default flag names
   // the entry "default" (id 0).
   COVC3ObjectCover(std::uint64_t coverId, bool isDefault = false);
 
   std::uint64_t GetId() const { return m_id; }
+  // The cover id is the new entry's file name ("default": 0).
+  void Retarget(const OvPath& path, std::uint16_t type, unsigned driveType, std::uint32_t volumeSerial,
+                COVC3Files* pair) override;
   bool Exists();
   int GetSize(std::uint64_t& size);
   int GetFirstStamp(std::uint64_t& value);
@@ -96,12 +131,14 @@ class COVC3ObjectCover : public COVC3EntryBase {
 };
 
 // The folder of covers, for walking every stored cover id.
-class COVC3DirectoryCover : public COVC3EntryBase {
+class COVC3DirectoryCover : public COVC3Directory {
  public:
   COVC3DirectoryCover();
   int BeginEnumeration();
   // 1 with the next cover id, 8 when none is left, 0 without a pair.
   int Next(std::uint64_t& coverId);
+  // The same, with the cover object retargeted to the next entry.
+  int Next(COVC3ObjectCover& cover);
 };
 
 // The preview of a photo (type 6) in the container pair of the photo's
@@ -109,7 +146,7 @@ class COVC3DirectoryCover : public COVC3EntryBase {
 // preview size behind a short header whose first two bytes give its length.
 // The stamps are the photo's byte count and last-write time when the
 // preview was made; a preview whose stamps differ is stale.
-class COVC3ObjectPhotoPreview : public COVC3EntryBase {
+class COVC3ObjectPhotoPreview : public COVC3BaseBitmapCacheObject {
  public:
   // The volume's drive type and serial are looked up from the path.
   explicit COVC3ObjectPhotoPreview(const OvPath& media);
@@ -138,7 +175,7 @@ class COVC3ObjectPhotoPreview : public COVC3EntryBase {
   static constexpr std::uint16_t kPayloadVersion = 1;
 
  private:
-  unsigned m_width = 1024, m_height = 768, m_quality = 80;
+  unsigned m_quality = 80;
 };
 
 namespace covers {

@@ -3,6 +3,8 @@
 // damaged payloads, and the manager's open pairs.
 
 #include <gtest/gtest.h>
+
+#include <map>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -157,6 +159,64 @@ TEST_F(OVC3StoreTest, CoverIdsAboveThirtyTwoBitsKeepTheirOwnCovers) {
   while (directory.Next(id) == ovc3::kOk) ids.push_back(id);
   EXPECT_NE(std::find(ids.begin(), ids.end(), highId), ids.end());
   EXPECT_NE(std::find(ids.begin(), ids.end(), lowId), ids.end());
+}
+
+// The walk retargets one cover object entry by entry: each carries its
+// entry's id ("default" is 0) and reads its picture through the walk's pair.
+TEST_F(OVC3StoreTest, TheWalkRetargetsOneCoverObjectToEachStoredCover) {
+  const fs::path folder = Scratch("retarget");
+  const std::map<std::uint64_t, std::string> stored = {{0, "PNG 30 10"}, {21, "PNG 40 20"}, {(1ull << 33) + 5, "PNG 20 40"}};
+  {
+    COVC3ObjectCover fallback(0, true), a(21), b((1ull << 33) + 5);
+    ASSERT_EQ(fallback.Store(MakePicture(folder / "d.png", "30x10"), 0, 0), ovc3::kOk);
+    ASSERT_EQ(a.Store(MakePicture(folder / "a.png", "40x20"), 0, 0), ovc3::kOk);
+    ASSERT_EQ(b.Store(MakePicture(folder / "b.png", "20x40"), 0, 0), ovc3::kOk);
+  }
+  COVC3DirectoryCover directory;
+  ASSERT_EQ(directory.BeginEnumeration(), ovc3::kOk);
+  COVC3ObjectCover cover;
+  std::map<std::uint64_t, std::string> walked;
+  int steps = 0;
+  while (directory.Next(cover) == ovc3::kOk && ++steps < 100) {
+    CBitmapCover picture;
+    ASSERT_EQ(cover.Load(picture), ovc3::kOk) << cover.GetId();
+    walked[cover.GetId()] = Identify(folder / "walked.png", picture.Data());
+  }
+  EXPECT_EQ(directory.Next(cover), 8);
+  // (Other tests' covers share the store.)
+  for (const auto& [id, shape] : stored) EXPECT_EQ(walked[id], shape) << id;
+}
+
+// A folder's containers marked unusable take and give nothing until they
+// are usable again.
+TEST_F(OVC3StoreTest, AFolderMarkedUnusableKeepsNoPreviewsUntilUsableAgain) {
+  const fs::path folder = Scratch("unusable");
+  const OvPath photo(sonvera::win32::HostToMappedPath((folder / "photo.jpg").string()).c_str());
+  COV_DIB picture;
+  ASSERT_TRUE(picture.Create(64, 32, 24, 0));
+  {
+    COVC3Directory directory(photo, 6, 3, 0);
+    EXPECT_EQ(directory.SetUnusable(true), 0) << "no pair without one taken";
+  }
+  struct Directory : COVC3Directory {
+    explicit Directory(const OvPath& path) : COVC3Directory(path, 6, 3, 0) { TakePair(0); }
+  };
+  Directory directory(photo);
+  ASSERT_EQ(directory.SetUnusable(true), ovc3::kOk);
+  {
+    COVC3ObjectPhotoPreview preview(photo, 3, 0);
+    EXPECT_NE(preview.Store(picture, 1, 2), ovc3::kOk);
+    std::uint64_t size = 0;
+    EXPECT_NE(preview.GetSize(size), ovc3::kOk);
+  }
+  ASSERT_EQ(directory.SetUnusable(false), ovc3::kOk);
+  {
+    COVC3ObjectPhotoPreview preview(photo, 3, 0);
+    ASSERT_EQ(preview.Store(picture, 1, 2), ovc3::kOk);
+    COV_DIB back;
+    ASSERT_EQ(preview.LoadBitmap(back), ovc3::kOk);
+    EXPECT_EQ(back.GetWidth(), 64);
+  }
 }
 
 TEST_F(OVC3StoreTest, DamagedPayloadsAreRefusedInsteadOfReadPastTheirBytes) {
