@@ -17,7 +17,10 @@
 // generated WAV files, four to an album folder; isql-fb counts the rows
 // through the running server). Every close is timed from the request to
 // the end of the program and to the end of the last process of its home:
-// the private server and the service's monitor.
+// the private server and the service's monitor. The warm starts are also
+// timed to the painted main window: the last change of its picture before
+// it stays the same for a second (the lists filled, the library's first page
+// shown).
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +33,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "platform/testing/Tool.h"
 #include "platform/testing/XMapWatch.h"
@@ -79,7 +85,55 @@ struct Timing {
   double closeToLastEnd = -1;
   // To the start-up log's "Show Dialog".
   double toShown = -1;
+  // To the last change of the main window's picture before it stayed the
+  // same for kSettledMs: the window painted with its lists filled.
+  double toPainted = -1;
 };
+
+constexpr double kSettledMs = 1000;
+
+// A hash of the window's pixels as the X server holds them; 0 when they
+// cannot be read.
+unsigned long long WindowPictureHash(Display* display, unsigned long window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) return 0;
+  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  unsigned long long hash = 1469598103934665603ull;
+  const size_t bytes = static_cast<size_t>(image->bytes_per_line) * image->height;
+  for (size_t i = 0; i < bytes; ++i) hash = (hash ^ static_cast<unsigned char>(image->data[i])) * 1099511628211ull;
+  XDestroyImage(image);
+  return hash == 0 ? 1 : hash;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Watches the main window's picture from the moment it shows until it has
+// not changed for kSettledMs (at most `limitMs`); the time of its last
+// change, in ms from `start`, or -1.
+double TimeToSettledPicture(unsigned long window, Clock::time_point start, double limitMs) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return -1;
+  XErrorHandler old = XSetErrorHandler(&IgnoreXError);
+  unsigned long long last = 0;
+  Clock::time_point changed = Clock::now();
+  double result = -1;
+  while (Ms(start, Clock::now()) < limitMs) {
+    const unsigned long long hash = WindowPictureHash(display, window);
+    const Clock::time_point now = Clock::now();
+    if (hash != last) {
+      last = hash;
+      changed = now;
+    } else if (hash != 0 && Ms(changed, now) >= kSettledMs) {
+      result = Ms(start, changed);
+      break;
+    }
+    Sleep(10);
+  }
+  XSetErrorHandler(old);
+  XCloseDisplay(display);
+  return result;
+}
 
 // The start-up log of the home (UTF-16) as plain ASCII; empty while missing.
 std::string StartupLog(const std::string& home) {
@@ -219,6 +273,7 @@ Timing TimeOne(sonvera::testing::XMapWatch& watch, const std::string& program, c
       }
       Sleep(10);
     }
+    if (t.toShown >= 0) t.toPainted = TimeToSettledPicture(main, start, t.toShown + 20000);
     Sleep(500);
     closed = Clock::now();
     sonvera::testing::XRequestClose(main);
@@ -354,12 +409,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_startup: no library of %d titles (sox, xdotool, isql-fb)\n", titles);
     if (seconds < 0) titles = 0;
   }
-  std::vector<double> libraryShown, libraryCloseLast, libraryClose;
+  std::vector<double> libraryShown, libraryPainted, libraryCloseLast, libraryClose;
   std::vector<std::string> programs = {program};
   for (int i = 2; i < argc; ++i) programs.push_back(fs::absolute(argv[i]).string());
   struct Series {
     std::vector<double> coldWindow, coldMain, coldEnd, warmWindow, warmMain, warmEnd, warmClose, warmCloseLast,
-        coldCloseLast, warmShown;
+        coldCloseLast, warmShown, warmPainted;
   };
   std::vector<double> bareWindow;
   std::vector<Series> series(programs.size());
@@ -381,10 +436,12 @@ int main(int argc, char** argv) {
       s.warmCloseLast.push_back(warm.closeToLastEnd);
       s.coldCloseLast.push_back(cold.closeToLastEnd);
       s.warmShown.push_back(warm.toShown);
+      s.warmPainted.push_back(warm.toPainted);
     }
     if (titles > 0) {
       const Timing library = TimeOne(*watch, program, libraryHome, display);
       libraryShown.push_back(library.toShown);
+      libraryPainted.push_back(library.toPainted);
       libraryClose.push_back(library.closeToProgramEnd);
       libraryCloseLast.push_back(library.closeToLastEnd);
     }
@@ -408,11 +465,16 @@ int main(int argc, char** argv) {
     std::printf("  sonvera cold, close to the last process ended %6.1f (longest %.1f)   (goal <= 1500)\n",
                 Median(s.coldCloseLast), Largest(s.coldCloseLast));
     std::printf("  sonvera warm, to \"Show Dialog\", empty library %6.1f\n", Median(s.warmShown));
+    std::printf("  sonvera warm, main window painted, empty library %6.1f   %.2fx bare\n", Median(s.warmPainted),
+                Median(s.warmPainted) / bareMs);
   }
   if (titles > 0) {
     const double empty = Median(series[0].warmShown), full = Median(libraryShown);
     std::printf("  sonvera warm, to \"Show Dialog\", %d titles %8.1f   %.2fx empty (goal <= 1.2x)\n", titles, full,
                 full / empty);
+    const double emptyPainted = Median(series[0].warmPainted), fullPainted = Median(libraryPainted);
+    std::printf("  sonvera warm, main window painted, %d titles %8.1f   %.2fx empty (goal <= 1.2x)\n", titles,
+                fullPainted, fullPainted / emptyPainted);
     std::printf("  sonvera warm, %d titles, close to the program's end %6.1f\n", titles, Median(libraryClose));
     std::printf("  sonvera warm, %d titles, close to the last process ended %6.1f (longest %.1f)   (goal <= 1500)\n",
                 titles, Median(libraryCloseLast), Largest(libraryCloseLast));
