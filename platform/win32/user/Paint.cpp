@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/kernel/Wait.h"
 #include "platform/win32/user/Backend.h"
 #include "platform/win32/user/DcProvider.h"
 #include "platform/win32/user/Paint.h"
@@ -167,6 +168,12 @@ DcProvider& CurrentDcProvider() {
 
 bool NeedsPaintLocked(const Window* w) { return !w->update.Empty() || w->internalPaint; }
 
+namespace {
+// Set by InvalidateLocked when it gave paint to a queue whose thread may be
+// waiting for it: another thread's, or one that is in a wait.
+thread_local bool t_paintForWaiter = false;
+}  // namespace
+
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool children, bool frame) {
   if (!IsVisibleLocked(w)) return;
   RECT client{0, 0, w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top};
@@ -179,7 +186,10 @@ void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool childr
       w->erase = true;
       w->eraseSent = false;
     }
-    if (w->queue) w->queue->changed |= QS_PAINT;
+    if (w->queue) {
+      w->queue->changed |= QS_PAINT;
+      if (w->queue->tid != KernelThreadId() || w->queue->waitingForMessages > 0) t_paintForWaiter = true;
+    }
   }
   if (!children) return;
   for (Window* c : w->children) {
@@ -249,6 +259,7 @@ void ValidateLocked(Window* w, const RECT* rect) {
 
 BOOL Redraw(HWND hwnd, const RECT* rect, const std::vector<RECT>* region, UINT flags) {
   std::vector<HWND> targets;
+  t_paintForWaiter = false;
   {
     Guard g(WM().Lock());
     if (!hwnd) {
@@ -293,7 +304,13 @@ BOOL Redraw(HWND hwnd, const RECT* rect, const std::vector<RECT>* region, UINT f
       if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
     }
   }
-  WakeWaiters();
+  // Paint given only to the calling thread's own windows wakes nobody: that
+  // thread is not waiting, and every other waiter's state is as it was (a
+  // list that invalidates itself once per inserted row would otherwise wake
+  // every waiting thread of the process each time).
+  constexpr UINT kInvalidateOnly = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_NOCHILDREN |
+                                   RDW_ERASENOW | RDW_UPDATENOW;
+  if ((flags & ~kInvalidateOnly) != 0 || t_paintForWaiter) WakeWaiters();
   if (flags & (RDW_ERASENOW | RDW_UPDATENOW))
     for (HWND h : targets) EraseNow(h, true);
   if (flags & RDW_UPDATENOW)

@@ -3,11 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <map>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/kernel/Wait.h"
+#include "platform/win32/process/Threads.h"
 #include "platform/win32/user/DcProvider.h"
 #include "platform/win32/user/tests/TestWindow.h"
 
@@ -385,3 +396,125 @@ TEST_F(UserPaint, RegionsComeFromTheDrawingLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The voluntary context switches of a thread of this process so far: each
+// time it was woken from a wait and went back to sleep counts once.
+long VoluntarySwitches(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+// Threads asleep in a wait that nothing ends until they are let go.
+class SleepingThreads {
+ public:
+  explicit SleepingThreads(int count) : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    for (int i = 0; i < count; ++i)
+      threads_.emplace_back([this] {
+        {
+          std::lock_guard<std::mutex> hold(lock_);
+          tids_.push_back(static_cast<pid_t>(syscall(SYS_gettid)));
+        }
+        WaitForSingleObject(event_, INFINITE);
+      });
+    while (Tids().size() < static_cast<size_t>(count)) Sleep(1);
+    Sleep(50);  // each is in its wait now
+  }
+  ~SleepingThreads() {
+    SetEvent(event_);
+    for (std::thread& t : threads_) t.join();
+    CloseHandle(event_);
+  }
+  std::vector<pid_t> Tids() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return tids_;
+  }
+  long Switches() {
+    long sum = 0;
+    for (pid_t tid : Tids()) sum += VoluntarySwitches(tid);
+    return sum;
+  }
+
+ private:
+  HANDLE event_;
+  std::mutex lock_;
+  std::vector<pid_t> tids_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+// A window that invalidates itself row by row (a list filling) costs the
+// other threads of the process nothing: none of them is woken for paint
+// that only the invalidating thread will do.
+TEST_F(UserPaint, InvalidatingOnesOwnWindowWakesNoOtherThread) {
+  HWND h = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 200, 400});
+  ASSERT_NE(h, nullptr);
+  Pump();
+  SleepingThreads others(4);
+  const long before = others.Switches();
+  for (int row = 0; row < 2000; ++row) {
+    const RECT r{0, row % 400, 200, row % 400 + 1};
+    InvalidateRect(h, &r, FALSE);
+  }
+  const long woken = others.Switches() - before;
+  // Without the limit each call woke every waiting thread: 8 000 wakes.
+  EXPECT_LT(woken, 40) << woken << " wakes of the sleeping threads";
+  // The paint is still there for this thread.
+  MSG m;
+  EXPECT_TRUE(PeekMessageW(&m, h, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  Pump();
+}
+
+// Paint given to another thread's window still wakes that thread at once,
+// whether it waits in GetMessage or in MsgWaitForMultipleObjects for paint;
+TEST_F(UserPaint, InvalidatingAnotherThreadsWindowWakesItsThread) {
+  for (const bool msgWait : {false, true}) {
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> painted{false};
+    std::atomic<DWORD> owner{0};
+    std::thread t([&] {
+      owner = GetCurrentThreadId();
+      HWND w = CreateWindowExW(0, RecordingClass(), L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+      Pump();
+      window = w;
+      const auto start = std::chrono::steady_clock::now();
+      MSG m;
+      while (!painted && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        if (msgWait) {
+          MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_PAINT | QS_POSTMESSAGE);
+          bool let = false;
+          while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_PAINT) painted = true;
+            let = let || (m.message == WM_NULL && m.hwnd == nullptr);
+            DispatchMessageW(&m);
+          }
+          if (let) break;
+        } else if (GetMessageW(&m, nullptr, 0, 0) > 0) {
+          if (m.message == WM_PAINT) painted = true;
+          if (m.message == WM_NULL && m.hwnd == nullptr) break;
+          DispatchMessageW(&m);
+        }
+      }
+      DestroyWindow(w);
+      Pump();
+    });
+    while (window.load() == nullptr) Sleep(1);
+    Sleep(50);  // the owner is asleep in its wait
+    const auto asked = std::chrono::steady_clock::now();
+    const RECT r{0, 0, 10, 10};
+    InvalidateRect(window.load(), &r, FALSE);
+    // An owner that was not woken is let out of its wait after a second, so
+    // that the case fails instead of hanging.
+    for (int i = 0; i < 100 && !painted; ++i) Sleep(10);
+    if (!painted) PostThreadMessageW(owner, WM_NULL, 0, 0);
+    t.join();
+    EXPECT_TRUE(painted.load()) << (msgWait ? "MsgWaitForMultipleObjects" : "GetMessage");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1))
+        << (msgWait ? "MsgWaitForMultipleObjects" : "GetMessage");
+  }
+}
