@@ -409,12 +409,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_startup: no library of %d titles (sox, xdotool, isql-fb)\n", titles);
     if (seconds < 0) titles = 0;
   }
-  std::vector<double> libraryShown, libraryPainted, libraryCloseLast, libraryClose;
   std::vector<std::string> programs = {program};
   for (int i = 2; i < argc; ++i) programs.push_back(fs::absolute(argv[i]).string());
   struct Series {
     std::vector<double> coldWindow, coldMain, coldEnd, warmWindow, warmMain, warmEnd, warmClose, warmCloseLast,
-        coldCloseLast, warmShown, warmPainted;
+        coldCloseLast, warmShown, warmPainted, libraryShown, libraryPainted, libraryClose, libraryCloseLast;
   };
   std::vector<double> bareWindow;
   std::vector<Series> series(programs.size());
@@ -438,12 +437,14 @@ int main(int argc, char** argv) {
       s.warmShown.push_back(warm.toShown);
       s.warmPainted.push_back(warm.toPainted);
     }
-    if (titles > 0) {
-      const Timing library = TimeOne(*watch, program, libraryHome, display);
-      libraryShown.push_back(library.toShown);
-      libraryPainted.push_back(library.toPainted);
-      libraryClose.push_back(library.closeToProgramEnd);
-      libraryCloseLast.push_back(library.closeToLastEnd);
+    // The library's start, by each program in turn.
+    for (size_t p = 0; titles > 0 && p < programs.size(); ++p) {
+      const Timing library = TimeOne(*watch, programs[p], libraryHome, display);
+      Series& s = series[p];
+      s.libraryShown.push_back(library.toShown);
+      s.libraryPainted.push_back(library.toPainted);
+      s.libraryClose.push_back(library.closeToProgramEnd);
+      s.libraryCloseLast.push_back(library.closeToLastEnd);
     }
   }
   const double bareMs = Median(bareWindow);
@@ -468,16 +469,18 @@ int main(int argc, char** argv) {
     std::printf("  sonvera warm, main window painted, empty library %6.1f   %.2fx bare\n", Median(s.warmPainted),
                 Median(s.warmPainted) / bareMs);
   }
-  if (titles > 0) {
-    const double empty = Median(series[0].warmShown), full = Median(libraryShown);
+  for (size_t p = 0; titles > 0 && p < programs.size(); ++p) {
+    const Series& s = series[p];
+    if (programs.size() > 1) std::printf(" %s\n", programs[p].c_str());
+    const double empty = Median(s.warmShown), full = Median(s.libraryShown);
     std::printf("  sonvera warm, to \"Show Dialog\", %d titles %8.1f   %.2fx empty (goal <= 1.2x)\n", titles, full,
                 full / empty);
-    const double emptyPainted = Median(series[0].warmPainted), fullPainted = Median(libraryPainted);
+    const double emptyPainted = Median(s.warmPainted), fullPainted = Median(s.libraryPainted);
     std::printf("  sonvera warm, main window painted, %d titles %8.1f   %.2fx empty (goal <= 1.2x)\n", titles,
                 fullPainted, fullPainted / emptyPainted);
-    std::printf("  sonvera warm, %d titles, close to the program's end %6.1f\n", titles, Median(libraryClose));
+    std::printf("  sonvera warm, %d titles, close to the program's end %6.1f\n", titles, Median(s.libraryClose));
     std::printf("  sonvera warm, %d titles, close to the last process ended %6.1f (longest %.1f)   (goal <= 1500)\n",
-                titles, Median(libraryCloseLast), Largest(libraryCloseLast));
+                titles, Median(s.libraryCloseLast), Largest(s.libraryCloseLast));
   }
   watch.reset();  // before its server goes
   TerminateProcess(server.hProcess, 0);
