@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -212,4 +213,56 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
                                           "F.C_RefArtistID JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID "
                                           "WHERE A.C_Artist = 'Berta' AND N.C_Filename IN ('lied.mp3', 'lied.ogg', "
                                           "'lied.m4a', 'lied.flac');\n"));
+}
+
+// A title typed in the dialog and the close requested the moment OK ended
+// it: the program, the service's monitor and the private server have all
+// ended within the close's bound, and isql-fb finds the typed title in the
+// library afterwards (nothing of the edit is lost to the close).
+TEST(FileInfoProgram, AnEditRightBeforeTheCloseIsInTheLibraryAfterIt) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "lame", "mutagen-inspect", "isql-fb"}));
+  const std::string home = apptest::FreshHome("program-fileinfo-close");
+  ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
+  const std::string folder = home + "/Titel";
+  fs::create_directories(folder);
+  const std::string wav = home + "/ton.wav";
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
+                   .exitCode);
+  ASSERT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Alt MP3", "--ta", "Anna", wav,
+                        folder + "/lied.mp3"}).exitCode);
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  XTopLevel window;
+  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  ASSERT_NO_FATAL_FAILURE(apptest::ImportThroughThePage(Start(home, "-mediascan"), folder));
+  ASSERT_TRUE(apptest::WaitForText(window.x + kRowX - 50, window.y + kFirstRowY - 6, 60, 12, 240))
+      << "the list did not show the title";
+  XTopLevel dialog;
+  ASSERT_TRUE(OpenDialog(window, 0, &dialog));
+  Click(dialog.x + kTitleFieldX, dialog.y + kTitleFieldY);
+  RunTool({"xdotool", "key", "End", "shift+Home"});
+  RunTool({"xdotool", "type", "--delay", "30", "Vor dem Ende"});
+  Sleep(300);
+  Click(dialog.x + kOkX, dialog.y + kOkY);
+  ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 30)) << "OK did not end the dialog";
+
+  const auto closed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  bool allEnded = false;
+  while (!allEnded && std::chrono::steady_clock::now() - closed < std::chrono::seconds(60)) {
+    const apptest::HomeProcesses left = apptest::ProcessesOfHome(home);
+    allEnded = WaitForSingleObject(process, 0) == WAIT_OBJECT_0 && left.servers.empty() && left.programs.empty();
+    if (!allEnded) Sleep(20);
+  }
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed).count();
+  EXPECT_EQ(0u, apptest::FinishProgram(process, 1000));
+  ASSERT_TRUE(allEnded) << apptest::ProcessesOfHome(home).servers.size() << " server(s) left 60 s after the close";
+  // The close's own bound (the goal is 1.5 s; a loaded machine gets twice that).
+  EXPECT_LT(ms, 3000) << "program, monitor and server ended " << ms << " ms after the close";
+  EXPECT_TRUE(MutagenShows(folder + "/lied.mp3", "=Vor dem Ende")) << RunTool({"mutagen-inspect", folder + "/lied.mp3"}).out;
+  EXPECT_EQ(1, apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title = 'Vor dem Ende';\n"));
 }
