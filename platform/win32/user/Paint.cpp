@@ -174,6 +174,9 @@ namespace {
 thread_local bool t_paintForWaiter = false;
 }  // namespace
 
+void ResetPaintForWaiter() { t_paintForWaiter = false; }
+bool PaintForWaiter() { return t_paintForWaiter; }
+
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool children, bool frame) {
   if (!IsVisibleLocked(w)) return;
   RECT client{0, 0, w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top};

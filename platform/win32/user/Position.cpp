@@ -234,6 +234,7 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
   bool hiding = (flags & SWP_HIDEWINDOW) != 0;
   bool wasActiveInside = false;
   HWND uncoveredParent = nullptr;
+  ResetPaintForWaiter();
   {
     Guard g(WM().Lock());
     Window* w = WM().FindOrFail(hwnd);
@@ -294,7 +295,11 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
       if (hiding) b.ShowTopLevel(hwnd, false, false);
     }
   }
-  WakeWaiters();
+  // A child moved or sized in its place among its siblings, shown or hidden
+  // as before, changes nothing another thread waits for unless it gave that
+  // thread paint (a layout pass moves dozens of children at a time).
+  const bool onlyOwnPaint = child && !showing && !hiding && (flags & SWP_NOZORDER) && !PaintForWaiter();
+  if (!onlyOwnPaint) WakeWaiters();
 
   if (showing && !(flags & SWP_NOACTIVATE)) ActivateWindowImpl(hwnd, WA_ACTIVE);
   if (!(flags & SWP_NOREDRAW) && !(flags & SWP_DEFERERASE)) {

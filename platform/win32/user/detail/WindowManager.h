@@ -289,6 +289,11 @@ void ReleaseCaptureImpl(HWND newCapture);
 // behind its owner on purpose, and it stays there.
 void KeepOwnedAboveLocked(std::vector<Window*>& siblings, Window* w, bool placedBehindOwner = false);
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool children, bool frame);
+// Whether an InvalidateLocked of this thread since ResetPaintForWaiter gave
+// paint to a queue whose thread may be waiting for it (another thread's, or
+// one in a wait); a change that only gave this thread paint wakes nobody.
+void ResetPaintForWaiter();
+bool PaintForWaiter();
 void EraseNow(HWND hwnd, bool children);
 void PaintLockedCleanup(Window* w);
 void KillTimersOfWindowLocked(Window* w);

@@ -447,9 +447,9 @@ class SleepingThreads {
 
 }  // namespace
 
-// A window that invalidates itself row by row (a list filling) costs the
-// other threads of the process nothing: none of them is woken for paint
-// that only the invalidating thread will do.
+// A window that invalidates itself row by row (a list filling), or whose
+// children it moves (a layout pass), costs the other threads of the process
+// nothing: none of them is woken for paint that only this thread will do.
 TEST_F(UserPaint, InvalidatingOnesOwnWindowWakesNoOtherThread) {
   HWND h = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 200, 400});
   ASSERT_NE(h, nullptr);
@@ -460,9 +460,17 @@ TEST_F(UserPaint, InvalidatingOnesOwnWindowWakesNoOtherThread) {
     const RECT r{0, row % 400, 200, row % 400 + 1};
     InvalidateRect(h, &r, FALSE);
   }
-  const long woken = others.Switches() - before;
+  long woken = others.Switches() - before;
   // Without the limit each call woke every waiting thread: 8 000 wakes.
   EXPECT_LT(woken, 40) << woken << " wakes of the sleeping threads";
+  // A layout pass: a child moved and sized in its place, time and again.
+  HWND child = Make(WS_CHILD | WS_VISIBLE, h, {10, 10, 60, 30});
+  ASSERT_NE(child, nullptr);
+  Pump();
+  const long beforeLayout = others.Switches();
+  for (int step = 0; step < 500; ++step) MoveWindow(child, 10 + step % 50, 10, 50 + step % 7, 20, TRUE);
+  woken = others.Switches() - beforeLayout;
+  EXPECT_LT(woken, 40) << woken << " wakes of the sleeping threads by the child's moves";
   // The paint is still there for this thread.
   MSG m;
   EXPECT_TRUE(PeekMessageW(&m, h, WM_PAINT, WM_PAINT, PM_NOREMOVE));
