@@ -19,8 +19,7 @@ class CAppDialogHost : public IJorvoDialogHost {
   explicit CAppDialogHost(CRaradaDoApp& app) : m_app(app) {}
   // The program has no help viewer: a help request shows nothing.
   void ShowHelpTopic(CCRMHelp&, DWORD, UINT) override {}
-  // A modal dialog's first paint: the dialog goes on while the splash fades.
-  void CloseSplash() override { m_app.CloseSplashBehindWindow(); }
+  void CloseSplash() override { m_app.CloseSplash(); }
   bool GetSkinIntValues(const wchar_t* section, const wchar_t* key, std::vector<int>& values) override {
     const std::wstring file = m_app.GetCurrentSkinFolder() + L"Surface.ini";
     COVIniFile ini(file.c_str());

@@ -203,8 +203,6 @@ constexpr const wchar_t* kStartupLogName = L"Application";
 
 constexpr const wchar_t* kWindowClassName = L"JorvoClass";
 constexpr DWORD kVideoReadyWaitMs = 10000;
-// A splash close waits up to 10 s for the splash's window and 10 s for its end.
-constexpr DWORD kSplashCloseWaitMs = 21000;
 constexpr DWORD kVideoRetryWaitMs = 1000;
 constexpr DWORD kDatabaseThreadWaitMs = 100000;
 constexpr DWORD kClockTickWaitMs = 10000;
@@ -272,7 +270,6 @@ CRaradaDoApp::~CRaradaDoApp() {
   }
   if (m_videoReadyEvent != nullptr) CloseHandle(m_videoReadyEvent);
   if (m_databaseThread != nullptr) CloseHandle(m_databaseThread);
-  if (m_splashCloser != nullptr) CloseHandle(m_splashCloser);
   if (m_instanceLock != INVALID_HANDLE_VALUE) CloseHandle(m_instanceLock);
   StopReceiving();
   CBaseInformationDlg<>::SaveStoredAnswers();
@@ -646,62 +643,15 @@ void CRaradaDoApp::ShowSplash() {
   m_pSplash = splash;
 }
 
-namespace {
-
-struct SplashCloseRequest {
-  IAppSplash* splash;
-  HWND owner;
-};
-
-void EndSplash(IAppSplash* splash, HWND owner) {
-  // A splash started moments ago is let come up first: its thread is then
-  // past making its window when it is asked to end.
-  splash->WaitUntilShown();
-  // A splash that does not end in time is left to its thread.
-  if (splash->Stop(owner)) delete splash;
-}
-
-}  // namespace
-
 void CRaradaDoApp::CloseSplash() {
   IAppSplash* splash = m_pSplash;
   m_pSplash = nullptr;
   if (splash == nullptr) return;
-  EndSplash(splash, m_pMainDialog != nullptr ? m_pMainDialog->GetSafeHwnd() : nullptr);
-}
-
-DWORD WINAPI CRaradaDoApp::SplashCloseThread(LPVOID param) {
-  std::unique_ptr<SplashCloseRequest> request(static_cast<SplashCloseRequest*>(param));
-  SetThreadDescription(GetCurrentThread(), L"SplashClose");
-  EndSplash(request->splash, request->owner);
-  return 0;
-}
-
-void CRaradaDoApp::CloseSplashBehindWindow() {
-  IAppSplash* splash = m_pSplash;
-  if (splash == nullptr) return;
-  // One close at a time: an earlier one still fading is waited for here,
-  // which only happens when a second splash was shown meanwhile.
-  if (!WaitForSplashClose(kSplashCloseWaitMs)) {
-    CloseSplash();
-    return;
-  }
-  m_pSplash = nullptr;
-  auto* request = new SplashCloseRequest{splash, m_pMainDialog != nullptr ? m_pMainDialog->GetSafeHwnd() : nullptr};
-  m_splashCloser = ::CreateThread(nullptr, 0, &CRaradaDoApp::SplashCloseThread, request, 0, nullptr);
-  if (m_splashCloser != nullptr) return;
-  // Without a thread the close runs here, as CloseSplash has it.
-  delete request;
-  m_pSplash = splash;
-  CloseSplash();
-}
-
-bool CRaradaDoApp::WaitForSplashClose(DWORD milliseconds) {
-  if (m_splashCloser == nullptr) return true;
-  if (WaitForSingleObject(m_splashCloser, milliseconds) != WAIT_OBJECT_0) return false;
-  CloseHandle(m_splashCloser);
-  m_splashCloser = nullptr;
-  return true;
+  // A splash started moments ago is let come up first: its thread is then
+  // past making its window when it is asked to end.
+  splash->WaitUntilShown();
+  // A splash that does not end in time is left to its thread.
+  if (splash->Stop(m_pMainDialog != nullptr ? m_pMainDialog->GetSafeHwnd() : nullptr)) delete splash;
 }
 
 // ---- instances ----
@@ -843,9 +793,6 @@ void CRaradaDoApp::Shutdown() {
   // The live web-radio options are kept for the next run.
   if (CStationManager::Exists()) CStationManager::GetInstance()->SaveAll();
   CloseSplash();
-  // A splash still fading out after the main window came ends before the
-  // engines it draws with; its own close gives up after its limit.
-  if (!WaitForSplashClose(kSplashCloseWaitMs)) StartupLog(L"%s", L"The splash did not end");
   StopEngine(static_cast<int>(EAppEngine::VideoThread));
   StopEngine(static_cast<int>(EAppEngine::DeviceHost));
   StopEngine(static_cast<int>(EAppEngine::FileSystemManager));

@@ -165,13 +165,6 @@ class CRaradaDoApp : public CWinApp, public ISingletonFactory<CDriveManager> {
   // with the main window as owner.
   void ShowSplash();
   void CloseSplash();
-  // The same end, for a window that has just painted itself: the splash's
-  // fade-out and the wait for its thread run on a thread of their own, so
-  // the window's thread goes on at once. Shutdown waits for it.
-  void CloseSplashBehindWindow();
-  // Waits for a close handed on by CloseSplashBehindWindow (bounded by the
-  // splash's own close limit); true when none is left running.
-  bool WaitForSplashClose(DWORD milliseconds);
   IAppSplash* GetSplash() const { return m_pSplash; }
   // The default skin's folder beside the program (Windows form, ending "\").
   std::wstring GetSkinPath() const;
@@ -444,8 +437,6 @@ class CRaradaDoApp : public CWinApp, public ISingletonFactory<CDriveManager> {
   CRITICAL_SECTION m_mainWindowLock;
 
   IAppSplash* m_pSplash = nullptr;
-  HANDLE m_splashCloser = nullptr;
-  static DWORD WINAPI SplashCloseThread(LPVOID request);
   void StartGuiCalls();
   void StopGuiCalls();
   COvAPCManagerGUIThread* m_pGuiCalls = nullptr;

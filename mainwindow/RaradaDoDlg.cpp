@@ -371,7 +371,7 @@ void CRaradaDoDlg::OnShowTick() {
   }
   if (!IsWindowVisible()) ShowWindow(SW_SHOW);
   m_bShown = true;
-  if (CRaradaDoApp* app = App()) app->CloseSplashBehindWindow();
+  if (CRaradaDoApp* app = App()) app->CloseSplash();
   OnInterfaceShown();
   m_nTimers[0] = SetTimer(kTimerFast, 50, nullptr);
   m_nTimers[1] = SetTimer(kTimerSecond, 1000, nullptr);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -264,86 +263,6 @@ TEST_F(AppStartup, TheSplashIsUpWhileTheEnginesStart) {
   EXPECT_EQ(files.started, 1);
   EXPECT_TRUE(files.splashUp);
   EXPECT_TRUE(jobs.splashUp);
-}
-
-// A splash whose end takes as long as the program's fade-out.
-class FadingSplash : public IAppSplash {
- public:
-  static constexpr DWORD kFadeMs = 800;
-  ~FadingSplash() override { deleted = GetTickCount(); }
-  bool Start(const wchar_t*) override { return true; }
-  void SetText(const wchar_t*) override {}
-  bool Stop(HWND owner) override {
-    ++stops;
-    stopOwner = owner;
-    stopThread = GetCurrentThreadId();
-    Sleep(kFadeMs);
-    stopEnded = GetTickCount();
-    return true;
-  }
-  static inline std::atomic<int> stops{0};
-  static inline std::atomic<HWND> stopOwner{nullptr};
-  static inline std::atomic<DWORD> stopThread{0}, stopEnded{0}, deleted{0};
-};
-
-class FadingSplashFactory : public ISplashFactory {
- public:
-  IAppSplash* CreateSplash() override { return new FadingSplash(); }
-};
-
-// A main window that closes the splash as a window that has just painted
-// itself does, and notes how long its thread was held.
-class SplashClosingWindow : public TestMainWindow {
- public:
-  using TestMainWindow::TestMainWindow;
-  BOOL OnInitDialog() override {
-    window = GetSafeHwnd();
-    return TestMainWindow::OnInitDialog();
-  }
-  void OnOK() override {
-    const DWORD before = GetTickCount();
-    if (CRaradaDoApp* app = static_cast<CRaradaDoApp*>(AfxGetApp())) app->CloseSplashBehindWindow();
-    heldMs = GetTickCount() - before;
-    splashLeftUp = App().GetSplash() != nullptr;
-    fadeEndedWhileShown = FadingSplash::stopEnded != 0;
-    TestMainWindow::OnOK();
-  }
-  CRaradaDoApp& App() { return *static_cast<CRaradaDoApp*>(AfxGetApp()); }
-  static inline HWND window = nullptr;
-  static inline DWORD heldMs = 0;
-  static inline bool splashLeftUp = true, fadeEndedWhileShown = true;
-};
-
-class SplashClosingFactory : public IMainWindowFactory {
- public:
-  CDialog* CreateMainWindow(CRaradaDoApp& app, int) override { return new SplashClosingWindow(app, 0, shown); }
-  std::vector<int> shown;
-};
-
-// The main window's thread goes on while the splash fades out; the fade
-// still runs to its end, once, with the main window as the owner, and the
-// shut-down waits for it before the program's end.
-TEST_F(AppStartup, TheSplashFadesOutBesideTheShownMainWindowAndTheEndWaitsForIt) {
-  FadingSplashFactory splashes;
-  ISplashFactory* before = SetSplashFactory(&splashes);
-  SplashClosingFactory windows;
-  SetMainWindowFactory(&windows);
-  FadingSplash::stops = 0;
-  FadingSplash::stopEnded = FadingSplash::deleted = 0;
-  const BOOL ran = RunApp();
-  const DWORD ended = GetTickCount();
-  SetSplashFactory(before);
-  EXPECT_TRUE(ran);
-  ASSERT_EQ(windows.shown.size(), 1u);
-  EXPECT_LT(SplashClosingWindow::heldMs, FadingSplash::kFadeMs / 4);
-  EXPECT_FALSE(SplashClosingWindow::splashLeftUp);
-  EXPECT_FALSE(SplashClosingWindow::fadeEndedWhileShown);
-  EXPECT_EQ(FadingSplash::stops, 1);
-  EXPECT_EQ(FadingSplash::stopOwner, SplashClosingWindow::window);
-  EXPECT_NE(FadingSplash::stopThread, GetCurrentThreadId());
-  ASSERT_NE(FadingSplash::stopEnded, 0u);
-  ASSERT_NE(FadingSplash::deleted, 0u);
-  EXPECT_LE(FadingSplash::deleted, ended);
 }
 
 TEST_F(AppStartup, AFailingEngineEndsTheStartUpAndWhatStartedIsStopped) {
