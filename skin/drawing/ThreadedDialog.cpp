@@ -300,6 +300,7 @@ bool COV_SplashScreenDialogThreaded::Close(HWND activate) {
     WaitForChange(10);
   }
   std::shared_ptr<IOVSplashScreenDialog> dialog = Splash();
+  HWND splashWindow = dialog ? dialog->GetSplashWindow() : nullptr;
   bool fading = false;
   if (dialog && IsRunning()) {
     // A splash that starts its fade-out ends itself when the fade is over.
@@ -330,7 +331,14 @@ bool COV_SplashScreenDialogThreaded::Close(HWND activate) {
       break;
     }
   }
-  if (activate) SetForegroundWindow(activate);
+  // The window to go back to takes the foreground from the splash (or from
+  // nobody); a window that came up while the splash faded (a question, the
+  // tip of the day) keeps it, so that its keys stay its own.
+  if (activate) {
+    HWND foreground = GetForegroundWindow();
+    if (foreground == nullptr || foreground == splashWindow || !IsWindowVisible(foreground))
+      SetForegroundWindow(activate);
+  }
   return !gaveUp;
 }
 

@@ -276,6 +276,46 @@ TEST_F(Threaded, FadingSplashEndsItselfAfterHide) {
   EXPECT_FALSE(splash.IsRunning());
 }
 
+// The window named to go back to takes the foreground from the splash; a
+// window shown over it while the splash ended keeps it.
+TEST_F(Threaded, TheSplashHandsTheForegroundBackUnlessAnotherWindowTookIt) {
+  HWND main = CreateWindowExW(0, L"Static", L"Hauptfenster", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                              nullptr, nullptr);
+  HWND tip = CreateWindowExW(0, L"Static", L"Tipp des Tages", WS_POPUP, 60, 0, 50, 50, nullptr, nullptr, nullptr,
+                             nullptr);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(tip, nullptr);
+  for (const bool tipShown : {false, true}) {
+    SCOPED_TRACE(tipShown ? "a window shown over the splash" : "the splash in front");
+    UseFactory({});
+    COV_SplashScreenDialogThreaded splash;
+    splash.SetCreateInfo(Info());
+    ASSERT_TRUE(splash.StartAndWaitReady());
+    std::shared_ptr<FakeSplash> dialog = g_last;
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(dialog->hwnd.load()) != FALSE; }));
+    ShowWindow(tip, tipShown ? SW_SHOW : SW_HIDE);
+    SetForegroundWindow(tipShown ? tip : dialog->hwnd.load());
+    // The close runs on a thread of its own, as the program's does, while
+    // this thread (the windows' own) takes its messages.
+    std::atomic<bool> closed{false};
+    bool ended = false;
+    std::thread closer([&] {
+      ended = splash.Close(main);
+      closed = true;
+    });
+    while (!closed) {
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      Sleep(5);
+    }
+    closer.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(GetForegroundWindow(), tipShown ? tip : main);
+  }
+  DestroyWindow(tip);
+  DestroyWindow(main);
+}
+
 TEST(ThreadedBase, CloseWithoutThreadActivatesTheWindow) {
   (void)g_headless;
   class Plain : public COVThreadedDialogBase {
