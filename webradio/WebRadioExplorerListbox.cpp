@@ -14,6 +14,7 @@
 #include "skin/treelist/TreeListView.h"
 #include "webradio/StationManager.h"
 #include "webradio/WebradioServices.h"
+#include "webradio/stations/StationText.h"
 #include "webradio/ui/WebRadioStationDlg.h"
 
 namespace {
@@ -36,10 +37,7 @@ bool IsSpecialFolder(const GUID& guid) {
   return Same(guid, CStationManager::FavouritesFolder()) || Same(guid, CStationManager::SongScanFolder());
 }
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
+using webradio::Lower;
 
 int KbitOf(int rate) { return rate > 1000 ? rate / 1000 : rate; }
 

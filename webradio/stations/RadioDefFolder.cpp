@@ -8,15 +8,13 @@
 
 #include "platform/mfc/Internet.h"
 #include "platform/win32/base/Text.h"
+#include "webradio/stations/StationText.h"
 
 namespace {
 
 using Node = CSerializer::Node;
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
+using webradio::Lower;
 
 bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return Lower(a) == Lower(b); }
 

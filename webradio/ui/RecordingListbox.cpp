@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "skin/treelist/TreeListView.h"
+#include "webradio/stations/StationText.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ bool CopyColumn(const std::wstring& text, wchar_t* buffer, int size) {
   return !text.empty();
 }
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
+using webradio::Lower;
 
 std::wstring KeyText(const CWebRadioMetaInfo& info) { return info.title.empty() ? std::wstring(L" ") : info.title; }
 
