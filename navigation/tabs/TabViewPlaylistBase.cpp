@@ -52,7 +52,6 @@ struct CTabViewPlaylistBase<TPage>::LibraryFollow final : IOVDBChangeListener {
   }
   COVDBChangeListenerAccu* relay = nullptr;  // counted
   std::atomic<bool> changed{false};
-  int reads = 0;
 };
 
 template <class TPage>
@@ -61,11 +60,6 @@ CTabViewPlaylistBase<TPage>::~CTabViewPlaylistBase() {
   m_follow = nullptr;
   DetachPlaylist();
   ReleasePlaylistList();
-}
-
-template <class TPage>
-int CTabViewPlaylistBase<TPage>::GetLibraryFollowReads() const {
-  return m_follow != nullptr ? m_follow->reads : 0;
 }
 
 template <class TPage>
@@ -100,7 +94,6 @@ void CTabViewPlaylistBase<TPage>::FollowLibrary() {
   // The wait for the library's first answer reads the list itself.
   if (m_pWaitingNode != nullptr) return;
   if (!m_follow->changed.exchange(false)) return;
-  ++m_follow->reads;
   auto entries = [shown] {
     std::vector<LONG> ids(size_t(std::max(shown->GetCount(), 0)));
     for (size_t i = 0; i < ids.size(); ++i) ids[i] = shown->GetEntryId(int(i));

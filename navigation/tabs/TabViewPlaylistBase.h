@@ -101,11 +101,8 @@ class CTabViewPlaylistBase : public TPage {
 
   // Whether a dynamic list is being read again until the library answers.
   bool IsWaitingForLibrary() const { return m_pWaitingNode != nullptr; }
-  // Whether the page follows the library's changes for its dynamic list
-  // (the follow timer runs), and how often a change had it read again.
-  bool IsFollowingLibrary() const { return m_following; }
-  int GetLibraryFollowReads() const;
-  // One tick of the follow timer (the timer calls it; tests may too).
+  // One tick of the follow timer: a marked library change reads the shown
+  // dynamic list again.
   void FollowLibrary();
 
  protected:
