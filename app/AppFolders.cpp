@@ -14,6 +14,7 @@
 #include "config/ProgramPath.h"
 #include "config/SecurityAttributes.h"
 #include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/SpecialFolders.h"
@@ -53,10 +54,7 @@ std::wstring FullPath(const std::wstring& path) {
   return buffer;
 }
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
+using sonvera::text::Lower;
 
 // A drive path ("C:\\…") or a network path ("\\\\server\\…"): a stored folder
 // of another form would be taken relative to the current folder.

@@ -8,6 +8,7 @@
 #include "app/SystemServices.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "foundation/TextCase.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/ModuleState.h"
 #include "platform/win32/controls/Controls.h"
@@ -30,10 +31,7 @@ namespace {
 // their own (they are registered at start as language neutral).
 constexpr LANGID kOwnLanguage = 0x0407;
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return text;
-}
+using sonvera::text::Lower;
 
 std::wstring ProgramFile() {
   wchar_t path[MAX_PATH];

@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <string>
 
+#include "foundation/TextCase.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/gdi/GdiText.h"
@@ -22,11 +23,7 @@ constexpr int kVisibleRows = 8;
 constexpr size_t kMaxSuggestions = 200;
 const wchar_t kPopupClass[] = L"SonveraACPopup";
 
-std::wstring Lower(const wchar_t* text) {
-  std::wstring lower(text != nullptr ? text : L"");
-  for (auto& c : lower) c = static_cast<wchar_t>(std::towlower(c));
-  return lower;
-}
+using sonvera::text::Lower;
 
 // The word filter: the typed text begins the value or one of its words.
 bool Matches(const std::wstring& value, const std::wstring& typed) {

@@ -7,16 +7,13 @@
 #include <system_error>
 
 #include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/process/ShellExecute.h"
 
 namespace {
 
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
-  for (size_t i = 0; prefix[i] != 0; ++i)
-    if (i >= text.size() || std::towlower(text[i]) != std::towlower(prefix[i])) return false;
-  return true;
-}
+using sonvera::text::StartsWithNoCase;
 
 bool IsFullWindowsPath(const std::wstring& path) {
   if (path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/'))

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "database/detail/SchemaSupport.h"
+#include "foundation/TextCase.h"
 
 namespace ovdba {
 
@@ -51,13 +52,7 @@ const wchar_t kColumnsQuery[] =
     L"RDB$COLLATIONS.RDB$COLLATION_ID=COALESCE(RDB$RELATION_FIELDS.RDB$COLLATION_ID,RDB$FIELDS.RDB$COLLATION_ID) "
     L"AND RDB$COLLATIONS.RDB$CHARACTER_SET_ID=RDB$FIELDS.RDB$CHARACTER_SET_ID";
 
-bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
-  for (; *prefix; ++text, ++prefix) {
-    if (!*text || std::towupper(static_cast<wint_t>(*text)) != std::towupper(static_cast<wint_t>(*prefix)))
-      return false;
-  }
-  return true;
-}
+using sonvera::text::StartsWithNoCase;
 
 }  // namespace
 

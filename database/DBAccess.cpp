@@ -12,6 +12,7 @@
 #include "database/EngineLog.h"
 #include "database/Read.h"
 #include "database/ReadEventTrigger.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/system/SystemInfo.h"
@@ -75,12 +76,7 @@ bool Contains(const IBPP::Exception& e, const char* text) {
   return msg && std::string(msg).find(text) != std::string::npos;
 }
 
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
-  for (size_t i = 0; prefix[i]; ++i) {
-    if (i >= text.size() || std::towupper(text[i]) != std::towupper(prefix[i])) return false;
-  }
-  return true;
-}
+using sonvera::text::StartsWithNoCase;
 
 // Names of schema objects as the server lists them: letters, digits, '_'
 // and '$' only, so they can stand unquoted in a DROP statement.

@@ -1,5 +1,6 @@
 #include "mainwindow/BlobManager.h"
 
+#include "foundation/TextCase.h"
 #include "platform/win32/gdi/Icons.h"
 #include "platform/win32/gdi/WinGdi.h"
 #include "platform/win32/user/WinUser.h"
@@ -39,10 +40,7 @@ std::map<HWND, WNDPROC>& OrphanProcs() {
 }
 CWnd* g_tourMainWindow = nullptr;
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
+using sonvera::text::Lower;
 
 // Up to four numbers of an ini value "%i,%i,%i,%i" (decimal, 0x hexadecimal
 // or 0 octal as %i reads them); answers how many were read.

@@ -17,6 +17,7 @@
 #include "appgui/JorvoDialog.h"
 #include "database/VolumeManager.h"
 #include "disc/DriveManager.h"
+#include "foundation/TextCase.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
@@ -98,11 +99,7 @@ class CMediumChangeScope {
 
 std::wstring RootOf(int drive) { return std::wstring{static_cast<wchar_t>(L'A' + drive), L':', L'\\'}; }
 
-std::wstring Lower(const wchar_t* text) {
-  std::wstring out = text != nullptr ? text : L"";
-  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(c));
-  return out;
-}
+using sonvera::text::Lower;
 
 // The topmost open skinned dialog when it is the CD import dialog.
 CWnd* CdImportDialog() {

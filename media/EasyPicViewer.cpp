@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/TextCase.h"
 #include "media/PictureObject.h"
 #include "media/detail/PictureProbe.h"
 #include "platform/com/Stream.h"
@@ -64,11 +65,7 @@ const FormatRow kFormats[] = {
     {6, {L"png", nullptr}, {L".png", nullptr}},
 };
 
-std::wstring Lower(const wchar_t* text) {
-  std::wstring out;
-  for (const wchar_t* p = text; p && *p; ++p) out.push_back(static_cast<wchar_t>(std::towlower(static_cast<wint_t>(*p))));
-  return out;
-}
+using sonvera::text::Lower;
 
 DWORD Le32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 void PutLe32(BYTE* p, DWORD v) { for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i)); }

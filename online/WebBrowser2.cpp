@@ -5,16 +5,14 @@
 
 #include "config/ProgramPath.h"
 #include "foundation/Networks.h"
+#include "foundation/TextCase.h"
 #include "online/WebLink.h"
 #include "platform/com/ComApi.h"
 #include "skin/drawing/UILanguage.h"
 
 namespace {
 
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
+using sonvera::text::Lower;
 
 bool Contains(const wchar_t* text, const wchar_t* part) {
   return text != nullptr && std::wstring(text).find(part) != std::wstring::npos;

@@ -19,6 +19,7 @@
 #include "config/CRMCounterTable.h"
 #include "foundation/OvFileFind.h"
 #include "foundation/OvFileSystemItem.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
@@ -47,11 +48,7 @@ constexpr int kAnswerYes = 6;  // IDYES
 std::mutex g_hookLock;
 CSetupPlaylist::Question g_question;
 
-std::wstring Lower(const wchar_t* text) {
-  std::wstring s = text ? text : L"";
-  for (wchar_t& c : s) c = wchar_t(std::towlower(c));
-  return s;
-}
+using sonvera::text::Lower;
 
 // The extension of the record's path with its dot ("" without one).
 std::wstring ExtensionOf(const CFileInfo& record) {

@@ -10,6 +10,7 @@
 
 #include "appgui/PlaylistEntry.h"
 #include "foundation/OvFileSystemItem.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/GuiThreadCalls.h"
@@ -40,15 +41,9 @@ int Draw15() {
   return int(engine() % 32768u);
 }
 
-std::wstring Lower(const wchar_t* text) {
-  std::wstring s = text ? text : L"";
-  for (wchar_t& c : s) c = wchar_t(std::towlower(c));
-  return s;
-}
+using sonvera::text::Lower;
 
-bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
-  return text.size() >= prefix.size() && Lower(text.substr(0, prefix.size()).c_str()) == Lower(prefix.c_str());
-}
+using sonvera::text::StartsWithNoCase;
 
 std::atomic<std::wstring (*)()> g_temporaryFolderSource{nullptr};
 

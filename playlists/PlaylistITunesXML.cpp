@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "appgui/InformationDlg.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/dialogs/Dialogs.h"
@@ -40,11 +41,7 @@ std::wstring LoadText(UINT id) {
   return length > 0 && text ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
 }
 
-std::wstring Lower(const OvString& text) {
-  std::wstring out = static_cast<const wchar_t*>(text);
-  for (wchar_t& c : out) c = static_cast<wchar_t>(towlower(c));
-  return out;
-}
+using sonvera::text::Lower;
 
 int Hex(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';

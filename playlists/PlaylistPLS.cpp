@@ -3,16 +3,14 @@
 #include <cwctype>
 #include <string>
 
+#include "foundation/TextCase.h"
+
 using OvOSAL::OvPath;
 using OvOSAL::OvString;
 
 namespace {
 
-std::wstring Lower(const OvString& line) {
-  std::wstring out = static_cast<const wchar_t*>(line);
-  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(c));
-  return out;
-}
+using sonvera::text::Lower;
 
 // The length of a "file<number>=" key at the start of the lower-cased line
 // with its number in *number; 0 when the line has no such key.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/Extension.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/base/Errors.h"
 #include "database/DBAccess.h"
 #include "database/DBAccessMap.h"
@@ -16,10 +17,7 @@ namespace scanning {
 
 namespace {
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
+using sonvera::text::Lower;
 
 }  // namespace
 

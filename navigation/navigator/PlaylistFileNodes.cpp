@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "navigation/navigator/NavigatorTree.h"
@@ -43,10 +44,7 @@ void RegisterStrings() {
   std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
 }
 
-std::wstring Lower(std::wstring text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-  return text;
-}
+using sonvera::text::Lower;
 
 bool HasOwnExtension(const std::wstring& path) {
   const std::wstring extension = OvPlaylist::CFormatOv::GetExtension(true);

@@ -5,15 +5,12 @@
 
 #include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "navigation/shell/BobbelInfoDlg.h"
 
 namespace {
 
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
-  for (size_t i = 0; prefix[i] != 0; ++i)
-    if (i >= text.size() || std::towlower(text[i]) != std::towlower(prefix[i])) return false;
-  return true;
-}
+using sonvera::text::StartsWithNoCase;
 
 void RemoveAll(std::wstring& text, const std::wstring& what) {
   for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at)) text.erase(at, what.size());

@@ -1,5 +1,6 @@
 #include "online/news/NewsFeedControl.h"
 
+#include "foundation/TextCase.h"
 #include "online/news/NewsFeedCallbackHelper.h"
 #include "platform/win32/user/Messages.h"
 
@@ -23,10 +24,7 @@ namespace {
 
 constexpr const wchar_t* kSection = L"NewsFeedControl";
 
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
-  size_t n = std::wcslen(prefix);
-  return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
-}
+using sonvera::text::StartsWithNoCase;
 
 bool ParseInt(const std::wstring& text, int* value) {
   if (text.empty()) return false;

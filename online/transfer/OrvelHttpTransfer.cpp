@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "foundation/TextCase.h"
 #include "platform/shlwapi/WinInetUrl.h"
 #include "platform/win32/base/AccessRights.h"
 #include "platform/win32/base/Errors.h"
@@ -51,10 +52,7 @@ bool FileExists(const std::wstring& path) {
 // The temporary file beside the target.
 std::wstring TemporaryPath(const std::wstring& target) { return target + L".part"; }
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return text;
-}
+using sonvera::text::Lower;
 
 // The path with its extension (after the last dot of the file name)
 // replaced.

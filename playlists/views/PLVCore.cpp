@@ -10,6 +10,7 @@
 #include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/PlaylistEntry.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "playback/SetupPlaylist.h"
 
@@ -56,13 +57,7 @@ std::uint64_t FileTimeOf(const SYSTEMTIME& time) {
   return (static_cast<std::uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
 }
 
-std::wstring Lower(const wchar_t* text) {
-  std::wstring out = text != nullptr ? text : L"";
-  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(c));
-  return out;
-}
-
-std::wstring Lower(const OvOSAL::OvString& text) { return Lower(static_cast<const wchar_t*>(text)); }
+using sonvera::text::Lower;
 
 // What the items show of a record is the same.
 bool SameContent(const CFileInfo& a, const CFileInfo& b) {

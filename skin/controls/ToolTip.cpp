@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <map>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/system/MulDiv.h"
 #include "platform/win32/profile/Profile.h"
@@ -40,13 +41,7 @@ constexpr size_t kMaxPostedActions = 256;
 const wchar_t kAbsent[] = L"\x1F\x1F";
 constexpr wchar_t kCorporateFace[] = L"Arial";
 
-bool StartsWithNoCase(const std::wstring& s, const wchar_t* prefix) {
-  size_t n = wcslen(prefix);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::towupper(s[i]) != std::towupper(prefix[i])) return false;
-  return true;
-}
+using sonvera::text::StartsWithNoCase;
 
 // A value of the skin file, at most maxChars characters; false when the key is absent.
 bool ReadText(const wchar_t* file, const std::wstring& section, const wchar_t* key, std::wstring* out,

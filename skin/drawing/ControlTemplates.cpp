@@ -7,15 +7,13 @@
 #include <mutex>
 
 #include "config/IniFileReader.h"
+#include "foundation/TextCase.h"
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/TemplateClasses.h"
 
 namespace {
 
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
+using sonvera::text::Lower;
 
 bool IsFullPath(const std::wstring& p) {
   return (p.size() > 2 && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/')) ||

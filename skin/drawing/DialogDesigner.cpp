@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "config/IniFileReader.h"
+#include "foundation/TextCase.h"
 #include "platform/crt/Strings.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/files/FileSystem.h"
@@ -150,11 +151,7 @@ FactoryTable& Factories() {
   static FactoryTable table;
   return table;
 }
-std::wstring Lower(const std::wstring& s) {
-  std::wstring out = s;
-  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(c));
-  return out;
-}
+using sonvera::text::Lower;
 
 // ---- reading layout files --------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/gdi/GdiText.h"
 #include "platform/win32/nls/Locale.h"
 #include "platform/win32/profile/Profile.h"
@@ -11,10 +12,7 @@
 
 namespace {
 
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
+using sonvera::text::Lower;
 std::wstring Upper(std::wstring s) {
   for (wchar_t& c : s) c = static_cast<wchar_t>(std::towupper(c));
   return s;

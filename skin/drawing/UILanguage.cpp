@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/gdi/GdiText.h"
 #include "platform/win32/gdi/WinGdi.h"
 #include "platform/win32/gdi/text/FontEngine.h"
@@ -22,10 +23,7 @@ using OvOSAL::OvString;
 
 namespace {
 
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
+using sonvera::text::Lower;
 std::wstring Upper(std::wstring s) {
   for (wchar_t& c : s) c = static_cast<wchar_t>(std::towupper(c));
   return s;

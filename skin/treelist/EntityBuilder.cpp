@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "config/SharedConstants.h"
+#include "foundation/TextCase.h"
 #include "skin/treelist/TextLayout.h"
 #include "skin/treelist/TextblockMarkup.h"
 #include "skin/treelist/XMLReader.h"
@@ -42,10 +43,7 @@ enum Keyword {
 const wchar_t* Word(Keyword k) { return OvConstants::kMarkupKeywords[k].name; }
 bool Is(const std::wstring& s, Keyword k) { return s == Word(k); }
 
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
+using sonvera::text::Lower;
 
 int HexValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
