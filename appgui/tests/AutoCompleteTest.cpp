@@ -249,6 +249,17 @@ TEST_F(AutoCompletePopupTest, TypingListsTheMatchingArtistsUnderTheEdit) {
   EXPECT_EQ(manager->GetPopup(edit), nullptr);
 }
 
+TEST_F(AutoCompletePopupTest, TypedUmlautsMatchValuesThatBeginWithTheCapitalOne) {
+  view.Set(1, {{L"Die \u00C4rzte", 3}, {L"\u00D6sterreich Trio", 1}, {L"Arzt und Co", 1}});
+  manager->AttachAutoComplete(edit, 0, false, false);
+  TypeText(L"\u00E4");
+  EXPECT_EQ(Suggestions(), (std::vector<std::wstring>{L"Die \u00C4rzte"}));
+  ::SetWindowTextW(edit, L"");
+  ui::Pump();
+  TypeText(L"\u00F6s");
+  EXPECT_EQ(Suggestions(), (std::vector<std::wstring>{L"\u00D6sterreich Trio"}));
+}
+
 TEST_F(AutoCompletePopupTest, ArrowsAndEnterPickEscapeCloses) {
   manager->AttachAutoComplete(edit, 3, false, false);
   TypeText(L"ro");
