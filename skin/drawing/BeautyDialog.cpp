@@ -742,6 +742,25 @@ std::wstring COV_BeautyDialog::GetCaptionText(POINT* position) {
   return text;
 }
 
+int COV_BeautyDialog::CaptionRoom(POINT at) const {
+  if (m_hWnd == nullptr) return 0;
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  int right = client.right;
+  const int bandBottom = at.y + std::max(m_captionStyle.height, 1);
+  for (CWnd* button : m_captionButtons) {
+    HWND hwnd = button != nullptr ? button->GetSafeHwnd() : nullptr;
+    if (hwnd == nullptr || !::IsWindowVisible(hwnd)) continue;
+    RECT r;
+    ::GetWindowRect(hwnd, &r);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    // Only buttons in the caption's band and to its right bound it.
+    if (r.bottom <= at.y || r.top >= bandBottom || r.left <= at.x) continue;
+    right = std::min(right, static_cast<int>(r.left));
+  }
+  return right - at.x - 4;
+}
+
 void COV_BeautyDialog::DrawCaption(CDC* pDC) {
   if (!m_captionRenderer || m_hWnd == nullptr) return;
   HDC dc = pDC ? pDC->GetSafeHdc() : ::GetDC(m_hWnd);
@@ -757,7 +776,28 @@ void COV_BeautyDialog::DrawCaption(CDC* pDC) {
     ::FillRect(dc, &r, brush);
     ::DeleteObject(brush);
   }
-  m_captionRenderer->DrawText(dc, at.x, at.y, text.c_str(), static_cast<int>(text.size()), m_captionStyle.height);
+  // A caption wider than its band (up to the first caption button) is drawn
+  // smaller, centred in the band's height, down to three quarters of it;
+  // what still does not fit ends in ".." rather than under the buttons.
+  std::wstring shown = text;
+  int height = m_captionStyle.height;
+  const int room = CaptionRoom(at);
+  if (room > 0) {
+    auto widthOf = [&](const std::wstring& t, int h) {
+      return m_captionRenderer->TextWidth(t.c_str(), static_cast<int>(t.size()), h);
+    };
+    if (widthOf(shown, height) > room) {
+      const int smallest = std::max(1, height * 3 / 4);
+      while (height > smallest && widthOf(shown, height) > room) --height;
+      if (widthOf(shown, height) > room) {
+        while (!shown.empty() && widthOf(shown + L"..", height) > room) shown.pop_back();
+        while (!shown.empty() && shown.back() == L' ') shown.pop_back();
+        shown += L"..";
+      }
+    }
+  }
+  m_captionRenderer->DrawText(dc, at.x, at.y + (m_captionStyle.height - height) / 2, shown.c_str(),
+                              static_cast<int>(shown.size()), height);
   if (pDC == nullptr) ::ReleaseDC(m_hWnd, dc);
 }
 

@@ -191,6 +191,9 @@ class COV_BeautyDialog : public CDialog,
 
   // The caption text DrawCaption draws (at most 127 characters) and where.
   std::wstring GetCaptionText(POINT* position = nullptr);
+  // The width the caption may take from `at`: up to the first caption
+  // button to its right in its band, else the client's right edge.
+  int CaptionRoom(POINT at) const;
 
   // --- state for derived dialogs and tests -------------------------------
   int GetCurrentBackground() const { return m_currentBackground; }

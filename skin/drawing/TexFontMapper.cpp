@@ -96,15 +96,20 @@ int COVTexFontMapper::DrawnWidth(int code, int height) const {
                                      static_cast<float>(m_widths[code])));
 }
 
-bool COVTexFontMapper::DrawText(HDC dc, int x, int y, const wchar_t* text, int count, int height) {
-  if (!m_loaded || text == nullptr || height <= 0) return false;
-  float total = 0.0f;
+int COVTexFontMapper::TextWidth(const wchar_t* text, int count, int height) const {
+  if (!m_loaded || text == nullptr || height <= 0) return 0;
+  int total = 0;
   for (int i = 0; i < count; ++i) {
     const int code = static_cast<int>(text[i] & 0xFF);
     if (code < m_first || code > m_last) continue;
-    total += static_cast<float>(DrawnWidth(code, height));
+    total += DrawnWidth(code, height);
   }
-  const int width = static_cast<int>(std::round(total));
+  return total;
+}
+
+bool COVTexFontMapper::DrawText(HDC dc, int x, int y, const wchar_t* text, int count, int height) {
+  if (!m_loaded || text == nullptr || height <= 0) return false;
+  const int width = TextWidth(text, count, height);
   HDC memory = CreateCompatibleDC(dc);
   if (memory == nullptr) return false;
   HBITMAP bitmap = width > 0 ? CreateCompatibleBitmap(dc, width, height) : nullptr;

@@ -30,6 +30,8 @@ class COVTexFontMapper {
 
   // round(height / glyph height x width), half away from zero.
   int DrawnWidth(int code, int height) const;
+  // The width DrawText gives `count` characters of `text` at `height`.
+  int TextWidth(const wchar_t* text, int count, int height) const;
   int GetGlyphWidth(int code) const { return code >= 0 && code < 256 ? m_widths[code] : 0; }
   int GetFirstCode() const { return m_first; }
   int GetLastCode() const { return m_last; }

@@ -382,6 +382,55 @@ TEST_F(SkinDialogBase, CaptionTextIsCutTo127Characters) {
   }
 }
 
+// A caption wider than its band is drawn smaller, centred in the band, and
+// what still does not fit is cut: nothing of it lies under the close box.
+TEST_F(SkinDialogBase, ACaptionWiderThanItsBandShrinksAndStopsBeforeTheCloseBox) {
+  const struct {
+    int letters;
+    int height;  // the height the glyph cells are drawn at
+    bool cut;
+  } cases[] = {
+      {10, 8, false},  // 40 px: fits as it is
+      {22, 6, false},  // 88 px at 8, 66 at 6: drawn smaller
+      {40, 6, true},   // 120 px at 6: cut
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    Open(WS_POPUP | WS_VISIBLE, 150, 100);
+    SizeWindow(120, 80);
+    COVDialogTemplate record = StyleRecord(OVBDLG_FLG_CLOSE_BUTTON);
+    record.options |= OVBDLG_OPT_CAPTIONFONT;
+    wcsncpy(record.caption.bitmapFontPath, WriteBoxFont().c_str(), 259);
+    record.caption.flags = OVBDLG_CFM_USEDIALOGTEXT;
+    record.caption.position = {12, 3};
+    record.caption.height = 8;
+    record.caption.fontColor = RGB(250, 20, 20);
+    record.caption.backgroundColor = RGB(0, 0, 90);
+    ASSERT_TRUE(dialog->ApplyTemplate(&record));
+    ASSERT_NE(dialog->GetCaptionButton(32), nullptr);
+    const RECT close = ChildRect(dialog->GetCaptionButton(32)->GetSafeHwnd());
+    ASSERT_GT(close.left, 12 + 40);
+    SetWindowTextW(dialog->GetSafeHwnd(), std::wstring(static_cast<size_t>(c.letters), L'M').c_str());
+    Surface s(120, 16);
+    dialog->DrawCaption(CDC::FromHandle(s.dc));
+    int left = 1000, right = -1, top = 1000, bottom = -1;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 120; ++x)
+        if ((s.At(x, y) & 0xFFFFFF) == 0xFA1414u) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, 0) << "no caption drawn";
+    EXPECT_EQ(left, 12);
+    EXPECT_LT(right, close.left) << "the caption runs under the close box";
+    EXPECT_EQ(bottom - top + 1, c.height);
+    EXPECT_EQ(top, 3 + (8 - c.height) / 2);
+    const int drawnWidth = right - left + 1;
+    const int cell = c.height == 8 ? 4 : 3;
+    EXPECT_EQ(drawnWidth < c.letters * cell, c.cut) << drawnWidth;
+  }
+}
+
 // A shorter caption set over a longer one leaves none of the old text: the
 // caption bar is drawn again from the background under the new text.
 TEST_F(SkinDialogBase, AShorterCaptionLeavesNothingOfTheLongerOne) {
