@@ -11,6 +11,7 @@
 #include "config/SettingsPanorama.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "appgui/OvDropTarget.h"
 #include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/gdi/Dc.h"
 #include "platform/win32/gdi/GdiText.h"
@@ -18,6 +19,7 @@
 #include "platform/opengl/Wgl.h"
 #include "platform/win32/user/WinUser.h"
 #include "views/core/PanoramaView.h"
+#include "views/lists/FilesListboxServices.h"
 #include "views/lists/FTFVItem.h"
 #include "views/lists/FVFileItem.h"
 #include "visuals/effects/EffPal.h"
@@ -217,6 +219,12 @@ void CLirumPanoramaCtrl::OnMouseMove(UINT flags, POINT screen) {
 }
 
 void CLirumPanoramaCtrl::HandleMouseMove(UINT flags, int x, int y) {
+  if (m_bCursorDragging && (flags & MK_LBUTTON) != 0 && IsOutsideView(x, y)) {
+    // The song's disc was carried out of the view: the selected songs are
+    // dragged on to where it is dropped (a playlist, another program).
+    OnBeginDrag();
+    return;
+  }
   m_input.OnMouseMove(flags, x, y);
   if (m_bCursorDragging) {
     // The song under the dragged cursor's centre shows its panel: the one
@@ -551,18 +559,18 @@ void CLirumPanoramaCtrl::Render() {
         C3dSprite n;
         n.centre = node.position;
         n.halfWidth = n.halfHeight = CLirumPanoramaLineByPlane::kNodeSize * 1.5f;
-        n.colour = kPathNode;
+        n.colour = m_line.GetColours().node;
         n.opacity = 0.35f + 0.65f * node.fade;
         sprites.push_back(n);
       }
       for (const CLirumPanoramaLineByPlane::CLine& l : m_line.GetLines())
-        lines.push_back({l.exit, l.entry, kPathLine, 3.0f});
+        lines.push_back({l.exit, l.entry, m_line.GetColours().line, 3.0f});
       const CLirumPanoramaLineByPlane::CPoint drop = m_line.AnimateDrop(path, m_nDropPhase);
       if (drop.position.x > CLirumPanoramaLineByPlane::kParked) {
         C3dSprite d;
         d.centre = drop.position + Normalised(m_camera.GetPosition() - drop.position) * 0.01f;
         d.halfWidth = d.halfHeight = CLirumPanoramaLineByPlane::kNodeSize * 0.45f;
-        d.colour = kPathDrop;
+        d.colour = m_line.GetColours().drop;
         sprites.push_back(d);
       }
     }
@@ -639,11 +647,38 @@ void CLirumPanoramaCtrl::SetHovered(CLirumPanoramaSongInfo* song) {
   m_bFrameChanged = true;
 }
 
+CLirumPanoramaLineBase::CColours CLirumPanoramaCtrl::LineColoursOf(int kind) {
+  CLirumPanoramaLineBase::CColours colours;
+  colours.node = kPathNode;
+  colours.drop = kPathDrop;
+  colours.line = kind == CLirumPanoramaDataFTFV::eOrderPlaylist  ? kPlaylistLine
+                 : kind == CLirumPanoramaDataFTFV::eOrderSimilar ? kSimilarLine
+                                                                 : kPathLine;
+  return colours;
+}
+
+void CLirumPanoramaCtrl::ShowRelationPath(const TLirumPanoramaSongs& songs, int kind) {
+  ClearRelationPath();
+  for (CLirumPanoramaSongInfo* song : songs) {
+    if (song == nullptr || song->GetItem() == nullptr || !song->m_bMarked) continue;
+    song->AddRef();
+    m_path.push_back(song);
+  }
+  if (m_path.empty()) return;
+  m_nPathKind = kind;
+  m_line.SetColours(LineColoursOf(kind));
+  m_line.RebuildPath(std::vector<const CLirumPanoramaSongInfo*>(m_path.begin(), m_path.end()));
+  m_nDropPhase = 0;
+  m_bFrameChanged = true;
+}
+
 void CLirumPanoramaCtrl::ClearRelationPath() {
+  m_line.DetachPath(std::vector<const CLirumPanoramaSongInfo*>(m_path.begin(), m_path.end()), true);
+  m_line.ResetLength();
   for (CLirumPanoramaSongInfo* song : m_path) song->Release();
   m_path.clear();
+  if (m_nPathKind >= 0) m_bFrameChanged = true;
   m_nPathKind = -1;
-  m_line.BuildPath({});
   m_bFrameChanged = true;
 }
 
@@ -737,9 +772,30 @@ void CLirumPanoramaCtrl::PublishSongText(bool withText, const std::uint64_t& son
   for (IPanoramaDataExchange* l : m_dataExchange.CopyListeners()) l->OnPanoramaSongText(text);
 }
 
+void CLirumPanoramaCtrl::HideRelation(int kind, const std::uint64_t& songId) {
+  // The album's relation begins afresh next time; the views' relation ends.
+  if (kind == CLirumPanoramaDataFTFV::eOrderAlbum) m_pData->ClearCurrent();
+  NotifySelectionClosed();
+  if (m_nPathKind == kind || m_nPathKind == CLirumPanoramaDataFTFV::eOrderSimilar) ClearRelationPath();
+  m_pData->Lock();
+  for (CLirumPanoramaSongInfo* song : m_pData->GetSongs())
+    if (song->GetSongId() == songId) {
+      song->m_bPath = false;
+      song->m_nPathKind = -1;
+    }
+  m_pData->Unlock();
+}
+
+void CLirumPanoramaCtrl::NotifySelectionClosed() {
+  for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->HideSongRelations();
+}
+
 void CLirumPanoramaCtrl::ShowAlbumSongs(bool show, const std::uint64_t& songId) {
+  if (!show) {
+    HideRelation(CLirumPanoramaDataFTFV::eOrderAlbum, songId);
+    return;
+  }
   ClearRelationPath();
-  if (!show) return;
   auto albumOf = [](const CLirumPanoramaSongInfo* song) -> const TFTFVString* {
     auto* file = dynamic_cast<CFVFileItem*>(song->GetItem());
     return file != nullptr ? file->GetAlbum() : nullptr;
@@ -774,13 +830,27 @@ void CLirumPanoramaCtrl::ShowAlbumSongs(bool show, const std::uint64_t& songId) 
     return ta != tb ? ta < tb : titleOf(a) < titleOf(b);
   });
   if (m_path.empty()) return;
+  // The relation starts at the asked song: the data set begins its album
+  // path there when the file view shows the album order.
+  m_pData->Lock();
+  for (CLirumPanoramaSongInfo* song : m_pData->GetSongs()) {
+    song->m_bPath = song->GetSongId() == songId;
+    song->m_nPathKind = song->m_bPath ? 6 : -1;
+  }
+  m_pData->Unlock();
   m_nPathKind = 6;
-  m_line.BuildPath(std::vector<const CLirumPanoramaSongInfo*>(m_path.begin(), m_path.end()));
+  m_line.SetColours(LineColoursOf(6));
+  m_line.RebuildPath(std::vector<const CLirumPanoramaSongInfo*>(m_path.begin(), m_path.end()));
   m_nDropPhase = 0;
 }
 
-void CLirumPanoramaCtrl::ShowSimilarSongs(bool, const std::uint64_t&) {
-  // The analysis gives no list of similar songs here: no path.
+void CLirumPanoramaCtrl::ShowSimilarSongs(bool show, const std::uint64_t& songId) {
+  if (!show) {
+    HideRelation(CLirumPanoramaDataFTFV::eOrderSimilar, songId);
+    return;
+  }
+  // The analysis gives no list of similar songs here: no path (a file view
+  // sorted by similarity brings its own through the data set).
   ClearRelationPath();
 }
 
@@ -897,9 +967,132 @@ void CLirumPanoramaCtrl::AddPanelSprites(CLirumPanoramaSongInfoModel& panel, CPa
   }
 }
 
-void CLirumPanoramaCtrl::OnDataState(int) {
+void CLirumPanoramaCtrl::OnDataState(int count) {
   m_bPlayingLookup = true;
+  if (count < 1) {
+    // Nothing came: the view shows its empty state, the pages end their wait.
+    m_nLoadingState = 1;
+    for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnPanoramaShown(1);
+    Rebuild();
+    return;
+  }
+  // New songs: the pages hear that the view reloads, the songs take their
+  // places, and the view shows again.
+  m_nLoadingState = 2;
+  for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnPanoramaBusy();
   Rebuild();
+  m_nLoadingState = 4;
+  for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnPanoramaShown(0);
+}
+
+void CLirumPanoramaCtrl::OnMarkersChanged(const TLirumPanoramaSongs& songs, int kind) {
+  if (kind == 2) {
+    // The song the file view chose: the camera looks at it.
+    if (!songs.empty() && songs.front() != nullptr && songs.front()->m_bMarked) FlyToSong(songs.front());
+    return;
+  }
+  if (kind != CLirumPanoramaDataFTFV::eOrderPlaylist && kind != CLirumPanoramaDataFTFV::eOrderSimilar &&
+      kind != CLirumPanoramaDataFTFV::eOrderAlbum)
+    return;
+  if (songs.empty()) {
+    if (m_nPathKind == kind) ClearRelationPath();
+    return;
+  }
+  ShowRelationPath(songs, kind);
+}
+
+// ---- the files content view ----
+
+int CLirumPanoramaFilesView::CollectSelectedFiles(CFileInfoArray& files, void*, int, int, int append) {
+  if (append == 0) files.RemoveAll();
+  return m_view.FillSelectedFiles(files) ? 1 : 0;
+}
+
+void CLirumPanoramaFilesView::GetCommandStates(ContentViewCommandStates& states, int32_t defaultState) {
+  CContentViewFiles::GetCommandStates(states, defaultState);
+  // Cut (0), paste (2), delete (3) and select-all (4): the view takes no
+  // files in, removes none and has no list to select in.
+  for (int entry : {0, 2, 3, 4}) states[entry] = eCommandRemoved;
+}
+
+int CLirumPanoramaFilesView::CopyToClipboard(bool cut) { return !cut && m_view.CopyToClipboard(false) ? 1 : 0; }
+
+int CLirumPanoramaFilesView::OnCommand(UINT id) {
+  switch (id) {
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_CLEAR:
+    case ID_EDIT_SELECT_ALL: return 1;  // not offered here
+    default: break;
+  }
+  if (const int handled = CContentViewFiles::OnCommand(id)) return handled;
+  if (id == 0) return 0;
+  GetFilesListboxServices().SendCommandToMainWindow(id);
+  return 1;
+}
+
+void CLirumPanoramaCtrl::OnSongContextMenu(POINT client, CLirumPanoramaSongInfo* song) {
+  if (song == nullptr || m_hWnd == nullptr) return;
+  auto* file = dynamic_cast<CFVFileItem*>(song->GetItem());
+  CFileInfo* record = file != nullptr ? file->GetFileInfo(true) : nullptr;
+  if (record == nullptr) return;
+  record->Release();
+  // The menu works on the selection: a song outside it becomes the
+  // selection, as a list's row does under a right click.
+  if (!song->m_bSelected) OnSongSelect(song);
+  m_bFrameChanged = true;
+  Render();
+  POINT screen = client;
+  ClientToScreen(m_hWnd, &screen);
+  CWnd* owner = m_pMenuOwner;
+  if (owner == nullptr) owner = CWnd::FromHandle(GetParent(m_hWnd));
+  m_filesView.ShowContextMenu(screen.x, screen.y, owner, 512);
+}
+
+COvDataObject_Jorvo* CLirumPanoramaCtrl::BuildDataSource() {
+  auto* source = new COvDataSource(&m_filesView, typeid(*this).name(), L"");
+  int count = 0;
+  std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
+  for (CLirumPanoramaSongInfo* song : selection) {
+    auto* file = dynamic_cast<CFVFileItem*>(song->GetItem());
+    CFileInfo* record = file != nullptr ? file->GetFileInfo(true) : nullptr;
+    if (record == nullptr) continue;
+    const std::wstring path = static_cast<const wchar_t*>(record->GetPath().ToString());
+    record->Release();
+    if (path.empty()) continue;
+    source->AddFileElement(new CRCPtr<CMVJorvoItem>(file), path, count++);
+  }
+  for (CLirumPanoramaSongInfo* song : selection) song->Release();
+  if (count == 0) {
+    source->ExternalRelease();
+    return nullptr;
+  }
+  // As the lists' drags: a drop that goes by the preferred effect copies.
+  source->SetPreferredDropEffect(DROPEFFECT_COPY);
+  return views_lists_detail::MakeDragData(source);
+}
+
+bool CLirumPanoramaCtrl::OnBeginDrag() {
+  if (m_bInDrag) return false;
+  COvDataObject_Jorvo* data = BuildDataSource();
+  if (data == nullptr) return false;
+  m_bInDrag = true;
+  ++m_nDrags;
+  // The cursor goes back to its song while the songs travel.
+  m_input.CancelInteraction();
+  CancelDrag();
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+  data->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK | DROPEFFECT_SCROLL);
+  data->ExternalRelease();
+  m_bInDrag = false;
+  m_bFrameChanged = true;
+  return true;
+}
+
+bool CLirumPanoramaCtrl::IsOutsideView(int x, int y) const {
+  RECT rc{};
+  if (m_hWnd != nullptr) GetClientRect(m_hWnd, &rc);
+  return x < 0 || y < 0 || x >= rc.right || y >= rc.bottom;
 }
 
 void CLirumPanoramaCtrl::OnDataCleared() {
@@ -1021,6 +1214,10 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_MOUSEMOVE:
       HandleMouseMove(static_cast<UINT>(wParam), x, y);
+      return 0;
+    case WM_RBUTTONUP:
+      // Not while the left button drags the camera or the cursor.
+      if ((wParam & MK_LBUTTON) == 0 && !m_bCursorDragging) OnSongContextMenu(POINT{x, y}, HitTest(x, y));
       return 0;
     case WM_MOUSEWHEEL:
       OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), POINT{x, y});

@@ -22,12 +22,17 @@
 #include "adviser/panorama/LirumPanoramaPlayingProgress.h"
 #include "adviser/panorama/LirumPanoramaSongInfoModel.h"
 #include "appgui/ActiveKeyboardTarget.h"
+#include "appgui/OvDragDrop.h"
 #include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
+#include "views/ContentViewFiles.h"
 #include "views/lists/FilesListboxClipboard.h"
 
 class CFileInfoArray;
+class CLirumPanoramaCtrl;
 class CLirumPanoramaDataDefinition;
+class COvDataObject_Jorvo;
+class IPanoramaNotify;
 class IFTFVContentView;
 class IPanoramaDataExchange;
 class ISongSelectionFTFV;
@@ -62,6 +67,26 @@ class ILirumPanoramaSonginfoMessages {
   virtual void PlaySongById(const std::uint64_t& songId) = 0;
 };
 
+// The view as a files content view: the files context menu over the
+// selected songs' records (their commands run as in the lists) and the
+// provider of the drags and clipboard data of the selection. Cut,
+// select-all, paste and delete are not offered: the view takes no files
+// in and removes none (the keys say so too).
+class CLirumPanoramaFilesView : public CContentViewFiles, public COvDataSourceProvider {
+ public:
+  explicit CLirumPanoramaFilesView(CLirumPanoramaCtrl& view) : m_view(view) {}
+  int CollectSelectedFiles(CFileInfoArray& files, void* fromItem, int flags, int withSubItems, int append) override;
+  void GetCommandStates(ContentViewCommandStates& states, int32_t defaultState) override;
+  int CopyToClipboard(bool cut) override;
+  int PasteFromClipboard() override { return 0; }
+  // The menu's own commands first; a command the menu does not carry out
+  // goes to the main window, as a list's does.
+  int OnCommand(UINT id) override;
+
+ private:
+  CLirumPanoramaCtrl& m_view;
+};
+
 class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
                            public ILirumPanoramaInputMessages,
                            public ILirumPanoramaPicking,
@@ -81,6 +106,11 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   static constexpr unsigned kPathNode = 0xE0E8FF;
   static constexpr unsigned kPathLine = 0x80A0FF;
   static constexpr unsigned kPathDrop = 0xFFE040;
+  // The lines of the other relations: a playlist's order and the similar songs.
+  static constexpr unsigned kPlaylistLine = 0x60E080;
+  static constexpr unsigned kSimilarLine = 0xFF70B0;
+  // The colours of a relation kind's line (3 playlist, 4 similar, 6 album).
+  static CLirumPanoramaLineBase::CColours LineColoursOf(int kind);
 
   CLirumPanoramaCtrl();
   ~CLirumPanoramaCtrl() override;
@@ -232,6 +262,8 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   const CLirumPanoramaLineByPlane& GetPathLine() const { return m_line; }
   int GetDropPhase() const { return m_nDropPhase; }
   void ClearRelationPath();
+  // The songs become the shown path of that relation kind (counted).
+  void ShowRelationPath(const TLirumPanoramaSongs& songs, int kind);
   // ---- ILirumPanoramaSonginfoMessages ----
   // The shown songs of the song's album, by track number (then title).
   void ShowAlbumSongs(bool show, const std::uint64_t& songId) override;
@@ -260,6 +292,37 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // copied; false when no song's file could go there.
   bool CopyToClipboard(bool cut);
 
+  // ---- the files content view ----
+  CLirumPanoramaFilesView& GetFilesView() { return m_filesView; }
+  // The window the context menu is tracked over (the host dialog's); without
+  // one the view's parent is asked for its window object.
+  void SetMenuOwner(CWnd* owner) { m_pMenuOwner = owner; }
+  // A right click on a song (client point): a song outside the selection
+  // becomes the selection first (as a list's row does), then the files
+  // context menu opens at the point over the selected songs' records.
+  // Nothing for a null song or one without a record.
+  void OnSongContextMenu(POINT client, CLirumPanoramaSongInfo* song);
+  // The drag data of the selection: every selected song whose file item
+  // has a record, each element holding its item and carrying its file's
+  // path, copy preferred (as the lists' drags). Null when no song has one.
+  COvDataObject_Jorvo* BuildDataSource();
+  // The selection's drag out of the view, onto a playlist, its pane or
+  // another program: runs the drag loop until the drop; false when there
+  // was nothing to drag.
+  bool OnBeginDrag();
+  // Drags run so far (the cursor dragged out of the view starts one).
+  int GetDragCount() const { return m_nDrags; }
+
+  // ---- the data set's notices to the file views and pages ----
+  // The views hear that the shown relation (similar songs, album) ends.
+  void NotifySelectionClosed();
+  // The pages' notices of the view (reload and loading state).
+  void AddNotifyListener(IPanoramaNotify* l) { m_panoramaNotify.AddListener(l); }
+  void RemoveNotifyListener(IPanoramaNotify* l) { m_panoramaNotify.RemoveListener(l); }
+  // 2 while the songs reload, 4 when they are shown, 1 when an update
+  // brought none (the view shows its empty state).
+  int GetLoadingState() const { return m_nLoadingState; }
+
   // ---- CActiveKeyboardTarget ----
   // A key (virtual-key code, repeat, flags, pressed) or an edit command.
   // Cut and copy put the selected songs' files on the clipboard;
@@ -277,6 +340,10 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void OnDataCleared() override;
   void OnDataUpdated() override;
   void OnPlayingSongChanged(CLirumPanoramaSongInfo* song) override;
+  // A relation path the data set built (kinds 3 playlist, 4 similar songs,
+  // 6 album; an empty list ends that kind's path); kind 2 marks the song
+  // chosen in the file view as the playing one.
+  void OnMarkersChanged(const TLirumPanoramaSongs& songs, int kind) override;
   // ---- ILirumPanoramaInputMessages ----
   void InvalidateSelection() override { m_bSelectionDirty = true; }
   void NotifyNoSong(int hide, int reset) override;
@@ -285,6 +352,10 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void HandleMouseMove(UINT flags, int x, int y);
+  // Ends the relation of that kind the song panel asked for.
+  void HideRelation(int kind, const std::uint64_t& songId);
+  // The pointer with the dragged cursor left the view: the selection is dragged out.
+  bool IsOutsideView(int x, int y) const;
   void ClearSelection();
   void Rebuild();
   void ResetProjection();
@@ -341,4 +412,10 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   bool m_bDialTextureDirty = true;
   std::unique_ptr<views_lists_detail::CClipboardProvider, views_lists_detail::CClipboardProviderDeleter>
       m_pClipboardProvider;
+  CLirumPanoramaFilesView m_filesView{*this};
+  CWnd* m_pMenuOwner = nullptr;
+  int m_nDrags = 0;
+  bool m_bInDrag = false;
+  CListenerAccu<IPanoramaNotify> m_panoramaNotify;
+  int m_nLoadingState = 4;
 };

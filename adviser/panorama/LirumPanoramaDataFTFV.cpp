@@ -166,6 +166,7 @@ void CLirumPanoramaDataFTFV::ReleaseAllSongs() {
   m_ordered.clear();
   m_pPathStart = nullptr;
   m_nOrderIndex = 0;
+  ClearPath();
 }
 
 int CLirumPanoramaDataFTFV::OrderKindOf(CFTFVCore* core) {
@@ -228,7 +229,75 @@ void CLirumPanoramaDataFTFV::EndUpdate(int kind, CFTFVCore*) {
   } else if (kind == 3 || kind == 4) {
     for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
   }
+  if (!m_ordered.empty() && IsOrdered()) {
+    BuildPath(kind);
+    // The other relation of the song panel ends: a list shows one order.
+    if (m_nOrderKind == eOrderSimilar) NotifyMarkers({}, eOrderAlbum);
+    if (m_nOrderKind == eOrderAlbum) NotifyMarkers({}, eOrderSimilar);
+    NotifyMarkers(m_path, m_nOrderKind);
+    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+  } else if (m_nPreviousOrderKind == eOrderSimilar && m_nOrderKind != eOrderSimilar) {
+    // The similarity order ended: so does its relation.
+    ClearPath();
+    NotifyMarkers({}, eOrderSimilar);
+    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+    m_nPreviousOrderKind = m_nOrderKind;
+    m_pPathStart = nullptr;
+    m_ordered.clear();
+  }
   m_nUpdateKind = 6;
+}
+
+void CLirumPanoramaDataFTFV::ClearPath() {
+  TLirumPanoramaSongs old;
+  old.swap(m_path);
+  for (CLirumPanoramaSongInfo* song : old) song->Release();
+  m_nPathKind = eOrderNone;
+}
+
+bool CLirumPanoramaDataFTFV::BuildPath(int kind) {
+  ClearPath();
+  m_nPathKind = m_nOrderKind;
+  // A playlist and a similarity order are their relation from the first
+  // song on after a full update; otherwise (and for the album order) the
+  // path begins at the song a relation was asked for, or where the last
+  // one began.
+  const bool fromFirst = (m_nOrderKind == eOrderPlaylist || m_nOrderKind == eOrderSimilar) && kind == 0;
+  bool started = fromFirst;
+  for (CFTFVItem* item : m_ordered) {
+    if (m_path.size() >= kMaxPathSongs) break;
+    CLirumPanoramaSongInfo* song = FindSong(item);
+    if (song == nullptr) continue;
+    if (!started) {
+      if (!song->m_bPath && song != m_pPathStart) continue;
+      song->m_bPath = false;
+      m_pPathStart = song;
+      started = true;
+    }
+    if (fromFirst) {
+      song->m_bPath = true;
+      song->m_nPathKind = m_nOrderKind;
+    }
+    song->AddRef();
+    m_path.push_back(song);
+  }
+  return !m_path.empty();
+}
+
+void CLirumPanoramaDataFTFV::NotifyMarkers(const TLirumPanoramaSongs& songs, int kind) {
+  for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnMarkersChanged(songs, kind);
+}
+
+bool CLirumPanoramaDataFTFV::IsItemActive(CFTFVItem* item) const {
+  const CLirumPanoramaSongInfo* song = FindSong(item);
+  return song != nullptr && song->m_bMarked;
+}
+
+void CLirumPanoramaDataFTFV::OnItemChosen(CFTFVItem* item, bool flag) {
+  if (!flag) return;
+  CLirumPanoramaSongInfo* song = dynamic_cast<CFVFileItem*>(item) != nullptr ? FindSong(item) : nullptr;
+  if (song == nullptr) return;
+  NotifyMarkers({song}, 2);
 }
 
 void CLirumPanoramaDataFTFV::InsertItem(CFTFVItem* item, CFTFVItem*, CFTFVItem*) { AddItem(item); }

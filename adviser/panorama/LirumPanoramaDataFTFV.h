@@ -85,6 +85,9 @@ class ILirumPanoramaDataNotify {
   virtual void OnDataCleared() = 0;
   virtual void OnDataUpdated() = 0;
   virtual void OnPlayingSongChanged(CLirumPanoramaSongInfo* /*song*/) {}
+  // The songs of a relation in its order (kind 3 playlist, 4 similar songs,
+  // 6 album; empty: that relation ends) or the chosen song (kind 2).
+  virtual void OnMarkersChanged(const TLirumPanoramaSongs& /*songs*/, int /*kind*/) {}
 };
 
 class CLirumPanoramaDataBase : public CListenerAccu<ILirumPanoramaDataNotify> {
@@ -148,6 +151,16 @@ class CLirumPanoramaDataFTFV : public CLirumPanoramaDataBase, public IFTFVConten
   void UnmarkItem(CFTFVItem* item) { SetItemMark(item, false); }
   // The playing item: marked, and the listeners hear of it.
   void MarkPlayingItem(CFTFVItem* item);
+  // Whether the item's song is drawn (it exists and the file view shows it).
+  bool IsItemActive(CFTFVItem* item) const;
+  // The file view chose the item (flag set): its song is the chosen one
+  // (the listeners hear of it as markers of kind 2).
+  void OnItemChosen(CFTFVItem* item, bool flag);
+  // The relation path the last ordered update built (counted songs, at
+  // most kMaxPathSongs) and its kind (-1 none).
+  static constexpr size_t kMaxPathSongs = 11;
+  const TLirumPanoramaSongs& GetPath() const { return m_path; }
+  int GetPathKind() const { return m_nPathKind; }
 
   // Stores the definition (not counted: its owner outlives the data) and
   // the X factor (the view's aspect) without computing.
@@ -194,6 +207,11 @@ class CLirumPanoramaDataFTFV : public CLirumPanoramaDataBase, public IFTFVConten
 
  private:
   void ComputeSong(CLirumPanoramaSongInfo* song, ILirumPanoramaSimilarity* similarity);
+  // Builds the relation path of an ordered update and tells the listeners;
+  // false when the order shows no relation.
+  bool BuildPath(int kind);
+  void ClearPath();
+  void NotifyMarkers(const TLirumPanoramaSongs& songs, int kind);
   bool IsOrdered() const {
     return m_nOrderKind == eOrderPlaylist || m_nOrderKind == eOrderSimilar || m_nOrderKind == eOrderAlbum;
   }
@@ -214,4 +232,6 @@ class CLirumPanoramaDataFTFV : public CLirumPanoramaDataBase, public IFTFVConten
   std::vector<CFTFVItem*> m_ordered;
   int m_nOrderIndex = 0;
   CLirumPanoramaSongInfo* m_pPathStart = nullptr;  // not counted; a song of the vector
+  TLirumPanoramaSongs m_path;                      // counted
+  int m_nPathKind = eOrderNone;
 };

@@ -84,6 +84,12 @@ bool CLirumPanoramaInputManager::OnMouseWheel(short delta, int x, int y, int wid
   return true;
 }
 
+void CLirumPanoramaInputManager::CancelInteraction() {
+  m_bButtonDown = false;
+  EndCursorDrag();
+  if (m_bInteraction) SetInteraction(false);
+}
+
 void CLirumPanoramaInputManager::EndSynchronisation() {
   for (ILirumPanoramaInputMessages* l : CopyListeners()) l->InvalidateSelection();
   SetInteraction(false);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
+#include "appgui/JorvoDialog.h"
 
 namespace {
 
@@ -28,23 +29,73 @@ bool CLirumPanoramaLineByPlane::LineBetween(const C3dVector& a, const C3dVector&
   return true;
 }
 
-void CLirumPanoramaLineByPlane::BuildPath(const std::vector<const CLirumPanoramaSongInfo*>& path) {
+CLirumPanoramaLineBase::CLirumPanoramaLineBase(const std::wstring& modelsFolder) : m_models(modelsFolder) {
+  if (!m_models.empty() && m_models.back() != L'\\' && m_models.back() != L'/') m_models += L'\\';
+  m_node = m_models + L"Node.png";
+  m_firstNode = m_models + L"NodeFirst.png";
+  m_line = m_models + L"Line.png";
+  m_dropModel = m_models + L"UnitDropTex.ovm";
+  m_dropTexture = m_models + L"UnitDropTex.png";
+}
+
+ULONG CLirumPanoramaLineBase::Release() {
+  const ULONG left = --m_nRefs;
+  if (left == 0) delete this;
+  return left;
+}
+
+std::wstring CLirumPanoramaLineBase::DefaultModelsFolder() {
+  return static_cast<const wchar_t*>(GetSkinSubPath(L"models\\"));
+}
+
+void CLirumPanoramaLineBase::SetTextures(const std::wstring& node, const std::wstring& firstNode,
+                                         const std::wstring& line, const std::wstring& drop) {
+  // Only names inside the models folder: a name with a folder part is not taken.
+  auto take = [&](const std::wstring& name, std::wstring& path) {
+    if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos || name == L".." || name == L".") return;
+    path = m_models + name;
+  };
+  take(node, m_node);
+  take(firstNode, m_firstNode);
+  take(line, m_line);
+  take(drop, m_dropTexture);
+}
+
+bool CLirumPanoramaLineByPlane::BuildPath(const std::vector<const CLirumPanoramaSongInfo*>& path) {
   ResetLength();
   m_nodes.clear();
   m_lines.clear();
   for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == nullptr) break;
+    if (path[i] == nullptr) return false;
     C3dVector p = PositionOf(path[i]);
     p.z += 0.001f;
-    m_nodes.push_back({p, 1.0f / (static_cast<float>(i) * 0.6f + 1.0f), i == 0});
+    m_nodes.push_back({p, 1.0f / (static_cast<float>(i) * 0.6f + 1.0f), i == 0, path[i]->GetSongId()});
     if (i + 1 < path.size() && path[i + 1] != nullptr) {
       CLine line{};
       if (LineBetween(PositionOf(path[i]), PositionOf(path[i + 1]), kLineNode, line)) {
         m_fLength += line.length + kLineNode;
+        line.fromId = path[i]->GetSongId();
+        line.toId = path[i + 1]->GetSongId();
         m_lines.push_back(line);
       }
     }
   }
+  return true;
+}
+
+void CLirumPanoramaLineByPlane::DetachSong(const CLirumPanoramaSongInfo* song, bool flag) {
+  if (!flag || song == nullptr) return;
+  const std::uint64_t id = song->GetSongId();
+  m_nodes.erase(std::remove_if(m_nodes.begin(), m_nodes.end(), [&](const CNode& n) { return n.songId == id; }),
+                m_nodes.end());
+  m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(),
+                               [&](const CLine& l) { return l.fromId == id || l.toId == id; }),
+                m_lines.end());
+}
+
+void CLirumPanoramaLineByPlane::DetachPath(const std::vector<const CLirumPanoramaSongInfo*>& path, bool flag) {
+  if (!flag) return;
+  for (const CLirumPanoramaSongInfo* song : path) DetachSong(song, true);
 }
 
 float CLirumPanoramaLineByPlane::StepLength(const C3dVector& a, const C3dVector& b) {

@@ -4,14 +4,79 @@
 // to the next, and a drop that runs along the path as an animation phase
 // goes from 0 to 100. This class computes the geometry; the view draws it.
 
+#include <atomic>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "adviser/panorama/Lirum3dLayer.h"
+#include "platform/win32/base/Types.h"
 
 class CLirumPanoramaSongInfo;
 
-class CLirumPanoramaLineByPlane {
+// A relation line as the view keeps it, one per relation kind: built
+// through a path of songs, built again after every change of its songs,
+// songs taken off it, and its drop moved. Counted (starts at 1).
+class ILirumPanoramaLine {
  public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+  // The pictures of the node, the first node, the line and the drop (file
+  // names in the models folder; an empty name keeps the default).
+  virtual void SetTextures(const std::wstring& node, const std::wstring& firstNode, const std::wstring& line,
+                           const std::wstring& drop) = 0;
+  // Nodes and lines through the songs in path order; false when a song is missing.
+  virtual bool BuildPath(const std::vector<const CLirumPanoramaSongInfo*>& path) = 0;
+  // The path built again (after its songs moved or changed).
+  virtual bool RebuildPath(const std::vector<const CLirumPanoramaSongInfo*>& path) { return BuildPath(path); }
+  // The song's node (and the lines to and from it) taken off the path; with
+  // `flag` clear nothing happens.
+  virtual void DetachSong(const CLirumPanoramaSongInfo* song, bool flag) = 0;
+  // Every song of the path taken off (the line is empty then).
+  virtual void DetachPath(const std::vector<const CLirumPanoramaSongInfo*>& path, bool flag) = 0;
+  virtual void ResetLength() = 0;
+
+ protected:
+  virtual ~ILirumPanoramaLine() = default;
+};
+
+// The reference count, the models folder (the skin's folder "models") and
+// the line's pictures and colours (0xRRGGBB: its nodes, lines and drop).
+class CLirumPanoramaLineBase : public ILirumPanoramaLine {
+ public:
+  struct CColours {
+    unsigned node = 0xE0E8FF, line = 0x80A0FF, drop = 0xFFE040;
+  };
+  explicit CLirumPanoramaLineBase(const std::wstring& modelsFolder = DefaultModelsFolder());
+  ULONG AddRef() override { return ++m_nRefs; }
+  ULONG Release() override;
+  void SetTextures(const std::wstring& node, const std::wstring& firstNode, const std::wstring& line,
+                   const std::wstring& drop) override;
+  // The current skin's folder with "models" appended (ending in a separator).
+  static std::wstring DefaultModelsFolder();
+  const std::wstring& GetModelsFolder() const { return m_models; }
+  // The full paths: node, first node, line, drop model, drop texture.
+  const std::wstring& GetNodeTexture() const { return m_node; }
+  const std::wstring& GetFirstNodeTexture() const { return m_firstNode; }
+  const std::wstring& GetLineTexture() const { return m_line; }
+  const std::wstring& GetDropModel() const { return m_dropModel; }
+  const std::wstring& GetDropTexture() const { return m_dropTexture; }
+  void SetColours(const CColours& colours) { m_colours = colours; }
+  const CColours& GetColours() const { return m_colours; }
+
+ protected:
+  ~CLirumPanoramaLineBase() override = default;
+
+ private:
+  std::atomic<ULONG> m_nRefs{1};
+  std::wstring m_models, m_node, m_firstNode, m_line, m_dropModel, m_dropTexture;
+  CColours m_colours;
+};
+
+class CLirumPanoramaLineByPlane : public CLirumPanoramaLineBase {
+ public:
+  using CLirumPanoramaLineBase::CLirumPanoramaLineBase;
+  ~CLirumPanoramaLineByPlane() override = default;
   static constexpr float kNodeSize = 0.035f;
   // Where the drop waits while the path has no length.
   static constexpr float kParked = -500.0f;
@@ -20,10 +85,12 @@ class CLirumPanoramaLineByPlane {
     C3dVector position;  // the song's, a little behind it
     float fade;          // 1 / (index x 0.6 + 1)
     bool first;
+    std::uint64_t songId = 0;
   };
   struct CLine {
     C3dVector exit, entry;  // on the edges of the two nodes
     float length;
+    std::uint64_t fromId = 0, toId = 0;
   };
   struct CPoint {
     C3dVector position;
@@ -32,8 +99,11 @@ class CLirumPanoramaLineByPlane {
 
   // Nodes and lines of the songs in path order; the path length grows by
   // each line and a node's width.
-  void BuildPath(const std::vector<const CLirumPanoramaSongInfo*>& path);
-  void ResetLength() { m_fLength = 0; }
+  bool BuildPath(const std::vector<const CLirumPanoramaSongInfo*>& path) override;
+  void ResetLength() override { m_fLength = 0; }
+  // The song's node goes, and the lines that end at it.
+  void DetachSong(const CLirumPanoramaSongInfo* song, bool flag) override;
+  void DetachPath(const std::vector<const CLirumPanoramaSongInfo*>& path, bool flag) override;
   double GetLength() const { return m_fLength; }
   const std::vector<CNode>& GetNodes() const { return m_nodes; }
   const std::vector<CLine>& GetLines() const { return m_lines; }

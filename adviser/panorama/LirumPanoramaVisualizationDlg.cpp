@@ -215,6 +215,8 @@ bool CLirumPanoramaVisualizationDlg::Create(CWnd* parent) {
   m_view.Create(m_hWnd, rc, kViewId);
   // The axis label strips lie over the view's edges.
   m_wndHost.Attach(m_hWnd);
+  // The view's context menu is tracked over the dialog.
+  m_view.SetMenuOwner(&m_wndHost);
   m_coordX.Create(CLirumPanoramaCoordXDlg::IDD, &m_wndHost);
   m_coordY.Create(CLirumPanoramaCoordYDlg::IDD, &m_wndHost);
   RefreshAxisLabels();
@@ -341,11 +343,13 @@ void CLirumPanoramaVisualizationDlg::OnStarted() {
 void CLirumPanoramaVisualizationDlg::AddListeners(ISongSelectionFTFV* selection, IPanoramaNotify* notify) {
   m_view.AddListener(selection);
   m_notify.AddListener(notify);
+  m_view.AddNotifyListener(notify);
 }
 
 void CLirumPanoramaVisualizationDlg::RemoveListeners(ISongSelectionFTFV* selection, IPanoramaNotify* notify) {
   m_view.RemoveListener(selection);
   m_notify.RemoveListener(notify);
+  m_view.RemoveNotifyListener(notify);
 }
 
 void CLirumPanoramaVisualizationDlg::Show(bool show) {

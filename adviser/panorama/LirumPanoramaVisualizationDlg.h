@@ -47,8 +47,15 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   void Show(bool show) override;
   void SetContainer(CWnd* container) override;
   void LayOut() override;
-  void AddNotifyListener(IPanoramaNotify* listener) override { m_notify.AddListener(listener); }
-  void RemoveNotifyListener(IPanoramaNotify* listener) override { m_notify.RemoveListener(listener); }
+  // They hear the view's reloads too.
+  void AddNotifyListener(IPanoramaNotify* listener) override {
+    m_notify.AddListener(listener);
+    m_view.AddNotifyListener(listener);
+  }
+  void RemoveNotifyListener(IPanoramaNotify* listener) override {
+    m_notify.RemoveListener(listener);
+    m_view.RemoveNotifyListener(listener);
+  }
   // The pages hear the view's texts (the song panel's artist).
   void AddDataListener(IPanoramaDataExchange* listener) override { m_view.AddDataListener(listener); }
   void RemoveDataListener(IPanoramaDataExchange* listener) override { m_view.RemoveDataListener(listener); }

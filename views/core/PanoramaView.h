@@ -56,6 +56,8 @@ class ISongSelectionFTFV {
   virtual void SetReferenceSong(CFVFileItem* song) = 0;
   virtual IDBVSimilarityNotify* GetSimilarityProvider() = 0;
   virtual void SortByAlbum() = 0;
+  // The relation the 3D view showed (similar songs, an album) ended.
+  virtual void HideSongRelations() {}
 };
 
 // The 3D view's host dialog as the manager drives it.
