@@ -237,8 +237,18 @@ void CLirumPanoramaDataFTFV::EndUpdate(int kind, CFTFVCore*) {
     NotifyMarkers(m_path, m_nOrderKind);
     for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
   } else if (m_nPreviousOrderKind == eOrderSimilar && m_nOrderKind != eOrderSimilar) {
-    // The similarity order ended: so does its relation.
+    // The similarity order ended: so does its relation, and its songs no
+    // longer mark where a relation begins (an album path would start at
+    // the first of them).
     ClearPath();
+    {
+      OvOSAL::OvCriticalSectionLock guard(m_lock);
+      for (CLirumPanoramaSongInfo* song : m_songs)
+        if (song->m_nPathKind == eOrderSimilar) {
+          song->m_bPath = false;
+          song->m_nPathKind = eOrderNone;
+        }
+    }
     NotifyMarkers({}, eOrderSimilar);
     for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
     m_nPreviousOrderKind = m_nOrderKind;

@@ -204,6 +204,13 @@ struct Recorder : ILirumPanoramaDataNotify {
   void OnDataCleared() override { ++cleared; }
   void OnDataUpdated() override { ++updated; }
   void OnPlayingSongChanged(CLirumPanoramaSongInfo* song) override { playing.push_back(song); }
+  // Each notice as its kind and its songs' ids.
+  void OnMarkersChanged(const TLirumPanoramaSongs& songs, int kind) override {
+    std::vector<std::uint64_t> ids;
+    for (const CLirumPanoramaSongInfo* song : songs) ids.push_back(song->GetSongId());
+    markers.emplace_back(kind, ids);
+  }
+  std::vector<std::pair<int, std::vector<std::uint64_t>>> markers;
   std::vector<int> states;
   int cleared = 0, updated = 0;
   std::vector<CLirumPanoramaSongInfo*> playing;
@@ -585,6 +592,116 @@ TEST(LirumPanoramaDataFTFV, WithoutAnAnalysisObjectNoSongIsMade) {
   data->Release();
   definition->Release();
   SetLirumPanoramaSimilarity(nullptr);
+}
+
+using Markers = std::vector<std::pair<int, std::vector<std::uint64_t>>>;
+
+std::vector<std::uint64_t> Ids(int from, int to) {
+  std::vector<std::uint64_t> ids;
+  for (int id = from; id <= to; ++id) ids.push_back(static_cast<std::uint64_t>(id));
+  return ids;
+}
+
+// A playlist's order and a similarity order are their relation from the
+// first song on (at most eleven songs), each song flagged with its kind.
+TEST(LirumPanoramaDataFTFV, APlaylistsAndASimilarityOrdersPathAreTheirFirstElevenSongs) {
+  struct Case {
+    const char* name;
+    bool playlist;
+    int kind;
+    Markers expected;
+  } cases[] = {
+      {"a playlist", true, 3, {{3, Ids(1, 11)}}},
+      // The album relation the panel showed ends first.
+      {"similar songs", false, 4, {{6, {}}, {4, Ids(1, 11)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    Library library;
+    std::vector<CFVFileItem*> items;
+    for (int id = 1; id <= 20; ++id) items.push_back(library.Make({id, L"A", L"B", L"C", L"D", 1, 1, 2000, kSecond, 0, 0}));
+    OrderedCore* core = c.playlist ? new PlaylistCore() : new OrderedCore();
+    core->SetOrder(c.playlist ? new CFTFVSortingState(1, false) : SimilarityOrder(5));
+    f.Attach(core, items);
+    EXPECT_EQ(f.recorder.markers, c.expected);
+    ASSERT_EQ(f.data->GetPath().size(), 11u);
+    EXPECT_EQ(f.data->GetPathKind(), c.kind);
+    for (size_t i = 0; i < 20; ++i) {
+      CLirumPanoramaSongInfo* song = f.SongAt(i);
+      EXPECT_EQ(song->m_bPath, i < 11) << i;
+      EXPECT_EQ(song->m_nPathKind, i < 11 ? c.kind : -1) << i;
+    }
+    f.data->ReleaseAllSongs();
+    EXPECT_TRUE(f.data->GetPath().empty());
+    core->Release();
+  }
+}
+
+// Leaving the similarity order ends its relation; an album order's path
+// begins at the song the relation was asked for, and again there after a
+// sort, and with nobody asking there is none.
+TEST(LirumPanoramaDataFTFV, TheSimilarityRelationEndsWithItsOrderAndAnAlbumPathBeginsAtItsSong) {
+  Fixture f;
+  Library library;
+  std::vector<CFVFileItem*> items;
+  for (int id = 1; id <= 5; ++id) items.push_back(library.Make({id, L"A", L"B", L"C", L"D", 1, 1, 2000, kSecond, 0, 0}));
+  auto* core = new OrderedCore();
+  core->SetOrder(SimilarityOrder(2));
+  f.Attach(core, items);
+  IFTFVContentView* view = f.data;
+  auto sort = [&] {
+    f.recorder.markers.clear();
+    view->BeginUpdate(3, core);
+    view->RemoveAllItems(1);
+    for (CFVFileItem* item : items) view->InsertItem(item, nullptr, nullptr);
+    view->EndUpdate(3, core);
+  };
+  core->SetOrder(new CFTFVSortingState(1, false));
+  sort();
+  EXPECT_EQ(f.recorder.markers, (Markers{{4, {}}}));
+  EXPECT_TRUE(f.data->GetPath().empty());
+
+  core->SetOrder(new CFTFVSortingState(CLirumPanoramaDataFTFV::kAlbumSortColumn, false));
+  sort();
+  EXPECT_EQ(f.recorder.markers, (Markers{{4, {}}, {6, {}}})) << "an album order without an asked song";
+  f.SongAt(2)->m_bPath = true;
+  sort();
+  EXPECT_EQ(f.recorder.markers, (Markers{{4, {}}, {6, Ids(3, 5)}}));
+  EXPECT_FALSE(f.SongAt(2)->m_bPath) << "the start is remembered, not flagged";
+  // A filter's update keeps the order: the path begins where it began.
+  auto filter = [&] {
+    f.recorder.markers.clear();
+    view->BeginUpdate(4, core);
+    view->EndUpdate(4, core);
+  };
+  filter();
+  EXPECT_EQ(f.recorder.markers, (Markers{{4, {}}, {6, Ids(3, 5)}})) << "the remembered start";
+  f.data->ClearCurrent();
+  filter();
+  EXPECT_EQ(f.recorder.markers, (Markers{{4, {}}, {6, {}}})) << "forgotten";
+  f.data->ReleaseAllSongs();
+  core->Release();
+}
+
+TEST(LirumPanoramaDataFTFV, AChosenItemIsToldAsKindTwoAndAnItemIsActiveWhileShown) {
+  Fixture f;
+  Library library;
+  CFVFileItem* a = library.Make({1, L"A", L"B", L"C", L"D", 1, 1, 2000, kSecond, 0, 0});
+  CFVFileItem* stranger = library.Make({9, L"A", L"B", L"C", L"D", 1, 1, 2000, kSecond, 0, 0});
+  f.Attach(nullptr, {a});
+  f.recorder.markers.clear();
+  f.data->OnItemChosen(a, false);
+  f.data->OnItemChosen(stranger, true);
+  EXPECT_TRUE(f.recorder.markers.empty());
+  f.data->OnItemChosen(a, true);
+  EXPECT_EQ(f.recorder.markers, (Markers{{2, {1}}}));
+  EXPECT_TRUE(f.data->IsItemActive(a));
+  EXPECT_FALSE(f.data->IsItemActive(stranger));
+  IFTFVContentView* view = f.data;
+  view->ShowItem(a, false);
+  EXPECT_FALSE(f.data->IsItemActive(a));
+  f.data->ReleaseAllSongs();
 }
 
 }  // namespace

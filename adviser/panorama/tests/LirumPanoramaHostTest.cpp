@@ -14,7 +14,16 @@
 #include "config/SettingsLibrary.h"
 #include "config/SettingsPanorama.h"
 #include "platform/win32/user/Input.h"
+#include "views/core/PanoramaView.h"
 #include "views/lists/FVFileItem.h"
+#include "appgui/OvDropTarget.h"
+#include "platform/win32/user/Menu.h"
+#include "views/core/FTFVStringPool.h"
+#include "appgui/RCPtr.h"
+#include "platform/mfc/AfxWin.h"
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -414,6 +423,210 @@ TEST(LirumPanoramaKeys, CutAndCopyPutTheChosenSongsFilesOnTheClipboard) {
   CFVFileItem::SetRecordLoader(nullptr);
   definition->Release();
   SetLirumPanoramaSimilarity(nullptr);
+}
+
+// A view with three songs of library files ("C:\\Musik\\Titel <id>.mp3").
+struct ViewWithSongs {
+  ViewWithSongs() {
+    ::OleInitialize(nullptr);
+    SetLirumPanoramaSimilarity(&analysis);
+    CFVFileItem::SetRecordLoader(&RecordOfFile);
+    definition->BuildPlaceholders();
+    view.SetDataDefinition(definition);
+    IFTFVContentView* content = view.GetDataAsContentView();
+    content->BeginUpdate(0, nullptr);
+    for (int id = 1; id <= 3; ++id) {
+      auto* item = new CFVFileItem();
+      item->SetFileId(id);
+      items.push_back(item);
+      content->InsertItem(item, nullptr, nullptr);
+    }
+    content->EndUpdate(0, nullptr);
+  }
+  ~ViewWithSongs() {
+    view.GetData()->ReleaseAllSongs();
+    for (CFVFileItem* item : items) item->Release();
+    CFVFileItem::SetRecordLoader(nullptr);
+    definition->Release();
+    SetLirumPanoramaSimilarity(nullptr);
+  }
+  CLirumPanoramaSongInfo* Song(size_t i) {
+    view.GetData()->Lock();
+    CLirumPanoramaSongInfo* song = view.GetData()->GetSongs().at(i);
+    view.GetData()->Unlock();
+    return song;
+  }
+  FixedAnalysis analysis;
+  CLirumPanoramaDataDefinition* definition = new CLirumPanoramaDataDefinition();
+  CLirumPanoramaCtrl view;
+  std::vector<CFVFileItem*> items;
+};
+
+// The files menu as a list builds it over the same records.
+class ListOfRecords : public CContentViewFiles {
+ public:
+  explicit ListOfRecords(const CFileInfoArray& records) : m_records(records) {}
+  int CollectSelectedFiles(CFileInfoArray& files, void*, int, int, int) override {
+    files.RemoveAll();
+    for (int i = 0; i < m_records.GetCount(); ++i) files.Add(m_records.GetAt(i));
+    return m_records.GetCount() > 0 ? 1 : 0;
+  }
+
+ private:
+  const CFileInfoArray& m_records;
+};
+
+// Every command row of a menu and its sub-menus: "id text", grayed rows marked.
+std::vector<std::wstring> RowsOf(COV_Menu* menu) {
+  std::vector<std::wstring> rows;
+  HMENU h = menu->GetSafeHmenu();
+  for (int i = 0; i < ::GetMenuItemCount(h); ++i) {
+    CString text;
+    menu->GetItemText(static_cast<UINT>(i), text, MF_BYPOSITION);
+    const std::wstring name = static_cast<const wchar_t*>(text);
+    if (COV_Menu* sub = content_view_menu::SubMenuAt(menu, i)) {
+      for (const std::wstring& row : RowsOf(sub)) rows.push_back(name + L" > " + row);
+      continue;
+    }
+    const UINT id = ::GetMenuItemID(h, i);
+    if (id == 0) continue;
+    std::wstring row = std::to_wstring(id) + L" " + name;
+    if ((::GetMenuState(h, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) == MF_GRAYED) row += L" [g]";
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::wstring> MenuRows(CContentViewFiles& view) {
+  COV_Menu menu;
+  std::vector<COV_Menu> holders(CContentView::kSubMenuHolderCount);
+  view.BuildContextMenu(&menu, holders.data(), 0, 0, 512);
+  return RowsOf(&menu);
+}
+
+// The view's menu is the files menu of its selected songs' records, as a
+// list offers it, without cut, paste, delete and select-all; its records
+// are the selection's, and a right click outside the selection selects.
+TEST(LirumPanoramaMenu, TheViewsMenuIsTheListsFilesMenuWithoutCutPasteDeleteAndSelectAll) {
+  ViewWithSongs f;
+  CFileInfoArray none;
+  EXPECT_EQ(f.view.GetFilesView().CollectSelectedFiles(none, nullptr, 0, 1, 0), 0);
+  f.view.OnSongToggleSelection(f.Song(1));
+  f.view.OnSongToggleSelection(f.Song(2));
+  CFileInfoArray records;
+  ASSERT_EQ(f.view.GetFilesView().CollectSelectedFiles(records, nullptr, 0, 1, 0), 1);
+  ASSERT_EQ(records.GetCount(), 2);
+  EXPECT_EQ(std::wstring(records.GetAt(0)->GetPath().ToString()), L"C:\\Musik\\Titel 2.mp3");
+  EXPECT_EQ(std::wstring(records.GetAt(1)->GetPath().ToString()), L"C:\\Musik\\Titel 3.mp3");
+
+  ListOfRecords list(records);
+  const std::vector<std::wstring> listRows = MenuRows(list), viewRows = MenuRows(f.view.GetFilesView());
+  const std::set<std::wstring> notOffered = {L"57635", L"57637", L"57632", L"57642"};
+  auto idOf = [](const std::wstring& row) {
+    const size_t at = row.rfind(L" > ");
+    const std::wstring tail = at == std::wstring::npos ? row : row.substr(at + 3);
+    return tail.substr(0, tail.find(L' '));
+  };
+  std::vector<std::wstring> expected;
+  int taken = 0;
+  for (const std::wstring& row : listRows) {
+    if (notOffered.count(idOf(row)) != 0)
+      ++taken;
+    else
+      expected.push_back(row);
+  }
+  EXPECT_EQ(taken, 4) << "the list's menu lacks a row the view's must leave out";
+  EXPECT_EQ(viewRows, expected);
+  EXPECT_NE(std::find(viewRows.begin(), viewRows.end(), L"57634 Kopieren"), viewRows.end());
+  f.view.OnSongToggleSelection(f.Song(1));
+  f.view.OnSongToggleSelection(f.Song(2));
+}
+
+// The drag of the selection carries each chosen song's file item and
+// path, copy preferred; without a song with a record there is none.
+TEST(LirumPanoramaDrag, TheSelectionsDragCarriesItsSongsPathsAndRecords) {
+  ViewWithSongs f;
+  EXPECT_EQ(f.view.BuildDataSource(), nullptr);
+  EXPECT_FALSE(f.view.OnBeginDrag());
+  EXPECT_EQ(f.view.GetDragCount(), 0);
+  f.view.OnSongToggleSelection(f.Song(2));
+  f.view.OnSongToggleSelection(f.Song(0));
+  COvDataObject_Jorvo* data = f.view.BuildDataSource();
+  ASSERT_NE(data, nullptr);
+  COvDataObject reader(data->GetInterface());
+  EXPECT_EQ(reader.GetFilePaths(), (std::vector<std::wstring>{L"C:\\Musik\\Titel 3.mp3", L"C:\\Musik\\Titel 1.mp3"}));
+  EXPECT_EQ(reader.GetPreferredDropEffect(), static_cast<DWORD>(DROPEFFECT_COPY));
+  std::vector<CMVJorvoItem*> held;
+  for (const COvElementPtr& element : reader.GetElements())
+    if (auto* item = element->GetValueAs<CRCPtr<CMVJorvoItem>>()) held.push_back(item->get());
+  EXPECT_EQ(held, (std::vector<CMVJorvoItem*>{f.items[2], f.items[0]}));
+  data->ExternalRelease();
+  f.view.OnSongToggleSelection(f.Song(2));
+  f.view.OnSongToggleSelection(f.Song(0));
+}
+
+// What the file views and pages hear: the end of a relation the panel
+// showed, and the reload of the songs (busy, then shown; an update that
+// brought none: the empty state).
+struct Listeners : ISongSelectionFTFV, IPanoramaNotify {
+  void OnSongSelectionChanged(const std::vector<CFTFVItem*>&) override {}
+  void OnSongActivated(CFTFVItem*) override {}
+  void SetReferenceSong(CFVFileItem*) override {}
+  IDBVSimilarityNotify* GetSimilarityProvider() override { return nullptr; }
+  void SortByAlbum() override {}
+  void HideSongRelations() override { log.push_back("hide"); }
+  void OnPanoramaStateChanged(int) override {}
+  void OnPanoramaBusy() override { log.push_back("busy"); }
+  void OnPanoramaShown(int flag) override { log.push_back("shown " + std::to_string(flag)); }
+  std::vector<std::string> log;
+};
+
+TEST(LirumPanoramaRelations, HidingARelationTellsTheViewsAndEndsItsPathAndAReloadIsTold) {
+  ViewWithSongs f;
+  Listeners listeners;
+  f.view.AddListener(&listeners);
+  f.view.AddNotifyListener(&listeners);
+  // Three songs of one album.
+  CFTFVStringPool pool;
+  for (CFVFileItem* item : f.items) item->SetAlbum(pool.Intern(L"Blau"));
+  f.view.ShowAlbumSongs(true, f.Song(1)->GetSongId());
+  ASSERT_EQ(f.view.GetPathKind(), 6);
+  EXPECT_EQ(f.view.GetPathLine().GetNodes().size(), 3u);
+  EXPECT_TRUE(f.Song(1)->m_bPath);
+  EXPECT_EQ(f.view.GetPathLine().GetColours().line, CLirumPanoramaCtrl::kPathLine);
+  f.view.ShowAlbumSongs(false, f.Song(1)->GetSongId());
+  EXPECT_EQ(listeners.log, (std::vector<std::string>{"hide"}));
+  EXPECT_EQ(f.view.GetPathKind(), -1);
+  EXPECT_TRUE(f.view.GetPathLine().GetNodes().empty()) << "the path's nodes stayed";
+  EXPECT_FALSE(f.Song(1)->m_bPath);
+  EXPECT_EQ(f.Song(1)->m_nPathKind, -1);
+
+  // The data set's playlist path, in the playlist's colour; its end.
+  listeners.log.clear();
+  f.view.OnMarkersChanged({f.Song(2), f.Song(0)}, 3);
+  EXPECT_EQ(f.view.GetPathKind(), 3);
+  EXPECT_EQ(f.view.GetPathSongs(), (std::vector<CLirumPanoramaSongInfo*>{f.Song(2), f.Song(0)}));
+  EXPECT_EQ(f.view.GetPathLine().GetColours().line, CLirumPanoramaCtrl::kPlaylistLine);
+  f.view.OnMarkersChanged({}, 4);
+  EXPECT_EQ(f.view.GetPathKind(), 3) << "another kind's end leaves the path";
+  f.view.OnMarkersChanged({}, 3);
+  EXPECT_EQ(f.view.GetPathKind(), -1);
+
+  // Songs added: busy, then shown; an update that brought none: empty.
+  IFTFVContentView* content = f.view.GetDataAsContentView();
+  auto* more = new CFVFileItem();
+  more->SetFileId(4);
+  f.items.push_back(more);
+  content->BeginUpdate(0, nullptr);
+  content->InsertItem(more, nullptr, nullptr);
+  content->EndUpdate(0, nullptr);
+  EXPECT_EQ(f.view.GetLoadingState(), 4);
+  content->BeginUpdate(0, nullptr);
+  content->EndUpdate(0, nullptr);
+  EXPECT_EQ(listeners.log, (std::vector<std::string>{"busy", "shown 0", "shown 1"}));
+  EXPECT_EQ(f.view.GetLoadingState(), 1);
+  f.view.RemoveNotifyListener(&listeners);
+  f.view.RemoveListener(&listeners);
 }
 
 }  // namespace
