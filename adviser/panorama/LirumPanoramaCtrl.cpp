@@ -12,6 +12,7 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "appgui/OvDropTarget.h"
+#include "skin/controls/Menu.h"
 #include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/gdi/Dc.h"
 #include "platform/win32/gdi/GdiText.h"
@@ -1044,8 +1045,9 @@ void CLirumPanoramaCtrl::OnSongContextMenu(POINT client, CLirumPanoramaSongInfo*
   Render();
   POINT screen = client;
   ClientToScreen(m_hWnd, &screen);
-  CWnd* owner = m_pMenuOwner;
-  if (owner == nullptr) owner = CWnd::FromHandle(GetParent(m_hWnd));
+  // Tracked over the view's own window, which measures and draws the
+  // skinned menu's rows.
+  CWnd* owner = CWnd::FromHandle(m_hWnd);
   m_filesView.ShowContextMenu(screen.x, screen.y, owner, 512);
 }
 
@@ -1215,6 +1217,13 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_MOUSEMOVE:
       HandleMouseMove(static_cast<UINT>(wParam), x, y);
       return 0;
+    case WM_MEASUREITEM:
+      if (COV_Menu::RouteMeasureItem(CWnd::FromHandle(m_hWnd), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)))
+        return TRUE;
+      break;
+    case WM_DRAWITEM:
+      if (COV_Menu::RouteDrawItem(CWnd::FromHandle(m_hWnd), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam))) return TRUE;
+      break;
     case WM_RBUTTONUP:
       // Not while the left button drags the camera or the cursor.
       if ((wParam & MK_LBUTTON) == 0 && !m_bCursorDragging) OnSongContextMenu(POINT{x, y}, HitTest(x, y));

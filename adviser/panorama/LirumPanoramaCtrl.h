@@ -294,9 +294,6 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
 
   // ---- the files content view ----
   CLirumPanoramaFilesView& GetFilesView() { return m_filesView; }
-  // The window the context menu is tracked over (the host dialog's); without
-  // one the view's parent is asked for its window object.
-  void SetMenuOwner(CWnd* owner) { m_pMenuOwner = owner; }
   // A right click on a song (client point): a song outside the selection
   // becomes the selection first (as a list's row does), then the files
   // context menu opens at the point over the selected songs' records.
@@ -413,7 +410,6 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   std::unique_ptr<views_lists_detail::CClipboardProvider, views_lists_detail::CClipboardProviderDeleter>
       m_pClipboardProvider;
   CLirumPanoramaFilesView m_filesView{*this};
-  CWnd* m_pMenuOwner = nullptr;
   int m_nDrags = 0;
   bool m_bInDrag = false;
   CListenerAccu<IPanoramaNotify> m_panoramaNotify;

@@ -215,8 +215,6 @@ bool CLirumPanoramaVisualizationDlg::Create(CWnd* parent) {
   m_view.Create(m_hWnd, rc, kViewId);
   // The axis label strips lie over the view's edges.
   m_wndHost.Attach(m_hWnd);
-  // The view's context menu is tracked over the dialog.
-  m_view.SetMenuOwner(&m_wndHost);
   m_coordX.Create(CLirumPanoramaCoordXDlg::IDD, &m_wndHost);
   m_coordY.Create(CLirumPanoramaCoordYDlg::IDD, &m_wndHost);
   RefreshAxisLabels();

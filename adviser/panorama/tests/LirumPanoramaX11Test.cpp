@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -15,17 +16,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/OvDropTarget.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
 #include "images/CoverCache.h"
 #include "config/SettingsPanorama.h"
 #include "platform/mfc/AfxWin.h"
 #include "playlists/PlaylistView.h"
 #include "platform/opengl/Wgl.h"
+#include "platform/testing/Ocr.h"
 #include "platform/testing/ScreenPicture.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -356,6 +363,70 @@ RECT CheckMinimap(CLirumPanoramaVisualizationDlg& dialog, const char* when) {
                         << frame.right - origin.x << "," << frame.bottom - origin.y;
   return RECT{frame.left - origin.x, frame.top - origin.y, frame.right - origin.x, frame.bottom - origin.y};
 }
+
+// An axis by its type and group in the list of all axis types.
+struct Axis {
+  int type, group;
+};
+constexpr Axis kArtistAxis{7, 2}, kYearAxis{2, 2}, kFixedAxis{0, 3}, kRatingAxis{0, 2};
+
+// The host dialog as the tests start it: in a pop-up host window of the
+// view's size, over the artist along X and the axes given, started, shown
+// without its welcome text (judged on its own); the songs are handed in as
+// a file view's core hands them to its content view.
+class StartedPanorama {
+ public:
+  StartedPanorama() {
+    m_hostMade = host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
+                               kHeight, nullptr, nullptr) != FALSE;
+  }
+  ~StartedPanorama() {
+    if (dialog) dialog->RemoveListeners(&views, &views);
+    dialog.reset();
+    host.DestroyWindow();
+  }
+  // The dialog, its axes in the settings it reads (the colour axis last).
+  CLirumPanoramaVisualizationDlg& Make(Axis y, Axis colour, Axis z = kFixedAxis, Axis size = kFixedAxis) {
+    dialog = std::make_unique<CLirumPanoramaVisualizationDlg>();
+    CLirumPanoramaDataDefinition* all = dialog->GetAllAxisTypes();
+    g_regLirumPanorama_X = all->FindIndex(kArtistAxis.type, kArtistAxis.group);
+    g_regLirumPanorama_Y = all->FindIndex(y.type, y.group);
+    g_regLirumPanorama_Z = all->FindIndex(z.type, z.group);
+    g_regLirumPanorama_Size = all->FindIndex(size.type, size.group);
+    g_regLirumPanorama_Color = all->FindIndex(colour.type, colour.group);
+    return *dialog;
+  }
+  // The design preset over those axes, then the start as the manager runs it.
+  ::testing::AssertionResult Start() {
+    if (!m_hostMade || !dialog) return ::testing::AssertionFailure() << "no host window or no dialog";
+    dialog->ApplyDesignPreset(false);
+    if (!dialog->Create(&host)) return ::testing::AssertionFailure() << "the dialog was not made";
+    if (dialog->GetState() != IPanoramaView::eNotStarted) return ::testing::AssertionFailure() << "started early";
+    dialog->AddListeners(&views, &views);
+    dialog->Start();
+    if (!PumpUntil([&] { return !views.states.empty(); })) return ::testing::AssertionFailure() << "no answer";
+    if (views.states != std::vector<int>{1} || dialog->GetState() != IPanoramaView::eReady)
+      return ::testing::AssertionFailure() << "the view did not start";
+    dialog->SetContainer(&host);
+    dialog->ClearWelcomePending();
+    dialog->Show(true);
+    return ::testing::AssertionSuccess();
+  }
+  void Fill(const std::vector<CFVFileItem*>& items, CFTFVCore* core = nullptr) {
+    IFTFVContentView* content = dialog->GetContentView();
+    content->BeginUpdate(0, core);
+    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
+    content->EndUpdate(0, core);
+  }
+  CLirumPanoramaCtrl& View() { return dialog->GetView(); }
+
+  CWnd host;
+  FileViews views;
+  std::unique_ptr<CLirumPanoramaVisualizationDlg> dialog;
+
+ private:
+  bool m_hostMade = false;
+};
 
 struct Place {
   POINT centre;   // on the screen
@@ -2098,6 +2169,170 @@ TEST(PanoramaX11, TheFileViewsManagerShowsACoreInTheViewAndAClickReachesIt) {
   core.reset();
   container.DestroyWindow();
   SetPanoramaViewFactory(nullptr);
+  SetLirumPanoramaSimilarity(nullptr);
+}
+
+// The files of the drag test's songs, by file id (mapped paths).
+std::map<int, std::wstring> g_songFiles;
+CFileInfo* RecordOfSongFile(int fileId) {
+  const auto found = g_songFiles.find(fileId);
+  if (found == g_songFiles.end()) return nullptr;
+  auto* record = new CFileInfo();
+  record->SetPathText(found->second.c_str());
+  record->AddRef();  // the loader hands out a counted record
+  return record;
+}
+
+class PlaylistCore : public CFTFVCore, public IPlaylistView {};
+
+// A window that takes drops as the program's drop targets do (the
+// playlist's pane among them): the dragged paths and the records read
+// from them.
+class DropWindow : public CWnd, public COvDropTarget_Jorvo {
+ public:
+  HRESULT OnDropTargetDragOver(IDataObject*, DWORD, POINT, DROPEFFECT* effect) override {
+    if (effect != nullptr) *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT OnDropTargetDrop(IDataObject* data, DROPEFFECT* effect, POINT) override {
+    if (effect != nullptr) *effect = DROPEFFECT_COPY;
+    COvDataObject* read = nullptr;
+    if (data != nullptr && CreateDataObject(data, &read) && read != nullptr) {
+      read->AddRef();
+      paths = read->GetFilePaths();
+      if (auto* own = dynamic_cast<COvDataObject_Jorvo*>(read)) {
+        const CFileInfoArray& found = own->GetFileInfos(false, nullptr);
+        for (int i = 0; i < found.GetCount(); ++i)
+          records.push_back(static_cast<const wchar_t*>(found.GetAt(i)->GetPath().ToString()));
+      }
+      read->Release();
+    }
+    ++drops;
+    return S_OK;
+  }
+  std::vector<std::wstring> paths, records;
+  int drops = 0;
+};
+
+// A playlist's songs are joined in its order by the playlist's line; a
+// right click on a song selects it and opens the files menu over it,
+// without the rows the view does not offer; the song's disc carried out
+// of the view drops its file on another window.
+TEST(PanoramaX11, APlaylistsPathTheSongsMenuAndADragOutOfTheViewByMouse) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  ::OleInitialize(nullptr);
+  COVGUIUtils utils;
+  Similarity similarity;
+  SetLirumPanoramaSimilarity(&similarity);
+  const std::filesystem::path folder = std::filesystem::path(sonvera::testing::TestRoot()) / "panorama-drag";
+  std::filesystem::create_directories(folder);
+  const struct {
+    const wchar_t* artist;
+    short year;
+  } rows[] = {{L"Abba", 1970}, {L"Kraftwerk", 2005}, {L"Police", 1980}, {L"Zappa", 2000}};
+  CFTFVStringPool pool;
+  std::vector<CFVFileItem*> items;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const std::filesystem::path file = folder / ("Titel " + std::to_string(i + 1) + ".mp3");
+    std::ofstream(file).put('\0');
+    g_songFiles[static_cast<int>(i) + 1] = sonvera::win32::HostToMappedPath(file.string());
+    auto* item = new CFVFileItem();
+    item->SetFileId(static_cast<int>(i) + 1);
+    item->SetArtist(pool.Intern(rows[i].artist));
+    item->SetTitle(pool.Intern(L"Titel"));
+    item->SetYear(&rows[i].year);
+    items.push_back(item);
+  }
+  CFVFileItem::SetRecordLoader(&RecordOfSongFile);
+  auto* core = new PlaylistCore();
+  {
+    StartedPanorama f;
+    f.Make(kYearAxis, kFixedAxis);
+    ASSERT_TRUE(f.Start());
+    f.Fill(items, core);
+    CLirumPanoramaCtrl& view = f.View();
+    std::vector<POINT> at;
+    for (const SongOnScreen& song : SongsOnScreen(view)) at.push_back(song.centre);
+    ASSERT_EQ(at.size(), std::size(rows));
+
+    // The playlist's order is its path: a line in the playlist's colour
+    // from each song to the next, none back to the first.
+    ASSERT_EQ(view.GetPathKind(), 3);
+    auto mid = [&](size_t a, size_t b) {
+      return sonvera::testing::ScreenPixel((at[a].x + at[b].x) / 2, (at[a].y + at[b].y) / 2);
+    };
+    auto lineAt = [&](size_t a, size_t b) { return Near(mid(a, b), CLirumPanoramaCtrl::kPlaylistLine, 8); };
+    EXPECT_TRUE(PumpUntil([&] { return lineAt(0, 1) && lineAt(1, 2) && lineAt(2, 3); }))
+        << Hex(mid(0, 1)) << " " << Hex(mid(1, 2)) << " " << Hex(mid(2, 3));
+    // Along the whole first line, not only at its middle.
+    for (int step = 1; step < 4; ++step) {
+      const POINT p{at[0].x + (at[1].x - at[0].x) * (2 * step + 2) / 12, at[0].y + (at[1].y - at[0].y) * (2 * step + 2) / 12};
+      EXPECT_TRUE(Near(sonvera::testing::ScreenPixel(p.x, p.y), CLirumPanoramaCtrl::kPlaylistLine, 10))
+          << step << ": " << Hex(sonvera::testing::ScreenPixel(p.x, p.y));
+    }
+    EXPECT_FALSE(Near(mid(3, 0), CLirumPanoramaCtrl::kPlaylistLine, 8)) << "no line from the last song to the first";
+    EXPECT_TRUE(Screenshot("panorama-x11-playlist-path.png"));
+
+    // The right click on the second song: it is selected, the menu opens.
+    std::atomic<bool> read{false};
+    sonvera::testing::OcrText menuText;
+    std::thread reader([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+      const std::string png = sonvera::testing::ScreenshotPath("panorama-x11-menu.png");
+      if (sonvera::testing::RunTool({"import", "-window", "root", png}).exitCode == 0)
+        menuText = sonvera::testing::ReadPictureText(png, 0, 0, 0, 0, {6, 200});
+      sonvera::testing::XPressKey("Escape");
+      read = true;
+    });
+    ASSERT_TRUE(sonvera::testing::XMoveTo(at[1].x, at[1].y));
+    sonvera::testing::XButton(3, true);
+    sonvera::testing::XButton(3, false);
+    PumpUntil([&] { return read.load(); }, 30);
+    reader.join();
+    ASSERT_TRUE(menuText.ok) << menuText.error;
+    ASSERT_FALSE(f.views.selections.empty()) << "the right click selected nothing";
+    EXPECT_EQ(f.views.selections.back(), std::vector<CFTFVItem*>{items[1]});
+    for (const char* row : {"Kopieren", "In Ordner kopieren", "Umbenennen", "Eigenschaften"})
+      EXPECT_TRUE(sonvera::testing::TextShows(menuText.text, row)) << row << " in:\n" << menuText.text;
+    for (const char* row : {"Ausschneiden", "Alles markieren", "Einf\u00fcgen"})
+      EXPECT_FALSE(sonvera::testing::TextShows(menuText.text, row, 0)) << row << " in:\n" << menuText.text;
+
+    // The chosen song's disc carried out of the view onto the other window.
+    DropWindow target;
+    const RECT drop{kLeft + kWidth + 40, kTop + 100, kLeft + kWidth + 340, kTop + 300};
+    ASSERT_TRUE(target.CreateEx(0, AfxRegisterWndClass(0), L"Ziel", WS_POPUP | WS_VISIBLE, drop.left, drop.top,
+                                drop.right - drop.left, drop.bottom - drop.top, nullptr, nullptr));
+    ASSERT_TRUE(target.Register(&target, 0));
+    PumpUntil([] { return false; }, 1);
+    std::atomic<bool> dragged{false};
+    std::thread dragger([&] {
+      sonvera::testing::XMoveTo(at[1].x, at[1].y);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      sonvera::testing::XLeftButton(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const POINT to{(drop.left + drop.right) / 2, (drop.top + drop.bottom) / 2};
+      for (int i = 1; i <= 16; ++i) {
+        sonvera::testing::XMoveTo(at[1].x + (to.x - at[1].x) * i / 16, at[1].y + (to.y - at[1].y) * i / 16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      sonvera::testing::XLeftButton(false);
+      dragged = true;
+    });
+    PumpUntil([&] { return dragged.load() && target.drops > 0; }, 20);
+    dragger.join();
+    EXPECT_EQ(view.GetDragCount(), 1);
+    EXPECT_EQ(target.drops, 1);
+    EXPECT_EQ(target.paths, std::vector<std::wstring>{g_songFiles[2]});
+    EXPECT_EQ(target.records, std::vector<std::wstring>{g_songFiles[2]});
+    target.Revoke();
+    target.DestroyWindow();
+  }
+  core->Release();
+  CFVFileItem::SetRecordLoader(nullptr);
+  for (CFVFileItem* item : items) item->Release();
+  g_songFiles.clear();
   SetLirumPanoramaSimilarity(nullptr);
 }
 
