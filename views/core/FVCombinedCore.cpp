@@ -282,6 +282,10 @@ void CFVAttachAndPanoramaManager::SortByAlbum() {
     m_pCore->SetSortColumn(3, false);
 }
 
+void CFVAttachAndPanoramaManager::HideSongRelations() {
+  if (auto* similarity = dynamic_cast<CDBVCoreKavrelSort*>(m_pCore)) similarity->ClearReference();
+}
+
 int CFVAttachAndPanoramaManager::OnContentViewCommand(UINT id, CContentView*) {
   if (id != kCmdSortBySimilarity) return 0;
   auto* similarity = dynamic_cast<CDBVCoreKavrelSort*>(m_pCore);

@@ -94,6 +94,8 @@ class CFVAttachAndPanoramaManager : public CListenerAccu<IFVListActivationListen
   void SetReferenceSong(CFVFileItem* song) override;
   IDBVSimilarityNotify* GetSimilarityProvider() override;
   void SortByAlbum() override;
+  // The 3D view's similar songs end: a similarity-sorted core forgets its reference.
+  void HideSongRelations() override;
 
   // ---- the list's context menu ----
   int OnContentViewCommand(UINT id, CContentView* view) override;

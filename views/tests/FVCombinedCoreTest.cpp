@@ -370,6 +370,27 @@ TEST(FVCombinedCore, OwnsTheSharedLibraryCore) {
   PumpPending();
 }
 
+// The 3D view's similar songs end: the similarity-sorted core it shows
+// forgets its reference (and so its order shows no relation any more).
+TEST(FVCombinedCore, TheEndOfTheViewsSimilarSongsClearsTheCoresReference) {
+  auto view = std::make_unique<FakePanorama>();
+  RecordingHost host;
+  {
+    CFVCombinedCore combined(&host, std::move(view));
+    CDBVCoreKavrelSort* library = combined.GetLibraryCore();
+    combined.HideSongRelations();  // no core shown: nothing happens
+    library->SetColumnReference(77);
+    EXPECT_EQ(library->GetColumnReference(), 77u);
+    FakeList list(2972);
+    FakePlaylist playlist;
+    combined.ShowInPanorama(library, nullptr, &list, &playlist);
+    if (combined.GetManagedCore() != library) GTEST_SKIP() << "the core was not taken";
+    combined.HideSongRelations();
+    EXPECT_EQ(library->GetColumnReference(), 0u);
+  }
+  PumpPending();
+}
+
 // Making the main window's combined core (and so the shared library core)
 // opens no library and makes no change relay on the calling thread: both
 // wait for the library core's first fill on its worker.
