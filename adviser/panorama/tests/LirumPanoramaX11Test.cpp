@@ -481,41 +481,16 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
   }
   items[2]->SetCoverId(&kCoverId);
 
-  CWnd host;
-  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
-                            kHeight, nullptr, nullptr));
   {
     // A first start's design (its palette is the blue-to-red ramp), whatever
     // an earlier case of this program left in the settings.
     g_regLirumPanorama_LoadDefaults = TRUE;
-    CLirumPanoramaVisualizationDlg dialog;
-    // The axes as the settings name them: indexes into the list of all types.
-    CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
-    g_regLirumPanorama_X = all->FindIndex(7, 2);      // artist
-    g_regLirumPanorama_Y = all->FindIndex(2, 2);      // year
-    g_regLirumPanorama_Z = all->FindIndex(0, 3);      // the fixed entry
-    g_regLirumPanorama_Size = all->FindIndex(0, 3);
-    g_regLirumPanorama_Color = all->FindIndex(0, 2);  // rating
-    dialog.ApplyDesignPreset(false);
-
-    FileViews views;
-    ASSERT_TRUE(dialog.Create(&host));
-    ASSERT_EQ(dialog.GetState(), IPanoramaView::eNotStarted);
-    dialog.AddListeners(&views, &views);
-    dialog.Start();
-    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
-    ASSERT_EQ(views.states, std::vector<int>{1}) << "the view started";
-    ASSERT_EQ(dialog.GetState(), IPanoramaView::eReady);
-    dialog.SetContainer(&host);
-    dialog.ClearWelcomePending();  // the welcome text is judged on its own
-    dialog.Show(true);
-
+    StartedPanorama f;
+    CLirumPanoramaVisualizationDlg& dialog = f.Make(kYearAxis, kRatingAxis);
+    ASSERT_TRUE(f.Start());
+    FileViews& views = f.views;
     // The songs arrive as a file view's core hands them to its content view.
-    IFTFVContentView* content = dialog.GetContentView();
-    ASSERT_NE(content, nullptr);
-    content->BeginUpdate(0, nullptr);
-    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
-    content->EndUpdate(0, nullptr);
+    f.Fill(items);
 
     CLirumPanoramaCtrl& view = dialog.GetView();
     HWND viewWnd = view.GetSafeHwnd();
@@ -706,9 +681,7 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     ASSERT_TRUE(sonvera::testing::XPressKey("Up"));
     EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetCamera().GetPosition().y - keyStart.y - 0.0325f) < 1e-4f; }))
         << view.GetCamera().GetPosition().y - keyStart.y;
-    dialog.RemoveListeners(&views, &views);
   }
-  host.DestroyWindow();
   for (CFVFileItem* item : items) item->Release();
   SetLirumPanoramaSimilarity(nullptr);
   CCoverCache::DestroyInstance();
@@ -903,30 +876,12 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
     item->SetTitle(pool.Intern(rows[i].title));
     items.push_back(item);
   }
-  CWnd host;
-  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
-                            kHeight, nullptr, nullptr));
   {
-    CLirumPanoramaVisualizationDlg dialog;
-    CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
-    g_regLirumPanorama_X = all->FindIndex(7, 2);  // artist
-    g_regLirumPanorama_Y = all->FindIndex(0, 3);
-    g_regLirumPanorama_Z = all->FindIndex(0, 3);
-    g_regLirumPanorama_Size = all->FindIndex(0, 3);
-    g_regLirumPanorama_Color = all->FindIndex(0, 3);
-    dialog.ApplyDesignPreset(false);
-    FileViews views;
-    ASSERT_TRUE(dialog.Create(&host));
-    dialog.AddListeners(&views, &views);
-    dialog.Start();
-    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
-    dialog.SetContainer(&host);
-    dialog.ClearWelcomePending();  // the welcome text is judged on its own
-    dialog.Show(true);
-    IFTFVContentView* content = dialog.GetContentView();
-    content->BeginUpdate(0, nullptr);
-    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
-    content->EndUpdate(0, nullptr);
+    StartedPanorama f;
+    CLirumPanoramaVisualizationDlg& dialog = f.Make(kFixedAxis, kFixedAxis);
+    ASSERT_TRUE(f.Start());
+    // The songs arrive as a file view's core hands them to its content view.
+    f.Fill(items);
 
     CLirumPanoramaCtrl& view = dialog.GetView();
     CLirumPanoramaDataFTFV* data = view.GetData();
@@ -1031,9 +986,7 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
     // A song the view does not hold plays: no dial.
     player.fileId = 99;
     EXPECT_TRUE(PumpUntil([&] { return !Near(ring(at[1], 100), full, 4) && view.GetPlayingSong() == nullptr; }));
-    dialog.RemoveListeners(&views, &views);
   }
-  host.DestroyWindow();
   for (CFVFileItem* item : items) item->Release();
   SetLirumPanoramaPlayer(nullptr);
   SetLirumPanoramaSimilarity(nullptr);
@@ -1061,30 +1014,13 @@ TEST(PanoramaX11, TheSongThePlayerGoesOnToIsFlownToWithItsDial) {
     item->SetTitle(pool.Intern(L"Titel"));
     items.push_back(item);
   }
-  CWnd host;
-  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
-                            kHeight, nullptr, nullptr));
   {
-    CLirumPanoramaVisualizationDlg dialog;
-    CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
-    g_regLirumPanorama_X = all->FindIndex(7, 2);  // artist
-    g_regLirumPanorama_Y = all->FindIndex(0, 3);
-    g_regLirumPanorama_Z = all->FindIndex(0, 3);
-    g_regLirumPanorama_Size = all->FindIndex(0, 3);
-    g_regLirumPanorama_Color = all->FindIndex(0, 3);
-    dialog.ApplyDesignPreset(false);
-    FileViews views;
-    ASSERT_TRUE(dialog.Create(&host));
-    dialog.AddListeners(&views, &views);
-    dialog.Start();
-    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
-    dialog.SetContainer(&host);
-    dialog.ClearWelcomePending();
-    dialog.Show(true);
+    StartedPanorama f;
+    CLirumPanoramaVisualizationDlg& dialog = f.Make(kFixedAxis, kFixedAxis);
+    ASSERT_TRUE(f.Start());
+    // The songs arrive as a file view's core hands them to its content view.
+    f.Fill(items);
     IFTFVContentView* content = dialog.GetContentView();
-    content->BeginUpdate(0, nullptr);
-    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
-    content->EndUpdate(0, nullptr);
     CLirumPanoramaCtrl& view = dialog.GetView();
     CLirumPanoramaDataFTFV* data = view.GetData();
 
@@ -1167,9 +1103,7 @@ TEST(PanoramaX11, TheSongThePlayerGoesOnToIsFlownToWithItsDial) {
     EXPECT_TRUE(Screenshot("panorama-x11-playlist-panel.png"));
     content->ClearCore(playlist);
     playlist->Release();
-    dialog.RemoveListeners(&views, &views);
   }
-  host.DestroyWindow();
   for (CFVFileItem* item : items) item->Release();
   SetLirumPanoramaPlayer(nullptr);
   SetLirumPanoramaSimilarity(nullptr);
@@ -1202,30 +1136,13 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     item->SetTrackNumber(&rows[i].track);
     items.push_back(item);
   }
-  CWnd host;
-  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
-                            kHeight, nullptr, nullptr));
   {
-    CLirumPanoramaVisualizationDlg dialog;
-    CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
-    g_regLirumPanorama_X = all->FindIndex(7, 2);  // artist
-    g_regLirumPanorama_Y = all->FindIndex(2, 2);  // year
-    g_regLirumPanorama_Z = all->FindIndex(0, 3);
-    g_regLirumPanorama_Size = all->FindIndex(0, 3);
-    g_regLirumPanorama_Color = all->FindIndex(0, 3);
-    dialog.ApplyDesignPreset(false);
-    FileViews views;
-    ASSERT_TRUE(dialog.Create(&host));
-    dialog.AddListeners(&views, &views);
-    dialog.Start();
-    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
-    dialog.SetContainer(&host);
-    dialog.ClearWelcomePending();  // the welcome text is judged on its own
-    dialog.Show(true);
-    IFTFVContentView* content = dialog.GetContentView();
-    content->BeginUpdate(0, nullptr);
-    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
-    content->EndUpdate(0, nullptr);
+    StartedPanorama f;
+    CLirumPanoramaVisualizationDlg& dialog = f.Make(kYearAxis, kFixedAxis);
+    ASSERT_TRUE(f.Start());
+    FileViews& views = f.views;
+    // The songs arrive as a file view's core hands them to its content view.
+    f.Fill(items);
     CLirumPanoramaCtrl& view = dialog.GetView();
     std::vector<POINT> at;
     std::vector<CLirumPanoramaSongInfo*> songs;
@@ -1526,9 +1443,7 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     g_regLirumPanorama_NavigationDlg = keepNavigation;
     g_regLirumPanorama_MinimapDlg = keepMinimap;
     g_regLirumPanorama_CoordDlg = keepCoord;
-    dialog.RemoveListeners(&views, &views);
   }
-  host.DestroyWindow();
   for (CFVFileItem* item : items) item->Release();
   SetLirumPanoramaSimilarity(nullptr);
 }
@@ -1597,34 +1512,19 @@ TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
     item->SetRating(&rows[i].rating);
     items.push_back(item);
   }
-  CWnd host;
-  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
-                            kHeight, nullptr, nullptr));
   g_regLirumPanorama_NavigationDlg = 1;
   g_regLirumPanorama_MinimapDlg = 1;
   g_regLirumPanorama_CoordDlg = 1;
   {
+    // A first start's design (its palette is the blue-to-red ramp), whatever
+    // an earlier case of this program left in the settings.
     g_regLirumPanorama_LoadDefaults = TRUE;
-    CLirumPanoramaVisualizationDlg dialog;
+    StartedPanorama f;
+    CLirumPanoramaVisualizationDlg& dialog = f.Make(kFixedAxis, kRatingAxis);
+    ASSERT_TRUE(f.Start());
+    // The songs arrive as a file view's core hands them to its content view.
+    f.Fill(items);
     CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
-    g_regLirumPanorama_X = all->FindIndex(7, 2);  // artist
-    g_regLirumPanorama_Y = all->FindIndex(0, 3);
-    g_regLirumPanorama_Z = all->FindIndex(0, 3);
-    g_regLirumPanorama_Size = all->FindIndex(0, 3);
-    g_regLirumPanorama_Color = all->FindIndex(0, 2);  // rating
-    dialog.ApplyDesignPreset(false);
-    FileViews views;
-    ASSERT_TRUE(dialog.Create(&host));
-    dialog.AddListeners(&views, &views);
-    dialog.Start();
-    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
-    dialog.SetContainer(&host);
-    dialog.ClearWelcomePending();  // the welcome text is judged on its own
-    dialog.Show(true);
-    IFTFVContentView* content = dialog.GetContentView();
-    content->BeginUpdate(0, nullptr);
-    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
-    content->EndUpdate(0, nullptr);
     CLirumPanoramaCtrl& view = dialog.GetView();
     CLirumPanoramaLegendDlg& legend = dialog.GetLegend();
     CLirumPanoramaMinimapDlg& minimap = dialog.GetMinimap();
@@ -1827,9 +1727,7 @@ TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
       EXPECT_TRUE(PumpUntil(songsDrawn));
       EXPECT_TRUE(Screenshot("panorama-x11-choices-home.png"));
     }
-    dialog.RemoveListeners(&views, &views);
   }
-  host.DestroyWindow();
   for (CFVFileItem* item : items) item->Release();
   g_regLirumPanorama_LoadDefaults = TRUE;
   SetLirumPanoramaSimilarity(nullptr);
