@@ -111,4 +111,49 @@ TEST(LirumPanoramaLine, PointsAlongThePath) {
   EXPECT_NEAR(drop.position.z, -0.0005f, 1e-6f);
 }
 
+// A song taken off the path takes its node and the lines to and from it;
+// the whole path taken off leaves nothing; a clear flag takes nothing.
+TEST(LirumPanoramaLine, ASongTakenOffThePathTakesItsNodeAndItsLines) {
+  Path path{{0, 0, 0}, {0.5f, 0, 0}, {0.5f, 0.5f, 0}, {0, 0.5f, 0}};
+  CLirumPanoramaLineByPlane line(L"C:\\Skin\\models");
+  ILirumPanoramaLine& counted = line;
+  ASSERT_TRUE(counted.RebuildPath(path.songs));
+  ASSERT_EQ(line.GetLines().size(), 3u);
+  line.DetachSong(path.songs[1], false);
+  EXPECT_EQ(line.GetNodes().size(), 4u);
+  line.DetachSong(path.songs[1], true);
+  ASSERT_EQ(line.GetNodes().size(), 3u);
+  for (const CLirumPanoramaLineByPlane::CNode& node : line.GetNodes()) EXPECT_NE(node.songId, 2u);
+  // Only the line from the third song to the fourth is left.
+  ASSERT_EQ(line.GetLines().size(), 1u);
+  EXPECT_EQ(line.GetLines()[0].fromId, 3u);
+  EXPECT_EQ(line.GetLines()[0].toId, 4u);
+  line.DetachPath(path.songs, true);
+  EXPECT_TRUE(line.GetNodes().empty());
+  EXPECT_TRUE(line.GetLines().empty());
+  // A song missing from the path: built as far as it goes.
+  std::vector<const CLirumPanoramaSongInfo*> broken{path.songs[0], nullptr, path.songs[2]};
+  EXPECT_FALSE(line.BuildPath(broken));
+  EXPECT_EQ(line.GetNodes().size(), 1u);
+}
+
+// The pictures lie in the models folder; names with a folder part are not taken.
+TEST(LirumPanoramaLine, ThePicturesAreNamesInTheModelsFolder) {
+  auto* line = new CLirumPanoramaLineByPlane(L"C:\\Skin\\models");
+  EXPECT_EQ(line->GetNodeTexture(), L"C:\\Skin\\models\\Node.png");
+  EXPECT_EQ(line->GetFirstNodeTexture(), L"C:\\Skin\\models\\NodeFirst.png");
+  EXPECT_EQ(line->GetLineTexture(), L"C:\\Skin\\models\\Line.png");
+  EXPECT_EQ(line->GetDropModel(), L"C:\\Skin\\models\\UnitDropTex.ovm");
+  EXPECT_EQ(line->GetDropTexture(), L"C:\\Skin\\models\\UnitDropTex.png");
+  line->SetTextures(L"Knoten.png", L"..\\..\\x.png", L"/etc/passwd", L"");
+  EXPECT_EQ(line->GetNodeTexture(), L"C:\\Skin\\models\\Knoten.png");
+  EXPECT_EQ(line->GetFirstNodeTexture(), L"C:\\Skin\\models\\NodeFirst.png");
+  EXPECT_EQ(line->GetLineTexture(), L"C:\\Skin\\models\\Line.png");
+  EXPECT_EQ(line->GetDropTexture(), L"C:\\Skin\\models\\UnitDropTex.png");
+  ILirumPanoramaLine* counted = line;
+  EXPECT_EQ(counted->AddRef(), 2u);
+  EXPECT_EQ(counted->Release(), 1u);
+  EXPECT_EQ(counted->Release(), 0u);  // gone
+}
+
 }  // namespace
