@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -2195,6 +2196,54 @@ TEST(PanoramaX11, APlaylistsPathTheSongsMenuAndADragOutOfTheViewByMouse) {
       EXPECT_TRUE(sonvera::testing::TextShows(menuText.text, row)) << row << " in:\n" << menuText.text;
     for (const char* row : {"Ausschneiden", "Alles markieren", "Einf\u00fcgen"})
       EXPECT_FALSE(sonvera::testing::TextShows(menuText.text, row, 0)) << row << " in:\n" << menuText.text;
+
+    // Opened again, its "Kopieren" (found on the screen by tesseract's word
+    // boxes) puts the song's file on the clipboard.
+    ::OleSetClipboard(nullptr);
+    std::atomic<bool> chosen{false};
+    std::string choice = "no row";
+    std::thread chooser([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+      const std::string png = sonvera::testing::ScreenshotPath("panorama-x11-menu-again.png");
+      const std::string part = sonvera::testing::ScreenshotPath("panorama-x11-menu-rows.png");
+      const int left = std::max(0, static_cast<int>(at[1].x) - 10);
+      char crop[64];
+      std::snprintf(crop, sizeof crop, "420x800+%d+0", left);
+      if (sonvera::testing::RunTool({"import", "-window", "root", png}).exitCode == 0 &&
+          sonvera::testing::RunTool({"convert", png, "-crop", crop, "+repage", "-resize", "300%", "-colorspace", "Gray",
+                                     "-negate", part})
+                  .exitCode == 0) {
+        const auto words = sonvera::testing::RunTool({"tesseract", part, "stdout", "-l", "deu", "--psm", "6", "tsv"});
+        // Columns: level, page, block, paragraph, line, word, left, top, width, height, confidence, text.
+        std::istringstream lines(words.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+          std::vector<std::string> cells;
+          std::istringstream fields(line);
+          for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+          if (cells.size() < 12 || cells[11] != "Kopieren") continue;
+          const int x = left + (std::stoi(cells[6]) + std::stoi(cells[8]) / 2) / 3;
+          const int y = (std::stoi(cells[7]) + std::stoi(cells[9]) / 2) / 3;
+          choice = std::to_string(x) + "," + std::to_string(y);
+          sonvera::testing::XClickAt(x, y);
+          break;
+        }
+      }
+      if (choice == "no row") sonvera::testing::XPressKey("Escape");
+      chosen = true;
+    });
+    ASSERT_TRUE(sonvera::testing::XMoveTo(at[1].x, at[1].y));
+    sonvera::testing::XButton(3, true);
+    sonvera::testing::XButton(3, false);
+    PumpUntil([&] { return chosen.load(); }, 30);
+    chooser.join();
+    {
+      COvDataObject clipboard;
+      ASSERT_TRUE(clipboard.ReadClipboard()) << "nothing on the clipboard; the row: " << choice;
+      EXPECT_EQ(clipboard.GetFilePaths(), std::vector<std::wstring>{g_songFiles[2]});
+      EXPECT_EQ(clipboard.GetPreferredDropEffect(), static_cast<DWORD>(DROPEFFECT_COPY));
+    }
+    ::OleSetClipboard(nullptr);
 
     // The chosen song's disc carried out of the view onto the other window.
     DropWindow target;
