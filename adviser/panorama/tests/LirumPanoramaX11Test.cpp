@@ -2177,10 +2177,14 @@ TEST(PanoramaX11, APlaylistsPathTheSongsMenuAndADragOutOfTheViewByMouse) {
     std::atomic<bool> read{false};
     sonvera::testing::OcrText menuText;
     std::thread reader([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+      // Read until the menu's rows show (a loaded machine draws it late).
       const std::string png = sonvera::testing::ScreenshotPath("panorama-x11-menu.png");
-      if (sonvera::testing::RunTool({"import", "-window", "root", png}).exitCode == 0)
-        menuText = sonvera::testing::ReadPictureText(png, 0, 0, 0, 0, {6, 200});
+      for (int attempt = 0; attempt < 10; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        if (sonvera::testing::RunTool({"import", "-window", "root", png}).exitCode == 0)
+          menuText = sonvera::testing::ReadPictureText(png, 0, 0, 0, 0, {6, 200});
+        if (menuText.ok && sonvera::testing::TextShows(menuText.text, "Kopieren")) break;
+      }
       sonvera::testing::XPressKey("Escape");
       read = true;
     });
@@ -2203,30 +2207,32 @@ TEST(PanoramaX11, APlaylistsPathTheSongsMenuAndADragOutOfTheViewByMouse) {
     std::atomic<bool> chosen{false};
     std::string choice = "no row";
     std::thread chooser([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1200));
       const std::string png = sonvera::testing::ScreenshotPath("panorama-x11-menu-again.png");
       const std::string part = sonvera::testing::ScreenshotPath("panorama-x11-menu-rows.png");
       const int left = std::max(0, static_cast<int>(at[1].x) - 10);
       char crop[64];
       std::snprintf(crop, sizeof crop, "420x800+%d+0", left);
-      if (sonvera::testing::RunTool({"import", "-window", "root", png}).exitCode == 0 &&
-          sonvera::testing::RunTool({"convert", png, "-crop", crop, "+repage", "-resize", "300%", "-colorspace", "Gray",
-                                     "-negate", part})
-                  .exitCode == 0) {
-        const auto words = sonvera::testing::RunTool({"tesseract", part, "stdout", "-l", "deu", "--psm", "6", "tsv"});
-        // Columns: level, page, block, paragraph, line, word, left, top, width, height, confidence, text.
-        std::istringstream lines(words.out);
-        std::string line;
-        while (std::getline(lines, line)) {
-          std::vector<std::string> cells;
-          std::istringstream fields(line);
-          for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
-          if (cells.size() < 12 || cells[11] != "Kopieren") continue;
-          const int x = left + (std::stoi(cells[6]) + std::stoi(cells[8]) / 2) / 3;
-          const int y = (std::stoi(cells[7]) + std::stoi(cells[9]) / 2) / 3;
-          choice = std::to_string(x) + "," + std::to_string(y);
-          sonvera::testing::XClickAt(x, y);
-          break;
+      for (int attempt = 0; attempt < 10 && choice == "no row"; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        if (sonvera::testing::RunTool({"import", "-window", "root", png}).exitCode == 0 &&
+            sonvera::testing::RunTool({"convert", png, "-crop", crop, "+repage", "-resize", "300%", "-colorspace", "Gray",
+                                       "-negate", part})
+                    .exitCode == 0) {
+          const auto words = sonvera::testing::RunTool({"tesseract", part, "stdout", "-l", "deu", "--psm", "6", "tsv"});
+          // Columns: level, page, block, paragraph, line, word, left, top, width, height, confidence, text.
+          std::istringstream lines(words.out);
+          std::string line;
+          while (std::getline(lines, line)) {
+            std::vector<std::string> cells;
+            std::istringstream fields(line);
+            for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+            if (cells.size() < 12 || cells[11] != "Kopieren") continue;
+            const int x = left + (std::stoi(cells[6]) + std::stoi(cells[8]) / 2) / 3;
+            const int y = (std::stoi(cells[7]) + std::stoi(cells[9]) / 2) / 3;
+            choice = std::to_string(x) + "," + std::to_string(y);
+            sonvera::testing::XClickAt(x, y);
+            break;
+          }
         }
       }
       if (choice == "no row") sonvera::testing::XPressKey("Escape");
