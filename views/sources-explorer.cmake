@@ -1,7 +1,8 @@
 # The explorer list: the file-system browser of the explorer page with its
 # drives, folders and media files, its pseudo places, navigation and the
 # start folder.
-list(APPEND views_sources lists/ExplorerListbox.cpp lists/ExplorerListboxLibrary.cpp lists/DesktopTreeListbox.cpp)
+list(APPEND views_sources lists/ExplorerListbox.cpp lists/ExplorerListboxLibrary.cpp lists/ExplorerListboxTiles.cpp
+  lists/ExplorerTiles.cpp lists/DesktopTreeListbox.cpp)
 sonvera_tests(views_explorer_tests
   SOURCES tests/ExplorerListboxTest.cpp
   DEPS views)

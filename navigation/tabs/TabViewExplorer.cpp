@@ -11,6 +11,7 @@
 #include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
 #include "images/CoverCache.h"
+#include "navigation/tabs/ExplorerTilePictures.h"
 #include "media/FileInfo.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
@@ -74,6 +75,8 @@ END_MESSAGE_MAP()
 CTabViewExplorer::CTabViewExplorer(IBrowseHistoryListener* owner, CWnd* parent) : CTabView(owner, IDD, parent) {
   CContainerDlg::RegisterEmptyTemplate(IDD);
   RegisterStrings();
+  // The cover form's tiles: thumbnails, video frames, covers, folder pictures.
+  CExplorerTilePictures::Install();
   // The settings section stays the base's "MasterTab".
 }
 

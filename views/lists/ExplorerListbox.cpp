@@ -451,7 +451,9 @@ void CExplorerListBox::AddFilesInList(const std::wstring& path, DWORD flags, COV
       if ((flags & eAttributeFilter) != 0 && (attributes & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED) == 0 &&
           (attributes & (FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY)) == 0)
         continue;
-      if (!IsListedFile(data.cFileName)) continue;
+      // The cover form lists the pictures too: their tiles show them.
+      if (!IsListedFile(data.cFileName) && !(IsCoverForm() && explorer_tiles::IsTilePictureName(data.cFileName)))
+        continue;
       files.push_back(path + data.cFileName);
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "foundation/UNCConnection.h"
 #include "foundation/OvString.h"
 #include "foundation/ListenerAccu.h"
+#include "views/lists/ExplorerTiles.h"
 #include "views/lists/FilesListboxPlayable.h"
 
 class CBrowseFileInfo;
@@ -208,7 +210,21 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   LONG AddRef() override { return CFilesListboxPlayable::AddRef(); }
   LONG Release() override { return CFilesListboxPlayable::Release(); }
 
+  // ---- the cover form (view mode 1, details with thumbnails) ----
+  // Every row a tile at its left (see ExplorerTiles.h), the row's columns
+  // moved right of it; the other forms as the base list draws them.
+  void SetViewMode(int mode) override;
+  bool IsCoverForm();
+  LRESULT DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVTLCViewItem* item) override;
+  LRESULT OnMeasureItem(TLCMEASUREINFO* record) override;
+  // The row's tile in the list's client (empty outside the cover form).
+  RECT GetTileRect(COV_OVTLCViewItem* item);
+  CExplorerTileLoader& GetTileLoader();
+  // Posted by the tile loader when tiles arrived.
+  enum : UINT { WM_TILES_ARRIVED = WM_APP + 0x2951 };
+
  protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Lists the sub-folders of `path` (with a target path in list mode only
   // the one on the way to it); false when the folder cannot be read.
   bool AddDirs(const std::wstring& path, COV_OVTLCViewItem* parent, const wchar_t* target);
@@ -263,4 +279,7 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   bool m_bOnCDDrive = false;
   CBrowseFileInfo* m_pBrowseState = nullptr;  // counted
   CBrowseFileInfo* m_pParentState = nullptr;  // counted
+  std::unique_ptr<CExplorerTileLoader> m_pTiles;  // made on first use
+  std::wstring m_tilePlace;  // the place the loaded tiles belong to
+  bool m_bCoverForm = false;  // set to the cover form
 };

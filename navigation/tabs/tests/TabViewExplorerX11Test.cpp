@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "appgui/BrowseHistoryList.h"
 #include "appgui/JorvoDialog.h"
@@ -19,7 +20,9 @@
 #include "appgui/SkinImages.h"
 #include "config/IniFile.h"
 #include "mainwindow/ShortcutsMainWindow.h"
+#include "images/CoverCache.h"
 #include "media/FileInfo.h"
+#include "media/OvID3v2Core.h"
 #include "navigation/navigator/ExplorerNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
@@ -34,6 +37,7 @@
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/treelist/TreeListView.h"
+#include "views/lists/ExplorerTiles.h"
 #include "views/tests/FilesListTestSupport.h"
 
 namespace {
@@ -383,6 +387,261 @@ TEST(TabViewExplorerX11, TheViewRadiosAreTheSkinsAndAClickSetsTheirForm) {
   parent.DestroyWindow();
   CSkinImageListMgr::SetErrorReporter(nullptr);
   SetCurrentSkinFolder(nullptr);
+  fs::remove_all(skin);
+  fs::remove_all(root);
+}
+
+// The share of the pixels of `r` (client pixels of `window`) within 60 of
+// the colour on every channel.
+double ShareOf(HWND window, const RECT& r, COLORREF colour) {
+  long near = 0, all = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = sonvera::gdi::testing::WindowPixel(window, x, y);
+      ++all;
+      if (std::abs(GetRValue(c) - GetRValue(colour)) <= 60 && std::abs(GetGValue(c) - GetGValue(colour)) <= 60 &&
+          std::abs(GetBValue(c) - GetBValue(colour)) <= 60)
+        ++near;
+    }
+  return all > 0 ? static_cast<double>(near) / all : 0;
+}
+
+void Make(const std::vector<std::string>& argv) {
+  const auto r = RunTool(argv);
+  ASSERT_TRUE(r.started && r.exitCode == 0) << argv[0] << ": " << r.err;
+}
+
+// The folder of the cover form's tests: a red JPEG, a green PNG, an MP3
+// whose tag holds a blue cover, a short yellow film and a sub-folder with a
+// magenta folder picture.
+void MakeCoverFolder(const std::string& root) {
+  fs::remove_all(root);
+  fs::create_directories(root + "e Ordner");
+  Make({"convert", "-size", "200x150", "xc:rgb(220,20,20)", "-quality", "95", root + "a Rot.jpg"});
+  Make({"convert", "-size", "120x160", "xc:rgb(20,200,30)", root + "b Gruen.png"});
+  Make({"convert", "-size", "90x90", "xc:rgb(20,40,230)", root + "blue.png.tmp.png"});
+  Make({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", root + "tone.wav", "synth", "0.5", "sine", "440"});
+  Make({"lame", "--quiet", "-b", "128", root + "tone.wav", root + "c Blau.mp3"});
+  Make({"/usr/bin/python3", "-c",
+        "import sys\n"
+        "from mutagen.id3 import ID3, APIC\n"
+        "tags = ID3()\n"
+        "tags.add(APIC(encoding=3, mime='image/png', type=3, desc='', data=open(sys.argv[2], 'rb').read()))\n"
+        "tags.save(sys.argv[1], v2_version=3)\n",
+        root + "c Blau.mp3", root + "blue.png.tmp.png"});
+  fs::remove(root + "tone.wav");
+  fs::remove(root + "blue.png.tmp.png");
+  Make({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0xE6E614:s=160x120:r=25:d=2", "-c:v", "mpeg4",
+        "-q:v", "2", root + "d Gelb.avi"});
+  Make({"convert", "-size", "80x80", "xc:rgb(220,30,220)", root + "e Ordner/folder.jpg"});
+}
+
+struct Tile {
+  const char* name;  // the row's file name
+  COLORREF colour;
+};
+const Tile kTiles[] = {{"a Rot.jpg", RGB(220, 20, 20)},
+                       {"b Gruen.png", RGB(20, 200, 30)},
+                       {"c Blau.mp3", RGB(20, 40, 230)},
+                       {"d Gelb.avi", RGB(230, 230, 20)},
+                       {"e Ordner", RGB(220, 30, 220)}};
+
+COV_OVTLCViewItem* RowNamed(CExplorerListBox* list, const std::string& name) {
+  const std::wstring wanted = sonvera::win32::Utf8ToWide(name);
+  for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c)) {
+    auto* item = dynamic_cast<CMVJorvoItem*>(c);
+    CFileInfo* record = item != nullptr ? item->CMVJorvoItem::GetFileInfo() : nullptr;
+    if (record == nullptr) continue;
+    std::wstring path(static_cast<const wchar_t*>(record->GetPath().ToString()));
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (path.substr(slash == std::wstring::npos ? 0 : slash + 1) == wanted) return c;
+  }
+  return nullptr;
+}
+
+// The cover form, reached by a real click on "Cover" with the default
+// skin's layout: every row carries a tile at its left with its picture -
+// the JPEG's red, the PNG's green, the MP3's blue tag cover, the film's
+// yellow frame and the folder's magenta picture - loaded in the background
+// (the first paint has placeholders). A click on a tile selects its row,
+// Down moves on, a double click on the folder's tile opens the folder; back
+// in the list form no tile is drawn and the pictures are not listed.
+TEST(TabViewExplorerX11, TheCoverFormShowsEachFilesPictureInItsTile) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  ::OleInitialize(nullptr);
+  static fileslist_test::IniFactory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  RegisterExplorerSection();
+  RegisterSkinnedControlsWithDesigner();
+  COVGUIUtils utils;
+  // The program's keyboard host: the list is one of its targets.
+  KeysHost host;
+  IJorvoDialogHost* previous = GetJorvoDialogHost();
+  SetJorvoDialogHost(&host);
+  const std::string skin = tabview_test::MakeSkin();
+  tabview_test::CopyDefaultDialogFiles(skin, {"TabViewExplorer.ini", "ListGround.bmp"});
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
+  const std::string root = fileslist_test::Folder() + "explorer-cover-form-x11/";
+  ASSERT_NO_FATAL_FAILURE(MakeCoverFolder(root));
+  // The tag pictures come through the program's tag library.
+  COvID3v2Core tags(sonvera::win32::HostToMappedPath(std::string(SONVERA_TEST_PROGRAM_DIR) + "/OvID3v2.dll").c_str());
+  ASSERT_TRUE(tags.IsAvailable());
+  CCoverCache::SetId3Core(&tags);
+  std::wstring folder = fileslist_test::Mapped(root);
+  if (folder.back() != L'\\') folder += L'\\';
+  CExplorerListBox::SetStartFolder(folder.c_str());
+
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"Explorer", WS_POPUP | WS_VISIBLE, 20, 20, 1000, 560,
+                              nullptr, nullptr));
+  CNavigatorTree tree;
+  ASSERT_TRUE(tree.CreateFromLayout(&parent, 6776, RECT{0, 0, 200, 540}, nullptr, nullptr));
+  tree.BuildSections();
+  tree.ExpandSections(true);
+  CNavigatorTreeExplorerToplevelNode* section = nullptr;
+  for (COV_OVTLCViewItem* c = tree.GetChildItem(nullptr); c != nullptr; c = tree.GetNextSiblingItem(c))
+    if (auto* s = dynamic_cast<CNavigatorTreeExplorerToplevelNode*>(c)) section = s;
+  ASSERT_NE(section, nullptr);
+  History history;
+  std::unique_ptr<CTabContainer> container = CreateTabContainer(&parent, 1617, RECT{210, 0, 990, 540}, &history, nullptr);
+  ASSERT_NE(container, nullptr);
+  container->SetPageFactory(ETabPage::eExplorer, [](IBrowseHistoryListener* owner, CTabContainer* c) {
+    return std::unique_ptr<CTabView>(new CTabViewExplorer(owner, c));
+  });
+  tree.AddListener(container.get());
+  ASSERT_TRUE(tree.SelectNode(section->GetExplorerNode()));
+  auto* page = dynamic_cast<CTabViewExplorer*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  page->SetViewMode(CTabViewExplorer::eViewList);
+  CExplorerListBox* list = page->GetExplorerList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetCurrentPathText())), folder);
+  HWND window = page->GetSafeHwnd();
+  auto redraw = [&] {
+    ::RedrawWindow(parent.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump();
+  };
+  redraw();
+  // The list form lists the media files as before: no pictures.
+  for (const Tile& tile : kTiles) {
+    const bool picture = tile.name[0] == 'a' || tile.name[0] == 'b';
+    EXPECT_EQ(RowNamed(list, tile.name) != nullptr, !picture) << tile.name;
+  }
+
+  ClickOn(::GetDlgItem(window, static_cast<int>(CTabViewExplorer::IDC_BTN_VIEWCOVER)));
+  for (int i = 0; i < 100 && page->GetViewMode() != CTabViewExplorer::eViewCover; ++i) {
+    Pump();
+    ::Sleep(20);
+  }
+  ASSERT_EQ(page->GetViewMode(), CTabViewExplorer::eViewCover);
+  redraw();
+  for (const Tile& tile : kTiles) ASSERT_NE(RowNamed(list, tile.name), nullptr) << tile.name << " is not listed";
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath("explorer-cover-form-first.png")));
+  // The first paint asks for the tiles and draws placeholders: the GUI
+  // thread does not wait for a picture.
+  for (const Tile& tile : kTiles)
+    EXPECT_LT(ShareOf(list->GetViewHwnd(), list->GetTileRect(RowNamed(list, tile.name)), tile.colour), 0.05)
+        << tile.name << " was drawn before its load";
+  // The tiles come from the loader's thread; the window is told.
+  EXPECT_TRUE(list->GetTileLoader().WaitIdle(20000));
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    ::Sleep(20);
+  }
+  redraw();
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath("explorer-cover-form.png")));
+  HWND control = list->GetViewHwnd();
+  ASSERT_NE(control, nullptr);
+  for (const Tile& tile : kTiles) {
+    SCOPED_TRACE(tile.name);
+    COV_OVTLCViewItem* row = RowNamed(list, tile.name);
+    ASSERT_NE(row, nullptr);
+    const RECT r = list->GetTileRect(row);
+    EXPECT_EQ(r.right - r.left, explorer_tiles::kTileSide);
+    EXPECT_EQ(r.bottom - r.top, explorer_tiles::kTileSide);
+    EXPECT_GT(ShareOf(control, r, tile.colour), 0.5) << "the tile does not show the file's picture";
+    // The row's other colours stay out of the tile's neighbours.
+    for (const Tile& other : kTiles)
+      if (other.colour != tile.colour) EXPECT_LT(ShareOf(control, r, other.colour), 0.05) << other.name;
+  }
+
+  // A real click on the green tile selects its row; Down moves to the next.
+  host.keys.SetTargetWindow(&parent);
+  host.keys.SetCommandWindow(&parent);
+  auto screenPoint = [&](COV_OVTLCViewItem* row) {
+    const RECT r = list->GetTileRect(row);
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ClientToScreen(control, &p);
+    return p;
+  };
+  const POINT green = screenPoint(RowNamed(list, "b Gruen.png"));
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(green.x), std::to_string(green.y)});
+  RunTool({"xdotool", "click", "1"});
+  for (int i = 0; i < 100 && list->GetCurrentItem() != RowNamed(list, "b Gruen.png"); ++i) {
+    PumpAsProgram();
+    ::Sleep(20);
+  }
+  EXPECT_EQ(list->GetCurrentItem(), RowNamed(list, "b Gruen.png"));
+  EXPECT_EQ(host.keys.GetActiveTarget(), static_cast<CActiveKeyboardTarget*>(list));
+  page->SendMessage(WM_KEYDOWN, VK_DOWN, MAKELPARAM(1, 0x150));
+  page->SendMessage(WM_KEYUP, VK_DOWN, MAKELPARAM(1, 0xC150));
+  Pump();
+  EXPECT_EQ(list->GetCurrentItem(), RowNamed(list, "c Blau.mp3"));
+  EXPECT_EQ(list->GetSelectedCount(), 1);
+
+  // A double click on the folder's tile opens the folder.
+  const POINT inFolder = screenPoint(RowNamed(list, "e Ordner"));
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(inFolder.x), std::to_string(inFolder.y)});
+  RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+  const std::wstring sub = folder + L"e Ordner\\";
+  for (int i = 0; i < 150 && std::wstring(static_cast<const wchar_t*>(list->GetCurrentPathText())) != sub; ++i) {
+    PumpAsProgram();
+    ::Sleep(20);
+  }
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetCurrentPathText())), sub);
+  EXPECT_TRUE(list->GetTileLoader().WaitIdle(20000));
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    ::Sleep(20);
+  }
+  redraw();
+  EXPECT_TRUE(
+      sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath("explorer-cover-form-folder.png")));
+  // The folder's own picture file shows itself.
+  if (COV_OVTLCViewItem* picture = RowNamed(list, "folder.jpg"))
+    EXPECT_GT(ShareOf(control, list->GetTileRect(picture), RGB(220, 30, 220)), 0.5);
+  else
+    ADD_FAILURE() << "folder.jpg is not listed in the opened folder";
+
+  // The list form draws rows without tiles, as before.
+  page->SetViewMode(CTabViewExplorer::eViewList);
+  redraw();
+  EXPECT_EQ(RowNamed(list, "folder.jpg"), nullptr) << "the list form lists a picture";
+  ASSERT_NO_FATAL_FAILURE(Make({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", root + "e Ordner/tone.wav", "synth",
+                                "0.3", "sine", "440"}));
+  list->RefreshKeepingSelection();
+  COV_OVTLCViewItem* first = RowNamed(list, "tone.wav");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(list->GetTileRect(first).right, 0);
+  RECT row{};
+  ASSERT_TRUE(list->GetView()->GetItemRect(first, &row));
+  EXPECT_LT(row.bottom - row.top, explorer_tiles::kTileSide);
+  EXPECT_LT(ShareOf(control, row, RGB(220, 30, 220)), 0.05) << "the list form shows a picture";
+
+  tree.RemoveListener(container.get());
+  container->DestroyWindow();
+  container.reset();
+  tree.DeleteAllItems();
+  if (tree.GetSafeHwnd()) tree.DestroyWindow();
+  parent.DestroyWindow();
+  SetJorvoDialogHost(previous);
+  CSkinImageListMgr::SetErrorReporter(nullptr);
+  SetCurrentSkinFolder(nullptr);
+  CCoverCache::DestroyInstance();
+  CCoverCache::SetId3Core(nullptr);
   fs::remove_all(skin);
   fs::remove_all(root);
 }
