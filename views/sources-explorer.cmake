@@ -4,7 +4,7 @@
 list(APPEND views_sources lists/ExplorerListbox.cpp lists/ExplorerListboxLibrary.cpp lists/ExplorerListboxTiles.cpp
   lists/ExplorerTiles.cpp lists/DesktopTreeListbox.cpp)
 sonvera_tests(views_explorer_tests
-  SOURCES tests/ExplorerListboxTest.cpp
+  SOURCES tests/ExplorerListboxTest.cpp tests/ExplorerTilesTest.cpp
   DEPS views)
 # The library view, and the library's entries of a listed folder, over a
 # library in a private Firebird server, checked with isql-fb.

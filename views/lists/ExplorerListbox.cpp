@@ -386,6 +386,11 @@ bool CExplorerListBox::ChangeDirectory(const wchar_t* pathText, DWORD flags, COV
   }
 
   g_changeInProgress = false;
+  // The tiles of the cover form belong to their place.
+  if (m_tilePlace != m_currentPath) {
+    if (m_pTiles) m_pTiles->Clear();
+    m_tilePlace = m_currentPath;
+  }
   KickAsyncWork();
   CBFISimple* state = new CBFISimple(GetBrowseListId(), m_currentPath.c_str());
   SwitchBrowseState(state);

@@ -73,14 +73,8 @@ LRESULT CExplorerListBox::DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVT
   const EExplorerTileKind kind = explorer_tiles::TileKindOf(player);
   std::vector<BYTE> dib;
   CExplorerTileLoader::EState state = CExplorerTileLoader::EState::eNone;
-  if (kind != EExplorerTileKind::eNone) {
-    // The place's tiles only: another place drops the ones loaded before.
-    if (m_tilePlace != m_currentPath) {
-      GetTileLoader().Clear();
-      m_tilePlace = m_currentPath;
-    }
+  if (kind != EExplorerTileKind::eNone)
     state = GetTileLoader().Find(TilePath(player), kind, explorer_tiles::kTileSide, &dib);
-  }
   if (state == CExplorerTileLoader::EState::eReady && explorer_tiles::DrawTilePicture(dc, tile, dib)) return result;
   if (player->IsFolder())
     explorer_tiles::DrawFolderFace(dc, tile, text, ground);

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "navigation/navigator/ExplorerNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/ExplorerTilePictures.h"
 #include "navigation/tabs/TabViewExplorer.h"
 #include "navigation/tests/TabViewTestSupport.h"
 #include "platform/testing/TestEnv.h"
@@ -446,6 +449,28 @@ const Tile kTiles[] = {{"a Rot.jpg", RGB(220, 20, 20)},
                        {"d Gelb.avi", RGB(230, 230, 20)},
                        {"e Ordner", RGB(220, 30, 220)}};
 
+// The program's tile source behind a gate the test opens: until then no
+// tile is loaded, so the first paint shows what the GUI thread draws alone.
+class GatedTiles : public IExplorerTileSource {
+ public:
+  bool LoadTile(const std::wstring& path, EExplorerTileKind kind, int side, std::vector<BYTE>& dib) override {
+    std::unique_lock<std::mutex> hold(lock);
+    wake.wait(hold, [this] { return open; });
+    hold.unlock();
+    return pictures.LoadTile(path, kind, side, dib);
+  }
+  void Open() {
+    std::lock_guard<std::mutex> hold(lock);
+    open = true;
+    wake.notify_all();
+  }
+  ~GatedTiles() override { Open(); }
+  CExplorerTilePictures pictures;
+  std::mutex lock;
+  std::condition_variable wake;
+  bool open = false;
+};
+
 COV_OVTLCViewItem* RowNamed(CExplorerListBox* list, const std::string& name) {
   const std::wstring wanted = sonvera::win32::Utf8ToWide(name);
   for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c)) {
@@ -494,6 +519,8 @@ TEST(TabViewExplorerX11, TheCoverFormShowsEachFilesPictureInItsTile) {
   if (folder.back() != L'\\') folder += L'\\';
   CExplorerListBox::SetStartFolder(folder.c_str());
 
+  // Made before the windows: the list's loader thread ends before it goes.
+  GatedTiles gated;
   CWnd parent;
   ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"Explorer", WS_POPUP | WS_VISIBLE, 20, 20, 1000, 560,
                               nullptr, nullptr));
@@ -519,6 +546,8 @@ TEST(TabViewExplorerX11, TheCoverFormShowsEachFilesPictureInItsTile) {
   CExplorerListBox* list = page->GetExplorerList();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetCurrentPathText())), folder);
+  IExplorerTileSource* installed = SetExplorerTileSource(&gated);
+  ASSERT_NE(installed, nullptr) << "the page installs no tile source";
   HWND window = page->GetSafeHwnd();
   auto redraw = [&] {
     ::RedrawWindow(parent.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -545,6 +574,7 @@ TEST(TabViewExplorerX11, TheCoverFormShowsEachFilesPictureInItsTile) {
   for (const Tile& tile : kTiles)
     EXPECT_LT(ShareOf(list->GetViewHwnd(), list->GetTileRect(RowNamed(list, tile.name)), tile.colour), 0.05)
         << tile.name << " was drawn before its load";
+  gated.Open();
   // The tiles come from the loader's thread; the window is told.
   EXPECT_TRUE(list->GetTileLoader().WaitIdle(20000));
   for (int i = 0; i < 20; ++i) {
@@ -637,6 +667,8 @@ TEST(TabViewExplorerX11, TheCoverFormShowsEachFilesPictureInItsTile) {
   tree.DeleteAllItems();
   if (tree.GetSafeHwnd()) tree.DestroyWindow();
   parent.DestroyWindow();
+  gated.Open();
+  SetExplorerTileSource(installed);
   SetJorvoDialogHost(previous);
   CSkinImageListMgr::SetErrorReporter(nullptr);
   SetCurrentSkinFolder(nullptr);
