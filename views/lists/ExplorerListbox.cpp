@@ -818,6 +818,11 @@ bool ExistsOnDisk(const std::wstring& path) {
 void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newText, DWORD flags) {
   const std::wstring oldPath = oldText != nullptr ? oldText : L"";
   std::wstring newPath = newText != nullptr ? newText : L"";
+  // A changed file's tile is made again when its row is painted.
+  if (m_pTiles) {
+    m_pTiles->Forget(oldPath);
+    m_pTiles->Forget(newPath);
+  }
   if (flags == 1 || m_currentPath == kDatabase) {
     // The library view refreshes on its own schedule.
     RefreshKeepingSelection();

@@ -151,7 +151,7 @@ CExplorerTileLoader::EState CExplorerTileLoader::Find(const std::wstring& path, 
                                                       std::vector<BYTE>* dib) {
   if (path.empty() || kind == EExplorerTileKind::eNone || side <= 0 || GetExplorerTileSource() == nullptr)
     return EState::eNone;
-  std::wstring key = std::to_wstring(static_cast<int>(kind)) + L":" + std::to_wstring(side) + L":" + path;
+  std::wstring key = KeyOf(path, kind, side);
   std::lock_guard<std::mutex> hold(m_lock);
   auto found = m_tiles.find(key);
   if (found != m_tiles.end()) {
@@ -165,6 +165,36 @@ CExplorerTileLoader::EState CExplorerTileLoader::Find(const std::wstring& path, 
   if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
   m_wake.notify_one();
   return EState::eLoading;
+}
+
+std::wstring CExplorerTileLoader::KeyOf(const std::wstring& path, EExplorerTileKind kind, int side) {
+  return std::to_wstring(static_cast<int>(kind)) + L":" + std::to_wstring(side) + L":" + path;
+}
+
+void CExplorerTileLoader::Forget(const std::wstring& path) {
+  if (path.empty()) return;
+  std::lock_guard<std::mutex> hold(m_lock);
+  bool any = false;
+  for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+    const std::wstring& key = it->first;
+    // The key's path follows its second colon.
+    const std::size_t at = key.find(L':', key.find(L':') + 1);
+    std::wstring own = key.substr(at + 1);
+    std::wstring asked = path;
+    while (!own.empty() && own.back() == L'\\') own.pop_back();
+    while (!asked.empty() && asked.back() == L'\\') asked.pop_back();
+    if (_wcsicmp(own.c_str(), asked.c_str()) == 0) {
+      it = m_tiles.erase(it);
+      any = true;
+    } else {
+      ++it;
+    }
+  }
+  // Its queued requests go too (a load under way finds no entry to fill).
+  if (any)
+    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
+                                 [&](const SRequest& r) { return _wcsicmp(r.path.c_str(), path.c_str()) == 0; }),
+                  m_queue.end());
 }
 
 void CExplorerTileLoader::Clear() {

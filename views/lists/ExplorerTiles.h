@@ -94,6 +94,9 @@ class CExplorerTileLoader {
   // The list shows another place: the queue is dropped, and so are the
   // pictures (a load under way is not kept).
   void Clear();
+  // The file's tiles are dropped (it changed on disk), its queued requests
+  // too; the next Find asks for it again.
+  void Forget(const std::wstring& path);
   // The notice was taken: the next finished load posts again.
   void NoticeTaken();
   // Waits until the queue is empty and no load runs (tests); false after
@@ -109,6 +112,7 @@ class CExplorerTileLoader {
     EState state = EState::eLoading;
     std::vector<BYTE> dib;
   };
+  static std::wstring KeyOf(const std::wstring& path, EExplorerTileKind kind, int side);
   struct SRequest {
     std::wstring key;
     std::wstring path;

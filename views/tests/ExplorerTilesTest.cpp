@@ -254,6 +254,27 @@ TEST_F(ExplorerTileLoaderTest, AnotherPlaceDropsTheQueueAndALoadUnderWay) {
   EXPECT_EQ(source.asked.size(), 2u);
 }
 
+TEST_F(ExplorerTileLoaderTest, AFileThatChangedIsLoadedAgainTheOthersAreKept) {
+  CExplorerTileLoader loader;
+  using S = CExplorerTileLoader::EState;
+  source.Release();
+  loader.Find(L"C:\\Bilder\\a.jpg", EExplorerTileKind::ePicture, 64, nullptr);
+  loader.Find(L"C:\\Bilder\\b.jpg", EExplorerTileKind::ePicture, 64, nullptr);
+  loader.Find(L"C:\\Bilder\\Ordner\\", EExplorerTileKind::eFolder, 64, nullptr);
+  ASSERT_TRUE(loader.WaitIdle(10000));
+  ASSERT_EQ(loader.GetLoadCount(), 3u);
+  // The notices name the file in its own letter case, a folder without its
+  // separator.
+  loader.Forget(L"C:\\BILDER\\A.JPG");
+  loader.Forget(L"C:\\Bilder\\Ordner");
+  EXPECT_EQ(loader.Find(L"C:\\Bilder\\b.jpg", EExplorerTileKind::ePicture, 64, nullptr), S::eReady);
+  EXPECT_EQ(loader.Find(L"C:\\Bilder\\a.jpg", EExplorerTileKind::ePicture, 64, nullptr), S::eLoading);
+  EXPECT_EQ(loader.Find(L"C:\\Bilder\\Ordner\\", EExplorerTileKind::eFolder, 64, nullptr), S::eLoading);
+  ASSERT_TRUE(loader.WaitIdle(10000));
+  EXPECT_EQ(loader.GetLoadCount(), 5u);
+  EXPECT_EQ(loader.Find(L"C:\\Bilder\\a.jpg", EExplorerTileKind::ePicture, 64, nullptr), S::eReady);
+}
+
 TEST_F(ExplorerTileLoaderTest, FinishedLoadsPostOneNoticeUntilItIsTaken) {
   CWnd window;
   ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), L"tiles", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));

@@ -174,4 +174,83 @@ TEST(Workflow, TheExplorersFilesAreDeletedMovedAndPutOnAPlaylist) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The explorer's "Cover" form as a person meets it: the explorer opened on
+// a folder of a red JPEG, a green PNG, an MP3 whose tag holds a blue cover,
+// a short yellow film and a folder with a magenta folder picture; a click on
+// "Cover" shows every row with its picture in a tile at its left (none of
+// the colours is on the screen in the list form before); a click on a tile
+// selects its row and End brings the last row, the film, into view.
+TEST(Workflow, TheExplorersCoverFormShowsEachFilesPicture) {
+  Session s("explorer-tiles");
+  const std::string music = s.Home() + "/Music/";
+  fs::create_directories(music + "e Ordner");
+  auto make = [](const std::vector<std::string>& argv) {
+    const auto r = sonvera::testing::RunTool(argv);
+    ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
+  };
+  ASSERT_NO_FATAL_FAILURE(make({"convert", "-size", "200x150", "xc:rgb(220,20,20)", music + "a Rot.jpg"}));
+  ASSERT_NO_FATAL_FAILURE(make({"convert", "-size", "120x160", "xc:rgb(20,200,30)", music + "b Gruen.png"}));
+  ASSERT_NO_FATAL_FAILURE(make({"convert", "-size", "90x90", "xc:rgb(20,40,230)", s.Home() + "/blue.png"}));
+  ASSERT_NO_FATAL_FAILURE(make({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", s.Home() + "/tone.wav", "synth",
+                                "1", "sine", "440"}));
+  ASSERT_NO_FATAL_FAILURE(make({"lame", "--quiet", "-b", "128", s.Home() + "/tone.wav", music + "c Blau.mp3"}));
+  ASSERT_NO_FATAL_FAILURE(make({"/usr/bin/python3", "-c",
+                                "import sys\nfrom mutagen.id3 import ID3, APIC\ntags = ID3()\n"
+                                "tags.add(APIC(encoding=3, mime='image/png', type=3, desc='', "
+                                "data=open(sys.argv[2], 'rb').read()))\n"
+                                "tags.save(sys.argv[1], v2_version=3)\n",
+                                music + "c Blau.mp3", s.Home() + "/blue.png"}));
+  ASSERT_NO_FATAL_FAILURE(make({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                "color=c=0xE6E614:s=160x120:r=25:d=2", "-c:v", "mpeg4", "-q:v", "2",
+                                music + "d Gelb.avi"}));
+  ASSERT_NO_FATAL_FAILURE(make({"convert", "-size", "80x80", "xc:rgb(220,30,220)", music + "e Ordner/folder.jpg"}));
+
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const Point drives = s.InMain({78, 106});
+  Click(drives.x, drives.y);  // "Meine Laufwerke": the explorer on the music folder
+  Pause(2500);
+  const Rect main = s.Main().rect;
+  const Rect list{main.x + 440, main.y + 60, 120, 340};
+  auto share = [&](const sonvera::testing::ScreenPicture& picture, long colour) {
+    int hits = 0;
+    for (int y = list.y; y < list.Bottom(); ++y)
+      for (int x = list.x; x < list.Right(); ++x)
+        hits += sonvera::testing::ColourDistance(picture.At(x, y), colour) <= 40 ? 1 : 0;
+    return hits;
+  };
+  const long colours[] = {0xDC1414, 0x14C81E, 0x1428E6, 0xE6E614, 0xDC1EDC};
+  const char* names[] = {"the JPEG", "the PNG", "the MP3's cover", "the film's frame", "the folder's picture"};
+  const sonvera::testing::ScreenPicture before = Screenshot("explorer-tiles-list");
+  for (long colour : colours) EXPECT_LT(share(before, colour), 50) << std::hex << colour << " before the cover form";
+  s.ClickInMain({440, 47});  // "Cover"
+  int shown = 0;
+  for (int i = 0; i < 20 && shown < 5; ++i) {
+    Pause(500);
+    const sonvera::testing::ScreenPicture picture = Screenshot("explorer-tiles-cover");
+    shown = 0;
+    for (long colour : colours) shown += share(picture, colour) > 1500 ? 1 : 0;
+  }
+  const sonvera::testing::ScreenPicture picture = Screenshot("explorer-tiles-cover");
+  // The first screen's rows: the folders, the JPEG, the PNG and the MP3.
+  for (int i : {0, 1, 2, 4}) EXPECT_GT(share(picture, colours[i]), 1500) << names[i] << " shows no picture";
+  // A click on the red tile selects its row; End goes to the last row, the
+  // film, which comes into view with its frame.
+  long x = 0, y = 0, n = 0;
+  for (int py = list.y; py < list.Bottom(); ++py)
+    for (int px = list.x; px < list.Right(); ++px)
+      if (sonvera::testing::ColourDistance(picture.At(px, py), colours[0]) <= 40) x += px, y += py, ++n;
+  ASSERT_GT(n, 1500) << "no red tile to click";
+  Click(static_cast<int>(x / n), static_cast<int>(y / n));
+  Pause(500);
+  Key("End");
+  int yellow = 0;
+  for (int i = 0; i < 20 && yellow <= 1500; ++i) {
+    Pause(500);
+    yellow = share(Screenshot("explorer-tiles-end"), colours[3]);
+  }
+  EXPECT_GT(yellow, 1500) << names[3] << " shows no picture";
+  EXPECT_EQ(0u, s.Close());
+}
+
 }  // namespace
