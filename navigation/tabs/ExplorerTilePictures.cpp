@@ -73,8 +73,9 @@ std::wstring CExplorerTilePictures::FolderPictureOf(const std::wstring& folder) 
 }
 
 bool CExplorerTilePictures::LoadTile(const std::wstring& path, EExplorerTileKind kind, int side,
-                                     std::vector<BYTE>& dib) {
+                                     std::vector<BYTE>& dib, std::wstring& identity) {
   dib.clear();
+  identity.clear();
   if (path.empty() || side <= 0) return false;
   switch (kind) {
     case EExplorerTileKind::ePicture:
@@ -88,6 +89,10 @@ bool CExplorerTilePictures::LoadTile(const std::wstring& path, EExplorerTileKind
       if (!CCoverCache::GetInstance()->GetCoverItemForPath(path, 0, item, false, false) || !item ||
           item->IsDefault() || !item->GetPackedDib(full))
         return false;
+      if (item->GetKey() != 0)
+        identity = L"cover:" + std::to_wstring(item->GetKey());
+      else if (!item->GetSourcePath().empty())
+        identity = L"file:" + item->GetSourcePath();
       return FitDib(full, side, dib);
     }
     case EExplorerTileKind::eFolder: {

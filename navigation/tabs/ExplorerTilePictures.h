@@ -9,7 +9,10 @@
 
 class CExplorerTilePictures : public IExplorerTileSource {
  public:
-  bool LoadTile(const std::wstring& path, EExplorerTileKind kind, int side, std::vector<BYTE>& dib) override;
+  // An audio file's identity is its cover's: the cover id, else the file
+  // the picture came from (its own tag or its folder's picture).
+  bool LoadTile(const std::wstring& path, EExplorerTileKind kind, int side, std::vector<BYTE>& dib,
+                std::wstring& identity) override;
 
   // The picture that stands for a folder: among the pictures directly in
   // it, the one the cover cache would take; empty without pictures.

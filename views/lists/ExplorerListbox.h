@@ -217,6 +217,9 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   bool IsCoverForm();
   LRESULT DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVTLCViewItem* item) override;
   LRESULT OnMeasureItem(TLCMEASUREINFO* record) override;
+  // Whether the row is an album's track below another of the same cover:
+  // it shows no tile and keeps its height.
+  bool SharesTileAbove(COV_OVTLCViewItem* item);
   // The row's tile in the list's client (empty outside the cover form).
   RECT GetTileRect(COV_OVTLCViewItem* item);
   CExplorerTileLoader& GetTileLoader();

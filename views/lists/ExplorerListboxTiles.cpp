@@ -61,11 +61,30 @@ RECT CExplorerListBox::GetTileRect(COV_OVTLCViewItem* item) {
   return explorer_tiles::TileRect(row);
 }
 
+bool CExplorerListBox::SharesTileAbove(COV_OVTLCViewItem* item) {
+  auto* player = dynamic_cast<CMVJorvoItem*>(item);
+  auto* above = dynamic_cast<CMVJorvoItem*>(item != nullptr ? GetPrevSiblingItem(item) : nullptr);
+  const EExplorerTileKind kind = explorer_tiles::TileKindOf(player);
+  const EExplorerTileKind aboveKind = explorer_tiles::TileKindOf(above);
+  if (kind != EExplorerTileKind::eAudio || aboveKind != EExplorerTileKind::eAudio) return false;
+  std::wstring identity, aboveIdentity;
+  CExplorerTileLoader& tiles = GetTileLoader();
+  // Only what is loaded counts: measuring does not ask for pictures.
+  if (tiles.Peek(TilePath(player), kind, explorer_tiles::kTileSide, &identity) !=
+          CExplorerTileLoader::EState::eReady ||
+      tiles.Peek(TilePath(above), aboveKind, explorer_tiles::kTileSide, &aboveIdentity) !=
+          CExplorerTileLoader::EState::eReady)
+    return false;
+  return explorer_tiles::SharesThePictureAbove(kind, identity, aboveKind, aboveIdentity);
+}
+
 LRESULT CExplorerListBox::DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVTLCViewItem* item) {
   const LRESULT result = CFilesListboxPlayable::DrawItem(dc, rect, flags, item);
   if (!IsCoverForm() || m_pView == nullptr) return result;
   auto* player = dynamic_cast<CMVJorvoItem*>(item);
   if (player == nullptr) return result;
+  // An album's next tracks leave the room empty: the cover shows once.
+  if (SharesTileAbove(item)) return result;
   RECT row = rect;
   row.left += 3;
   const RECT tile = explorer_tiles::TileRect(row);
@@ -85,7 +104,7 @@ LRESULT CExplorerListBox::DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVT
 
 LRESULT CExplorerListBox::OnMeasureItem(TLCMEASUREINFO* record) {
   const LRESULT result = CFilesListboxPlayable::OnMeasureItem(record);
-  if (result == 0 && record != nullptr && IsCoverForm())
+  if (result == 0 && record != nullptr && IsCoverForm() && !SharesTileAbove(ItemOf(record->item)))
     record->height = explorer_tiles::CoverRowHeight(record->height);
   return result;
 }
@@ -93,7 +112,11 @@ LRESULT CExplorerListBox::OnMeasureItem(TLCMEASUREINFO* record) {
 LRESULT CExplorerListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TILES_ARRIVED) {
     if (m_pTiles) m_pTiles->NoticeTaken();
-    if (m_pView != nullptr && IsCoverForm()) m_pView->InvalidateItem(nullptr);
+    if (m_pView != nullptr && IsCoverForm()) {
+      // An album's tracks below its first one lose their tall rows.
+      if (COVTreeListBaseV1_19* control = m_pView->GetControl()) control->InvalidateItemHeight(nullptr);
+      m_pView->InvalidateItem(nullptr);
+    }
     return 0;
   }
   return CFilesListboxPlayable::WindowProc(message, wParam, lParam);

@@ -63,6 +63,12 @@ RECT FitInto(int width, int height, const RECT& box) {
 
 int CoverRowHeight(int measured, int side) { return std::max(measured, side + 4); }
 
+bool SharesThePictureAbove(EExplorerTileKind kind, const std::wstring& identity, EExplorerTileKind aboveKind,
+                           const std::wstring& aboveIdentity) {
+  return kind == EExplorerTileKind::eAudio && aboveKind == EExplorerTileKind::eAudio && !identity.empty() &&
+         identity == aboveIdentity;
+}
+
 bool DrawTilePicture(HDC dc, const RECT& tile, const std::vector<BYTE>& dib) {
   if (dib.size() < sizeof(BITMAPINFOHEADER)) return false;
   const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
@@ -148,14 +154,17 @@ void CExplorerTileLoader::SetNotify(HWND window, UINT message) {
 }
 
 CExplorerTileLoader::EState CExplorerTileLoader::Find(const std::wstring& path, EExplorerTileKind kind, int side,
-                                                      std::vector<BYTE>* dib) {
+                                                      std::vector<BYTE>* dib, std::wstring* identity) {
   if (path.empty() || kind == EExplorerTileKind::eNone || side <= 0 || GetExplorerTileSource() == nullptr)
     return EState::eNone;
   std::wstring key = KeyOf(path, kind, side);
   std::lock_guard<std::mutex> hold(m_lock);
   auto found = m_tiles.find(key);
   if (found != m_tiles.end()) {
-    if (found->second.state == EState::eReady && dib != nullptr) *dib = found->second.dib;
+    if (found->second.state == EState::eReady) {
+      if (dib != nullptr) *dib = found->second.dib;
+      if (identity != nullptr) *identity = found->second.identity;
+    }
     return found->second.state;
   }
   if (m_tiles.size() >= kMaxTiles) m_tiles.clear();
@@ -165,6 +174,17 @@ CExplorerTileLoader::EState CExplorerTileLoader::Find(const std::wstring& path, 
   if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
   m_wake.notify_one();
   return EState::eLoading;
+}
+
+CExplorerTileLoader::EState CExplorerTileLoader::Peek(const std::wstring& path, EExplorerTileKind kind, int side,
+                                                      std::wstring* identity) {
+  if (path.empty() || kind == EExplorerTileKind::eNone || side <= 0 || GetExplorerTileSource() == nullptr)
+    return EState::eNone;
+  std::lock_guard<std::mutex> hold(m_lock);
+  auto found = m_tiles.find(KeyOf(path, kind, side));
+  if (found == m_tiles.end()) return EState::eLoading;
+  if (found->second.state == EState::eReady && identity != nullptr) *identity = found->second.identity;
+  return found->second.state;
 }
 
 std::wstring CExplorerTileLoader::KeyOf(const std::wstring& path, EExplorerTileKind kind, int side) {
@@ -232,10 +252,11 @@ void CExplorerTileLoader::Run() {
     ++m_loads;
     hold.unlock();
     std::vector<BYTE> dib;
+    std::wstring identity;
     IExplorerTileSource* source = GetExplorerTileSource();
     bool loaded = false;
     try {
-      loaded = source != nullptr && source->LoadTile(request.path, request.kind, request.side, dib);
+      loaded = source != nullptr && source->LoadTile(request.path, request.kind, request.side, dib, identity);
     } catch (...) {
       loaded = false;
     }
@@ -246,6 +267,7 @@ void CExplorerTileLoader::Run() {
       if (found != m_tiles.end()) {
         found->second.state = loaded ? EState::eReady : EState::eNone;
         found->second.dib = std::move(dib);
+        found->second.identity = loaded ? std::move(identity) : std::wstring();
       }
       if (m_window != nullptr && !m_noticePosted) {
         m_noticePosted = true;

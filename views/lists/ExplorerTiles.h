@@ -48,6 +48,11 @@ RECT TileRect(const RECT& row, int side = kTileSide);
 RECT FitInto(int width, int height, const RECT& box);
 // The height of a row in the cover form from its measured height.
 int CoverRowHeight(int measured, int side = kTileSide);
+// Whether a row shows no tile of its own: an audio file right below another
+// whose picture is the same (their identities equal and not empty), so
+// that the tracks of an album show its cover once.
+bool SharesThePictureAbove(EExplorerTileKind kind, const std::wstring& identity, EExplorerTileKind aboveKind,
+                           const std::wstring& aboveIdentity);
 // Draws a packed DIB (40-byte header, bottom-up 24-bit rows) fitted into the
 // tile; false when the DIB is not one.
 bool DrawTilePicture(HDC dc, const RECT& tile, const std::vector<BYTE>& dib);
@@ -64,8 +69,11 @@ class IExplorerTileSource {
  public:
   virtual ~IExplorerTileSource() = default;
   // The tile of the file or folder as a packed 24-bit DIB no larger than
-  // side x side; false when it has none.
-  virtual bool LoadTile(const std::wstring& path, EExplorerTileKind kind, int side, std::vector<BYTE>& dib) = 0;
+  // side x side; false when it has none. `identity` names the picture where
+  // files share one (an album's cover: its cover id or its picture file),
+  // else stays empty.
+  virtual bool LoadTile(const std::wstring& path, EExplorerTileKind kind, int side, std::vector<BYTE>& dib,
+                        std::wstring& identity) = 0;
 };
 
 // The installed source (null: no tile has a picture); the program's is
@@ -90,7 +98,10 @@ class CExplorerTileLoader {
   // The tile's state; with eReady `dib` is its picture. A tile not asked for
   // yet is queued and answers eLoading. Without a source every tile is
   // eNone.
-  EState Find(const std::wstring& path, EExplorerTileKind kind, int side, std::vector<BYTE>* dib);
+  EState Find(const std::wstring& path, EExplorerTileKind kind, int side, std::vector<BYTE>* dib,
+             std::wstring* identity = nullptr);
+  // As Find, but a tile not asked for yet is not queued (eLoading).
+  EState Peek(const std::wstring& path, EExplorerTileKind kind, int side, std::wstring* identity);
   // The list shows another place: the queue is dropped, and so are the
   // pictures (a load under way is not kept).
   void Clear();
@@ -111,6 +122,7 @@ class CExplorerTileLoader {
   struct SEntry {
     EState state = EState::eLoading;
     std::vector<BYTE> dib;
+    std::wstring identity;
   };
   static std::wstring KeyOf(const std::wstring& path, EExplorerTileKind kind, int side);
   struct SRequest {

@@ -80,6 +80,27 @@ TEST(ExplorerTiles, APictureFitsItsTileKeepingItsAspect) {
   EXPECT_EQ(CoverRowHeight(90), 90);
 }
 
+TEST(ExplorerTiles, AnAlbumsNextTrackSharesTheCoverAboveIt) {
+  using K = EExplorerTileKind;
+  struct Case {
+    K kind;
+    const wchar_t* identity;
+    K above;
+    const wchar_t* aboveIdentity;
+    bool shares;
+  } cases[] = {
+      {K::eAudio, L"cover:7", K::eAudio, L"cover:7", true},
+      {K::eAudio, L"cover:7", K::eAudio, L"cover:8", false},
+      {K::eAudio, L"", K::eAudio, L"", false},  // no cover known: each its own
+      {K::eAudio, L"file:C:\\a\\folder.jpg", K::eAudio, L"file:C:\\a\\folder.jpg", true},
+      {K::ePicture, L"cover:7", K::eAudio, L"cover:7", false},  // pictures always show themselves
+      {K::eAudio, L"cover:7", K::eFolder, L"cover:7", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SharesThePictureAbove(c.kind, c.identity, c.above, c.aboveIdentity), c.shares)
+        << std::wstring(c.identity).size() << " " << static_cast<int>(c.kind);
+}
+
 TEST(ExplorerTiles, OnlyA24BitDibOfItsOwnSizeIsDrawn) {
   // A broken DIB (from a source gone wrong) must not be read past its end.
   auto dib = [](int width, int height, int bits, std::size_t cut) {
@@ -156,13 +177,16 @@ TEST(ExplorerTiles, EachRowAsksForTheTileOfItsKind) {
 // test lets it go.
 class HeldSource : public IExplorerTileSource {
  public:
-  bool LoadTile(const std::wstring& path, EExplorerTileKind kind, int side, std::vector<BYTE>& dib) override {
+  bool LoadTile(const std::wstring& path, EExplorerTileKind kind, int side, std::vector<BYTE>& dib,
+                std::wstring& identity) override {
     std::unique_lock<std::mutex> hold(lock);
     asked.push_back(path);
     wake.notify_all();
     wake.wait(hold, [this] { return released; });
     if (path.find(L"kaputt") != std::wstring::npos) throw std::runtime_error("broken file");
     if (path.find(L"ohne") != std::wstring::npos) return false;
+    // The tracks of one album share its cover.
+    if (path.find(L"Gleich") != std::wstring::npos) identity = L"cover:7";
     dib.assign(sizeof(BITMAPINFOHEADER) + 12, static_cast<BYTE>(side));
     (void)kind;
     return true;
@@ -311,6 +335,8 @@ class ExplorerCoverFormTest : public fileslist_test::ListFixture<CExplorerListBo
     fs::remove_all(root);
     fs::create_directories(root + "Album");
     for (const char* name : {"Lied.mp3", "Foto.jpg", "Grafik.png", "notiz.txt"}) std::ofstream(root + name) << "x";
+    for (const char* name : {"01 Gleich.mp3", "02 Gleich.mp3", "03 Gleich.mp3", "04 Anders.mp3"})
+      std::ofstream(root + "Album/" + name) << "x";
     folder = fileslist_test::Mapped(root);
     if (folder.back() != L'\\') folder += L'\\';
   }
@@ -399,8 +425,7 @@ TEST_F(ExplorerCoverFormTest, PaintingAsksForTheTilesOfTheRowsInViewAndWaitsForN
     std::sort(v.begin(), v.end());
     return v;
   };
-  EXPECT_EQ(sorted(source.asked),
-            sorted({folder + L"Album\\", folder + L"Foto.jpg", folder + L"Grafik.png"}));
+  EXPECT_EQ(sorted(source.asked), sorted({folder + L"Album\\", folder + L"Foto.jpg", folder + L"Grafik.png"}));
   // Scrolled into view, the song's row asks for its cover.
   COV_OVTLCViewItem* song = Row(L"Lied.mp3");
   ASSERT_NE(song, nullptr);
@@ -413,10 +438,41 @@ TEST_F(ExplorerCoverFormTest, PaintingAsksForTheTilesOfTheRowsInViewAndWaitsForN
   // for anew.
   ASSERT_TRUE(list->ChangeDirectory((folder + L"Album\\").c_str(), 0, nullptr));
   paint();
+  ASSERT_TRUE(list->GetTileLoader().WaitIdle(10000));
+  const std::size_t inAlbum = source.asked.size();
   ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
   paint();
   ASSERT_TRUE(list->GetTileLoader().WaitIdle(10000));
-  EXPECT_GT(source.asked.size(), 4u) << "the folder's tiles were not asked for again";
+  EXPECT_GT(source.asked.size(), inAlbum) << "the folder's tiles were not asked for again";
+}
+
+TEST_F(ExplorerCoverFormTest, AnAlbumsTracksShowItsCoverOnceTheNextOnesKeepTheirRoomEmpty) {
+  source.Release();
+  parent.MoveWindow(0, 0, 420, 640);
+  list->MoveWindow(0, 0, 400, 600);
+  list->SetViewMode(CJorvoBaseListbox::eModeDetailThumbs);
+  ASSERT_TRUE(list->ChangeDirectory((folder + L"Album\\").c_str(), 0, nullptr));
+  parent.ShowWindow(SW_SHOW);
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      ::RedrawWindow(parent.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      ASSERT_TRUE(list->GetTileLoader().WaitIdle(10000));
+      MSG m;
+      while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(settle());
+  struct Expected {
+    const wchar_t* name;
+    bool tall;
+  } rows[] = {{L"01 Gleich.mp3", true}, {L"02 Gleich.mp3", false}, {L"03 Gleich.mp3", false},
+              {L"04 Anders.mp3", true}};
+  for (const Expected& r : rows) {
+    COV_OVTLCViewItem* item = Row(r.name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(RowHeight(item) >= kTileSide + 4, r.tall) << RowHeight(item);
+    EXPECT_EQ(list->SharesTileAbove(item), !r.tall);
+  }
 }
 
 }  // namespace

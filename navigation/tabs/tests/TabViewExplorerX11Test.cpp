@@ -453,11 +453,12 @@ const Tile kTiles[] = {{"a Rot.jpg", RGB(220, 20, 20)},
 // tile is loaded, so the first paint shows what the GUI thread draws alone.
 class GatedTiles : public IExplorerTileSource {
  public:
-  bool LoadTile(const std::wstring& path, EExplorerTileKind kind, int side, std::vector<BYTE>& dib) override {
+  bool LoadTile(const std::wstring& path, EExplorerTileKind kind, int side, std::vector<BYTE>& dib,
+                std::wstring& identity) override {
     std::unique_lock<std::mutex> hold(lock);
     wake.wait(hold, [this] { return open; });
     hold.unlock();
-    return pictures.LoadTile(path, kind, side, dib);
+    return pictures.LoadTile(path, kind, side, dib, identity);
   }
   void Open() {
     std::lock_guard<std::mutex> hold(lock);
