@@ -179,7 +179,8 @@ TEST(Workflow, TheExplorersFilesAreDeletedMovedAndPutOnAPlaylist) {
 // a short yellow film and a folder with a magenta folder picture; a click on
 // "Cover" shows every row with its picture in a tile at its left (none of
 // the colours is on the screen in the list form before); a click on a tile
-// selects its row and End brings the last row, the film, into view.
+// selects its row and End brings the last row, the film, into view; a
+// right click on its tile opens the row's menu.
 TEST(Workflow, TheExplorersCoverFormShowsEachFilesPicture) {
   Session s("explorer-tiles");
   const std::string music = s.Home() + "/Music/";
@@ -250,6 +251,21 @@ TEST(Workflow, TheExplorersCoverFormShowsEachFilesPicture) {
     yellow = share(Screenshot("explorer-tiles-end"), colours[3]);
   }
   EXPECT_GT(yellow, 1500) << names[3] << " shows no picture";
+  // A right click on the film's tile opens the row's menu, as in the list
+  // form.
+  const sonvera::testing::ScreenPicture end = Screenshot("explorer-tiles-end");
+  x = y = n = 0;
+  for (int py = list.y; py < list.Bottom(); ++py)
+    for (int px = list.x; px < list.Right(); ++px)
+      if (sonvera::testing::ColourDistance(end.At(px, py), colours[3]) <= 40) x += px, y += py, ++n;
+  ASSERT_GT(n, 1500);
+  const std::vector<Window> windows = ShownWindows();
+  RightClick(static_cast<int>(x / n), static_cast<int>(y / n));
+  const std::optional<Window> menu = WaitForNewUntitled(windows, 60, 40, 5000);
+  Screenshot("explorer-tiles-menu");
+  EXPECT_TRUE(menu) << "the film's row opened no menu";
+  Key("Escape");
+  Pause(500);
   EXPECT_EQ(0u, s.Close());
 }
 
