@@ -679,4 +679,81 @@ TEST(TabViewExplorerX11, TheCoverFormShowsEachFilesPictureInItsTile) {
   fs::remove_all(root);
 }
 
+// The colour of the middle pixel of a packed 24-bit DIB.
+COLORREF MiddleOf(const std::vector<BYTE>& dib) {
+  const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+  const std::size_t stride = (static_cast<std::size_t>(h->biWidth) * 3 + 3) & ~static_cast<std::size_t>(3);
+  const BYTE* p = dib.data() + sizeof(BITMAPINFOHEADER) + stride * static_cast<std::size_t>(h->biHeight / 2) +
+                  static_cast<std::size_t>(h->biWidth / 2) * 3;
+  return RGB(p[2], p[1], p[0]);
+}
+
+bool Near(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= 40 && std::abs(GetGValue(a) - GetGValue(b)) <= 40 &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= 40;
+}
+
+// The program's tile source, file by file: each kind's picture fitted into
+// the tile (its colour in the middle, its aspect kept), an album track's
+// identity its picture's, and nothing for what has no picture.
+TEST(ExplorerTilePictures, EachKindGivesItsPictureFittedIntoTheTile) {
+  ::OleInitialize(nullptr);
+  static fileslist_test::IniFactory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  const std::string root = fileslist_test::Folder() + "explorer-tile-pictures/";
+  ASSERT_NO_FATAL_FAILURE(MakeCoverFolder(root));
+  fs::create_directories(root + "leer");
+  std::ofstream(root + "kaputt.avi") << "kein Film";
+  ASSERT_NO_FATAL_FAILURE(Make({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", root + "tone.wav", "synth", "0.3",
+                                "sine", "440"}));
+  ASSERT_NO_FATAL_FAILURE(Make({"lame", "--quiet", "-b", "128", root + "tone.wav", root + "leer/ohne Cover.mp3"}));
+  COvID3v2Core tags(sonvera::win32::HostToMappedPath(std::string(SONVERA_TEST_PROGRAM_DIR) + "/OvID3v2.dll").c_str());
+  ASSERT_TRUE(tags.IsAvailable());
+  CCoverCache::SetId3Core(&tags);
+  std::wstring folder = fileslist_test::Mapped(root);
+  if (folder.back() != L'\\') folder += L'\\';
+  CExplorerTilePictures source;
+  struct Case {
+    const char* name;
+    EExplorerTileKind kind;
+    COLORREF colour;
+    int width, height;  // 0: no picture
+    bool identity;
+  } cases[] = {
+      {"a Rot.jpg", EExplorerTileKind::ePicture, RGB(220, 20, 20), 64, 48, false},
+      {"b Gruen.png", EExplorerTileKind::ePicture, RGB(20, 200, 30), 48, 64, false},
+      {"c Blau.mp3", EExplorerTileKind::eAudio, RGB(20, 40, 230), 64, 64, true},
+      {"d Gelb.avi", EExplorerTileKind::eVideo, RGB(230, 230, 20), 64, 48, false},
+      {"e Ordner\\", EExplorerTileKind::eFolder, RGB(220, 30, 220), 64, 64, false},
+      // (beside the pictures above it would take one as its folder's)
+      {"leer\\ohne Cover.mp3", EExplorerTileKind::eAudio, 0, 0, 0, false},
+      {"kaputt.avi", EExplorerTileKind::eVideo, 0, 0, 0, false},
+      {"leer\\", EExplorerTileKind::eFolder, 0, 0, 0, false},
+      {"fehlt.jpg", EExplorerTileKind::ePicture, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> dib;
+    std::wstring identity;
+    const bool loaded = source.LoadTile(folder + sonvera::win32::Utf8ToWide(c.name), c.kind, 64, dib, identity);
+    ASSERT_EQ(loaded, c.width > 0);
+    EXPECT_EQ(!identity.empty(), c.identity);
+    if (!loaded) continue;
+    ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER));
+    const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+    EXPECT_EQ(h->biBitCount, 24);
+    EXPECT_NEAR(h->biWidth, c.width, 1);
+    EXPECT_NEAR(h->biHeight, c.height, 1);
+    EXPECT_TRUE(Near(MiddleOf(dib), c.colour)) << std::hex << MiddleOf(dib);
+  }
+  // A folder's picture: the front or cover picture among several.
+  std::ofstream(root + "e Ordner/b.jpg") << "x";
+  std::ofstream(root + "e Ordner/z Front.png") << "x";
+  EXPECT_EQ(CExplorerTilePictures::FolderPictureOf(folder + L"e Ordner"), folder + L"e Ordner\\z Front.png");
+  EXPECT_EQ(CExplorerTilePictures::FolderPictureOf(folder + L"leer\\"), L"");
+  CCoverCache::DestroyInstance();
+  CCoverCache::SetId3Core(nullptr);
+  fs::remove_all(root);
+}
+
 }  // namespace
