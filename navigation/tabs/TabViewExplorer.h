@@ -2,7 +2,8 @@
 // CTabViewExplorer: the tab page that shows the file system through the
 // explorer list (list id 2950): the start folder when a node opens the
 // page, the desktop tree (list id 2957) on the left, a parent-folder
-// button, three view forms (list, cover, details) and a status line with
+// button, three view forms (list, cover: every row with its picture in a
+// tile, details) and a status line with
 // the folder and its counts. The folder chosen in the tree is shown in the
 // list, and the tree follows every folder the list moves to. Every folder the list
 // moves to is recorded in the main window's history as a
