@@ -41,6 +41,7 @@
 #include "maintenance/DatabaseHandler.h"
 #include "maintenance/LibraryAnalysisHost.h"
 #include "maintenance/LibraryStatistics.h"
+#include "maintenance/LibraryValueSource.h"
 #include "mainwindow/EffectsWindowSeam.h"
 #include "mainwindow/ContentViewProgramHost.h"
 #include "mainwindow/FileCoverTip.h"
@@ -92,8 +93,24 @@
 #include "playlists/views/PLVCore.h"
 #include "webradio/recording/JobWebRadio.h"
 #include "webradio/streams/StreamDecoder.h"
+#include "images/OVC3Objects.h"
 
 namespace {
+
+// The picture cache's containers of a folder the library excludes are not
+// used any more (and used again when it is taken back).
+void TellPictureCacheFolderState(const wchar_t* folder, unsigned driveType, DWORD serial, bool excluded) {
+  struct CFolderEntry : COVC3Directory {
+    CFolderEntry(const OvPath& path, unsigned type, DWORD volume) : COVC3Directory(path, 0, type, volume) {
+      TakePair(0);
+    }
+  };
+  std::wstring path = folder != nullptr ? folder : L"";
+  if (path.empty()) return;
+  if (path.back() != L'\\') path += L'\\';
+  CFolderEntry entry(OvPath(path.c_str()), driveType, serial);
+  entry.SetUnusable(excluded);
+}
 
 // What the start-up connected, taken apart again at the end (the main
 // window last).
@@ -121,6 +138,8 @@ void RemoveProgramConnections() {
   RemoveMasterEffect();
   CRenameEx::SetCategorySource(nullptr);
   CDatabaseHandler::SetFileChangeNotice(nullptr);
+  CDatabaseHandler::SetFolderStateNotice(nullptr);
+  RemoveLibraryValueSource();
   RemoveLibraryAnalysisHost();
   RemoveDatabaseHandler();
   RemoveFileInfoLibrary();
@@ -291,6 +310,11 @@ int main(int argc, char** argv) {
   CDatabaseHandler::SetOpenFailureReport([](HRESULT code) { ReportLibraryError(code, nullptr, nullptr); });
   // The views hear of the library's changed records (favourites).
   CDatabaseHandler::SetFileChangeNotice(&CRaradaDoDlg::PostFileChange);
+  // The picture cache follows the folders the library excludes.
+  CDatabaseHandler::SetFolderStateNotice(&TellPictureCacheFolderState);
+  // The edit fields' auto-completion and the tag tools' pattern guess know
+  // the library's artists, albums and genres.
+  InstallLibraryValueSource();
   SetCRMSurveySource(GetLibrarySurveySource());  // the survey's library figures
   // The rename masks' categories are the library's.
   CRenameEx::SetCategorySource(&ProgramLibraryCategories);

@@ -15,6 +15,7 @@
 #include "database/FavouriteSongEntry.h"
 #include "database/Read.h"
 #include "foundation/OvPath.h"
+#include "appgui/InformationDlg.h"
 #include "maintenance/DBErrorWizardDlg.h"
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
@@ -589,14 +590,26 @@ namespace {
 void OnFoundAgain(const CFileInfo& before, const CFileInfo& after) {
   CDatabaseHandler::GetInstance().FollowFoundFile(before, after);
 }
+
+bool OnMissingFileRemoved(const CFileInfo& record) { return CDatabaseHandler::GetInstance().ForgetMissingFile(record); }
+
+// The program's message box: an answer the user asked to keep ("don't ask
+// again") is given again without the box.
+int ProgramQuestion(const wchar_t* text, UINT type, UINT key, int level) {
+  return CBaseInformationDlg<>::ShowFromAnyThread(text, key, type, level, nullptr, nullptr);
+}
 }  // namespace
 
 void InstallDatabaseHandler() {
   SetFileInfoLibrary(&CDatabaseHandler::GetInstance());
   COrvelFM::SetMovedFileNotice(&OnFoundAgain);
+  COrvelFM::SetMissingFileRemoval(&OnMissingFileRemoved);
+  CDatabaseHandler::SetQuestion(&ProgramQuestion);
 }
 
 void RemoveDatabaseHandler() {
+  CDatabaseHandler::SetQuestion(nullptr);
+  COrvelFM::SetMissingFileRemoval(nullptr);
   COrvelFM::SetMovedFileNotice(nullptr);
   if (GetFileInfoLibrary() == &CDatabaseHandler::GetInstance()) SetFileInfoLibrary(nullptr);
 }

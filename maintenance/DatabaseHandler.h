@@ -242,6 +242,17 @@ class CDatabaseHandler : public IFileInfoLibrary {
   // library is to keep it; a No excludes the folder (silently). True
   // unless the answer was No.
   bool AskIncludeFolder(const CFileInfo& folderRecord);
+  // A record whose file the user removed in the missing-file window: the
+  // library forgets the file and, unless it lay on a removable disk or a
+  // disc, the other entries of its folder whose files are gone are offered
+  // for removal as well (RemoveMissingFiles). False when the library could
+  // not be told.
+  bool ForgetMissingFile(const CFileInfo& record);
+  // Where the picture cache hears that a folder was excluded from the
+  // library (true) or taken back (false): the folder path, its drive type
+  // and volume serial; none by default.
+  using FolderStateNotice = void (*)(const wchar_t* folder, unsigned driveType, DWORD serial, bool excluded);
+  static void SetFolderStateNotice(FolderStateNotice notice);
 
   // ---- favourites ----
   // The favourite entry of the file (the engine's result; it fails when the

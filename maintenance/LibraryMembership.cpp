@@ -75,6 +75,15 @@ int DefaultQuestion(const wchar_t* text, UINT type, UINT key, int level) {
 }
 
 CDatabaseHandler::Question g_question = &DefaultQuestion;
+CDatabaseHandler::FolderStateNotice g_folderStateNotice = nullptr;
+
+// The picture cache's entry of the folder learns whether the library
+// keeps it.
+void TellFolderState(const std::wstring& folder, const CFileInfo& record, bool excluded) {
+  if (g_folderStateNotice != nullptr)
+    g_folderStateNotice(folder.c_str(), static_cast<unsigned>(record.GetDriveType()), record.GetSerialNumber(),
+                        excluded);
+}
 
 std::wstring LoadText(UINT id, const wchar_t* fallback) {
   CString text;
@@ -193,6 +202,8 @@ TOVDBPtr<IOVDBCondition> TreeCondition(const std::wstring& folderBelowRoot, int 
 }
 
 }  // namespace
+
+void CDatabaseHandler::SetFolderStateNotice(FolderStateNotice notice) { g_folderStateNotice = notice; }
 
 CDatabaseHandler::Question CDatabaseHandler::SetQuestion(Question question) {
   Question old = g_question;
@@ -385,6 +396,7 @@ bool CDatabaseHandler::SetFolderExcluded(const CFileInfo& folderRecord, bool exc
           result = up->Commit();
         }
         if (result >= 0) {
+          TellFolderState(ancestor, folderRecord, false);
           Notice(ancestor.c_str(), ancestor.c_str(), 0);
           // The folder itself can be stored now.
           TOVDBPtr<IOVDBDirectory> again;
@@ -401,6 +413,7 @@ bool CDatabaseHandler::SetFolderExcluded(const CFileInfo& folderRecord, bool exc
     }
   }
   Notice(folder.c_str(), folder.c_str(), 0);
+  if (result >= 0) TellFolderState(folder, folderRecord, exclude);
   if (result < 0) {
     CLogEntry(2) << L"CDatabaseHandler::SetFolderExcluded: \"" << folder.c_str() << L"\" ("
                  << static_cast<unsigned>(result) << L")";
@@ -432,4 +445,21 @@ bool CDatabaseHandler::AskIncludeFolder(const CFileInfo& folderRecord) {
   }
   SetFolderExcluded(folderRecord, answer == IDNO, true);
   return answer != IDNO;
+}
+
+bool CDatabaseHandler::ForgetMissingFile(const CFileInfo& record) {
+  if (record.IsFolder() || !EnsureOpen()) return false;
+  const std::wstring path = static_cast<const wchar_t*>(record.GetPath().ToString());
+  if (path.empty()) return false;
+  const HRESULT result = ovdba::LocalFileChange(path.c_str(), nullptr, ovdbfcMove);
+  if (result < 0) {
+    CLogEntry(2) << L"CDatabaseHandler::ForgetMissingFile: \"" << path.c_str() << L"\" ("
+                 << static_cast<unsigned>(result) << L")";
+    return false;
+  }
+  // A disk or disc that is not in its drive has no folder to compare with.
+  if (record.IsRemovableDrive()) return true;
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash != std::wstring::npos && slash > 0) RemoveMissingFiles(path.substr(0, slash + 1).c_str());
+  return true;
 }

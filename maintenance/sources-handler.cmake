@@ -1,5 +1,5 @@
 # The program's handle on the library: opening, conditions, record reads.
-list(APPEND maintenance_sources DatabaseHandler.cpp LibraryMembership.cpp LibraryAnalysisMarks.cpp)
+list(APPEND maintenance_sources DatabaseHandler.cpp LibraryMembership.cpp LibraryAnalysisMarks.cpp LibraryValueSource.cpp)
 list(APPEND maintenance_link_deps database scanning config foundation)
 # The handler on the engine's own private server, beside isql-fb's rows.
 sonvera_tests(maintenance_handler_tests ONE_PROCESS TIMEOUT 600

@@ -505,9 +505,11 @@ bool COrvelFM::FindMovedFile(const wchar_t* folder, const OvString& fileName, Ov
 
 namespace {
 COrvelFM::MovedFileNotice g_movedFileNotice = nullptr;
+COrvelFM::MissingFileRemoval g_missingFileRemoval = nullptr;
 }  // namespace
 
 void COrvelFM::SetMovedFileNotice(MovedFileNotice notice) { g_movedFileNotice = notice; }
+void COrvelFM::SetMissingFileRemoval(MissingFileRemoval removal) { g_missingFileRemoval = removal; }
 
 void COrvelFM::TakeFoundPath(CFileInfo* record, const OvString& path) {
   const CFileInfo before(*record);
@@ -553,6 +555,9 @@ int COrvelFM::HandleMissingFile(CFileInfo* record, OvString& found, const wchar_
     case IFileOpenPrompts::eMissingFound:
       return 0;
     case IFileOpenPrompts::eMissingRemoved:
+      // The library forgets the file (and offers the other gone files of
+      // its folder) before the caller hears that it was removed.
+      if (g_missingFileRemoval != nullptr) g_missingFileRemoval(*record);
       m_pPrompts->FileRemoved(record->GetPath().ToString());
       return 2;
     default:

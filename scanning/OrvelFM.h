@@ -197,6 +197,10 @@ class COrvelFM : public media_detail::COrvelFM {
   // and at its new place), on the GUI thread; none by default.
   using MovedFileNotice = void (*)(const CFileInfo& before, const CFileInfo& after);
   static void SetMovedFileNotice(MovedFileNotice notice);
+  // Where a record whose file the user removed in the missing-file window
+  // is told (the library forgets it), on the GUI thread; none by default.
+  using MissingFileRemoval = bool (*)(const CFileInfo& record);
+  static void SetMissingFileRemoval(MissingFileRemoval removal);
   bool AskForMissingVolume(CFileInfo* record);
   bool ReconnectNetworkDrive(CFileInfo* record);
   static void FormatMissingVolumeText(const CFileInfo* record, OvOSAL::OvString& out);

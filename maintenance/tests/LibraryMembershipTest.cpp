@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "database/DBAccessMap.h"
 #include "database/Directory.h"
 #include "database/Errors.h"
+#include "database/FileSysChange.h"
 #include "database/Write.h"
 #include "maintenance/DatabaseHandler.h"
 #include "media/FileInfo.h"
@@ -27,6 +29,11 @@
 #include "platform/win32/files/PathMapping.h"
 #include "scanning/LibraryExtensions.h"
 #include "maintenance/tests/PrivateServerEnvironment.h"
+#include "appgui/InformationDlg.h"
+#include "maintenance/LibraryValueSource.h"
+#include "platform/mfc/WinApp.h"
+#include "scanning/FileOpenPrompts.h"
+#include "scanning/OrvelFM.h"
 
 using sonvera::testing::RunTool;
 using sonvera::win32::HostToMappedPath;
@@ -569,6 +576,236 @@ TEST_F(LibraryMembership, TheSongKeyOfAnAnalysedTitleIsItsIdPlusOne) {
     EXPECT_EQ(record.GetAnalysisState(), stream != 0 ? 2 : 1) << name;
     EXPECT_EQ(record.GetFileID(), id);
   }
+}
+
+
+// The file manager's prompts of a test: the missing-file window answers
+// "Titel entfernen".
+class RemovingPrompts : public IFileOpenPrompts {
+ public:
+  bool IsScreenMode() override { return false; }
+  bool IsGuiThread() override { return true; }
+  int MessageBox(const OvOSAL::OvString&, UINT) override { return IDCANCEL; }
+  int RunMissingFileDialog(CFileInfo&, const wchar_t*, OvOSAL::OvString&) override { return eMissingRemoved; }
+  void FileRemoved(const OvOSAL::OvString& path) override { removed.push_back(static_cast<const wchar_t*>(path)); }
+  std::vector<std::wstring> removed;
+};
+
+// The program's handler installed for one test, with the test's question.
+class InstalledHandler {
+ public:
+  explicit InstalledHandler(CDatabaseHandler::Question question) {
+    InstallDatabaseHandler();
+    if (question != nullptr) CDatabaseHandler::SetQuestion(question);
+  }
+  ~InstalledHandler() {
+    RemoveDatabaseHandler();
+    CDatabaseHandler::SetQuestion(&Answer);
+  }
+};
+
+// The user removes a title whose file is gone in the missing-file window:
+// the library forgets it and offers the other gone files of its folder
+// (Yes removes them, No keeps them); on a removable disk or a disc only the
+// title goes and nothing is asked.
+TEST_F(LibraryMembership, ATitleRemovedInTheMissingFileWindowLeavesTheLibraryWithItsFolder) {
+  struct Case {
+    const char* name;
+    DWORD driveType;
+    int answer;
+    bool asked;
+    bool othersGone;
+  };
+  for (const Case& c : {Case{"RemovedYes", 3, IDYES, true, true}, Case{"RemovedNo", 3, IDNO, true, false},
+                        Case{"RemovedDisc", 5, IDYES, false, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string prefix = std::string(c.name) + " ";
+    const fs::path root = fs::path(sonvera::testing::TestRoot()) / "membership" / c.name;
+    MakeLibrary(root, prefix, {"Played.mp3", "Other.mp3", "Stays.mp3"});
+    CFileInfo record;
+    ASSERT_TRUE(CDatabaseHandler::GetInstance().LoadFileInfoByPath(
+        HostToMappedPath((root / "Played.mp3").string()).c_str(), record));
+    record.SetDriveType(c.driveType);
+    fs::remove(root / "Played.mp3");
+    fs::remove(root / "Other.mp3");
+    g_asked.clear();
+    g_keys.clear();
+    g_answers = {c.answer};
+
+    InstalledHandler installed(&Answer);
+    RemovingPrompts prompts;
+    COrvelFM manager;
+    manager.SetPrompts(&prompts);
+    OvOSAL::OvString found;
+    EXPECT_EQ(manager.HandleMissingFile(&record, found, nullptr), 2);
+    EXPECT_EQ(prompts.removed.size(), 1u);
+
+    const auto rows = RowsByTitle(prefix);
+    EXPECT_EQ(rows.count(prefix + "Played"), 0u) << "the removed title stayed in the library";
+    EXPECT_EQ(rows.count(prefix + "Stays"), 1u);
+    EXPECT_EQ(rows.count(prefix + "Other"), c.othersGone ? 0u : 1u);
+    ASSERT_EQ(g_asked.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(g_asked[0].rfind(L"Es gibt noch 1 Datenbankeintr\u00e4ge", 0), 0u) << g_asked[0];
+      EXPECT_EQ(g_keys[0], 62118u);
+    }
+  }
+}
+
+// The program's application object on this thread, as the message box
+// finds it in the program.
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp(L"Sonvera") {
+    m_nThreadID = ::GetCurrentThreadId();
+    m_hThread = ::GetCurrentThread();
+  }
+};
+
+// With the program's handler installed, its questions go to the program's
+// message box: an answer the user kept ("don't ask again") for 62118 is
+// given again without a box.
+TEST_F(LibraryMembership, TheProgramsBoxGivesTheKeptAnswerOfTheMissingFilesQuestion) {
+  const std::string prefix = "KeptAnswer ";
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / "membership" / "KeptAnswer";
+  MakeLibrary(root, prefix, {"Gone.mp3", "Stays.mp3"});
+  fs::remove(root / "Gone.mp3");
+  static TestApp* app = new TestApp;
+  (void)app;
+  CBaseInformationDlg<>::CreateStoredAnswers();
+  CBaseInformationDlg<>::StoreAnswer(62118, IDYES);
+  {
+    InstalledHandler installed(nullptr);
+    EXPECT_EQ(CDatabaseHandler::GetInstance().RemoveMissingFiles((HostToMappedPath(root.string()) + L"\\").c_str()), 1);
+  }
+  CBaseInformationDlg<>::DestroyStoredAnswers();
+  const auto rows = RowsByTitle(prefix);
+  EXPECT_EQ(rows.count(prefix + "Gone"), 0u);
+  EXPECT_EQ(rows.count(prefix + "Stays"), 1u);
+}
+
+// The picture cache hears of a folder excluded and taken back, with the
+// folder's drive type and serial; a cancelled warning tells it nothing.
+TEST_F(LibraryMembership, ThePictureCacheHearsOfAnExcludedFolder) {
+  struct Told {
+    std::wstring folder;
+    unsigned driveType;
+    DWORD serial;
+    bool excluded;
+  };
+  static std::vector<Told> told;
+  told.clear();
+  CDatabaseHandler::SetFolderStateNotice([](const wchar_t* folder, unsigned driveType, DWORD serial, bool excluded) {
+    told.push_back({folder, driveType, serial, excluded});
+  });
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / "membership" / "Pictures";
+  fs::remove_all(root);
+  fs::create_directories(root / "Folder");
+  CFileInfo record = FolderRecord(root / "Folder");
+  record.SetSerialNumber(0x1234abcd);
+  CDatabaseHandler& handler = CDatabaseHandler::GetInstance();
+  g_answers = {IDCANCEL};
+  EXPECT_FALSE(handler.SetFolderExcluded(record, true, false));
+  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(handler.SetFolderExcluded(record, true, true));
+  EXPECT_TRUE(handler.SetFolderExcluded(record, false, true));
+  CDatabaseHandler::SetFolderStateNotice(nullptr);
+  ASSERT_EQ(told.size(), 2u);
+  const std::wstring folder = HostToMappedPath((root / "Folder").string());
+  for (size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].folder, folder);
+    EXPECT_EQ(told[i].driveType, 3u);
+    EXPECT_EQ(told[i].serial, 0x1234abcdu);
+  }
+  EXPECT_TRUE(told[0].excluded);
+  EXPECT_FALSE(told[1].excluded);
+}
+
+}  // namespace
+
+namespace {
+
+// A library row with its tag texts (empty: none), hidden when asked.
+HRESULT WriteTagged(const std::wstring& path, const wchar_t* artist, const wchar_t* album, const wchar_t* genre,
+                    bool hidden) {
+  ovdba::TOVDBPtr<ovdba::IOVDBWrite> write;
+  if (ovdba::IOVDBWrite::Construct(&write) != 0 || !write) return ovdba::OVDB_E_OUTOFMEMORY;
+  const LONGLONG written = 128835000000000000LL;
+  write->SetPath(path.c_str());
+  write->SetLastWriteTime(&written);
+  write->SetFilesize(4096);
+  write->SetTitle(L"Known value");
+  if (*artist) write->SetArtist(artist);
+  if (*album) write->SetAlbum(album);
+  if (*genre) write->SetGenre(genre);
+  HRESULT result = write->Execute();
+  if (result == 0) result = write->Commit();
+  if (result == 0 && hidden) CDatabaseHandler::GetInstance().HideFolder(path.substr(0, path.rfind(L'\\') + 1).c_str(), true);
+  return result;
+}
+
+std::vector<std::wstring> Texts(CLibraryValueSource& source, int list) {
+  std::vector<COvACValue> values;
+  EXPECT_TRUE(source.CopyFilterValues(list, values));
+  std::vector<std::wstring> texts;
+  for (const COvACValue& value : values) {
+    EXPECT_GT(value.count, 0u);
+    texts.emplace_back(static_cast<const wchar_t*>(value.text));
+  }
+  return texts;
+}
+
+bool Has(const std::vector<std::wstring>& texts, const std::wstring& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The library's artists, albums and genres as the auto-completion reads
+// them: each distinct value once, in its own list, texts with quotes and
+// umlauts as they are, nothing of a hidden folder; read once while the
+// library stays as it is, and again once it changed.
+TEST_F(LibraryMembership, TheValueSourceGivesTheLibrarysDistinctValuesAndFollowsItsChanges) {
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / "membership" / "Values";
+  fs::remove_all(root);
+  auto place = [&](const std::string& name) {
+    fs::create_directories((root / name).parent_path());
+    std::ofstream(root / name, std::ios::binary) << std::string(4096, 'v');
+    return HostToMappedPath((root / name).string());
+  };
+  ASSERT_EQ(WriteTagged(place("a.mp3"), L"Known Artist", L"First Album", L"Krautrock", false), 0);
+  ASSERT_EQ(WriteTagged(place("b.mp3"), L"Known Artist", L"O'Brien's \u00c4ra", L"Krautrock", false), 0);
+  ASSERT_EQ(WriteTagged(place("c.mp3"), L"", L"", L"", false), 0);
+  ASSERT_EQ(WriteTagged(place("Hidden/d.mp3"), L"Hidden Artist", L"Hidden Album", L"Hidden Genre", true), 0);
+
+  CLibraryValueSource source;
+  std::vector<COvACValue> none;
+  EXPECT_FALSE(source.CopyFilterValues(3, none));
+  EXPECT_FALSE(source.CopyFilterValues(-1, none));
+  const auto artists = Texts(source, CLibraryValueSource::eArtists);
+  EXPECT_EQ(std::count(artists.begin(), artists.end(), L"Known Artist"), 1);
+  EXPECT_FALSE(Has(artists, L"Hidden Artist"));
+  EXPECT_FALSE(Has(artists, L"Krautrock"));
+  EXPECT_FALSE(Has(artists, L""));
+  const auto albums = Texts(source, CLibraryValueSource::eAlbums);
+  EXPECT_TRUE(Has(albums, L"First Album"));
+  EXPECT_TRUE(Has(albums, L"O'Brien's \u00c4ra"));
+  EXPECT_FALSE(Has(albums, L"Hidden Album"));
+  const auto genres = Texts(source, CLibraryValueSource::eGenres);
+  EXPECT_EQ(std::count(genres.begin(), genres.end(), L"Krautrock"), 1);
+  EXPECT_FALSE(Has(genres, L"Known Artist"));
+  EXPECT_EQ(source.GetReadCount(), 1) << "the lists were read again without a change";
+
+  // A new artist appears once the stamp is checked again.
+  ASSERT_EQ(WriteTagged(place("e.mp3"), L"Late Artist", L"", L"", false), 0);
+  Sleep(CLibraryValueSource::kStampCheckMs + 100);
+  EXPECT_TRUE(Has(Texts(source, CLibraryValueSource::eArtists), L"Late Artist"));
+  EXPECT_EQ(source.GetReadCount(), 2);
+  Sleep(CLibraryValueSource::kStampCheckMs + 100);
+  Texts(source, CLibraryValueSource::eArtists);
+  EXPECT_EQ(source.GetReadCount(), 2) << "an unchanged library was read again";
+  // A removed row takes its value along.
+  ASSERT_GE(ovdba::LocalFileChange(place("e.mp3").c_str(), nullptr, ovdba::ovdbfcMove), 0);
+  Sleep(CLibraryValueSource::kStampCheckMs + 100);
+  EXPECT_FALSE(Has(Texts(source, CLibraryValueSource::eArtists), L"Late Artist"));
 }
 
 }  // namespace

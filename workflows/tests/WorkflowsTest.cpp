@@ -1705,6 +1705,58 @@ TEST(Workflow, TagsFromTheFileNamesOfUntaggedTitles) {
   EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title = 'Zweiter Glanz';"));
 }
 
+// Untagged titles named after an artist the library knows from another
+// album ("01 - Bruno Kalt - Erster Schein.mp3"): the tags-from-file-names
+// dialog opened from their item menu proposes the artist column by itself,
+// and "Übernehmen" writes it (python3-mutagen reads it back).
+TEST(Workflow, TagsFromFileNamesProposeAnArtistTheLibraryKnows) {
+  Session s("tagnames-known");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
+  const auto stripped = sonvera::testing::RunTool(
+      {"/usr/bin/python3", "-c",
+       "import os, sys\nfrom mutagen.id3 import ID3\n"
+       "for n in sorted(os.listdir(sys.argv[1])):\n"
+       "    if not n.endswith('.mp3'): continue\n"
+       "    p = os.path.join(sys.argv[1], n)\n"
+       "    ID3(p).delete(p)\n"
+       "    os.rename(p, os.path.join(sys.argv[1], n[:5] + 'Bruno Kalt - ' + n[5:]))\n",
+       album});
+  ASSERT_EQ(0, stripped.exitCode) << stripped.out << stripped.err;
+  const std::string first = album + "01 - Bruno Kalt - Erster Schein.mp3";
+  ASSERT_TRUE(fs::exists(first));
+  ASSERT_EQ(std::string::npos, Tags(first).find("artist=")) << Tags(first);
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(ListShows(s, kTitles, "tagnames-known-library")) << "the list does not show the imported titles";
+  const Point top = ListRowPoint(s, 0), fourth = ListRowPoint(s, 3);
+  Click(top.x, top.y);
+  Click(fourth.x, fourth.y, "shift");
+  const std::vector<Window> before = ShownWindows();
+  RightClick(top.x, top.y);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "no item menu";
+  Key("Down", 10);
+  Key("Right");
+  Key("Return");
+  std::optional<Window> dialog = WaitForWindow("Titel-Info aus Dateinamen erstellen", 10000);
+  ASSERT_TRUE(dialog) << "no tags-from-file-names dialog";
+  Pause(1000);
+  Screenshot("tagnames-known-dialog");
+  // Nothing assigned by hand: "Übernehmen" writes what the dialog proposed.
+  const DialogLayout layout{520, 300};
+  ClickItem(*dialog, layout, 407, 279, 50, 14);
+  ASSERT_TRUE(WaitForWindowGone("Titel-Info aus Dateinamen erstellen", 15000)) << "Übernehmen did not close";
+  std::string tags;
+  for (int i = 0; i < 50 && tags.find("artist=") == std::string::npos; ++i) {
+    Pause(200);
+    tags = Tags(first);
+  }
+  EXPECT_NE(std::string::npos, tags.find("artist=Bruno Kalt\n")) << tags;
+  EXPECT_NE(std::string::npos, tags.find("tracknumber=1")) << tags;
+  EXPECT_NE(std::string::npos, Tags(album + "04 - Bruno Kalt - Vierte Stunde.mp3").find("artist=Bruno Kalt\n"));
+  EXPECT_EQ(0u, s.Close());
+}
+
 TEST(Workflow, TheEmptyTagMarkerOfAnUntaggedTitleOpensTagsFromFileNames) {
   Session s("emptytag");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
