@@ -1484,6 +1484,43 @@ TEST(Workflow, TagsEditedInTheFileInformationDialog) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The artist field of the file information dialog suggests the artists
+// the library knows while it is typed into: "Bru" brings a pop-up under the
+// field; "Abbrechen" leaves the file as it was.
+TEST(Workflow, TheArtistFieldSuggestsTheArtistsOfTheLibrary) {
+  Session s("tags-suggest");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "tags-suggest"));
+  const Point first = ListRowPoint(s, 0);
+  const std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(ItemMenu(first.x, first.y, 0));
+  Key("End");
+  Key("Return");  // "Eigenschaften (Titel-Info) bearbeiten..."
+  std::optional<Window> info = WaitForNewDialog(s, before);
+  ASSERT_TRUE(info) << "no file information dialog";
+  const DialogLayout layout{.width = 285, .height = 300, .captionBar = kCaptionBar};
+  const Point artist = layout.At(*info, 124, 89);
+  Click(artist.x, artist.y);
+  Key("End");
+  Key("shift+Home");
+  Type("Bru");
+  // The pop-up is a white band right below the field, over the dark album
+  // field; without suggestions no row there is white.
+  bool shown = false;
+  for (int i = 0; i < 20 && !shown; ++i) {
+    Pause(250);
+    const sonvera::testing::ScreenPicture picture = Screenshot("tags-suggest-popup");
+    for (int y = artist.y + 5; y < artist.y + 40 && !shown; ++y)
+      shown = ColourShare(picture, Rect{artist.x - 20, y, 120, 1}, 255, 255, 255) > 0.8;
+  }
+  ASSERT_TRUE(shown) << "no suggestions under the artist field";
+  Key("Escape");
+  ClickItem(*info, layout, 230, 280, 50, 14);  // "Abbrechen"
+  ASSERT_TRUE(WaitForWindowGone(info->title, 10000)) << "Abbrechen did not close the dialog";
+  const std::string file = s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3";
+  EXPECT_NE(std::string::npos, Tags(file).find("artist=Anna Berg\n")) << Tags(file);
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The first "ID3-Erweiterung" tab of the file information dialog: what is
 // typed into its first field ("Inhaltsgruppen - Beschreibung:", the frame
 // "TIT1") reaches the file's ID3v2 tag on OK, as mutagen reads it; the
