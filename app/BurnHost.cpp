@@ -3,6 +3,7 @@
 #include "app/Raradado.h"
 #include "app/RegistryHandler.h"
 #include "disc/BurnManager.h"
+#include "disc/CdRecorderDlgs.h"
 #include "images/CoverCache.h"
 #include "media/BurnFilesArray.h"
 #include "media/FileInfo.h"
@@ -109,9 +110,24 @@ void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMod
   manager.Burn(files, static_cast<const wchar_t*>(playlist.GetName()), flags, askForMode);
 }
 
+// The further image recorders the user named: "ImageRecorder2" to
+// "ImageRecorder4" of "Burn", each a folder.
+std::vector<std::wstring> FurtherImageRecorderFolders() {
+  std::vector<std::wstring> folders;
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr) return folders;
+  for (int n = 2; n <= 4; ++n) {
+    const std::wstring key = L"ImageRecorder" + std::to_wstring(n);
+    const std::wstring folder = static_cast<const wchar_t*>(app->GetProfileString(L"Burn", key.c_str(), L""));
+    if (!folder.empty()) folders.push_back(folder);
+  }
+  return folders;
+}
+
 }  // namespace
 
 void InstallPlaylistBurner() {
+  SetImageRecorderFolderSource(&FurtherImageRecorderFolders);
   SetPlaylistBurner(&BurnThroughManager);
   SetAudioCdCopyCommand(&CopyAudioCdThroughManager);
   PrintDesignerCommand designer;

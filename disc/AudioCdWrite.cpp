@@ -334,6 +334,9 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
     return false;
   }
   CdRecorderRecord recorder = recorders[static_cast<std::size_t>(recorderIndex)];
+  // A further image recorder writes into its own folder.
+  const std::wstring imageFolder = recorder.imageFolder.empty() ? target.folder : recorder.imageFolder;
+  if (!recorder.imageFolder.empty()) CreateDirectoryW(imageFolder.c_str(), nullptr);
   if (chosen.roomFrames != 0) recorder.config.roomFrames = chosen.roomFrames;
   if (chosen.ask && !chosen.ask(chosen.options)) {
     report.CloseProgress();
@@ -347,12 +350,12 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
   texts.discTitle = discTitle;
   texts.discPerformer = discPerformer;
   texts.trackPerformers = trackPerformers;
-  std::wstring folder = target.folder;
+  std::wstring folder = imageFolder;
   if (!folder.empty() && folder.back() != L'\\') {
     folder += L'\\';
   }
   const auto nameOf = [&](int copy) {
-    if (chosen.nameOfCopy) return chosen.nameOfCopy(copy);
+    if (chosen.nameOfCopy) return chosen.nameOfCopy(copy, imageFolder);
     return copy == 1 ? target.name : target.name + L" (" + std::to_wstring(copy) + L")";
   };
   // The disc's audio in sectors: the session the recorder must take.
@@ -421,7 +424,7 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
       steps.track = [&report](int track) { report.Text(kMsgWritingTrack, {track}); };
       steps.closing = [&report, &disc] { report.Text(kMsgWritingLeadInLeadOut, {static_cast<int>(disc.startIndex)}); };
       steps.recorderError = [&report](const std::string& text) { report.RecorderError(text); };
-      const bool ok = WriteAudioCdImage(disc, render, texts, packs.empty() ? nullptr : packs.data(), target.folder,
+      const bool ok = WriteAudioCdImage(disc, render, texts, packs.empty() ? nullptr : packs.data(), imageFolder,
                                         name, error, simulate, told, &steps);
       if (pass != nullptr && pass->end) pass->end(ok && !simulate);
       if (ok) report.At(sectors);

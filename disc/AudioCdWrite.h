@@ -97,9 +97,10 @@ struct AudioBurnChoices {
   // (false: cancelled, nothing is written). `options` holds the starting
   // choices.
   std::function<bool(AudioBurnOptions& options)> ask;
-  // The image's name of copy n (from 1), asked just before it is written;
-  // none: the target's name, then "<name> (n)".
-  std::function<std::wstring(int copy)> nameOfCopy;
+  // The image's name of copy n (from 1) in the chosen recorder's folder,
+  // asked just before it is written; none: the target's name, then
+  // "<name> (n)".
+  std::function<std::wstring(int copy, const std::wstring& folder)> nameOfCopy;
   // After a simulation that went well: true writes the discs now.
   std::function<bool()> afterSimulation;
   // How far the write is: copy n of `copies` (a simulation is one), its

@@ -400,7 +400,8 @@ int CBurnManager::BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::w
   return 1;
 }
 
-std::wstring CBurnManager::ImageName(const std::wstring& title, const std::vector<std::wstring>& extensions) const {
+std::wstring CBurnManager::ImageName(const std::wstring& title, const std::vector<std::wstring>& extensions,
+                                     const std::wstring& inFolder) const {
   std::wstring base;
   for (wchar_t c : title) {
     base += (c < 32 || std::wstring(L"\\/:*?\"<>|").find(c) != std::wstring::npos) ? L'_' : c;
@@ -412,7 +413,7 @@ std::wstring CBurnManager::ImageName(const std::wstring& title, const std::vecto
     base = L"Audio-CD";
   }
   // An earlier image of the same name stays.
-  const std::wstring folder = WithSlash(m_imageFolder);
+  const std::wstring folder = WithSlash(inFolder.empty() ? m_imageFolder : inFolder);
   std::wstring name = base;
   const auto taken = [&](const std::wstring& candidate) {
     for (const std::wstring& extension : extensions) {
@@ -653,7 +654,9 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
     return true;
   };
   // Each copy is a new image: earlier ones (of this burn too) stay.
-  choices.nameOfCopy = [this, &title](int) { return ImageName(title, {L".cue", L".bin"}); };
+  choices.nameOfCopy = [this, &title](int, const std::wstring& folder) {
+    return ImageName(title, {L".cue", L".bin"}, folder);
+  };
   choices.afterSimulation = [parent] { return AskBurnAfterSimulation(parent); };
   // The write shows its progress bar and result window over the main
   // window.

@@ -143,9 +143,10 @@ class CBurnManager {
   static ModeChooser SetModeChooser(ModeChooser chooser);
 
  private:
-  // The image's name in the image recorder's folder: an earlier image of
-  // the name (any of the extensions) stays.
-  std::wstring ImageName(const std::wstring& title, const std::vector<std::wstring>& extensions) const;
+  // The image's name in the folder (empty: the image recorder's): an
+  // earlier image of the name (any of the extensions) stays.
+  std::wstring ImageName(const std::wstring& title, const std::vector<std::wstring>& extensions,
+                         const std::wstring& folder = {}) const;
 
   int m_nBurnMode = eBurnAudioCD;
   std::wstring m_burnDataFolder;

@@ -290,15 +290,53 @@ int ChooseCdRecorder(CWnd* owner, const std::vector<CdRecorderRecord>& recorders
   return chosen >= 0 && chosen < static_cast<int>(recorders.size()) ? chosen : -1;
 }
 
+namespace {
+
+std::mutex g_folderSourceMutex;
+ImageRecorderFolderSource g_folderSource;
+
+// The further image recorders' folders: absolute Windows paths only
+// ("X:\\..."), at most three.
+std::vector<std::wstring> FurtherImageFolders() {
+  ImageRecorderFolderSource source;
+  {
+    std::lock_guard<std::mutex> lock(g_folderSourceMutex);
+    source = g_folderSource;
+  }
+  std::vector<std::wstring> folders;
+  if (!source) return folders;
+  for (std::wstring folder : source()) {
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    const bool absolute = folder.size() >= 3 && std::iswalpha(folder[0]) && folder[1] == L':' &&
+                          (folder[2] == L'\\' || folder[2] == L'/');
+    if (absolute && folders.size() + 1 < kCdRecorderListMax) folders.push_back(folder);
+  }
+  return folders;
+}
+
+}  // namespace
+
+ImageRecorderFolderSource SetImageRecorderFolderSource(ImageRecorderFolderSource source) {
+  std::lock_guard<std::mutex> lock(g_folderSourceMutex);
+  std::swap(g_folderSource, source);
+  return source;
+}
+
 std::vector<CdRecorderRecord> ListCdRecorders() {
-  // The device layer lists the image recorder alone.
-  CdRecorderRecord device;
-  device.vendor = "Sonvera";
-  device.product = "CD-Abbild";
-  device.driveLetter = 'I';
-  const std::vector<std::uint8_t> list = MakeCdRecorderList({device});
+  // The device layer lists the image recorders: the burn's own folder
+  // first, then the further ones.
+  const std::vector<std::wstring> further = FurtherImageFolders();
+  std::vector<CdRecorderRecord> devices(1 + further.size());
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    devices[i].vendor = "Sonvera";
+    devices[i].product = i == 0 ? std::string("CD-Abbild") : "CD-Abbild " + std::to_string(i + 1);
+    devices[i].driveLetter = static_cast<char>('I' + i);
+    devices[i].targetId = static_cast<std::uint8_t>(i);
+  }
+  const std::vector<std::uint8_t> list = MakeCdRecorderList(devices);
   std::vector<CdRecorderRecord> recorders = ReadCdRecorderList(list.data(), list.size());
-  for (CdRecorderRecord& image : recorders) {
+  for (std::size_t i = 0; i < recorders.size(); ++i) {
+    CdRecorderRecord& image = recorders[i];
     // What the image recorder's configuration tells of it.
     image.revision = "1.0";
     image.cacheBytes = static_cast<std::uint32_t>(kImageRecorderBufferBytes);
@@ -307,6 +345,7 @@ std::vector<CdRecorderRecord> ListCdRecorders() {
     // or index points past INDEX 01.
     image.capabilities = kRecorderSimulation | kRecorderCdR | kRecorderDiscAtOnce | kRecorderCdText;
     image.config = ImageRecorderConfig();
+    if (i > 0) image.imageFolder = further[i - 1];
   }
   return recorders;
 }

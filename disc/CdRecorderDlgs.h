@@ -5,6 +5,7 @@
 // recorder of a write.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct CdRecorderRecord {
   CdRecorderConfig config;
   std::uint8_t firstTrackControl = 0;  // control byte of the disc's first track
   bool hasTrackList = false;
+  // A further image recorder's folder (a Windows path); empty: the folder
+  // the burn itself names (the first image recorder's).
+  std::wstring imageFolder;
 };
 
 // The seven texts of CCdInfo for a recorder's disc and the frames a burn
@@ -136,7 +140,15 @@ int ChooseCdRecorder(CWnd* owner, const std::vector<CdRecorderRecord>& recorders
 
 // The recorder list of this machine, read from the device layer's list:
 // the image recorder (a folder that takes cue/bin images, drive letter
-// "I") only; no optical drive is here.
-// The image recorder simulates, writes an 80-minute CD-R at once with its
+// "I", "CD-Abbild"), then one further image recorder for each folder the
+// installed source names (letters "J" to "L", "CD-Abbild 2" to
+// "CD-Abbild 4": the list holds four); no optical drive is here.
+// An image recorder simulates, writes an 80-minute CD-R at once with its
 // CD-TEXT, and erases nothing.
 std::vector<CdRecorderRecord> ListCdRecorders();
+
+// The folders of the further image recorders, asked whenever the list is
+// made (the program reads the user's settings); none: the image recorder
+// alone. Answers the source it replaces.
+using ImageRecorderFolderSource = std::function<std::vector<std::wstring>()>;
+ImageRecorderFolderSource SetImageRecorderFolderSource(ImageRecorderFolderSource source);

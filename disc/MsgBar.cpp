@@ -153,6 +153,12 @@ INT_PTR MsgBarProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       if (MsgBarRecord* bar = FindByWindow(dialog)) Blink(bar);
       return FALSE;
+    case WM_ENTERIDLE:
+      // A dialog over the bar (the recorder choice, a question) idles: the
+      // bar's own owner hears of it as of its own dialogs.
+      if (MsgBarRecord* bar = FindByWindow(dialog); bar != nullptr && bar->owner != nullptr && ::IsWindow(bar->owner))
+        ::SendMessageW(bar->owner, WM_ENTERIDLE, wParam, lParam);
+      return FALSE;
     default:
       return FALSE;
   }

@@ -742,7 +742,7 @@ TEST_F(BurnWriteMessages, ALaterFailingCopyIsCountedAndTheNextCopyFollows) {
       options.copies = 3;
       return true;
     };
-    choices.nameOfCopy = [](int copy) { return L"Liste (" + std::to_wstring(copy) + L")"; };
+    choices.nameOfCopy = [](int copy, const std::wstring&) { return L"Liste (" + std::to_wstring(copy) + L")"; };
     std::vector<std::vector<int>> titles;
     int failedLogs = 0;
     choices.message = [&](const AudioBurnMessage& m) {
@@ -788,6 +788,85 @@ TEST_F(BurnWriteMessages, ALaterFailingCopyIsCountedAndTheNextCopyFollows) {
     EXPECT_NE(notices[0].find(c.says), std::wstring::npos) << notices[0].size();
   }
   SetAudioBurnNotice(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// A further image recorder named in the settings: the machine lists two
+// recorders, the write asks CSelDrv for one, and the chosen one's folder
+// takes the image (read by cd-info); Cancel writes nothing anywhere.
+TEST_F(BurnWriteMessages, AFurtherImageRecorderIsChosenInTheSelectionAndTakesTheImage) {
+  const std::wstring second = sonvera::win32::HostToMappedPath(dir + "/second");
+  const ImageRecorderFolderSource previousSource = SetImageRecorderFolderSource([&] {
+    // Only absolute folders count, and the list holds four recorders.
+    return std::vector<std::wstring>{L"relative\\folder", second + L"\\", L"X:\\c", L"X:\\d", L"X:\\e"};
+  });
+  const std::vector<CdRecorderRecord> machine = ListCdRecorders();
+  ASSERT_EQ(machine.size(), 4u);
+  EXPECT_EQ(FormatRecorderEntry(machine[0]), L"00/00/00\tI:\tSonvera CD-Abbild");
+  EXPECT_EQ(FormatRecorderEntry(machine[1]), L"00/01/00\tJ:\tSonvera CD-Abbild 2");
+  EXPECT_EQ(RecorderListEntry(machine[3]), L"L: Sonvera - CD-Abbild 4");
+  EXPECT_TRUE(machine[0].imageFolder.empty()) << "the first writes where the burn says";
+  EXPECT_EQ(machine[1].imageFolder, second) << "its closing back slash goes";
+  EXPECT_EQ(machine[2].imageFolder, L"X:\\c");
+  SetImageRecorderFolderSource([&] { return std::vector<std::wstring>{second}; });
+
+  const std::wstring toc = Toc();
+  std::vector<std::wstring> notices;
+  const AudioBurnNotice previous = SetAudioBurnNotice([&](const std::wstring& text) { notices.push_back(text); });
+  AudioCdImageTarget target{sonvera::win32::HostToMappedPath(dir + "/images"), L"Liste"};
+  const struct {
+    int row;  // -1: Cancel
+    const char* folder;
+  } cases[] = {{1, "/second"}, {0, "/images"}, {-1, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    fs::remove_all(dir + "/images");
+    fs::remove_all(dir + "/second");
+    std::vector<std::wstring> rows;
+    main.Script({[&](HWND box) {
+      wchar_t title[64] = {};
+      ::GetWindowTextW(box, title, 64);
+      EXPECT_STREQ(title, L"Auswahl CD-R-Laufwerk");
+      const LRESULT count = ::SendDlgItemMessageW(box, CSelDrv::IDC_LIST, LB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count; ++i) {
+        wchar_t row[128] = {};
+        ::SendDlgItemMessageW(box, CSelDrv::IDC_LIST, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row));
+        rows.push_back(row);
+      }
+      if (c.row < 0) {
+        ClickItem(box, IDCANCEL);
+        return;
+      }
+      ::SendDlgItemMessageW(box, CSelDrv::IDC_LIST, LB_SETCURSEL, static_cast<WPARAM>(c.row), 0);
+      ClickItem(box, IDOK);
+    }});
+    AudioBurnChoices choices;
+    choices.owner = &main;
+    notices.clear();
+    const bool written = WriteAudioCdFromToc(toc, Silence(), nullptr, "Liste", "", {}, target, nullptr, nullptr, &choices);
+    EXPECT_EQ(rows, (std::vector<std::wstring>{L"00/00/00\tI:\tSonvera CD-Abbild", L"00/01/00\tJ:\tSonvera CD-Abbild 2"}));
+    EXPECT_FALSE(main.Exhausted());
+    ASSERT_EQ(notices.size(), 1u);
+    if (c.folder == nullptr) {
+      EXPECT_FALSE(written);
+      EXPECT_FALSE(fs::exists(dir + "/images")) << "a cancelled choice writes nothing";
+      EXPECT_FALSE(fs::exists(dir + "/second"));
+      EXPECT_NE(notices[0].find(L"kein Brenner"), std::wstring::npos);
+      continue;
+    }
+    ASSERT_TRUE(written) << std::string(notices[0].begin(), notices[0].end());
+    const std::string cue = dir + c.folder + "/Liste.cue";
+    ASSERT_EQ(choices.images, std::vector<std::wstring>{sonvera::win32::HostToMappedPath(cue)});
+    const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+    ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
+    EXPECT_NE(info.out.find("  2: 00:04:00  000150 audio"), std::string::npos) << info.out;
+    EXPECT_FALSE(fs::exists(dir + (c.row == 1 ? "/images" : "/second"))) << "the other recorder wrote nothing";
+  }
+  SetAudioBurnNotice(previous);
+  SetImageRecorderFolderSource(previousSource);
 }
 
 }  // namespace

@@ -463,6 +463,80 @@ TEST(Workflow, AudioCdKopierenCopiesTheDiscOfDriveDIntoANewImage) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// A second image recorder named in the user's settings ("ImageRecorder2"
+// of "Burn"): "Audio-CD kopieren..." asks "Auswahl CD-R-Laufwerk" with
+// both recorders; the second one chosen by the pointer and the keys takes
+// the copy into its folder (cmp against the disc's bin, cd-info), the
+// first folder stays without one.
+TEST(Workflow, ASecondImageRecorderIsChosenAndTakesTheCopy) {
+  Session s("burn-second-recorder");
+  fs::create_directories(s.Home() + "/discs");
+  fs::create_directories(s.Home() + "/.config/sonvera");
+  const auto image = sonvera::testing::MakeCueImage(s.Home() + "/discs", "disc", sonvera::testing::ThreeTrackDisc(),
+                                                    "Die Platte", "Chor");
+  ASSERT_TRUE(image.ok) << image.error;
+  std::ofstream(s.Home() + "/.config/sonvera/drives.ini") << "[Drives]\nD=" << image.cue << "\n";
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  EXPECT_EQ(0u, s.Close());
+  std::string settings;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
+    if (entry.path().extension() == ".ini" && entry.path().string().find("/.config/") != std::string::npos &&
+        sonvera::testing::IniValue(entry.path().string(), "FirstStart", "BuildCount") != "<missing>")
+      settings = entry.path().string();
+  ASSERT_FALSE(settings.empty()) << "no settings file of the user";
+  const std::string folder = s.Home() + "/Zweitbrenner";
+  std::string windowsFolder = "Z:" + folder;
+  std::replace(windowsFolder.begin(), windowsFolder.end(), '/', '\\');
+  const auto edit = RunTool({"/usr/bin/python3", "-c",
+                             "import sys\n"
+                             "raw = open(sys.argv[1], 'rb').read()\n"
+                             "enc = 'utf-16' if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else 'utf-8'\n"
+                             "text = raw.decode(enc) + '\\r\\n[Burn]\\r\\nImageRecorder2=' + sys.argv[2] + '\\r\\n'\n"
+                             "open(sys.argv[1], 'wb').write(text.encode(enc))\n",
+                             settings, windowsFolder});
+  ASSERT_EQ(0, edit.exitCode) << edit.err;
+  ASSERT_EQ(windowsFolder, sonvera::testing::IniValue(settings, "Burn", "ImageRecorder2"));
+  ASSERT_TRUE(s.Start()) << "the main window did not show again";
+  if (WaitForWindow("Tipp des Tages", 15000)) Key("Escape");
+  ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "the tip of the day stays";
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 7));  // "Audio-CD kopieren..."
+  std::optional<Window> choice = WaitForWindow("Auswahl CD-R-Laufwerk", 30000);
+  ASSERT_TRUE(choice) << "two recorders asked for no choice";
+  Pause(500);
+  const DialogLayout layout{250, 130};
+  const Point firstRow = layout.At(*choice, 60, 35);
+  Click(firstRow.x, firstRow.y);
+  Key("Down");
+  Pause(300);
+  Screenshot("burn-second-recorder-choice");
+  {
+    const std::string shot = sonvera::testing::ScreenshotPath("workflow-burn-second-recorder-choice.png");
+    const Point top = layout.At(*choice, 8, 31), bottom = layout.At(*choice, 242, 101);
+    const auto read = sonvera::testing::ReadPictureText(shot, top.x, top.y, bottom.x - top.x, bottom.y - top.y);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Sonvera CD-Abbild 2")) << "the list reads: " << read.text;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "J:")) << "the list reads: " << read.text;
+  }
+  Key("Return");  // "OK"
+  ASSERT_TRUE(WaitForWindowGone("Auswahl CD-R-Laufwerk", 10000)) << "the choice did not close";
+  const std::vector<Window> before = ShownWindows();
+  ASSERT_NO_FATAL_FAILURE(BurnWithTheRecordingOptions("burn-second-recorder-options"));
+  std::optional<Window> notice = WaitForNewDialog(s, before, 60000);
+  ASSERT_TRUE(notice) << "no notice after the copy";
+  Screenshot("burn-second-recorder-notice");
+  const std::string cue = folder + "/Die Platte.cue";
+  ASSERT_TRUE(fs::exists(cue)) << "the second recorder holds no copy";
+  EXPECT_FALSE(fs::exists(s.Home() + "/Documents/CD-Abbilder/Die Platte.cue")) << "the first recorder wrote too";
+  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+  const auto same = RunTool({"cmp", image.bin, cue.substr(0, cue.size() - 4) + ".bin"});
+  EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
+  const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+  ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
+  EXPECT_NE(info.out.find("TITLE: Zweiter Titel"), std::string::npos) << info.out;
+  EXPECT_EQ(0u, s.Close());
+}
+
 }  // namespace
 
 namespace {
