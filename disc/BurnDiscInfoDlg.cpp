@@ -9,6 +9,7 @@
 
 #include "appgui/InformationDlg.h"
 #include "disc/BurnMessages.h"
+#include "disc/BurnSupport.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -156,7 +157,7 @@ BurnDiscInfoTexts MakeBurnDiscInfoTexts(const BurnDiscInfo& info) {
   return t;
 }
 
-CBurnDiscInfoDlg::CBurnDiscInfoDlg(CWnd* owner) : CBurnDiscInfoDlg(owner, ListCdRecorders()) {}
+CBurnDiscInfoDlg::CBurnDiscInfoDlg(CWnd* owner) : CBurnDiscInfoDlg(owner, LoadBurnSupportRecorders()) {}
 
 CBurnDiscInfoDlg::CBurnDiscInfoDlg(CWnd* owner, std::vector<CdRecorderRecord> recorders)
     : CJorvoDlg(IDD, owner), m_pOwner(owner), m_recorders(std::move(recorders)) {
@@ -188,10 +189,12 @@ void CBurnDiscInfoDlg::RefreshDiscInfo(int index) {
   m_nShown = index;
   ++m_nRefreshes;
   ::SetDlgItemTextW(self, IDC_SUMMARY, L"");
+  // The burning support's recorder opens the chosen recorder's disc.
   BurnDiscInfo info;
-  std::wstring summary;
-  if (ReadRecorderDisc(m_recorders[static_cast<std::size_t>(index)], info, summary))
-    ::SetDlgItemTextW(self, IDC_SUMMARY, summary.c_str());
+  CBurnDvdSupport support([this] { return m_recorders; });
+  const std::unique_ptr<CBurnRecorder> recorder = support.LoadSupport() == 0 ? support.CreateRecorder() : nullptr;
+  if (recorder != nullptr && recorder->OpenDisc(index) && recorder->GetDiscInfo(info))
+    ::SetDlgItemTextW(self, IDC_SUMMARY, recorder->GetDiscDescription().c_str());
   const BurnDiscInfoTexts t = MakeBurnDiscInfoTexts(info);
   const std::pair<UINT, const std::wstring*> texts[] = {
       {IDC_MEDIUM, &t.medium},     {IDC_DISCTYPE, &t.discType},     {IDC_FINALISATION, &t.finalisation},

@@ -9,6 +9,7 @@
 
 #include "appgui/InformationDlg.h"
 #include "disc/BurnDiscInfoDlg.h"
+#include "disc/BurnSupport.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -150,7 +151,7 @@ RecorderInfoTexts MakeRecorderInfoTexts(const BurnRecorderInfo& info) {
   return t;
 }
 
-CRecorderInfoDlg::CRecorderInfoDlg(CWnd* parent) : CRecorderInfoDlg(parent, ListCdRecorders()) {}
+CRecorderInfoDlg::CRecorderInfoDlg(CWnd* parent) : CRecorderInfoDlg(parent, LoadBurnSupportRecorders()) {}
 
 CRecorderInfoDlg::CRecorderInfoDlg(CWnd* parent, std::vector<CdRecorderRecord> recorders)
     : CJorvoDlg(IDD, parent), m_pParent(parent), m_recorders(std::move(recorders)) {
@@ -197,11 +198,15 @@ void CRecorderInfoDlg::Refresh(int index) {
   ++m_nRefreshes;
   const CdRecorderRecord& recorder = m_recorders[static_cast<std::size_t>(index)];
   m_disc.Empty();
+  // The burning support's recorder describes the recorder and its disc;
+  // one that cannot open its disc is described without it.
   BurnRecorderInfo info;
-  if (ReadRecorderInfo(recorder, info)) {
-    BurnDiscInfo disc;
-    std::wstring description;
-    if (ReadRecorderDisc(recorder, disc, description)) m_disc = description.c_str();
+  CBurnDvdSupport support([this] { return m_recorders; });
+  const std::unique_ptr<CBurnRecorder> opened = support.LoadSupport() == 0 ? support.CreateRecorder() : nullptr;
+  if (opened != nullptr && opened->OpenDisc(index) && opened->FillRecorderInfo(info)) {
+    m_disc = opened->GetDiscDescription().c_str();
+  } else {
+    ReadRecorderInfo(recorder, info);
   }
   m_nSelected = index;
   const RecorderInfoTexts t = MakeRecorderInfoTexts(info);

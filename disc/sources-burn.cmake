@@ -40,11 +40,11 @@ endforeach()
 # CD (which decodes the playlist's files through the conversion's source
 # reader): a library of its own above the skinned dialogs.
 add_library(disc_burn STATIC BurnModeDlg.cpp RecOptDlg.cpp BurnDiscInfoDlg.cpp RecorderInfoDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp DataDiscPaths.cpp DataDiscRegions.cpp
-  CDWriterLauncher.cpp CdWriterExchange.cpp MsgBar.cpp ResultWnd.cpp CdRecorderDlgs.cpp)
+  CDWriterLauncher.cpp CdWriterExchange.cpp MsgBar.cpp ResultWnd.cpp CdRecorderDlgs.cpp BurnSupport.cpp)
 sonvera_layer_includes(disc_burn)
 target_link_libraries(disc_burn PUBLIC disc conversion appgui skin_controls)
 sonvera_tests(disc_burn_tests SOURCES tests/BurnModeDlgTest.cpp tests/RecOptDlgTest.cpp tests/BurnQuestionsTest.cpp tests/BurnManagerTest.cpp
-  tests/DataDiscPathsTest.cpp tests/BurnWindowsTest.cpp tests/RecorderInfoDlgTest.cpp
+  tests/DataDiscPathsTest.cpp tests/BurnWindowsTest.cpp tests/RecorderInfoDlgTest.cpp tests/BurnSupportTest.cpp
   DEPS disc_burn)
 add_dependencies(disc_burn_tests default_skin)
 # The CD-writing program of data discs: "ovcdr" in the folder "ovcdr" beside
