@@ -195,6 +195,11 @@ void CBurnDiscInfoDlg::RefreshDiscInfo(int index) {
   const std::unique_ptr<CBurnRecorder> recorder = support.LoadSupport() == 0 ? support.CreateRecorder() : nullptr;
   if (recorder != nullptr && recorder->OpenDisc(index) && recorder->GetDiscInfo(info))
     ::SetDlgItemTextW(self, IDC_SUMMARY, recorder->GetDiscDescription().c_str());
+  // The audio-CD burning support fills what the recorder left at 0.
+  if (info.mediumType != 0) {
+    BurnDiscInfo audio;
+    if (CAudioBurnSupport(&support).GetDiscInfo(index, &audio)) MergeDiscInfo(&info, &audio);
+  }
   const BurnDiscInfoTexts t = MakeBurnDiscInfoTexts(info);
   const std::pair<UINT, const std::wstring*> texts[] = {
       {IDC_MEDIUM, &t.medium},     {IDC_DISCTYPE, &t.discType},     {IDC_FINALISATION, &t.finalisation},

@@ -23,6 +23,7 @@
 #include "disc/AudioCdToc.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnQuestions.h"
+#include "disc/BurnSupport.h"
 #include "disc/CDWriterLauncher.h"
 #include "disc/CdTextPacks.h"
 #include "disc/DataDiscPaths.h"
@@ -546,10 +547,9 @@ int CBurnManager::PrintCover(IBurnFilesIface& playlist, const std::wstring& name
     entry.byteLength = static_cast<std::uint64_t>(entry.lengthMs) * 44100 / 1000 * 4;
     source.entries.push_back(entry);
   }
-  // The audio-CD support's count of the table of contents it writes.
-  ++g_crmPRINT_Extern;
+  // The audio-CD burning support counts and writes the table of contents.
   std::string tocHost;
-  if (!WriteCoverPrintToc(tocPath, source) ||
+  if (!CAudioBurnSupport().PrintCover(tocPath, source) ||
       !sonvera::win32::MapToHostPath(tocPath, sonvera::win32::MapPurpose::Existing, tocHost)) {
     ShowAudioBurnNotice(L"Das Inhaltsverzeichnis \"" + tocPath + L"\" kann nicht geschrieben werden.");
     return 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "config/CRMCounterTable.h"
 #include "platform/win32/process/Modules.h"
 
 namespace {
@@ -415,4 +416,100 @@ std::vector<CdRecorderRecord> LoadBurnSupportRecorders() {
   std::vector<CdRecorderRecord> recorders = support.Recorders();
   support.FreeRecorderList();
   return recorders;
+}
+
+bool MergeRecorderInfo(BurnRecorderInfo* record, const BurnRecorderInfo* other) {
+  if (record == nullptr || other == nullptr) return false;
+  if (record->vendor.empty()) record->vendor = other->vendor;
+  if (record->product.empty()) record->product = other->product;
+  if (record->revision.empty()) record->revision = other->revision;
+  if (record->cacheBytes == 0) record->cacheBytes = other->cacheBytes;
+  if (record->driveLetter == 0) record->driveLetter = other->driveLetter;
+  if (record->adapter == 0) record->adapter = other->adapter;
+  if (record->scsiId == 0) record->scsiId = other->scsiId;
+  if (record->lun == 0) record->lun = other->lun;
+  record->capabilities |= other->capabilities & 0xFFFFFu;
+  return true;
+}
+
+bool CAudioBurnSupport::FindRecorder(int recorderIndex, CdRecorderRecord& recorder) const {
+  CBurnDvdSupport& support = m_pSupport != nullptr ? *m_pSupport : GetBurnSupport();
+  std::vector<CdRecorderRecord> recorders;
+  char letter = 0;
+  if (support.LoadSupport() == 0) {
+    letter = support.GetRecorderDriveLetter(recorderIndex);
+    recorders = support.Recorders();
+    support.FreeRecorderList();
+  } else {
+    recorders = ListCdRecorders();
+    const int chosen = ChooseCdRecorder(nullptr, recorders, -1);
+    if (chosen < 0) return false;
+    letter = recorders[static_cast<std::size_t>(chosen)].driveLetter;
+  }
+  if (letter <= 0) return false;
+  const int found = ChooseCdRecorder(nullptr, recorders, std::toupper(static_cast<unsigned char>(letter)));
+  if (found < 0) {
+    // The list's letters may be kept in lower case.
+    const int lower = ChooseCdRecorder(nullptr, recorders, std::tolower(static_cast<unsigned char>(letter)));
+    if (lower < 0) return false;
+    recorder = recorders[static_cast<std::size_t>(lower)];
+    return true;
+  }
+  recorder = recorders[static_cast<std::size_t>(found)];
+  return true;
+}
+
+bool CAudioBurnSupport::GetDiscInfo(int recorderIndex, BurnDiscInfo* out) const {
+  if (out == nullptr) return false;
+  *out = BurnDiscInfo{};
+  CdRecorderRecord recorder;
+  if (!FindRecorder(recorderIndex, recorder)) return false;
+  const CdRecorderConfig& c = recorder.config;
+  switch (c.discType) {
+    case 0: out->discType = 1; break;
+    case 1:
+      out->discType = !recorder.hasTrackList ? 1
+                      : recorder.firstTrackControl >= 0x10 && recorder.firstTrackControl <= 0x13 ? 7
+                                                                                                  : 2;
+      break;
+    case 2: out->discType = 4; break;
+    case 3: out->discType = 5; break;
+    case 4: out->discType = 6; break;
+    case 5: out->discType = 3; break;
+    case 6: out->discType = 9; break;
+    default: out->discType = 0; break;
+  }
+  out->firstTrack = c.firstTrack;
+  out->lastTrack = c.lastTrack;
+  // The last track lies in the last session: that session counts too.
+  out->sessions = static_cast<std::uint8_t>(c.lastSession - c.firstSession + (c.lastTrackInLastSession ? 1 : 0));
+  out->capacitySectors = c.roomFrames;
+  out->capacityBytes = std::uint64_t(c.roomFrames) * 2048;
+  if (c.writable && !c.closed) {
+    out->freeSectors = c.roomFrames;
+    out->freeBytes = std::uint64_t(c.roomFrames) * 2048;
+  }
+  return true;
+}
+
+bool CAudioBurnSupport::GetRecorderInfo(int recorderIndex, BurnRecorderInfo* out) const {
+  if (out == nullptr) return false;
+  *out = BurnRecorderInfo{};
+  CdRecorderRecord recorder;
+  if (!FindRecorder(recorderIndex, recorder)) return false;
+  out->vendor = Wide(recorder.vendor.c_str());
+  out->product = Wide(recorder.product.c_str());
+  out->revision = Wide(recorder.revision.c_str());
+  out->cacheBytes = recorder.cacheBytes;
+  out->driveLetter = static_cast<char>(std::tolower(static_cast<unsigned char>(recorder.driveLetter)));
+  constexpr std::uint32_t kReported = kRecorderSimulation | kRecorderAudioInfo | kRecorderCdRw | kRecorderDiscAtOnce |
+                                      kRecorderIndexes | kRecorderSecondGenerationCopies | kRecorderCatalogNumber |
+                                      kRecorderIsrc | kRecorderCdText;
+  out->capabilities = recorder.capabilities & kReported;
+  return true;
+}
+
+bool CAudioBurnSupport::PrintCover(const std::wstring& path, const AudioCdTocSource& playlist) const {
+  ++g_crmPRINT_Extern;
+  return WriteCoverPrintToc(path, playlist);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "disc/AudioCdToc.h"
 #include "disc/BurnDiscInfoDlg.h"
 #include "disc/CdRecorderDlgs.h"
 #include "disc/RecorderInfoDlg.h"
@@ -171,3 +172,38 @@ CBurnDvdSupport& GetBurnSupport();
 
 // The recorders the burning support lists now (loaded, copied, freed).
 std::vector<CdRecorderRecord> LoadBurnSupportRecorders();
+
+// Completes a recorder description from another: empty texts and values
+// of 0 are taken over and bits 0 to 19 of the other's capabilities added;
+// false (nothing changed) unless both are given.
+bool MergeRecorderInfo(BurnRecorderInfo* record, const BurnRecorderInfo* other);
+
+// The audio-CD burning support's own descriptions of a recorder and its
+// disc, read from the recorder's device configuration (the recorder list's
+// record), and the cover print's table of contents. The recorder of an
+// index is the burning support's (its drive letter), else the one
+// ChooseCdRecorder takes without asking.
+class CAudioBurnSupport {
+ public:
+  // `support` none: the program's (GetBurnSupport).
+  explicit CAudioBurnSupport(CBurnDvdSupport* support = nullptr) : m_pSupport(support) {}
+  virtual ~CAudioBurnSupport() = default;
+  // Disc type by the configuration: empty 1; a single session 7 (an audio
+  // CD: its first track's control byte 0x10-0x13), 2 (another first
+  // track) or 1 (no track list); several sessions 4. Sessions: the last
+  // minus the first session. Capacity: the free room; free room only on a
+  // disc that is writable and not closed. The medium stays 0. False for a
+  // null record or no recorder.
+  bool GetDiscInfo(int recorderIndex, BurnDiscInfo* out) const;
+  // Vendor, product, revision, cache, drive letter and the capability bits
+  // the device configuration reports (simulation, the audio description,
+  // CD-RW, disc-at-once, indexes, second-generation copies, catalogue
+  // number, ISRC, CD-TEXT); false for a null record or no recorder.
+  bool GetRecorderInfo(int recorderIndex, BurnRecorderInfo* out) const;
+  // Counts "Extern" and writes the cover print's table of contents.
+  bool PrintCover(const std::wstring& path, const AudioCdTocSource& playlist) const;
+
+ private:
+  bool FindRecorder(int recorderIndex, CdRecorderRecord& recorder) const;
+  CBurnDvdSupport* m_pSupport;
+};

@@ -196,18 +196,19 @@ BOOL CRecorderInfoDlg::OnInitDialog() {
 void CRecorderInfoDlg::Refresh(int index) {
   if (index < 0 || index >= static_cast<int>(m_recorders.size())) return;
   ++m_nRefreshes;
-  const CdRecorderRecord& recorder = m_recorders[static_cast<std::size_t>(index)];
   m_disc.Empty();
   // The burning support's recorder describes the recorder and its disc;
   // one that cannot open its disc is described without it.
   BurnRecorderInfo info;
   CBurnDvdSupport support([this] { return m_recorders; });
   const std::unique_ptr<CBurnRecorder> opened = support.LoadSupport() == 0 ? support.CreateRecorder() : nullptr;
-  if (opened != nullptr && opened->OpenDisc(index) && opened->FillRecorderInfo(info)) {
+  if (opened != nullptr && opened->OpenDisc(index) && opened->FillRecorderInfo(info))
     m_disc = opened->GetDiscDescription().c_str();
-  } else {
-    ReadRecorderInfo(recorder, info);
-  }
+  else
+    ReadRecorderInfo(m_recorders[static_cast<std::size_t>(index)], info);
+  // The audio-CD burning support completes it (or describes it alone).
+  BurnRecorderInfo audio;
+  if (CAudioBurnSupport(&support).GetRecorderInfo(index, &audio)) MergeRecorderInfo(&info, &audio);
   m_nSelected = index;
   const RecorderInfoTexts t = MakeRecorderInfoTexts(info);
   m_maker = t.maker.c_str();

@@ -203,4 +203,136 @@ TEST_F(BurnSupportTest, ALogThatCannotBeOpenedDropsTheLine) {
   EXPECT_EQ(text.str(), "Zeile \xC3\xA4\nzwei\n");
 }
 
+// The audio-CD burning support describes a recorder's disc from its
+// configuration: a table of configurations and the record each gives.
+TEST_F(BurnSupportTest, TheAudioSupportDescribesTheDiscFromTheConfiguration) {
+  struct Case {
+    const char* what;
+    std::uint8_t discType, control;
+    bool trackList, closed, lastTrackInLastSession;
+    std::uint8_t firstSession, lastSession;
+    std::uint32_t expectedType, expectedSessions, expectedFree;
+  };
+  const std::uint32_t room = 80 * 60 * 75;
+  const Case cases[] = {
+      {"empty", 0, 0, false, false, false, 1, 1, 1, 0, room},
+      {"a finished audio CD", 1, 0x10, true, true, true, 1, 1, 7, 1, 0},
+      {"an audio CD with pre-emphasis", 1, 0x13, true, true, true, 1, 1, 7, 1, 0},
+      {"a data CD", 1, 0x14, true, true, true, 1, 1, 2, 1, 0},
+      {"a single session without tracks", 1, 0x10, false, false, false, 1, 1, 1, 0, room},
+      {"multi session, the last open", 2, 0x14, true, false, false, 1, 3, 4, 2, room},
+      {"bridge", 3, 0, false, true, false, 1, 1, 5, 0, 0},
+      {"CD-I", 4, 0, false, true, false, 1, 1, 6, 0, 0},
+      {"multi track", 5, 0, false, true, false, 1, 1, 3, 0, 0},
+      {"XA", 6, 0, false, true, false, 1, 1, 9, 0, 0},
+      {"unknown", 7, 0, false, true, false, 1, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CdRecorderRecord r = ListCdRecorders().front();
+    r.config.discType = c.discType;
+    r.firstTrackControl = c.control;
+    r.hasTrackList = c.trackList;
+    r.config.closed = c.closed;
+    r.config.lastTrackInLastSession = c.lastTrackInLastSession;
+    r.config.firstSession = c.firstSession;
+    r.config.lastSession = c.lastSession;
+    r.config.firstTrack = 1;
+    r.config.lastTrack = c.trackList ? 4 : 0;
+    CBurnDvdSupport support([&] { return std::vector<CdRecorderRecord>{r}; });
+    BurnDiscInfo info;
+    ASSERT_TRUE(CAudioBurnSupport(&support).GetDiscInfo(0, &info));
+    EXPECT_EQ(info.discType, c.expectedType);
+    EXPECT_EQ(info.sessions, c.expectedSessions);
+    EXPECT_EQ(info.freeSectors, c.expectedFree);
+    EXPECT_EQ(info.freeBytes, std::uint64_t(c.expectedFree) * 2048);
+    EXPECT_EQ(info.capacitySectors, room);
+    EXPECT_EQ(info.mediumType, 0u) << "the medium is the recorder's to say";
+    EXPECT_EQ(info.lastTrack, c.trackList ? 4 : 0);
+  }
+  CBurnDvdSupport none([] { return std::vector<CdRecorderRecord>{}; });
+  BurnDiscInfo info;
+  EXPECT_FALSE(CAudioBurnSupport(&none).GetDiscInfo(0, nullptr));
+  // Without the support's list the recorder ChooseCdRecorder takes first
+  // (the machine's image recorder) is read.
+  EXPECT_TRUE(CAudioBurnSupport(&none).GetDiscInfo(0, &info));
+  EXPECT_EQ(info.discType, 1u);
+  CdRecorderRecord lettered = ListCdRecorders().front();
+  lettered.driveLetter = 0;
+  CBurnDvdSupport noLetter([&] { return std::vector<CdRecorderRecord>{lettered}; });
+  EXPECT_FALSE(CAudioBurnSupport(&noLetter).GetDiscInfo(0, &info)) << "a record without a letter names no recorder";
+}
+
+TEST_F(BurnSupportTest, TheAudioSupportsRecorderDescriptionCompletesTheRecorders) {
+  CBurnDvdSupport support;
+  BurnRecorderInfo audio;
+  ASSERT_TRUE(CAudioBurnSupport(&support).GetRecorderInfo(0, &audio));
+  EXPECT_EQ(audio.vendor, L"Sonvera");
+  EXPECT_EQ(audio.product, L"CD-Abbild");
+  EXPECT_EQ(audio.driveLetter, 'i');
+  EXPECT_EQ(audio.capabilities, std::uint32_t(kRecorderSimulation | kRecorderDiscAtOnce | kRecorderCdText))
+      << "the media bits are the recorder's to say";
+  BurnRecorderInfo record;
+  record.product = L"Eigen";
+  record.cacheBytes = 4096;
+  record.capabilities = kRecorderCdR | (1u << 25);
+  ASSERT_TRUE(MergeRecorderInfo(&record, &audio));
+  EXPECT_EQ(record.vendor, L"Sonvera") << "an empty text is taken over";
+  EXPECT_EQ(record.product, L"Eigen") << "a text is kept";
+  EXPECT_EQ(record.cacheBytes, 4096u);
+  EXPECT_EQ(record.driveLetter, 'i');
+  EXPECT_EQ(record.capabilities,
+            std::uint32_t(kRecorderCdR | (1u << 25) | kRecorderSimulation | kRecorderDiscAtOnce | kRecorderCdText));
+  BurnRecorderInfo high;
+  high.capabilities = 0xFFFFFFFFu;
+  BurnRecorderInfo empty;
+  ASSERT_TRUE(MergeRecorderInfo(&empty, &high));
+  EXPECT_EQ(empty.capabilities, 0xFFFFFu) << "only bits 0 to 19 are added";
+  EXPECT_FALSE(MergeRecorderInfo(nullptr, &high));
+  EXPECT_FALSE(MergeRecorderInfo(&empty, nullptr));
+}
+
+// The disc information dialog completes the recorder's reading with the
+// audio support's: an XA disc the recorder cannot name is named "XA".
+class BurnSupportDialogTest : public BurnSupportTest {
+ protected:
+  void SetUp() override {
+    BurnSupportTest::SetUp();
+    static infodlg_test::Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    infodlg_test::App();
+    ASSERT_TRUE(main.Make());
+    infodlg_test::App().m_pMainWnd = &main;
+  }
+  void TearDown() override {
+    infodlg_test::App().m_pMainWnd = nullptr;
+    if (main.GetSafeHwnd() != nullptr) main.DestroyWindow();
+    infodlg_test::Pump();
+    BurnSupportTest::TearDown();
+  }
+  infodlg_test::MainWindow main;
+};
+
+TEST_F(BurnSupportDialogTest, TheDiscInformationTakesWhatTheAudioSupportAdds) {
+  CdRecorderRecord xa = ListCdRecorders().front();
+  xa.config.discType = 6;
+  xa.config.closed = true;
+  xa.config.firstTrack = 1;
+  xa.config.lastTrack = 2;
+  CBurnDiscInfoDlg dialog(&main, {xa});
+  std::wstring type, finalisation;
+  main.Script({[&](HWND box) {
+    wchar_t text[64] = {};
+    ::GetDlgItemTextW(box, CBurnDiscInfoDlg::IDC_DISCTYPE, text, 64);
+    type = text;
+    ::GetDlgItemTextW(box, CBurnDiscInfoDlg::IDC_FINALISATION, text, 64);
+    finalisation = text;
+    infodlg_test::ClickItem(box, IDOK);
+  }});
+  dialog.DoModal();
+  EXPECT_EQ(type, L"XA");
+  EXPECT_EQ(finalisation, L"Finalisiert");
+  EXPECT_NE(Log().find("\tTYPE:\t**** INVALID DISC TYPE ****\n"), std::string::npos) << "the recorder could not name it";
+}
+
 }  // namespace
