@@ -181,6 +181,51 @@ void ShowAudioBurnNotice(const std::wstring& text) {
 
 // ---- the write procedure ----
 
+bool StartAudioBurnPass(const AudioBurnPass* pass, bool simulate) {
+  return pass == nullptr || !pass->start || pass->start(simulate);
+}
+
+void EndAudioBurnPass(const AudioBurnPass* pass, bool written) {
+  if (pass != nullptr && pass->end) pass->end(written);
+}
+
+std::uint32_t RecorderConfigFlags(const CdRecorderRecord& recorder) {
+  // An image takes whole sessions (written at once); the rest as the
+  // recorder's capabilities say.
+  std::uint32_t flags = eConfigPartialSessions | eConfigMoreSessions;
+  if ((recorder.capabilities & kRecorderIsrc) != 0) flags |= eConfigIsrc;
+  if ((recorder.capabilities & kRecorderCatalogNumber) != 0) flags |= eConfigCatalog;
+  if ((recorder.capabilities & kRecorderSecondGenerationCopies) != 0) flags |= eConfigSecondGeneration;
+  if ((recorder.capabilities & kRecorderIndexes) != 0) flags |= eConfigSubIndexes;
+  return flags;
+}
+
+std::vector<std::uint8_t> SetCdSession(const CdRecorderRecord& recorder, const std::vector<std::uint8_t>& table) {
+  if (table.size() != kCdTrackTableBytes) return {};
+  std::vector<std::uint8_t> session = table;
+  const auto put = [&session](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) session[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  // The session's sectors: every track with its pause and the sectors that
+  // follow it.
+  std::uint64_t program = 0;
+  for (std::size_t i = 0; i < table[41] && i < kCdTrackRecordsMax; ++i) {
+    const std::size_t at = kCdTrackRecordsAt + i * kCdTrackRecordBytes;
+    program += CdTrackTableWord(table, at) + CdTrackTableWord(table, at + 4) + (CdTrackTableWord(table, at + 8) & 0xFFFF) +
+               ((CdTrackTableWord(table, at + 16) >> 21) & 3);
+    // The track number the recorder shows while it writes the track.
+    session[at + 429] = static_cast<std::uint8_t>(table[40] + i);
+  }
+  // An image has no lead-in or lead-out of its own: its cue sheet and
+  // pack file are written after the audio.
+  put(20, 0);
+  put(24, 0);
+  put(28, static_cast<std::uint32_t>(std::min<std::uint64_t>(program, 0xFFFFFFFFu)));
+  const CdRecorderConfig& c = recorder.config;
+  put(32, c.writable && !c.closed ? c.roomFrames : 0);
+  return session;
+}
+
 namespace {
 
 // Where the write procedure's messages go: the progress bar over the
@@ -243,6 +288,25 @@ class CWriteReporter {
     KitReportMessage(2, {text});
   }
   // CCdInfo over the recorder's disc, when it cannot take the burn.
+  // What building the track table tells goes to the log; its questions
+  // are asked over the bar (OK without windows).
+  CdTrackTableChoices TrackTableChoices(const CdRecorderRecord& recorder) {
+    CdTrackTableChoices c;
+    c.recorderFlags = RecorderConfigFlags(recorder);
+    c.tell = [this](int id, const std::vector<std::string>& args) {
+      std::vector<TypedArg> typed;
+      for (const std::string& a : args) typed.emplace_back(std::wstring(a.begin(), a.end()));
+      Log(static_cast<unsigned>(id), typed, id == 8710 ? 1 : 2);
+    };
+    c.ask = [this](int id) {
+      Log(static_cast<unsigned>(id), {}, 1);
+      if (m_choices.owner == nullptr) return true;
+      CWnd* owner = m_progress && m_progress->GetSafeHwnd() != nullptr ? static_cast<CWnd*>(m_progress.get()) : m_choices.owner;
+      return ShowTypedMessageBox(owner, MB_OKCANCEL | MB_ICONWARNING, kMsgWarning, static_cast<unsigned>(id), 1) == IDOK;
+    };
+    return c;
+  }
+
   void ShowDiscInfo(const CdRecorderRecord& recorder, std::uint32_t frames) {
     if (m_choices.owner == nullptr) return;
     CWnd* owner = m_progress && m_progress->GetSafeHwnd() != nullptr ? static_cast<CWnd*>(m_progress.get()) : m_choices.owner;
@@ -394,17 +458,30 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
         if (copyFailed(copy, FormatTypedMessage(kMsgDiscNotWritable, {}))) break;
         continue;
       }
-      if (recorder.config.roomFrames < sectors) {
-        report.Log(kMsgNotEnoughRoom, {FormatCdFrames(sectors), FormatCdFrames(recorder.config.roomFrames)}, 2);
-        report.ShowDiscInfo(recorder, sectors);
-        if (copyFailed(copy, FormatTypedMessage(kMsgNotEnoughRoom,
-                                                {FormatCdFrames(sectors), FormatCdFrames(recorder.config.roomFrames)})))
+      // The track table goes to the recorder, which answers the session it
+      // would write and the room it has.
+      std::vector<std::uint8_t> table;
+      if (!disc.BuildTrackTable(report.TrackTableChoices(recorder), table)) {
+        const std::wstring why = L"das Inhaltsverzeichnis passt nicht zum Brenner.";
+        if (copy == 1) {
+          failure = why;
+          break;
+        }
+        copyFailed(copy, why);
+        continue;
+      }
+      const std::vector<std::uint8_t> session = SetCdSession(recorder, table);
+      const std::uint32_t needed = CdTrackTableWord(session, 28), room = CdTrackTableWord(session, 32);
+      if (session.empty() || room < needed) {
+        report.Log(kMsgNotEnoughRoom, {FormatCdFrames(needed), FormatCdFrames(room)}, 2);
+        report.ShowDiscInfo(recorder, needed);
+        if (copyFailed(copy, FormatTypedMessage(kMsgNotEnoughRoom, {FormatCdFrames(needed), FormatCdFrames(room)})))
           break;
         continue;
       }
       if (copy == 1) report.Log(kMsgLoadingDisc, {0});
-      if (pass != nullptr && pass->start && !pass->start(simulate)) {
-        if (pass->end) pass->end(false);
+      if (!StartAudioBurnPass(pass, simulate)) {
+        EndAudioBurnPass(pass, false);
         failure = L"der Player kann die Playliste nicht abspielen.";
         break;
       }
@@ -426,7 +503,7 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
       steps.recorderError = [&report](const std::string& text) { report.RecorderError(text); };
       const bool ok = WriteAudioCdImage(disc, render, texts, packs.empty() ? nullptr : packs.data(), imageFolder,
                                         name, error, simulate, told, &steps);
-      if (pass != nullptr && pass->end) pass->end(ok && !simulate);
+      EndAudioBurnPass(pass, ok && !simulate);
       if (ok) report.At(sectors);
       report.Text(kMsgWritingEnded);
       if (!ok) {

@@ -12,6 +12,8 @@
 
 #include "disc/AudioBurnOptions.h"
 #include "disc/BurnMessages.h"
+#include "disc/CdRecorderDlgs.h"
+#include "disc/TocFile.h"
 
 class CFileInfo;
 class CWnd;
@@ -91,6 +93,10 @@ struct AudioBurnPass {
   std::function<void(bool written)> end;
 };
 
+// Begins a pass (true without one) and ends it (nothing without one).
+bool StartAudioBurnPass(const AudioBurnPass* pass, bool simulate);
+void EndAudioBurnPass(const AudioBurnPass* pass, bool written);
+
 // What the write procedure asks and tells around its passes.
 struct AudioBurnChoices {
   // The recording options, asked once the table of contents was read
@@ -133,6 +139,16 @@ extern const wchar_t kAudioBurnSimulationDoneText[];
 // playlist was over already, or there are none): the disc would be silent
 // from there on. Nothing for a null buffer.
 std::size_t RenderAudioForBurn(std::uint8_t* buffer, std::size_t bytes);
+
+// The recorder's configuration flags the track table asks for (TocFile.h),
+// from a recorder record's capabilities.
+std::uint32_t RecorderConfigFlags(const CdRecorderRecord& recorder);
+// The session the recorder answers for a track table: a copy with the
+// lead-in, lead-out, program and free sectors filled in (bytes 20, 24, 28,
+// 32) and the track numbers it shows; empty for a table that is none. The
+// image recorder's session has no lead-in or lead-out, and its room is the
+// disc's when the disc takes a session.
+std::vector<std::uint8_t> SetCdSession(const CdRecorderRecord& recorder, const std::vector<std::uint8_t>& table);
 
 // Reads the table of contents at `tocPath` into the disc layout and writes
 // it with the rendered audio, the CD-TEXT block's packs (null: none) and

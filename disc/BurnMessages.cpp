@@ -92,9 +92,22 @@ const Entry kEntries[] = {
     {8006, L"%s%zInternal or unexpected error (%0) !"},
     {8028, L"Keinen CD-/DVD-Brenner gefunden!"},
     {8700, L"%zNumber of indexes exceeds 99. Please correct your TOC file and retry the operation."},
+    {8156, L"%zDer Brenner kann keine Sub-Indizes schreiben. Die CD wird ohne sie geschrieben."},
+    {8157, L"%zDer Brenner kann keinen Kopierschutz schreiben. Die CD wird ohne ihn geschrieben."},
+    {8158, L"%zDer Brenner kann die Kennung der Zweitkopie nicht schreiben. Die CD wird ohne sie geschrieben."},
+    {8159, L"%zDer Brenner kann keine Katalognummer schreiben. Die CD wird ohne sie geschrieben."},
+    {8160, L"%zDer Brenner kann keine ISRC-Codes schreiben. Die CD wird ohne sie geschrieben."},
+    {8161,
+     L"%zDer Brenner kann weitere Sessions nur zum Teil vorbereiten. Soll die CD im Track-At-Once-Modus "
+     L"geschrieben werden?"},
+    {8702,
+     L"%u%u%zNumber of sub-indexes within track %0 (index no. %1) exceeds 98. Please correct your TOC file and "
+     L"retry the operation."},
     {8704,
      L"%s%s%zEs existiert nicht gen\u00fcgend freier Platz auf der eingelegten CD-R. Legen Sie bitte ein Medium mit "
      L"mindestens %0 freien Frames ein und wiederholen Sie den Vorgang noch einmal."},
+    {8710,
+     L"%u%u%s%zTwo sub-indexes found at address %2 within track %0 (index no. %1). One of them will be ignored."},
     {8712, L"%zAuf die eingelegte CD kann nicht geschrieben werden. Bitte legen Sie eine leere CD-R ein."},
     {8730, L"%zChecking TOC"},
     {8731, L"%u%zWriting lead-in area and track %0"},

@@ -140,6 +140,40 @@ class CdSubIndex : public CdData {
   std::string title;
 };
 
+// The recorder's track table of a session: 43 208 bytes, the disc part
+// (byte 0 255 when the session mode is handed over, the mode at 2, the
+// catalogue number at 4, the lead-in, lead-out, program and free sectors
+// the recorder answers at 20, 24, 28 and 32, the start index at 40, the
+// number of tracks at 41) and 99 track records of 436 bytes from 44 (the
+// length and pause in sectors at 0 and 8, the control byte at 16 with its
+// flags word, 98 sub-index offsets from 20, the ISRC at 412, the recorder's
+// change bits at 428 and track number at 429).
+constexpr std::size_t kCdTrackTableBytes = 43208;
+constexpr std::size_t kCdTrackRecordBytes = 436;
+constexpr std::size_t kCdTrackRecordsAt = 44;
+constexpr std::size_t kCdTrackRecordsMax = 99;
+// The recorder's configuration flags the table asks for.
+enum CdRecorderConfigFlag : std::uint32_t {
+  eConfigPartialSessions = 0x80,
+  eConfigIsrc = 0x100,
+  eConfigCatalog = 0x200,
+  eConfigCopyProtection = 0x400,
+  eConfigSecondGeneration = 0x800,
+  eConfigSubIndexes = 0x1000,
+  eConfigLeadOutOffset = 0x2000,
+  eConfigMoreSessions = 0x4000,
+};
+// What building the table tells and asks: `tell` gets a message number and
+// its arguments (8700, 8702, 8710); `ask` a question (8161, 8156 to 8160),
+// true for OK; none: OK.
+struct CdTrackTableChoices {
+  std::uint32_t recorderFlags = 0;
+  std::function<void(int message, const std::vector<std::string>& args)> tell;
+  std::function<bool(int message)> ask;
+};
+// A 32-bit little-endian value of the table.
+std::uint32_t CdTrackTableWord(const std::vector<std::uint8_t>& table, std::size_t at);
+
 // The ring's head and the disc.
 class CdDataList : public CdData {
  public:
@@ -164,6 +198,11 @@ class CdDataList : public CdData {
   bool InsertMark(CdData* mark);
   // Removes and frees every element.
   void Clear();
+  // The track table of the disc for a recorder with the configuration
+  // flags given: false (the table empty) for more than 99 indexes, 98
+  // sub-indexes in one track, or a question cancelled. Features the
+  // recorder lacks are dropped once asked.
+  bool BuildTrackTable(const CdTrackTableChoices& choices, std::vector<std::uint8_t>& table) const;
 
   void* document = nullptr;
   std::uint16_t startIndex = 1;

@@ -1,9 +1,9 @@
 # Burning audio CDs: the table of contents and its reader with the disc
 # layout, the CD-TEXT packs and the disc estimate of a burn.
-list(APPEND disc_sources AudioCdToc.cpp TocFile.cpp CdTextPacks.cpp SplittedBurnList.cpp AudioCdImageWriter.cpp
+list(APPEND disc_sources AudioCdToc.cpp TocFile.cpp CdTrackTable.cpp CdTextPacks.cpp SplittedBurnList.cpp AudioCdImageWriter.cpp
   AudioBurnPlayer.cpp BurnMessages.cpp KitMessages.cpp)
 list(APPEND disc_link_deps platform_outside_cdimage)
-list(APPEND disc_tests tests/AudioCdTocTest.cpp tests/TocFileTest.cpp tests/CdTextPacksTest.cpp tests/SplittedBurnListTest.cpp
+list(APPEND disc_tests tests/AudioCdTocTest.cpp tests/TocFileTest.cpp tests/CdTrackTableTest.cpp tests/CdTextPacksTest.cpp tests/SplittedBurnListTest.cpp
   tests/AudioCdImageWriterTest.cpp tests/BurnMessagesTest.cpp)
 # Fuzz targets of the table-of-contents reader, the CD-TEXT pack builder,
 # the CD-writing program's exchange-file reader and the typed messages,

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "appgui/tests/InfoDlgTestSupport.h"
+#include "disc/AudioCdWrite.h"
 #include "disc/BurnSupport.h"
+#include "disc/TocFile.h"
 #include "platform/win32/files/PathMapping.h"
 
 namespace fs = std::filesystem;
@@ -333,6 +335,33 @@ TEST_F(BurnSupportDialogTest, TheDiscInformationTakesWhatTheAudioSupportAdds) {
   EXPECT_EQ(type, L"XA");
   EXPECT_EQ(finalisation, L"Finalisiert");
   EXPECT_NE(Log().find("\tTYPE:\t**** INVALID DISC TYPE ****\n"), std::string::npos) << "the recorder could not name it";
+}
+
+// The image recorder's answer to a track table: the session's sectors
+// (each track with its pause) against the room of its disc.
+TEST(ImageRecorderSession, TheSessionCountsTheTracksAndTheirPausesAgainstTheDisc) {
+  const CdRecorderRecord image = ListCdRecorders().front();
+  EXPECT_EQ(RecorderConfigFlags(image), std::uint32_t(eConfigPartialSessions | eConfigMoreSessions))
+      << "no ISRC, catalogue number, sub-indexes or copy marks in an image";
+  CdDataList disc;
+  TocLineList lines = ReadTocLines("FILE a AT 0 TO 58800\r\nINDEX AT 0\r\nINDEX AT 40\r\nPAUSE AT 35\r\n");
+  ASSERT_TRUE(disc.ReadToc(lines, false, [](const TocMessage&) {}));
+  CdTrackTableChoices choices;
+  choices.recorderFlags = RecorderConfigFlags(image);
+  std::vector<std::uint8_t> table;
+  ASSERT_TRUE(disc.BuildTrackTable(choices, table));
+  const std::vector<std::uint8_t> session = SetCdSession(image, table);
+  ASSERT_EQ(session.size(), kCdTrackTableBytes);
+  EXPECT_EQ(CdTrackTableWord(session, 28), 100u) << "35 + 5 + 60 sectors";
+  EXPECT_EQ(CdTrackTableWord(session, 32), 80u * 60 * 75);
+  EXPECT_EQ(CdTrackTableWord(session, 20), 0u);
+  EXPECT_EQ(CdTrackTableWord(session, 24), 0u);
+  EXPECT_EQ(session[kCdTrackRecordsAt + 429], 1);
+  EXPECT_EQ(session[kCdTrackRecordsAt + kCdTrackRecordBytes + 429], 2);
+  CdRecorderRecord closed = image;
+  closed.config.closed = true;
+  EXPECT_EQ(CdTrackTableWord(SetCdSession(closed, table), 32), 0u) << "a closed disc has no room";
+  EXPECT_TRUE(SetCdSession(image, std::vector<std::uint8_t>(100)).empty()) << "no track table";
 }
 
 }  // namespace
