@@ -128,6 +128,9 @@ std::vector<std::wstring> FurtherImageRecorderFolders() {
 
 void InstallPlaylistBurner() {
   SetImageRecorderFolderSource(&FurtherImageRecorderFolders);
+  SetDeviceIoSettingsWriter([](const wchar_t* key, int value) {
+    if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->WriteProfileInt(L"DeviceIO", key, value);
+  });
   SetPlaylistBurner(&BurnThroughManager);
   SetAudioCdCopyCommand(&CopyAudioCdThroughManager);
   PrintDesignerCommand designer;

@@ -398,6 +398,9 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
     return false;
   }
   CdRecorderRecord recorder = recorders[static_cast<std::size_t>(recorderIndex)];
+  // Opening the recorder applies the device options.
+  ApplyDeviceIoOptions();
+  ApplyTrackAtOnceOption();
   // A further image recorder writes into its own folder.
   const std::wstring imageFolder = recorder.imageFolder.empty() ? target.folder : recorder.imageFolder;
   if (!recorder.imageFolder.empty()) CreateDirectoryW(imageFolder.c_str(), nullptr);

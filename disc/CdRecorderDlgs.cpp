@@ -12,6 +12,7 @@
 #include "disc/BurnMessages.h"
 #include "disc/ResultWnd.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/profile/Profile.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/system/Dbt.h"
@@ -322,7 +323,63 @@ ImageRecorderFolderSource SetImageRecorderFolderSource(ImageRecorderFolderSource
   return source;
 }
 
+namespace {
+
+std::mutex g_deviceIoMutex;
+DeviceIoSettingsWriter g_deviceIoWriter;
+DeviceIoParms g_deviceIoParms;
+
+void WriteDeviceIo(const wchar_t* key, int value) {
+  DeviceIoSettingsWriter writer;
+  {
+    std::lock_guard<std::mutex> lock(g_deviceIoMutex);
+    writer = g_deviceIoWriter;
+  }
+  if (writer) writer(key, value);
+}
+
+}  // namespace
+
+DeviceIoSettingsWriter SetDeviceIoSettingsWriter(DeviceIoSettingsWriter writer) {
+  std::lock_guard<std::mutex> lock(g_deviceIoMutex);
+  std::swap(g_deviceIoWriter, writer);
+  return writer;
+}
+
+DeviceIoParms ApplyDeviceIoOptions() {
+  (void)::GetProfileIntW(L"DeviceIO", L"UseAspiWin", 1);
+  const int polled = static_cast<int>(::GetProfileIntW(L"DeviceIO", L"PolledScsiIO", 0));
+  int kilobytes = static_cast<int>(::GetProfileIntW(L"DeviceIO", L"MaxBufferMemKB", 0));
+  if (kilobytes <= 0 || kilobytes > 1024 * 1024) kilobytes = 3072;
+  DeviceIoParms parms;
+  parms.polled = polled != 0;
+  parms.bufferBytes = static_cast<std::uint32_t>(kilobytes) * 1024u;
+  WriteDeviceIo(L"UseAspiWin", 1);
+  WriteDeviceIo(L"PolledScsiIO", parms.polled ? 1 : 0);
+  WriteDeviceIo(L"MaxBufferMemKB", kilobytes);
+  std::lock_guard<std::mutex> lock(g_deviceIoMutex);
+  g_deviceIoParms = parms;
+  return parms;
+}
+
+DeviceIoParms CurrentDeviceIoParms() {
+  std::lock_guard<std::mutex> lock(g_deviceIoMutex);
+  return g_deviceIoParms;
+}
+
+int ApplyTrackAtOnceOption() {
+  const int allow = static_cast<int>(::GetProfileIntW(L"DeviceIO", L"AllowTaoRecording", 0));
+  WriteDeviceIo(L"AllowTaoRecording", allow);
+  return allow;
+}
+
+void ScanCdRecorders() {
+  static std::once_flag once;
+  std::call_once(once, [] { ApplyDeviceIoOptions(); });
+}
+
 std::vector<CdRecorderRecord> ListCdRecorders() {
+  ScanCdRecorders();
   // The device layer lists the image recorders: the burn's own folder
   // first, then the further ones.
   const std::vector<std::wstring> further = FurtherImageFolders();

@@ -152,3 +152,23 @@ std::vector<CdRecorderRecord> ListCdRecorders();
 // alone. Answers the source it replaces.
 using ImageRecorderFolderSource = std::function<std::vector<std::wstring>()>;
 ImageRecorderFolderSource SetImageRecorderFolderSource(ImageRecorderFolderSource source);
+
+// The device input/output options of section "DeviceIO": read from the
+// system's profile ("UseAspiWin" 1, "PolledScsiIO" 0, "MaxBufferMemKB" 0
+// by default), written into the program's settings through the installed
+// writer ("UseAspiWin" 1, "PolledScsiIO" 0 or 1, "MaxBufferMemKB" 3072
+// when 0 or less), and kept as the device layer's parameters. The image
+// recorders keep their own write buffer.
+struct DeviceIoParms {
+  bool polled = false;
+  std::uint32_t bufferBytes = 3072u * 1024u;
+};
+using DeviceIoSettingsWriter = std::function<void(const wchar_t* key, int value)>;
+DeviceIoSettingsWriter SetDeviceIoSettingsWriter(DeviceIoSettingsWriter writer);
+DeviceIoParms ApplyDeviceIoOptions();
+DeviceIoParms CurrentDeviceIoParms();
+// "AllowTaoRecording" of "DeviceIO", read from the system's profile and
+// stored as read; the recorder allows track-at-once writing in any case.
+int ApplyTrackAtOnceOption();
+// Once per process before the recorders are listed: the options applied.
+void ScanCdRecorders();

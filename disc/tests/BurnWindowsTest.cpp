@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "disc/MsgBar.h"
 #include "disc/ResultWnd.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/profile/Profile.h"
 #include "platform/win32/system/Dbt.h"
 #include "skin/controls/SkinnedControls.h"
 
@@ -867,6 +869,58 @@ TEST_F(BurnWriteMessages, AFurtherImageRecorderIsChosenInTheSelectionAndTakesThe
   }
   SetAudioBurnNotice(previous);
   SetImageRecorderFolderSource(previousSource);
+}
+
+}  // namespace
+
+namespace {
+
+// The device options of the system's profile go into the program's
+// settings as the device layer takes them; a write applies them when it
+// opens its recorder.
+TEST_F(BurnWriteMessages, TheDeviceOptionsOfTheSystemsProfileAreStoredAsTheyAreTaken) {
+  std::vector<std::pair<std::wstring, int>> stored;
+  const DeviceIoSettingsWriter previous =
+      SetDeviceIoSettingsWriter([&](const wchar_t* key, int value) { stored.emplace_back(key, value); });
+  const struct {
+    const wchar_t* buffer;  // nullptr: none in the profile
+    const wchar_t* polled;
+    std::uint32_t bytes;
+    int kept;
+    bool polledKept;
+  } cases[] = {{nullptr, nullptr, 3145728u, 3072, false},
+               {L"0", L"1", 3145728u, 3072, true},
+               {L"-5", L"0", 3145728u, 3072, false},
+               {L"512", L"2", 524288u, 512, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ::WriteProfileStringW(L"DeviceIO", L"MaxBufferMemKB", c.buffer);
+    ::WriteProfileStringW(L"DeviceIO", L"PolledScsiIO", c.polled);
+    stored.clear();
+    const DeviceIoParms parms = ApplyDeviceIoOptions();
+    EXPECT_EQ(parms.bufferBytes, c.bytes);
+    EXPECT_EQ(parms.polled, c.polledKept);
+    EXPECT_EQ(CurrentDeviceIoParms().bufferBytes, c.bytes);
+    EXPECT_EQ(stored, (std::vector<std::pair<std::wstring, int>>{
+                          {L"UseAspiWin", 1}, {L"PolledScsiIO", c.polledKept ? 1 : 0}, {L"MaxBufferMemKB", c.kept}}));
+  }
+  ::WriteProfileStringW(L"DeviceIO", L"AllowTaoRecording", L"1");
+  stored.clear();
+  EXPECT_EQ(ApplyTrackAtOnceOption(), 1);
+  EXPECT_EQ(stored, (std::vector<std::pair<std::wstring, int>>{{L"AllowTaoRecording", 1}}));
+
+  // A write opens its recorder with them.
+  ::WriteProfileStringW(L"DeviceIO", L"MaxBufferMemKB", L"1024");
+  stored.clear();
+  const AudioBurnNotice notice = SetAudioBurnNotice([](const std::wstring&) {});
+  AudioCdImageTarget target{sonvera::win32::HostToMappedPath(dir + "/images"), L"Liste"};
+  EXPECT_TRUE(WriteAudioCdFromToc(Toc(), Silence(), nullptr, "Liste", "", {}, target, nullptr));
+  SetAudioBurnNotice(notice);
+  EXPECT_NE(std::find(stored.begin(), stored.end(), std::pair<std::wstring, int>{L"MaxBufferMemKB", 1024}), stored.end());
+  EXPECT_NE(std::find(stored.begin(), stored.end(), std::pair<std::wstring, int>{L"AllowTaoRecording", 1}), stored.end());
+  for (const wchar_t* key : {L"MaxBufferMemKB", L"PolledScsiIO", L"AllowTaoRecording"})
+    ::WriteProfileStringW(L"DeviceIO", key, nullptr);
+  SetDeviceIoSettingsWriter(previous);
 }
 
 }  // namespace
