@@ -78,10 +78,15 @@ CAudioRecorderEncoder::~CAudioRecorderEncoder() {
     CFileInfo current;
     {
       std::lock_guard<std::mutex> hold(m_recordLock);
-      current = m_CurrentFile;
+      current = RecordAt(m_nCurrent)->record;
     }
     FinishFile(current);
   }
+}
+
+CAudioRecorderEncoder::FileRecord* CAudioRecorderEncoder::RecordAt(int index) {
+  auto it = m_files.find(index);
+  return it != m_files.end() ? &it->second : nullptr;
 }
 
 bool CAudioRecorderEncoder::OpenEncoder(const CFileInfo& destination, const EncoderSettings& settings) {
@@ -102,52 +107,67 @@ void CAudioRecorderEncoder::CloseEncoder() {
 BOOL CAudioRecorderEncoder::Open(const CFileInfo& destination, const EncoderSettings& settings, int /*markerMode*/) {
   // Marker mode writes through the same file encoder: a marker that would
   // reopen the file is refused in EncodeBlock.
-  m_Settings = settings;
-  m_CurrentFile = destination;
-  m_NextFile = destination;
+  {
+    std::lock_guard<std::mutex> hold(m_recordLock);
+    m_files.clear();
+    m_files[0] = FileRecord{destination, settings};
+    m_nCurrent = 0;
+    m_nPlacedCuts = 0;
+  }
   return OpenEncoder(destination, settings) ? TRUE : FALSE;
 }
 
 int CAudioRecorderEncoder::EncodeBlock(CAudioRecorderBuffer& block) {
   if (m_pEncoder != nullptr && block.m_nFill > 0) CAudioEncoder::EncodeBuffer(m_pEncoder.get(), block, block.m_nFill);
   if (!block.m_bCutMark) return 1;
-  CFileInfo finished, next;
-  EncoderSettings settings;
+  CFileInfo finished;
+  FileRecord next;
   {
-    // The cut is taken from the queue and the files change in one step, so
-    // that a final record given meanwhile lands on the right file.
+    // The cut takes the records its place in the recording was given: those
+    // of the file after it, however far the render thread has gone on
+    // meanwhile.
     std::lock_guard<std::mutex> hold(m_recordLock);
-    --m_nQueuedCuts;
-    if (m_pEncoder == nullptr) return 1;
+    const int cut = m_nCurrent + 1;
+    FileRecord current = *RecordAt(m_nCurrent);
+    const FileRecord* after = RecordAt(cut);
+    m_files.erase(m_nCurrent);
+    m_nCurrent = cut;
     // A next file on the path just written would truncate the finished
-    // recording when it is opened: the cut is refused and the file goes on.
-    if (m_NextFile.GetPath().IsEmpty() || m_NextFile.GetPath() == m_CurrentFile.GetPath()) return 1;
-    finished = m_CurrentFile;
-    next = m_NextFile;
-    settings = m_Settings;
-    m_CurrentFile = next;
+    // recording when it is opened: the cut is refused and the file goes on
+    // under the newer record of the same path (or its own, without one).
+    const bool open = m_pEncoder != nullptr && after != nullptr && !after->record.GetPath().IsEmpty() &&
+                      after->record.GetPath() != current.record.GetPath();
+    if (!open) {
+      if (after == nullptr || after->record.GetPath() != current.record.GetPath()) m_files[cut] = current;
+      return 1;
+    }
+    finished = current.record;
+    next = *after;
   }
   CloseEncoder();
   FinishFile(finished);
-  OpenEncoder(next, settings);
+  OpenEncoder(next.record, next.settings);
   return 1;
 }
 
 void CAudioRecorderEncoder::SetRecords(const CFileInfo& nextFile, const EncoderSettings& settings,
                                        const CFileInfo& currentFile, int makePublic) {
   std::lock_guard<std::mutex> hold(m_recordLock);
-  m_NextFile = nextFile;
-  m_CurrentFile = currentFile;
-  m_Settings = settings;
+  const int placed = std::max(m_nPlacedCuts.load(), m_nCurrent);
+  // A file that was given no record of its own yet is the one written now
+  // going on (its cut is refused), with its settings.
+  if (FileRecord* current = RecordAt(placed))
+    current->record = currentFile;
+  else
+    m_files[placed] = FileRecord{currentFile, RecordAt(m_nCurrent)->settings};
+  m_files[placed + 1] = FileRecord{nextFile, settings};
   m_bMakePublic = makePublic;
 }
 
 void CAudioRecorderEncoder::SetFinalRecord(const CFileInfo& record) {
   std::lock_guard<std::mutex> hold(m_recordLock);
-  if (m_nQueuedCuts > 0)
-    m_NextFile = record;
-  else
-    m_CurrentFile = record;
+  const int placed = std::max(m_nPlacedCuts.load(), m_nCurrent);
+  m_files[placed].record = record;
 }
 
 void CAudioRecorderEncoder::FinishFile(const CFileInfo& current) {
@@ -239,6 +259,17 @@ CAudioRecorder::CAudioRecorder()
 }
 
 CAudioRecorder::~CAudioRecorder() {
+  // The render thread no longer calls (the owner took the recorder from the
+  // engine): a recording still running ends here, and the block being
+  // filled goes to its file before the thread ends, so that no frame it
+  // holds is lost.
+  CAudioRecorderEncoder* encoder;
+  {
+    CCriticalSectionHold hold(m_pShared->lock);
+    encoder = m_pEncoder;
+    m_pEncoder = nullptr;
+  }
+  HandOverStoppedBlock();
   m_pShared->running = 0;
   SetEvent(m_pShared->wake);
   if (m_pThread != nullptr) {
@@ -248,12 +279,6 @@ CAudioRecorder::~CAudioRecorder() {
     for (int i = 0; i < 600 && !ended; ++i) ended = WaitForSingleObject(m_pThread->m_hThread, 100) == WAIT_OBJECT_0;
     if (ended) delete m_pThread;
     m_pThread = nullptr;
-  }
-  CAudioRecorderEncoder* encoder;
-  {
-    CCriticalSectionHold hold(m_pShared->lock);
-    encoder = m_pEncoder;
-    m_pEncoder = nullptr;
   }
   if (encoder != nullptr) encoder->Release();
   m_pShared->Release();
@@ -359,6 +384,19 @@ CAudioRecorderBuffer* CAudioRecorder::GetFillBlock(const CAudioRecorderEncoder* 
   return b;
 }
 
+void CAudioRecorder::HandOverStoppedBlock() {
+  bool moved = false;
+  {
+    CCriticalSectionHold hold(m_pShared->lock);
+    CAudioRecorderBuffer* head = m_pShared->free.Head();
+    if (m_pEncoder == nullptr && head != nullptr && head->m_nFill > 0) {
+      m_pShared->ready.PushTail(m_pShared->free.PopHead());
+      moved = true;
+    }
+  }
+  if (moved) SetEvent(m_pShared->wake);
+}
+
 bool CAudioRecorder::Write(CAudioBuffer& block, int offset, unsigned frames) {
   if (offset < 0 || uint64_t(offset) + frames > block.GetFrameCount()) return true;
   m_levels.AddLevel(block.GetPeak(offset, int(frames)),
@@ -370,16 +408,7 @@ bool CAudioRecorder::Write(CAudioBuffer& block, int offset, unsigned frames) {
     if (encoder != nullptr) encoder->AddRef();
   }
   if (encoder == nullptr) {
-    bool moved = false;
-    {
-      CCriticalSectionHold hold(m_pShared->lock);
-      CAudioRecorderBuffer* head = m_pShared->free.Head();
-      if (head != nullptr && head->m_nFill > 0) {
-        m_pShared->ready.PushTail(m_pShared->free.PopHead());
-        moved = true;
-      }
-    }
-    if (moved) SetEvent(m_pShared->wake);
+    HandOverStoppedBlock();
     return true;
   }
   DetectPause(block, offset, frames);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -81,14 +82,17 @@ class CAudioRecorderEncoder {
   }
 
   BOOL Open(const CFileInfo& destination, const EncoderSettings& settings, int markerMode);
-  // The records and settings of SetNextFile, under the record lock.
+  // The records and settings of SetNextFile, under the record lock: `currentFile`
+  // names the file the render thread fills now (after every cut placed so far),
+  // `nextFile` the file after the next cut. A cut still waiting in the queue
+  // keeps the records it was placed with.
   void SetRecords(const CFileInfo& nextFile, const EncoderSettings& settings, const CFileInfo& currentFile,
                   int makePublic);
-  // The final record of Stop: it belongs to the file after a cut that is
-  // still queued, else to the file being written.
+  // The final record of Stop: it belongs to the file after the last cut
+  // placed, however many of them still wait in the queue.
   void SetFinalRecord(const CFileInfo& record);
   // A block of this writer was marked for a cut (render thread).
-  void NoteQueuedCut() { ++m_nQueuedCuts; }
+  void NoteQueuedCut() { ++m_nPlacedCuts; }
   int EncodeBlock(CAudioRecorderBuffer& block);
   // Enters the closed file of `record` in the library and hands it on.
   void FinishFile(const CFileInfo& record);
@@ -96,9 +100,6 @@ class CAudioRecorderEncoder {
   // The PCM every writer receives: 44.1 kHz, 2 channels, 16 bits.
   static const WAVEFORMATEX& GetFormat();
 
-  CFileInfo m_NextFile;
-  CFileInfo m_CurrentFile;
-  EncoderSettings m_Settings{};
   int m_bMakePublic = 0;
 
  protected:
@@ -108,12 +109,26 @@ class CAudioRecorderEncoder {
   bool OpenEncoder(const CFileInfo& destination, const EncoderSettings& settings);
   void CloseEncoder();
 
+  // The record of one file of the recording and the settings it is opened
+  // with.
+  struct FileRecord {
+    CFileInfo record;
+    EncoderSettings settings{};
+  };
+  // The record of the file written now, and of the file after cut `index`.
+  FileRecord* RecordAt(int index);
+
   std::unique_ptr<CAudioEncoder> m_pEncoder;
   std::atomic<ULONG> m_nRefs{1};
-  // Guards the records and settings, which the GUI thread changes while
-  // the recording thread cuts.
+  // Guards the records, which the GUI thread changes while the recording
+  // thread cuts.
   std::mutex m_recordLock;
-  std::atomic<int> m_nQueuedCuts{0};
+  // The files by the number of cuts before them: the one written now
+  // (m_nCurrent) and those after the cuts placed but not yet written.
+  std::map<int, FileRecord> m_files;
+  int m_nCurrent = 0;
+  // Cuts placed by the render thread; the file it fills is m_files[placed].
+  std::atomic<int> m_nPlacedCuts{0};
 };
 
 class CAudioRecorder final : public IEngineRecorder {
@@ -160,7 +175,10 @@ class CAudioRecorder final : public IEngineRecorder {
   bool HasOutputAttached() override { return false; }
   void Receive(CAudioBuffer& block, int offset, int frames) override {
     if (IRecorderInput* input = m_pInput.load()) frames = std::min(frames, input->GetCapturedFrames(frames));
-    if (frames > 0) Write(block, offset, unsigned(frames));
+    if (frames > 0)
+      Write(block, offset, unsigned(frames));
+    else
+      HandOverStoppedBlock();
   }
 
  private:
@@ -177,6 +195,10 @@ class CAudioRecorder final : public IEngineRecorder {
     void Add(double level);
   };
   static unsigned ThreadProc(void* parameter);
+  // After a stop: the block that holds the last frames of the stopped
+  // recording goes to its writer, so its file is finished even when no
+  // further input arrives.
+  void HandOverStoppedBlock();
   CAudioRecorderBuffer* GetFillBlock(const CAudioRecorderEncoder* encoder);
   void DetectPause(CAudioBuffer& block, int offset, unsigned frames);
   void AnalyseLevels(CAudioBuffer& block, int offset, unsigned frames);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +109,68 @@ TEST_F(RecordingTest, ACutAtEachPauseGivesOneFilePerPassage) {
   EXPECT_NEAR(total, 6.0, 0.011);
   EXPECT_NEAR(SoxiSeconds(files[0]), 1.5, 0.011);
   EXPECT_NEAR(SoxiSeconds(files[1]), 2.0, 0.011);
+}
+
+TEST_F(RecordingTest, CutsQueuedBehindASlowFinishKeepTheirOwnFiles) {
+  // Four passages of half a second of tone, each followed by half a second
+  // of digital silence; the cut falls a quarter of a second into each
+  // pause. The first file's finish holds the writer's thread (a slow
+  // library), so the next two cuts and the stop wait in the queue while the
+  // next files are named: each cut must still open the file it was placed
+  // with, and the stop's record belong to the last file.
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "0.5", "sine", "440",
+                     "vol", "0.5", "pad", "0", "0.5", "repeat", "3"}).exitCode, 0);
+  Session s("file:" + path);
+  s.finished.holdAt = L"part1.wav";
+  const EncoderSettings wav = Settings(eEncWave);
+  std::vector<std::string> files{dir + "/part1.wav"};
+  CFileInfo current = Record(files.back(), L"Teil 1");
+  s.recorder.Start(current, wav);
+  ASSERT_NE(s.recorder.GetEncoder(), nullptr);
+  for (int passage = 0; passage < 4; ++passage) {
+    s.Run(44100 / 2);
+    if (passage < 3) {
+      files.push_back(dir + "/part" + std::to_string(passage + 2) + ".wav");
+      const std::wstring title = L"Teil " + std::to_wstring(passage + 2);
+      const CFileInfo next = Record(files.back(), title.c_str());
+      s.recorder.SetNextFile(next, wav, current, 0);
+      ASSERT_TRUE(s.recorder.SetCutAfter(44100 / 4));
+      current = next;
+    }
+    s.Run(44100 / 2);
+    if (passage == 0) ASSERT_TRUE(s.finished.WaitUntilHeld());
+  }
+  const CFileInfo last = Record(files.back(), L"Teil 4 (Ende)");
+  s.recorder.Stop(last);
+  s.finished.Release();
+  s.StopAndWait(last, 4);
+  ASSERT_EQ(files.size(), 4u);
+  {
+    std::lock_guard<std::mutex> hold(s.finished.mutex);
+    ASSERT_EQ(s.finished.paths.size(), 4u);
+    const wchar_t* titles[] = {L"Teil 1", L"Teil 2", L"Teil 3", L"Teil 4 (Ende)"};
+    for (size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(files[i]);
+      const std::string name = std::filesystem::path(files[i]).filename().string();
+      const std::wstring reported = s.finished.paths[i];
+      EXPECT_EQ(reported.substr(reported.size() - name.size()), std::wstring(name.begin(), name.end()));
+      EXPECT_EQ(s.finished.titles[i], titles[i]);
+    }
+  }
+  double total = 0.0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    // One passage of tone a file, after a quarter of a second of silence
+    // but in the first.
+    const std::vector<std::string> tone = i == 0 ? std::vector<std::string>{"trim", "0.05", "0.4"}
+                                                 : std::vector<std::string>{"trim", "0.3", "0.4"};
+    EXPECT_NEAR(Stat(files[i], "RMS     amplitude", tone), 0.354, 0.002);
+    if (i > 0) EXPECT_EQ(Stat(files[i], "Maximum amplitude", {"trim", "0", "0.2"}), 0.0);
+    EXPECT_NEAR(SoxiSeconds(files[i]), i == 0 ? 0.75 : i == 3 ? 1.25 : 1.0, 0.011);
+    total += SoxiSeconds(files[i]);
+  }
+  EXPECT_NEAR(total, 4.0, 0.011);
 }
 
 TEST_F(RecordingTest, ThePauseDetectorCutsOneFilePerPassage) {
@@ -258,6 +322,41 @@ TEST_F(RecordingTest, TheSilentInputRecordsDigitalSilence) {
   EXPECT_NEAR(SoxiSeconds(out), 1.0, 0.011);
   EXPECT_EQ(Stat(out, "Maximum amplitude"), 0.0);
   EXPECT_EQ(Stat(out, "Minimum amplitude"), 0.0);
+}
+
+TEST_F(RecordingTest, TheLastFramesOfAStoppedRecordingReachItsFile) {
+  // A second of tone, stopped while the last of its frames wait in a block
+  // that is not yet full. After the stop either the input goes quiet (the
+  // engine renders on, the ring delivers nothing) or the window takes the
+  // recorder from the engine and lets it go, as at the program's end. The
+  // file must still be finished and hold every frame.
+  enum End { kInputQuiet, kRecorderGoes };
+  for (const End end : {kInputQuiet, kRecorderGoes}) {
+    SCOPED_TRACE(end == kInputQuiet ? "input quiet" : "recorder goes");
+    const std::string out = dir + (end == kInputQuiet ? "/quiet.wav" : "/gone.wav");
+    {
+      Session s(MakeInput({"synth", "4", "sine", "440", "vol", "0.5"}));
+      const CFileInfo record = Record(out, L"Ende");
+      s.recorder.Start(record, Settings(eEncWave));
+      s.Run(44100);
+      if (end == kInputQuiet) {
+        s.recorder.Stop(record);
+        // Render calls without input: the clock stands still.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool done = false;
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+          s.engine.RenderOffline(kTick * 4, false);
+          done = s.finished.WaitFor(1, std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(done);
+      } else {
+        s.engine.SetRecorderHook(nullptr);
+        s.recorder.Stop(record);
+      }
+    }
+    EXPECT_NEAR(SoxiSeconds(out), 1.0, 0.011);
+    EXPECT_NEAR(Stat(out, "RMS     amplitude", {"trim", "0.9"}), 0.354, 0.002);
+  }
 }
 
 TEST_F(RecordingTest, ACutOntoTheFileBeingWrittenKeepsTheFile) {

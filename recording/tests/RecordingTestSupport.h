@@ -43,13 +43,36 @@ struct Host final : ICaptureEngineHost {
 };
 
 // Collects the recordings whose files were finished.
+// A file whose path ends in `holdAt` keeps the writer's thread in the sink
+// until Release, as a slow library or announcement would.
 struct Finished final : IRecordingFileSink {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::wstring> paths;
+  std::vector<std::wstring> titles;
+  std::wstring holdAt;
+  bool holding = false;
+  bool released = false;
   void RecordingFinished(const CFileInfo& record, bool) override {
+    std::unique_lock<std::mutex> hold(mutex);
+    const std::wstring path = static_cast<const wchar_t*>(record.GetPath());
+    paths.push_back(path);
+    titles.push_back(static_cast<const wchar_t*>(record.GetTitle()));
+    changed.notify_all();
+    if (!holdAt.empty() && path.size() >= holdAt.size() &&
+        path.compare(path.size() - holdAt.size(), holdAt.size(), holdAt) == 0) {
+      holding = true;
+      changed.notify_all();
+      changed.wait_for(hold, std::chrono::seconds(30), [&] { return released; });
+    }
+  }
+  bool WaitUntilHeld(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::unique_lock<std::mutex> hold(mutex);
+    return changed.wait_for(hold, limit, [&] { return holding; });
+  }
+  void Release() {
     std::lock_guard<std::mutex> hold(mutex);
-    paths.push_back(static_cast<const wchar_t*>(record.GetPath()));
+    released = true;
     changed.notify_all();
   }
   bool WaitFor(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
