@@ -5,11 +5,13 @@
 #include <cwchar>
 #include <mutex>
 
+#include "appgui/ChoiceDialogs.h"
 #include "config/CRMCounterTable.h"
 #include "config/SettingsEncoding.h"
 #include "conversion/ConversionManager.h"
 #include "conversion/EncFileInfo.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
+#include "media/dialogs/FileProperties.h"
 #include "playback/PlayEngine.h"
 #include "recording/AudioRecorder.h"
 #include "recording/DSCaptureEngine.h"
@@ -19,6 +21,8 @@
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
+#include "platform/win32/resources/StringTable.h"
+#include "platform/mfc/CommonDialogs.h"
 #include "platform/win32/system/Time.h"
 #include "platform/win32/user/Messages.h"
 
@@ -47,12 +51,17 @@ std::vector<BYTE> RecordTemplate(UINT id) {
   d.items.push_back(res::EditText(D::IDC_DESTNAME_EDIT, 7, 38, 170, 13, ES_AUTOHSCROLL | WS_TABSTOP));
   d.items.push_back(res::PushButton(L"Format", D::IDC_FORMAT, 183, 37, 60, 14));
   d.items.push_back(res::LText(L"In folgendem Ordner speichern:", D::IDC_STC_FOLDER, 7, 56, 170, 10));
-  d.items.push_back(res::EditText(D::IDC_PATH_DESTINATION, 7, 67, 236, 13, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::EditText(D::IDC_PATH_DESTINATION, 7, 67, 209, 13, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"...", D::IDC_BROWSE, 220, 67, 23, 13));
+  res::DialogItem listen = res::AutoCheckBox(L"Mith\u00f6ren", D::IDC_DSINPUT_MONITOR, 183, 22, 60, 13);
+  listen.style |= BS_PUSHLIKE;
+  d.items.push_back(listen);
   d.items.push_back(res::LText(L"Maximale Aufnahmezeit auf Datentr\u00e4ger:", D::IDC_STC_MAX_TIME, 7, 86, 150, 10));
   d.items.push_back(res::LText(L"Restzeit", D::IDC_REC_REMAINTIME, 160, 86, 83, 10));
   d.items.push_back(res::LText(L"Aufnahme:", D::IDC_STC_RECORDING, 7, 106, 60, 10));
   d.items.push_back(res::PushButton(L"stopp", D::IDC_STOP_BUTTON, 70, 104, 50, 14));
   d.items.push_back(res::PushButton(L"Record", D::IDC_RECORD_IN_FILE_BUTTON, 126, 104, 50, 14));
+  d.items.push_back(res::PushButton(L"Titelinfo...", D::IDC_SONGINFO_BUTTON, 183, 104, 60, 14));
   d.items.push_back(res::CText(L"", D::IDC_TIMER_MSG_FIELD, 7, 124, 236, 10));
   d.items.push_back(res::CText(L"--  :  --  :  --", D::IDC_RECORD_TIME, 7, 136, 236, 10));
   if (id != CRecordAudioStereoMixDlg::IDD) {
@@ -91,6 +100,39 @@ bool MakeFolderPath(const CString& folder) {
 }
 
 bool FileExists(const CString& path) { return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The texts of the question before a file is overwritten.
+enum : UINT {
+  kStrCancel = 62123,
+  kStrOverwrite = 62124,
+  kStrRename = 62125,
+  kStrExists = 62126,
+  kStrNewName = 1100,
+};
+const sonvera::win32::StringResource kQuestionStrings[] = {
+    {kStrExists, L"Die Datei %s existiert schon."},
+    {kStrOverwrite, L"\u00dcberschreiben"},
+    {kStrRename, L"Umbenennen"},
+    {kStrCancel, L"Abbrechen"},
+    {kStrNewName, L"\n\nNeuer Dateiname:"},
+};
+void RegisterQuestionStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kQuestionStrings), std::size(kQuestionStrings));
+  });
+}
+CString LoadText(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+// A name typed for the destination names a file in its folder: no folder
+// parts, no drive, no characters a file name cannot hold.
+bool IsPlainFileName(const CString& name) {
+  if (name.IsEmpty() || name == L"." || name == L"..") return false;
+  return name.FindOneOf(L"\\/:*?\"<>|") < 0;
+}
 
 // The record's type code and extension of an encoder type; false for the
 // types that keep the record's.
@@ -180,7 +222,10 @@ CRecordAudioDlg::CRecordAudioDlg(UINT id, CWnd* owner, CPlayEngine* engine, CDSC
 }
 
 CRecordAudioDlg::~CRecordAudioDlg() {
-  if (m_pEngine != nullptr) m_pEngine->SetRecorderHook(nullptr);
+  if (m_pEngine != nullptr) {
+    m_pEngine->SetRecorderHook(nullptr);
+    m_pEngine->SetInputMute(0, false);
+  }
   // The recorder finishes its files before it goes.
   if (m_pRecorder->GetEncoder() != nullptr) {
     --g_runningRecordings;
@@ -218,6 +263,8 @@ BOOL CRecordAudioDlg::OnInitDialog() {
   m_nTicks = 0;
   m_nRemainingSeconds = 0;
   SetTimer(kTickTimer, kTickMs, nullptr);
+  // The input is heard while the listen button is pressed.
+  ApplyListening();
   return TRUE;
 }
 
@@ -309,7 +356,7 @@ void CRecordAudioDlg::NameFileAt(CFileInfo& record, int index) const {
     record.SetFileType(type);
   }
   record.SetPathText(path);
-  record.SetTitle(StemOf(path));
+  if (!m_bTagsEdited) record.SetTitle(StemOf(path));
 }
 
 void CRecordAudioDlg::NameNextFile() {
@@ -363,6 +410,81 @@ void CRecordAudioDlg::RecordCommand() {
   if (IsRecording()) SetText(IDC_TIMER_MSG_FIELD, L"Recording gestartet");
 }
 
+bool CRecordAudioDlg::ConfirmDestination() {
+  RegisterQuestionStrings();
+  for (;;) {
+    const CString path = static_cast<const wchar_t*>(m_destination.GetPath());
+    if (!FileExists(path)) return true;
+    CString text;
+    text.Format(LoadText(kStrExists), static_cast<const wchar_t*>(NameOf(path)));
+    const UINT choices[] = {kStrOverwrite, kStrRename, kStrCancel};
+    CMultipleChoiceDlg question(0, text, 3, choices, this);
+    const INT_PTR answer = question.DoModal();
+    // A question that could not be shown overwrites nothing.
+    if (answer < 0) return false;
+    if (answer == 1000) return true;
+    if (answer == 1002) return false;
+    if (answer != 1001) continue;
+    CFilenameDlg dialog(StemOf(path), this, false);
+    dialog.SetDescription(LoadText(kStrNewName));
+    if (dialog.DoModal() != IDOK) continue;
+    CString name = dialog.GetName();
+    name.Trim();
+    if (!IsPlainFileName(name)) continue;
+    // The new name in the same folder, with the format's extension.
+    const int dot = path.ReverseFind(L'.');
+    const int slash = path.ReverseFind(L'\\');
+    const CString extension = dot > slash ? path.Mid(dot) : CString();
+    const int nameDot = name.ReverseFind(L'.');
+    if (nameDot > 0 && name.Mid(nameDot).CompareNoCase(extension) == 0) name = name.Left(nameDot);
+    m_destination.SetPathText(FolderOf(path) + name + extension);
+    if (!m_bTagsEdited) m_destination.SetTitle(StemOf(static_cast<const wchar_t*>(m_destination.GetPath())));
+    SyncDestination(0);
+    ShowFields();
+  }
+}
+
+void CRecordAudioDlg::Browse() {
+  ReadFields();
+  SyncDestination(1);
+  const CString folder = m_folder;
+  CFileDialog dialog(FALSE, nullptr, m_name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                     L"Alle unterst\u00fctzten Audioformate|*.wav;*.mp3;*.ogg;*.flac;*.wma;*.mp4;*.aac|"
+                     L"Alle Dateien (*.*)|*.*||",
+                     this);
+  dialog.m_ofn.lpstrTitle = L"Dateiname und Ordner f\u00fcr die Aufnahme";
+  dialog.m_ofn.lpstrInitialDir = folder;
+  if (dialog.DoModal() == IDOK) {
+    CString chosen = dialog.GetPathName();
+    chosen.Replace(L'/', L'\\');
+    if (!chosen.IsEmpty()) {
+      m_destination.SetPathText(chosen);
+      if (!m_bTagsEdited) m_destination.SetTitle(StemOf(chosen));
+      // The file keeps the chosen name with the extension of its format.
+      SetExtensionForFormat();
+    }
+  }
+  SyncDestination(0);
+  ShowFields();
+}
+
+void CRecordAudioDlg::EditTitleInformation() {
+  ReadFields();
+  SyncDestination(1);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  m_destination.SetYear(now.wYear);
+  m_destination.SetBitrate(float(CAudioEncoder::GetBitrate(&m_settings)));
+  CFileProperties dialog(&m_destination, this, CFileProperties::IDD_SINGLE);
+  m_bTagsEdited = dialog.DoModal() == IDOK;
+}
+
+void CRecordAudioDlg::ApplyListening() {
+  if (m_pEngine == nullptr || GetSafeHwnd() == nullptr) return;
+  const bool pressed = ::IsDlgButtonChecked(GetSafeHwnd(), IDC_DSINPUT_MONITOR) == BST_CHECKED;
+  m_pEngine->SetInputMute(0, !pressed);
+}
+
 void CRecordAudioDlg::ChooseFormat() {
   ReadFields();
   SyncDestination(1);
@@ -412,7 +534,20 @@ void CRecordAudioDlg::OnTick() {
 BOOL CRecordAudioDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDC_RECORD_IN_FILE_BUTTON:
-      RecordCommand();
+      if (!IsRecording()) {
+        ReadFields();
+        SyncDestination(1);
+        if (ConfirmDestination()) RecordCommand();
+      }
+      return TRUE;
+    case IDC_BROWSE:
+      if (HIWORD(wParam) == BN_CLICKED && !IsRecording()) Browse();
+      return TRUE;
+    case IDC_SONGINFO_BUTTON:
+      if (HIWORD(wParam) == BN_CLICKED) EditTitleInformation();
+      return TRUE;
+    case IDC_DSINPUT_MONITOR:
+      if (HIWORD(wParam) == BN_CLICKED) ApplyListening();
       return TRUE;
     case IDC_STOP_BUTTON:
       if (IsRecording()) {
@@ -472,6 +607,7 @@ void CRecordAudioDlg::RunInputMixer() {
 void CRecordAudioDlg::OnOK() {
   StopIfRecording();
   if (m_pCapture != nullptr && !m_pCapture->IsClosed()) m_pCapture->EnableInput(FALSE);
+  if (m_pEngine != nullptr) m_pEngine->SetInputMute(0, false);
   ShowWindow(SW_HIDE);
 }
 
@@ -533,7 +669,7 @@ void CRecordAudioStereoMixDlg::StartRecording() {
   SetText(IDC_STC_FOUND_BREAKS, L" ");
   m_nTicksSinceSplit = 10;
   // One file takes the session's title; cut files are titled by their names.
-  if (mode != 1) m_destination.SetTitle(title);
+  if (mode != 1 && !m_bTagsEdited) m_destination.SetTitle(title);
   CRecordAudioDlg::StartRecording();
 }
 

@@ -39,7 +39,8 @@ class CRecordAudioDlg : public COVJorvoDialog {
     IDC_DEVICE = 1004, IDC_PATH_DESTINATION = 1835, IDC_DESTNAME_EDIT = 1844, IDC_FORMAT = 4451,
     IDC_RECORD_IN_FILE_BUTTON = 4506, IDC_STOP_BUTTON = 4672, IDC_TIMER_MSG_FIELD = 4669, IDC_RECORD_TIME = 4588,
     IDC_REC_REMAINTIME = 4710, IDC_STC_SRC_SELECTION = 5759, IDC_STC_FILENAME = 5403, IDC_STC_FOLDER = 5417,
-    IDC_STC_MAX_TIME = 5411, IDC_STC_RECORDING = 5657, IDC_HIDE = 2, IDC_MIXER = 4593, IDC_AUTOMIXER = 4438
+    IDC_STC_MAX_TIME = 5411, IDC_STC_RECORDING = 5657, IDC_HIDE = 2, IDC_MIXER = 4593, IDC_AUTOMIXER = 4438,
+    IDC_BROWSE = 1836, IDC_SONGINFO_BUTTON = 4675, IDC_DSINPUT_MONITOR = 5911
   };
   // The window's message to its owner when "Schließen" hides it.
   static constexpr UINT kHideMessage = 0x0400 + 325;
@@ -72,6 +73,20 @@ class CRecordAudioDlg : public COVJorvoDialog {
   void MakeDefaultName();
   // The record's type and extension follow the encoder type.
   void SetExtensionForFormat();
+  // Before Record: while the destination exists, asks whether to overwrite
+  // it, rename it (a new name in the same folder, asked again while that
+  // exists too) or cancel; true when the recording may start.
+  bool ConfirmDestination();
+  // "...": the destination chosen in a save dialog.
+  void Browse();
+  // The title information of the recording (the file-properties dialog on
+  // the destination record); once confirmed, the title no longer follows
+  // the file name.
+  void EditTitleInformation();
+  bool AreTagsEdited() const { return m_bTagsEdited; }
+  // The listen button: the captured input is heard only while it is pressed
+  // (it is recorded either way).
+  void ApplyListening();
 
   const CFileInfo& GetDestination() const { return m_destination; }
   const EncoderSettings& GetSettings() const { return m_settings; }
@@ -122,6 +137,7 @@ class CRecordAudioDlg : public COVJorvoDialog {
   // The file of a recording's cuts, 1 at each start, and the name they follow.
   int m_nFileIndex = 1;
   CString m_baseStem;
+  bool m_bTagsEdited = false;
 };
 
 // The recording window the program shows (dialog 24157, caption "Aufnahme").

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,8 +39,8 @@ class StereoMixWindow : public ::testing::Test {
   static void SetUpTestSuite() { conversion::RegisterEncoders(); }
   void SetUp() override { dir = Dir(); }
 
-  void Open(const std::string& input) {
-    setenv("SONVERA_AUDIO", "null", 1);
+  void Open(const std::string& input, const std::string& output = "null") {
+    setenv("SONVERA_AUDIO", output.c_str(), 1);
     setenv("SONVERA_AUDIO_IN", input.c_str(), 1);
     ASSERT_TRUE(engine.SetPlayUnitCount(1));
     ASSERT_TRUE(engine.OpenDevices());
@@ -211,6 +212,220 @@ TEST_F(StereoMixWindow, MarkerModeWithAFormatWithoutMarksFallsBackToContinuous) 
     if (c.refused && !g_boxTexts.empty()) {
       EXPECT_NE(g_boxTexts[0].find(L"Das Audioformat "), std::wstring::npos);
     }
+  }
+}
+
+// The question before an existing file is overwritten and the name dialog
+// of "Umbenennen", answered by a thread timer from a script: for the
+// question the index of the button, for the name dialog the name typed.
+struct QuestionScript {
+  std::vector<int> answers;
+  std::vector<std::wstring> names;
+  std::vector<std::wstring> questions;
+  HWND window = nullptr;
+};
+QuestionScript g_script;
+BOOL CALLBACK AnswerQuestion(HWND window, LPARAM) {
+  if (window == g_script.window || !::IsWindowVisible(window)) return TRUE;
+  if (HWND field = ::GetDlgItem(window, 1796)) {
+    if (g_script.names.empty()) return TRUE;
+    ::SetWindowTextW(field, g_script.names.front().c_str());
+    g_script.names.erase(g_script.names.begin());
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return FALSE;
+  }
+  std::wstring text;
+  ::EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&text));
+  if (text.find(L"existiert schon") == std::wstring::npos || g_script.answers.empty()) return TRUE;
+  g_script.questions.push_back(text);
+  const int answer = g_script.answers.front();
+  g_script.answers.erase(g_script.answers.begin());
+  ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(1000 + answer, BN_CLICKED), 0);
+  return FALSE;
+}
+void CALLBACK OnQuestionTimer(HWND, UINT, UINT_PTR, DWORD) {
+  ::EnumThreadWindows(::GetCurrentThreadId(), AnswerQuestion, 0);
+}
+
+TEST_F(StereoMixWindow, RecordOnAnExistingFileAsksBeforeItIsOverwritten) {
+  // "Platte.wav" and "Vorhanden.wav" hold a second of a quiet tone; the
+  // input is louder. Renaming first tries a name with a folder part (refused, asked
+  // again), then an existing name (asked again), then a new one.
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "4", "sine", "440", "vol",
+                     "0.5"}).exitCode, 0);
+  struct Case {
+    const char* name;
+    std::vector<int> answers;
+    std::vector<std::wstring> names;
+    bool records;
+    const char* recorded;
+    size_t questions;
+  } cases[] = {
+      {"overwrite", {0}, {}, true, "Platte.wav", 1},
+      {"rename", {1, 1, 1}, {L"..\\Weg", L"Vorhanden", L"Neu"}, true, "Neu.wav", 3},
+      {"cancel", {2}, {}, false, nullptr, 1},
+  };
+  g_regLastRecordingSession_AutoCut = 0;
+  Open("file:" + path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"Platte.wav", "Vorhanden.wav"})
+      ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/" + name, "synth", "1", "sine",
+                         "440", "vol", "0.2"}).exitCode, 0);
+    std::filesystem::remove(dir + "/Neu.wav");
+    std::filesystem::remove(dir + "/Weg.wav");
+    finished.paths.clear();
+    ::SetDlgItemTextW(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT, L"Platte");
+    g_script = QuestionScript{c.answers, c.names, {}, hwnd};
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &OnQuestionTimer);
+    Click(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON);
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(g_script.questions.size(), c.questions);
+    if (!g_script.questions.empty()) {
+      EXPECT_NE(g_script.questions[0].find(L"Die Datei Platte.wav existiert schon."), std::wstring::npos);
+    }
+    EXPECT_TRUE(g_script.answers.empty());
+    EXPECT_EQ(window->IsRecording(), c.records);
+    if (c.records) {
+      Run(44100);
+      StopAndWait(1);
+    }
+    for (const char* name : {"Platte.wav", "Vorhanden.wav", "Neu.wav"}) {
+      SCOPED_TRACE(name);
+      const std::string f = dir + "/" + name;
+      const bool recorded = c.recorded != nullptr && std::string(name) == c.recorded;
+      if (!recorded && std::string(name) == "Neu.wav") {
+        EXPECT_FALSE(std::filesystem::exists(f));
+        continue;
+      }
+      // The recording holds the input's tone; every other file is as it was.
+      EXPECT_NEAR(Stat(f, "RMS     amplitude", {"trim", "0.1", "0.8"}), recorded ? 0.354 : 0.141, 0.005);
+      EXPECT_NEAR(SoxiSeconds(f), 1.0, 0.011);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/../Weg.wav"));
+  }
+}
+
+// What the engine's output unit renders: its highest peak.
+struct OutputProbe final : IEngineRecorder {
+  int peak = 0;
+  int GetMode() override { return 2; }
+  bool HasOutputAttached() override { return false; }
+  void Receive(CAudioBuffer& block, int offset, int frames) override {
+    peak = std::max(peak, int(block.GetPeak(offset, frames)));
+  }
+};
+
+TEST_F(StereoMixWindow, TheInputIsHeardOnlyWhileTheListenButtonIsPressed) {
+  // The window opens with the button released; what the output unit
+  // renders tells what is heard. (Recorded it is either way: the other
+  // recordings of this window run with the button released.)
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "8", "sine", "440", "vol",
+                     "0.5"}).exitCode, 0);
+  Open("file:" + path);
+  // As the program's start does with the input switched on: it plays.
+  engine.SetInputMonitor(true);
+  OutputProbe probe;
+  engine.SetRecorderHook(&probe);
+  int heard[3] = {};
+  for (int phase = 0; phase < 3; ++phase) {
+    // Released, pressed, released again.
+    ::CheckDlgButton(hwnd, CRecordAudioDlg::IDC_DSINPUT_MONITOR, phase == 1 ? BST_CHECKED : BST_UNCHECKED);
+    if (phase > 0) Click(hwnd, CRecordAudioDlg::IDC_DSINPUT_MONITOR);
+    probe.peak = 0;
+    Run(44100 / 2);
+    heard[phase] = probe.peak;
+  }
+  engine.SetRecorderHook(nullptr);
+  EXPECT_EQ(heard[0], 0);
+  EXPECT_GT(heard[1], 10000);
+  EXPECT_EQ(heard[2], 0);
+}
+
+// The save dialog of "..." gets a name typed; the title information's
+// dialog its title and artist, then OK or Cancel.
+struct FieldScript {
+  std::wstring fileName;
+  std::wstring title, artist;
+  int titleAnswer = IDOK;
+  int fileDialogs = 0, titleDialogs = 0;
+  std::wstring caption;
+  HWND window = nullptr;
+};
+FieldScript g_fields;
+BOOL CALLBACK AnswerFields(HWND window, LPARAM) {
+  if (window == g_fields.window || !::IsWindowVisible(window)) return TRUE;
+  if (HWND name = ::GetDlgItem(window, 0x0480)) {
+    ++g_fields.fileDialogs;
+    wchar_t caption[256] = {};
+    ::GetWindowTextW(window, caption, 256);
+    g_fields.caption = caption;
+    ::SetWindowTextW(name, g_fields.fileName.c_str());
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return FALSE;
+  }
+  if (HWND title = ::GetDlgItem(window, 1859)) {
+    ++g_fields.titleDialogs;
+    ::SetWindowTextW(title, g_fields.title.c_str());
+    if (HWND artist = ::GetDlgItem(window, 1860)) ::SetWindowTextW(artist, g_fields.artist.c_str());
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(g_fields.titleAnswer, BN_CLICKED), 0);
+    return FALSE;
+  }
+  return TRUE;
+}
+void CALLBACK OnFieldTimer(HWND, UINT, UINT_PTR, DWORD) {
+  ::EnumThreadWindows(::GetCurrentThreadId(), AnswerFields, 0);
+}
+
+TEST_F(StereoMixWindow, TheChosenFileAndTheTitleInformationGoIntoTheRecording) {
+  // A name chosen with "..." keeps the format's extension; the title typed
+  // in the title information is the recording's title, unless the dialog
+  // was cancelled (a continuous recording is then titled by its session).
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "4", "sine", "440", "vol",
+                     "0.5"}).exitCode, 0);
+  g_regLastRecordingSession_AutoCut = 0;
+  Open("file:" + path);
+  struct Case {
+    const wchar_t* typed;
+    int answer;
+    const char* file;
+    const wchar_t* title;
+  } cases[] = {{L"Band.mp3", IDOK, "Band.wav", L"Mein Titel"}, {L"Zweite", IDCANCEL, "Zweite.wav", L"Aufnahme_"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    window.reset();
+    window = std::make_unique<CRecordAudioStereoMixDlg>(nullptr, &engine, capture.get());
+    ASSERT_TRUE(window->Create(CRecordAudioStereoMixDlg::IDD, nullptr));
+    hwnd = window->GetSafeHwnd();
+    finished.paths.clear();
+    finished.titles.clear();
+    const std::wstring folder = ItemText(hwnd, CRecordAudioDlg::IDC_PATH_DESTINATION);
+    g_fields = FieldScript{c.typed, L"Mein Titel", L"Die Band", c.answer, 0, 0, L"", hwnd};
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &OnFieldTimer);
+    Click(hwnd, CRecordAudioDlg::IDC_BROWSE);
+    Click(hwnd, CRecordAudioDlg::IDC_SONGINFO_BUTTON);
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(g_fields.fileDialogs, 1);
+    EXPECT_EQ(g_fields.caption, L"Dateiname und Ordner f\u00fcr die Aufnahme");
+    EXPECT_EQ(g_fields.titleDialogs, 1);
+    EXPECT_EQ(window->AreTagsEdited(), c.answer == IDOK);
+    EXPECT_EQ(ItemText(hwnd, CRecordAudioDlg::IDC_PATH_DESTINATION), folder);
+    const std::string name = c.file;
+    EXPECT_EQ(ItemText(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT), std::wstring(name.begin(), name.end()));
+    Click(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON);
+    ASSERT_TRUE(window->IsRecording());
+    Run(44100);
+    StopAndWait(1);
+    EXPECT_NEAR(SoxiSeconds(dir + "/" + c.file), 1.0, 0.011);
+    std::lock_guard<std::mutex> hold(finished.mutex);
+    ASSERT_EQ(finished.titles.size(), 1u);
+    if (c.answer == IDOK)
+      EXPECT_EQ(finished.titles[0], c.title);
+    else
+      EXPECT_EQ(finished.titles[0].rfind(c.title, 0), 0u) << finished.titles[0].c_str();
   }
 }
 
