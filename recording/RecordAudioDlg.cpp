@@ -339,7 +339,7 @@ void CRecordAudioDlg::MakeDefaultName() {
 bool CRecordAudioDlg::IsRecording() const { return m_pRecorder->GetEncoder() != nullptr; }
 
 void CRecordAudioDlg::SetRecordingControls(bool on) {
-  for (UINT id : {UINT(IDC_PATH_DESTINATION), UINT(IDC_DESTNAME_EDIT), UINT(IDC_FORMAT),
+  for (UINT id : {UINT(IDC_PATH_DESTINATION), UINT(IDC_DESTNAME_EDIT), UINT(IDC_FORMAT), UINT(IDC_BROWSE),
                   UINT(IDC_RECORD_IN_FILE_BUTTON)})
     if (HWND item = ::GetDlgItem(GetSafeHwnd(), int(id))) ::EnableWindow(item, on ? FALSE : TRUE);
 }

@@ -4,7 +4,9 @@
 // the window's "stopp" ends the file after about three seconds. soxi and
 // sox judge the file, isql-fb finds its library row once the program ended.
 // A second run with the stored encoder type set to WAV: "Opt." shows the
-// window, its "Record" records a WAV file under the same default name.
+// window, its "Record" records a WAV file under the same default name. A
+// third run types the WAV's name: Record asks before it is overwritten, and
+// "Abbrechen" leaves it as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -35,6 +39,13 @@ constexpr int kRecX = 280, kRecY = 640;
 constexpr int kOptX = 320, kOptY = 640;
 // The recording window's "stopp" and "Record" from its top left corner.
 constexpr int kStopX = 169, kStopY = 198, kRecordX = 266;
+// Its file-name field.
+constexpr int kNameX = 164, kNameY = 90;
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string SoxiValue(const std::string& option, const std::string& path) {
   std::string out = RunTool({"soxi", option, path}).out;
@@ -158,4 +169,34 @@ TEST(RecordWindowProgram, RecShowsTheWindowWhichRecordsTheInputIntoALibraryFile)
   // input's first captured frame are not recorded.
   EXPECT_LT(LeadingSilence(wav.string()), 0.005) << wav;
   EXPECT_EQ(apptest::LibraryRows(home, {wav.filename().string()}), 1) << "the WAV recording is no library row";
+
+  // A third run: the WAV's name typed over the next default name, Record
+  // asks first; "Abbrechen" (the focused button, taken by the space bar)
+  // leaves the file as it was and records nothing.
+  const std::string before = FileBytes(wav.string());
+  ASSERT_FALSE(before.empty());
+  process = apptest::StartProgram(apptest::ProgramEnvironment(
+      home, "RecordWindowProgramTest" + std::to_string(GetCurrentProcessId()),
+      {"SONVERA_AUDIO=null", "SONVERA_AUDIO_IN=file:" + input}));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
+  apptest::Click(main.x + kOptX, main.y + kOptY);
+  const bool third = apptest::WaitForTopLevel("Aufnahme", true, 15, 0, &window);
+  EXPECT_TRUE(third) << "Opt. showed no recording window";
+  if (third) {
+    Sleep(1000);
+    apptest::TypeIntoField(window.x + kNameX, window.y + kNameY, wav.filename().string());
+    apptest::Click(window.x + kRecordX, window.y + kStopY);
+    Sleep(2000);
+    apptest::Shot("recordwindow-overwrite-question.png");
+    RunTool({"xdotool", "key", "space"});
+    Sleep(2000);
+    apptest::Shot("recordwindow-overwrite-cancelled.png");
+    apptest::Click(window.x + kStopX, window.y + kStopY);
+    Sleep(1000);
+  }
+  sonvera::testing::XRequestClose(main.id);
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(Recordings(home + "/Music").size(), 2u);
+  EXPECT_TRUE(FileBytes(wav.string()) == before) << wav << " was written again";
 }
