@@ -110,6 +110,7 @@ BOOL CAudioRecorderEncoder::Open(const CFileInfo& destination, const EncoderSett
   {
     std::lock_guard<std::mutex> hold(m_recordLock);
     m_files.clear();
+    m_finishedPaths.clear();
     m_files[0] = FileRecord{destination, settings};
     m_nCurrent = 0;
     m_nPlacedCuts = 0;
@@ -143,6 +144,7 @@ int CAudioRecorderEncoder::EncodeBlock(CAudioRecorderBuffer& block) {
     }
     finished = current.record;
     next = *after;
+    m_finishedPaths.push_back(finished.GetPath());
   }
   CloseEncoder();
   FinishFile(finished);
@@ -153,7 +155,23 @@ int CAudioRecorderEncoder::EncodeBlock(CAudioRecorderBuffer& block) {
 void CAudioRecorderEncoder::SetRecords(const CFileInfo& nextFile, const EncoderSettings& settings,
                                        const CFileInfo& currentFile, int makePublic) {
   std::lock_guard<std::mutex> hold(m_recordLock);
-  const int placed = std::max(m_nPlacedCuts.load(), m_nCurrent);
+  // Records given for a file that is finished already came too late (the
+  // cut they were meant for has been written): they would rename the file
+  // after it.
+  const OvOSAL::OvPath& path = currentFile.GetPath();
+  if (std::find(m_finishedPaths.begin(), m_finishedPaths.end(), path) != m_finishedPaths.end()) return;
+  int placed = std::max(m_nPlacedCuts.load(), m_nCurrent);
+  // The file the caller names as its current one may lie before a cut that
+  // was placed meanwhile: the records belong to that file and the one after
+  // it.
+  for (int index = placed; index > m_nCurrent; --index) {
+    const FileRecord* earlier = RecordAt(index - 1);
+    const FileRecord* at = RecordAt(index);
+    if (earlier != nullptr && earlier->record.GetPath() == path && (at == nullptr || at->record.GetPath() != path)) {
+      placed = index - 1;
+      break;
+    }
+  }
   // A file that was given no record of its own yet is the one written now
   // going on (its cut is refused), with its settings.
   if (FileRecord* current = RecordAt(placed))
@@ -480,6 +498,9 @@ void CAudioRecorder::DetectPause(CAudioBuffer& block, int offset, unsigned frame
   if (s == 0 || s <= m - 8820) return;
   if (!m_bCutPlaced) m_bPauseComing = 1;
   if (s > m && !m_bCutPlaced) {
+    // A notice of this pause not yet taken is stale now: the file after the
+    // cut is named from the split notice on.
+    m_bPauseComing = 0;
     m_bSplitNotice = 1;
     m_nPendingCut = std::max(0, m + int(frames) - s);
     m_bCutPlaced = 1;

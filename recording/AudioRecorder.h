@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "appgui/LevelMeter.h"
 #include "media/FileInfo.h"
@@ -127,6 +128,8 @@ class CAudioRecorderEncoder {
   // (m_nCurrent) and those after the cuts placed but not yet written.
   std::map<int, FileRecord> m_files;
   int m_nCurrent = 0;
+  // The paths of the files this writer finished at its cuts.
+  std::vector<OvOSAL::OvPath> m_finishedPaths;
   // Cuts placed by the render thread; the file it fills is m_files[placed].
   std::atomic<int> m_nPlacedCuts{0};
 };

@@ -53,7 +53,7 @@ std::vector<BYTE> RecordTemplate(UINT id) {
   d.items.push_back(res::LText(L"In folgendem Ordner speichern:", D::IDC_STC_FOLDER, 7, 56, 170, 10));
   d.items.push_back(res::EditText(D::IDC_PATH_DESTINATION, 7, 67, 209, 13, ES_AUTOHSCROLL | WS_TABSTOP));
   d.items.push_back(res::PushButton(L"...", D::IDC_BROWSE, 220, 67, 23, 13));
-  res::DialogItem listen = res::AutoCheckBox(L"Mith\u00f6ren", D::IDC_DSINPUT_MONITOR, 183, 22, 60, 13);
+  res::DialogItem listen = res::AutoCheckBox(L"Abh\u00f6ren", D::IDC_DSINPUT_MONITOR, 183, 22, 60, 13);
   listen.style |= BS_PUSHLIKE;
   d.items.push_back(listen);
   d.items.push_back(res::LText(L"Maximale Aufnahmezeit auf Datentr\u00e4ger:", D::IDC_STC_MAX_TIME, 7, 86, 150, 10));
@@ -61,7 +61,7 @@ std::vector<BYTE> RecordTemplate(UINT id) {
   d.items.push_back(res::LText(L"Aufnahme:", D::IDC_STC_RECORDING, 7, 106, 60, 10));
   d.items.push_back(res::PushButton(L"stopp", D::IDC_STOP_BUTTON, 70, 104, 50, 14));
   d.items.push_back(res::PushButton(L"Record", D::IDC_RECORD_IN_FILE_BUTTON, 126, 104, 50, 14));
-  d.items.push_back(res::PushButton(L"Titelinfo...", D::IDC_SONGINFO_BUTTON, 183, 104, 60, 14));
+  d.items.push_back(res::PushButton(L"Titel-Info (ID)", D::IDC_SONGINFO_BUTTON, 183, 104, 60, 14));
   d.items.push_back(res::CText(L"", D::IDC_TIMER_MSG_FIELD, 7, 124, 236, 10));
   d.items.push_back(res::CText(L"--  :  --  :  --", D::IDC_RECORD_TIME, 7, 136, 236, 10));
   if (id != CRecordAudioStereoMixDlg::IDD) {
@@ -359,8 +359,17 @@ void CRecordAudioDlg::NameFileAt(CFileInfo& record, int index) const {
   if (!m_bTagsEdited) record.SetTitle(StemOf(path));
 }
 
+int CRecordAudioDlg::FreeNameIndexFrom(int index) const {
+  for (; index < 100000; ++index) {
+    CFileInfo probe;
+    NameFileAt(probe, index);
+    if (!FileExists(static_cast<const wchar_t*>(probe.GetPath()))) break;
+  }
+  return index;
+}
+
 void CRecordAudioDlg::NameNextFile() {
-  NameFileAt(m_destination, m_nFileIndex);
+  NameFileAt(m_destination, m_nNameIndex);
   SyncDestination(0);
 }
 
@@ -368,9 +377,15 @@ void CRecordAudioDlg::StartRecording() {
   CountUse();
   MakeFolderPath(m_folder);
   m_nFileIndex = 1;
+  m_nNameIndex = 1;
+  m_nComingNameIndex = 0;
   m_baseStem = StemOf(static_cast<const wchar_t*>(m_destination.GetPath()));
-  // Automatic cuts number the files of one recording from the first.
-  if (m_pRecorder->IsPauseDetectionOn() && !m_pRecorder->IsMarkerModeOn()) NameNextFile();
+  // Automatic cuts number the files of one recording from the first free
+  // number.
+  if (m_pRecorder->IsPauseDetectionOn() && !m_pRecorder->IsMarkerModeOn()) {
+    m_nNameIndex = FreeNameIndexFrom(1);
+    NameNextFile();
+  }
   // The format is checked again before every start.
   if (m_settings.type <= 0) CAudioEncoder::InitDefaultSettings(eEncWave, &m_settings);
   // The engine hands the input to the recorder as it renders, which it does
@@ -511,7 +526,10 @@ void CRecordAudioDlg::OnTick() {
     // the next record is the file being written, which the recorder keeps.
     if (m_pRecorder->TakePauseComing()) {
       CFileInfo next = m_destination;
-      if (!m_pRecorder->IsMarkerModeOn()) NameFileAt(next, m_nFileIndex + 1);
+      if (!m_pRecorder->IsMarkerModeOn()) {
+        m_nComingNameIndex = FreeNameIndexFrom(m_nNameIndex + 1);
+        NameFileAt(next, m_nComingNameIndex);
+      }
       m_pRecorder->SetNextFile(next, m_settings, m_destination, 0);
     }
   } else if (GetText(IDC_RECORD_TIME) != L"--  :  --  :  --") {
@@ -707,7 +725,12 @@ void CRecordAudioStereoMixDlg::CheckMarkerFormat() {
 
 void CRecordAudioStereoMixDlg::OnSplit() {
   ++m_nFileIndex;
-  if (!m_pRecorder->IsMarkerModeOn()) NameNextFile();
+  if (!m_pRecorder->IsMarkerModeOn()) {
+    // The file the recorder opened at the cut.
+    m_nNameIndex = m_nComingNameIndex > 0 ? m_nComingNameIndex : FreeNameIndexFrom(m_nNameIndex + 1);
+    m_nComingNameIndex = 0;
+    NameNextFile();
+  }
   m_nTicksSinceSplit = 0;
   CString found = L" ";
   if (m_nFileIndex >= 2) found.Format(L"%i Pause(n) gefunden", m_nFileIndex - 1);
@@ -720,6 +743,7 @@ void CRecordAudioStereoMixDlg::OnCut() {
   ++m_nFileIndex;
   if (IsRecording()) {
     const CFileInfo current = m_destination;
+    m_nNameIndex = FreeNameIndexFrom(m_nNameIndex + 1);
     NameNextFile();
     m_pRecorder->SetNextFile(m_destination, m_settings, current, 0);
     m_pRecorder->SetCutAfter(1);

@@ -115,8 +115,11 @@ class CRecordAudioDlg : public COVJorvoDialog {
   // The record of cut file `index`: "<name>_%03i" in the destination's
   // folder with the format's extension, titled as its file name.
   void NameFileAt(CFileInfo& record, int index) const;
-  // The destination record takes the name of the current file index.
+  // The destination record takes the name of the current file number.
   void NameNextFile();
+  // The first number from `index` on whose cut file does not exist yet: a
+  // cut never opens (and so empties) a file of an earlier recording.
+  int FreeNameIndexFrom(int index) const;
   void SetText(UINT id, const wchar_t* text);
   CString GetText(UINT id) const;
 
@@ -136,6 +139,10 @@ class CRecordAudioDlg : public COVJorvoDialog {
   CAutoMixer* m_pMixer = nullptr;
   // The file of a recording's cuts, 1 at each start, and the name they follow.
   int m_nFileIndex = 1;
+  // The number in the name of the file being written, and of the file after
+  // a coming pause (0: none named yet); they pass numbers whose files exist.
+  int m_nNameIndex = 1;
+  int m_nComingNameIndex = 0;
   CString m_baseStem;
   bool m_bTagsEdited = false;
 };

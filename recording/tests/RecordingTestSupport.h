@@ -151,6 +151,14 @@ inline double LeadingSilence(const std::string& path) {
   return -1.0;
 }
 
+// Waits (at most 10 s) until the recorder's writer has written every block
+// handed to it.
+inline void WaitUntilWritten(CAudioRecorder& recorder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!recorder.IsDrained() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // The play engine on the null output, the capture engine on the input that
 // SONVERA_AUDIO_IN names, the recorder registered with the engine; the test
 // clock delivers the input as the engine renders.
@@ -189,10 +197,15 @@ class Session {
   // of audio; `each` runs after every call.
   template <class Each>
   void Run(int frames, Each each) {
-    for (int done = 0; done < frames; done += kTick) {
+    for (int done = 0, call = 0; done < frames; done += kTick, ++call) {
       clock.Advance(kTick);
       engine.RenderOffline(kTick * 4, false);
       each();
+      // The test renders far faster than real time: every second of input
+      // it lets the writer catch up, so that a writer kept off the CPU does
+      // not drop frames that it has seconds for in the program (unless the
+      // test holds the writer on purpose).
+      if (call % 100 == 99 && finished.holdAt.empty()) WaitUntilWritten(recorder);
     }
   }
   void Run(int frames) {

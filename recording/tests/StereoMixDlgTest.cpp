@@ -70,6 +70,9 @@ class StereoMixWindow : public ::testing::Test {
       clock.Advance(kTick);
       engine.RenderOffline(kTick * 4, false);
       if (call % 3 == 2) ::SendMessageW(hwnd, WM_TIMER, 1, 0);
+      // Every second of input the writer catches up (the program gives it
+      // seconds; this test renders far faster than real time).
+      if (call % 100 == 99 && window != nullptr) WaitUntilWritten(*window->GetRecorder());
     }
   }
   void StopAndWait(size_t files) {
@@ -133,6 +136,41 @@ TEST_F(StereoMixWindow, AutoCutGivesOneNumberedFilePerPassage) {
   EXPECT_NEAR(total, 11.0, 0.011);
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL)));
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(hwnd, CRecordAudioStereoMixDlg::IDC_CUT)));
+}
+
+TEST_F(StereoMixWindow, CutFilesPassTheNumbersOfAnEarlierRecordingsFiles) {
+  // "Platte_001.wav", "Platte_002.wav" and "Platte_004.wav" are left from an
+  // earlier session (a quiet tone each). Auto-Schnitt on the same name
+  // numbers its three files past them: 003, 005, 006; the old files keep
+  // what they held.
+  Open(MakePassages());
+  for (const char* name : {"Platte_001.wav", "Platte_002.wav", "Platte_004.wav"})
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/" + name, "synth", "1", "sine",
+                       "440", "vol", "0.2"}).exitCode, 0);
+  ::CheckDlgButton(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL, BST_UNCHECKED);
+  ::CheckDlgButton(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_AUTOCUT, BST_CHECKED);
+  Click(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON);
+  ASSERT_TRUE(window->IsRecording());
+  EXPECT_EQ(ItemText(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT), L"Platte_003.wav");
+  Run(44100 * 11);
+  EXPECT_EQ(ItemText(hwnd, CRecordAudioStereoMixDlg::IDC_STC_FOUND_BREAKS), L"2 Pause(n) gefunden");
+  EXPECT_EQ(ItemText(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT), L"Platte_006.wav");
+  StopAndWait(3);
+  for (const char* name : {"Platte_001.wav", "Platte_002.wav", "Platte_004.wav"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NEAR(SoxiSeconds(dir + "/" + name), 1.0, 0.001);
+    EXPECT_NEAR(Stat(dir + "/" + name, "RMS     amplitude"), 0.141, 0.002);
+  }
+  double total = 0;
+  for (const char* name : {"Platte_003.wav", "Platte_005.wav", "Platte_006.wav"}) {
+    const std::string f = dir + "/" + name;
+    SCOPED_TRACE(f);
+    total += SoxiSeconds(f);
+    const auto loud = RunTool({"sox", f, "-n", "silence", "1", "0.01", "1%", "-1", "0.01", "1%", "stat"});
+    EXPECT_NEAR(StatOf(loud.err, "Length \\(seconds\\)"), 2.0, 0.05);
+    EXPECT_NEAR(StatOf(loud.err, "Maximum amplitude"), 0.5, 0.01);
+  }
+  EXPECT_NEAR(total, 11.0, 0.011);
 }
 
 TEST_F(StereoMixWindow, ACutByHandSplitsTheContinuousRecordingWithoutCountingAPause) {
