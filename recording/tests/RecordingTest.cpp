@@ -173,6 +173,44 @@ TEST_F(RecordingTest, CutsQueuedBehindASlowFinishKeepTheirOwnFiles) {
   EXPECT_NEAR(total, 4.0, 0.011);
 }
 
+TEST_F(RecordingTest, RecordsGivenLateForTheFileBeforeACutLeaveTheCutItsFile) {
+  // The recording window names the file after a pause when the recorder
+  // says a pause is coming; a notice it takes only once the cut was placed
+  // gives the records again with the file before the cut as the current
+  // one. While the writer is held (the finish of an earlier recording),
+  // that must neither refuse the queued cut nor rename its file.
+  Session s(MakeInput({"synth", "4", "sine", "440", "vol", "0.5"}));
+  s.finished.holdAt = L"first.wav";
+  const EncoderSettings wav = Settings(eEncWave);
+  const CFileInfo first = Record(dir + "/first.wav", L"Vorher");
+  s.recorder.Start(first, wav);
+  s.Run(44100 / 5);
+  s.recorder.Stop(first);
+  s.Run(kTick);
+  ASSERT_TRUE(s.finished.WaitUntilHeld());
+  const CFileInfo one = Record(dir + "/one.wav", L"Eins");
+  const CFileInfo two = Record(dir + "/two.wav", L"Zwei");
+  s.recorder.Start(one, wav);
+  s.Run(44100 / 2);
+  s.recorder.SetNextFile(two, wav, one, 0);
+  ASSERT_TRUE(s.recorder.SetCutAfter(44100 / 4));
+  s.Run(44100 / 2);
+  // Late: the cut is placed and waits in the queue; it is written before
+  // any later record could set things right.
+  s.recorder.SetNextFile(two, wav, one, 0);
+  s.finished.Release();
+  WaitUntilWritten(s.recorder);
+  s.Run(44100 / 2);
+  s.StopAndWait(two, 3);
+  std::lock_guard<std::mutex> hold(s.finished.mutex);
+  ASSERT_EQ(s.finished.paths.size(), 3u);
+  EXPECT_EQ(s.finished.titles[1], L"Eins");
+  EXPECT_EQ(s.finished.titles[2], L"Zwei");
+  EXPECT_NEAR(SoxiSeconds(dir + "/one.wav"), 0.75, 0.011);
+  EXPECT_NEAR(SoxiSeconds(dir + "/two.wav"), 0.75, 0.011);
+  EXPECT_NEAR(Stat(dir + "/two.wav", "RMS     amplitude", {"trim", "0.05", "0.6"}), 0.354, 0.002);
+}
+
 TEST_F(RecordingTest, ThePauseDetectorCutsOneFilePerPassage) {
   // Three passages of two seconds of tone with pauses of 2.5 s of room
   // noise (-66 dB) between them. The second case starts as Rec does: the
