@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <typeinfo>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "appgui/FolderBrowser.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/MVJorvoItem.h"
+#include "appgui/OvDragDrop.h"
 #include "appgui/PlaylistEntry.h"
 #include "appgui/InformationDlg.h"
 #include "foundation/OvLog4CPlus.h"
@@ -26,6 +28,8 @@
 #include "media/detail/OrvelFM.h"
 #include "mainwindow/JorvoMain.h"
 #include "scanning/MediaScanEngine.h"
+#include "views/lists/ExplorerListbox.h"
+#include "views/lists/FilesListboxClipboard.h"
 #include "views/lists/FilesListboxController.h"
 #include "navigation/navigator/PortableActions.h"
 #include "navigation/navigator/detail/DroppedFiles.h"
@@ -293,6 +297,7 @@ class CPortableListbox::CCacheListener : public portable::IPortableFileListListe
  public:
   explicit CCacheListener(CPortableListbox* list) : m_list(list) {}
   void OnFileListChanged() override { m_list->OnFileListChanged(); }
+  void OnCapacityChanged() override { m_list->OnCapacity(); }
 
  private:
   CPortableListbox* m_list;
@@ -304,7 +309,11 @@ CPortableListbox::CPortableListbox(CTabView* owner, int key)
       m_key(key),
       m_relay(std::make_shared<CFolderRelay>(this)),
       m_transferRelay(std::make_shared<CTransferRelay>(this)),
-      m_random(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())) {}
+      m_random(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())) {
+  // Rows dragged onto a local folder of the explorer are copied there; the
+  // dropper finds the list the drag came from in its data.
+  if (!CExplorerListBox::DeviceEntriesDropper()) CExplorerListBox::DeviceEntriesDropper() = &CPortableListbox::DropDeviceEntries;
+}
 
 CPortableListbox::~CPortableListbox() {
   m_alive->store(nullptr);
@@ -428,6 +437,12 @@ void CPortableListbox::OnFileListChanged() {
   // sub-folders once they are known, as when they came with the showing.
   TellFolders(m_folder, objects, false, std::exchange(m_unknownShown, false));
   TellStatus();
+}
+
+void CPortableListbox::OnCapacity() {
+  // The rows stay as they are: only the page's status line tells the
+  // figures.
+  if (m_pDevice != nullptr) TellStatus();
 }
 
 bool CPortableListbox::BrowseTo(const wchar_t* path, bool newEntry, bool refresh) {
@@ -1359,6 +1374,11 @@ bool CPortableListbox::OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pr
       if (pressed) Paste();
       return true;
     case eNoAction:
+      if (key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT) {
+        const bool handled = CJorvoBaseListbox::OnTargetAction(key, repeat, flags, pressed, action);
+        if (pressed) TellFocusedEntryLater();
+        return handled;
+      }
       if (key == VK_BACK || key == VK_F2 || key == VK_F5 || key == VK_RETURN) {
         if (pressed) {
           if (key == VK_BACK) ParentFolder();
@@ -1529,28 +1549,85 @@ CPortableListbox::LibraryImporter& CPortableListbox::ImportIntoLibrary() {
 }
 
 bool CPortableListbox::CopySelectionInto(const CString& localFolder, bool import) {
+  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  std::vector<std::pair<CString, CPortableObject>> entries;
+  for (COV_OVTLCViewItem* c : SelectedRows()) entries.emplace_back(parent, static_cast<CPortableItem*>(c)->GetObject());
+  return CopyEntriesInto(entries, localFolder, import);
+}
+
+bool CPortableListbox::CopyFromDevice(const std::vector<std::pair<CString, CPortableObject>>& entries,
+                                      const CString& localFolder) {
+  if (entries.empty() || localFolder.IsEmpty()) return false;
+  return CopyEntriesInto(entries, localFolder, false);
+}
+
+bool CPortableListbox::CopyEntriesInto(const std::vector<std::pair<CString, CPortableObject>>& entries,
+                                       const CString& localFolder, bool import) {
   if (m_pDevice == nullptr) return false;
   const bool drive = m_pDevice->GetDriveNumber() >= 0 && m_pDevice->GetDriveNumber() < 26;
-  std::vector<CPortableObject> objects;
   bool folders = false;
-  for (COV_OVTLCViewItem* c : SelectedRows()) {
-    auto* row = static_cast<CPortableItem*>(c);
-    if (row->IsFolder()) {
-      folders = true;
-      if (!drive) continue;  // only files from a player without drive letter
-    }
-    objects.push_back(row->GetObject());
-  }
-  if (folders && !drive) Tell(Loaded(kNoMtpFoldersText));
   CString folder = localFolder;
   if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != L'\\') folder += L'\\';
-  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
   std::shared_ptr<CCopyRelay>& relay = m_copyRelays[import ? 1 : 0];
   if (!relay) relay = std::make_shared<CCopyRelay>(this, import);
   bool queued = false;
-  for (const CPortableObject& o : objects)
+  for (const auto& [parent, o] : entries) {
+    if (o.IsFolder()) {
+      folders = true;
+      if (!drive) continue;  // only files from a player without drive letter
+    }
     if (m_pDevice->QueueAction(std::make_unique<CPDACopyFromPortable>(parent, o, folder, relay))) queued = true;
+  }
+  if (folders && !drive) Tell(Loaded(kNoMtpFoldersText));
   return queued;
+}
+
+namespace {
+
+// A row dragged out of the list: the device folder it lies in and its
+// object.
+struct CDraggedDeviceEntry {
+  CString folder;
+  CPortableObject object;
+};
+
+}  // namespace
+
+bool CPortableListbox::GetDragDataObject(COvDataObject_Jorvo** data, int) {
+  if (data == nullptr) return false;
+  *data = nullptr;
+  if (m_pDevice == nullptr) return false;
+  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  auto* source = new COvDataSource(this, typeid(*this).name(), L"Portable");
+  int count = 0;
+  for (COV_OVTLCViewItem* c : SelectedRows()) {
+    auto* row = static_cast<CPortableItem*>(c);
+    // The entries are no local files: only the program's receivers that
+    // know them take them.
+    source->AddObjectElement(new CDraggedDeviceEntry{parent, row->GetObject()},
+                             static_cast<const wchar_t*>(row->GetDevicePath()), count++);
+  }
+  if (count == 0) {
+    source->ExternalRelease();
+    return false;
+  }
+  source->SetPreferredDropEffect(DROPEFFECT_COPY);
+  *data = views_lists_detail::MakeDragData(source);
+  return true;
+}
+
+bool CPortableListbox::DropDeviceEntries(IDataObject* data, const wchar_t* localFolder, bool copy) {
+  if (data == nullptr) return false;
+  COvDataObject reader(data);
+  CPortableListbox* list = nullptr;
+  if (!reader.GetSourceAs(&list) || list == nullptr) return false;
+  std::vector<std::pair<CString, CPortableObject>> entries;
+  for (const COvElementPtr& element : reader.GetElements())
+    if (element.get() != nullptr)
+      if (const auto* entry = element->GetValueAs<CDraggedDeviceEntry>()) entries.emplace_back(entry->folder, entry->object);
+  if (entries.empty()) return false;
+  if (!copy) return true;
+  return list->CopyFromDevice(entries, localFolder != nullptr ? CString(localFolder) : CString());
 }
 
 bool CPortableListbox::ImportSelection() {
@@ -1670,8 +1747,38 @@ void CPortableListbox::OnKeyNotify(TLCKEYINFO* record) {
       case VK_RETURN:
         if (down) ActivateItem(GetCurrentItem());
         return;
+      case VK_UP:
+      case VK_DOWN:
+      case VK_LEFT:
+      case VK_RIGHT:
+        CJorvoBaseListbox::OnKeyNotify(record);
+        if (down) TellFocusedEntryLater();
+        return;
       default: break;
     }
   }
   CJorvoBaseListbox::OnKeyNotify(record);
+}
+
+void CPortableListbox::TellFocusedEntry() {
+  auto* row = dynamic_cast<CPortableItem*>(GetCurrentItem());
+  if (row == nullptr) return;
+  const CString path = row->GetDevicePath();
+  CListenerAccu<IListenerDeviceContent>::CGuardedWalk walk(m_contentListeners);
+  // The navigator marks the folder's node when the entry is a folder it
+  // shows below the shown one.
+  for (IListenerDeviceContent* listener : walk) listener->ChildShown(path, false);
+}
+
+void CPortableListbox::TellFocusedEntryLater() {
+  // The key is told before the list moves its focus: the entry is told
+  // once the key's handling is over.
+  IGuiThreadCalls* gui = GetGuiThreadCalls();
+  if (gui == nullptr) {
+    TellFocusedEntry();
+    return;
+  }
+  gui->Post([alive = m_alive] {
+    if (CPortableListbox* list = alive->load()) list->TellFocusedEntry();
+  });
 }

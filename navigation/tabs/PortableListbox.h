@@ -107,6 +107,9 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   bool FollowsDeviceCache() const { return m_fileList != nullptr; }
   // The cache changed (GUI thread): the shown folder as the cache has it.
   void OnFileListChanged();
+  // The device's capacity changed without a folder change (GUI thread):
+  // the page's status line tells the new free space.
+  void OnCapacity();
   // The device could not make a folder (GUI thread): its queued actions
   // are cancelled.
   void OnFolderFailed();
@@ -246,6 +249,18 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;
   // The clipboard's files into the shown folder (Ctrl+V).
   bool Paste();
+  // A drag of the selected rows: each row's device object with its folder,
+  // the list as the drag's source; local folders (the explorer's list)
+  // copy them off the device when they are dropped there.
+  bool GetDragDataObject(COvDataObject_Jorvo** data, int argument) override;
+  // Dragged device entries dropped on the local folder `localFolder` (a
+  // program path): each is copied there from the device (files only from
+  // a player without drive letter: 17114 says folders are not). False when
+  // nothing was queued.
+  bool CopyFromDevice(const std::vector<std::pair<CString, CPortableObject>>& entries, const CString& localFolder);
+  // Whether `data` is a drag of device entries out of a live portable
+  // list; with `copy` they are copied into `localFolder`.
+  static bool DropDeviceEntries(IDataObject* data, const wchar_t* localFolder, bool copy);
   // Copies the selected device files into the user's music folder; each
   // file copied joins the music library. 64743 without a selection.
   bool ImportSelection();
@@ -303,6 +318,8 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   static std::atomic<bool>& WarnUnplayable();
   // Delete deletes the selection, F2 renames it, Backspace goes one folder
   // up, Enter activates the focused row; the rest goes to the base list.
+  // The arrow keys move the focus as in every list; then the navigator
+  // hears the newly focused entry's path (its folder node is marked).
   void OnKeyNotify(TLCKEYINFO* record) override;
   // As the window's active keyboard target: paste and delete reach the
   // commands above, Backspace, F2, F5 and Enter as in OnKeyNotify.
@@ -339,6 +356,10 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   void TellFolders(const CString& folder, const std::vector<CPortableObject>& objects, bool shown, bool expand);
   void SetFileList(portable::IPortableFileList* list);
   void TellStatus();
+  // Tells the content listeners the focused row's device path (ChildShown);
+  // the later form waits until the key being handled moved the focus.
+  void TellFocusedEntry();
+  void TellFocusedEntryLater();
   // The rows selected, in their order.
   std::vector<COV_OVTLCViewItem*> SelectedRows();
 
@@ -349,6 +370,8 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   class CActionRelay;
   // Queues a copy of each selected row into the local folder.
   bool CopySelectionInto(const CString& localFolder, bool import);
+  bool CopyEntriesInto(const std::vector<std::pair<CString, CPortableObject>>& entries, const CString& localFolder,
+                       bool import);
   // Hears the device's folder cache for the list.
   std::unique_ptr<CCacheListener> m_cacheListener;
   CTabView* m_pOwner;

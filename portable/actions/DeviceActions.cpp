@@ -109,12 +109,22 @@ CPDAScanDirectory::CPDAScanDirectory(std::wstring path) : m_path(std::move(path)
                                           : Format1(L"Scan des Verzeichnisses %s", shown));  // string 64746
 }
 
+bool CPDAScanDirectory::IsNoticeCount(size_t count) {
+  if (count <= 25 || count == 50) return true;
+  if (count <= 1000) return count % 100 == 0;
+  return count % 1000 == 0;
+}
+
 bool CPDAScanDirectory::RunOnDevice(IOvPDevice* device) {
   m_objects.clear();
   std::vector<CRCPtr<CPortableFileInfo>> records;
-  if (!ReadFolder(device, m_path, records)) {
+  IThreadedPortableFileList* list = GetFileList();
+  auto shown = [this, list](const std::vector<CRCPtr<CPortableFileInfo>>& sofar) {
+    if (list != nullptr && IsNoticeCount(sofar.size())) StoreFolder(list, m_path, sofar);
+  };
+  if (!ReadFolder(device, m_path, records, shown)) {
     // A folder that went is no longer known.
-    if (IThreadedPortableFileList* list = GetFileList()) {
+    if (list != nullptr) {
       IThreadedPortableDirectory* known = nullptr;
       if (list->FindDirectory(m_path, &known)) {
         CRCPtr<IThreadedPortableDirectory> entry = CRCPtr<IThreadedPortableDirectory>::Attach(known);

@@ -31,6 +31,11 @@ class CPDAScanDirectory : public CPortableDeviceActionBase {
   const std::wstring& GetPath() const { return m_path; }
   // After the action succeeded.
   const std::vector<CDeviceObject>& GetObjects() const { return m_objects; }
+  // Whether the cache's folder shows what the scan found when it has
+  // found `count` objects: each of the first 25, then 50, every hundred
+  // up to 1000 and every thousand above (a long folder fills in steps
+  // while the scan goes on); the whole folder once more at the end.
+  static bool IsNoticeCount(size_t count);
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;

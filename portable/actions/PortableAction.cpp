@@ -144,8 +144,9 @@ int CPortableDeviceActionBase::FindObject(IOvPDevice* device, IOvPObject** out, 
   return answer;
 }
 
-bool CPortableDeviceActionBase::ReadFolder(IOvPDevice* device, const std::wstring& path,
-                                           std::vector<CRCPtr<CPortableFileInfo>>& records) {
+bool CPortableDeviceActionBase::ReadFolder(
+    IOvPDevice* device, const std::wstring& path, std::vector<CRCPtr<CPortableFileInfo>>& records,
+    const std::function<void(const std::vector<CRCPtr<CPortableFileInfo>>&)>& found) {
   records.clear();
   if (device == nullptr) return false;
   // From the root, whatever folder the action before left the device in.
@@ -156,7 +157,10 @@ bool CPortableDeviceActionBase::ReadFolder(IOvPDevice* device, const std::wstrin
   IOvPObject* object = nullptr;
   while (objects->Next(&object) == kOvPSuccess && object != nullptr) {
     CRCPtr<CPortableFileInfo> record(new CPortableFileInfo);
-    if (object->GetFileInfo(record.Get(), 0) == kOvPSuccess) records.push_back(record);
+    if (object->GetFileInfo(record.Get(), 0) == kOvPSuccess) {
+      records.push_back(record);
+      if (found) found(records);
+    }
     object->Release();
     object = nullptr;
   }

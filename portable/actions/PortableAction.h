@@ -88,8 +88,10 @@ class CPortableDeviceActionBase : public IPortableAction {
   static int FindObject(IOvPDevice* device, IOvPObject** out, const std::wstring& name);
   // Reads the records of a device folder through the plug-in; false when
   // the folder cannot be entered or listed.
+  // `found`, when given, hears each record read, with the records so far.
   static bool ReadFolder(IOvPDevice* device, const std::wstring& path,
-                         std::vector<CRCPtr<CPortableFileInfo>>& records);
+                         std::vector<CRCPtr<CPortableFileInfo>>& records,
+                         const std::function<void(const std::vector<CRCPtr<CPortableFileInfo>>&)>& found = {});
   // Puts the records into the folder's entry of the cache (made when
   // missing), which tells its listeners once.
   static void StoreFolder(IThreadedPortableFileList* list, const std::wstring& path,

@@ -211,8 +211,14 @@ void CThreadedPortableFileList::GetCapacity(uint64_t* total, uint64_t* used) {
 }
 
 void CThreadedPortableFileList::SetCapacity(uint64_t total, uint64_t used) {
-  m_total.store(total);
-  m_used.store(used);
+  const bool changed = m_total.exchange(total) != total;
+  if (m_used.exchange(used) == used && !changed) return;
+  // A copy into a folder nobody shows, another program's writes on the
+  // player: the figures change without a folder change to carry them.
+  IGuiThreadCalls* gui = GetGuiThreadCalls();
+  if (gui == nullptr) return;
+  CRCPtr<CThreadedPortableFileList> self(this);
+  gui->Post([self] { self->TellListeners(true); });
 }
 
 void CThreadedPortableFileList::AddListener(IPortableFileListListener* listener) {
@@ -234,7 +240,7 @@ void CThreadedPortableFileList::OnDirectoryChanged() {
   gui->Post([self] { self->TellListeners(); });
 }
 
-void CThreadedPortableFileList::TellListeners() {
+void CThreadedPortableFileList::TellListeners(bool capacity) {
   std::vector<IPortableFileListListener*> listeners;
   {
     std::lock_guard<std::mutex> hold(m_listenerLock);
@@ -246,7 +252,10 @@ void CThreadedPortableFileList::TellListeners() {
       std::lock_guard<std::mutex> hold(m_listenerLock);
       if (std::find(m_listeners.begin(), m_listeners.end(), l) == m_listeners.end()) continue;
     }
-    l->OnFileListChanged();
+    if (capacity)
+      l->OnCapacityChanged();
+    else
+      l->OnFileListChanged();
   }
 }
 

@@ -93,6 +93,8 @@ class IThreadedPortableDirectoryListener {
 class IPortableFileListListener {
  public:
   virtual void OnFileListChanged() = 0;
+  // The device's total or used bytes changed (no folder needs to have).
+  virtual void OnCapacityChanged() {}
 
  protected:
   ~IPortableFileListListener() = default;
@@ -192,7 +194,8 @@ class CThreadedPortableFileList : public IThreadedPortableFileList, public IThre
   struct KeyLess {
     bool operator()(const std::wstring& a, const std::wstring& b) const;
   };
-  void TellListeners();
+  // `capacity`: the capacity changed, not a folder.
+  void TellListeners(bool capacity = false);
 
   std::shared_mutex m_mapLock;
   std::map<std::wstring, CRCPtr<IThreadedPortableDirectory>, KeyLess> m_folders;

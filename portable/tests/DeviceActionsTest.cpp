@@ -514,6 +514,47 @@ TEST_F(FolderPlayer, TheFolderCacheFollowsTheDevicesFolders) {
   cache->RemoveListener(&listener);
 }
 
+// A long folder fills the cache in steps while its scan goes on: its
+// entry shows each of the first 25 objects, then 50, every hundred up to
+// 1000 and every thousand above, and the whole folder at the end.
+class EntryNotices : public IThreadedPortableDirectoryListener {
+ public:
+  void OnDirectoryChanged() override { ++heard; }
+  std::atomic<int> heard{0};
+};
+
+TEST_F(FolderPlayer, AFolderScanShowsWhatItFoundAt25And50AndEveryHundred) {
+  struct Case {
+    int objects;
+    int notices;
+  } cases[] = {{0, 1}, {24, 25}, {30, 26}, {2500, 38}};
+  CRCPtr<IPortableFileList> files = m_player->GetFileList();
+  auto* cache = dynamic_cast<IThreadedPortableFileList*>(files.Get());
+  ASSERT_NE(cache, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objects);
+    const std::string name = "Scan" + std::to_string(c.objects);
+    fs::create_directories(m_root / name);
+    for (int i = 0; i < c.objects; ++i) std::ofstream(m_root / name / ("t" + std::to_string(i) + ".mp3")) << i;
+    const std::wstring folder = L"\\" + sonvera::win32::Utf8ToWide(name);
+    IThreadedPortableDirectory* made = nullptr;
+    ASSERT_TRUE(cache->GetOrCreateDirectory(folder, &made));
+    CRCPtr<IThreadedPortableDirectory> entry = CRCPtr<IThreadedPortableDirectory>::Attach(made);
+    EntryNotices notices;
+    entry->AddListener(&notices);
+    ASSERT_TRUE(Run(new CPDAScanDirectory(folder)));
+    entry->RemoveListener(&notices);
+    EXPECT_EQ(notices.heard.load(), c.notices);
+    EXPECT_EQ(CachedNames(m_player, folder.c_str()), HostNames(m_root / name));
+  }
+  struct Count {
+    size_t count;
+    bool shown;
+  } counts[] = {{1, true}, {24, true}, {25, true}, {26, false}, {49, false}, {50, true}, {99, false}, {100, true},
+                {150, false}, {1000, true}, {1100, false}, {2000, true}, {2500, false}};
+  for (const Count& c : counts) EXPECT_EQ(CPDAScanDirectory::IsNoticeCount(c.count), c.shown) << c.count;
+}
+
 // A rename the device refuses (the name is in use, it leads out of the
 // folder) is a refusal the page tells; an object that is not there is
 // none: nothing was refused.

@@ -244,6 +244,7 @@ TEST_F(FileListTest, TheCapacityIsZeroUntilSetAndARemovedFolderIsForgotten) {
   list->GetCapacity(&total, &used);
   EXPECT_EQ(total, 1000u);
   EXPECT_EQ(used, 250u);
+  EXPECT_EQ(gui.RunPosted(), 1u);  // the capacity's own notice
   CRCPtr<IThreadedPortableDirectory> gone = Entry(list.Get(), L"\\Weg");
   list->RemoveDirectory(L"\\WEG");
   list->RemoveDirectory(L"\\nie");  // unknown: nothing
@@ -253,4 +254,34 @@ TEST_F(FileListTest, TheCapacityIsZeroUntilSetAndARemovedFolderIsForgotten) {
   EXPECT_EQ(gui.RunPosted(), 0u);
   // A new entry under the path is another one.
   EXPECT_NE(Entry(list.Get(), L"\\Weg").Get(), gone.Get());
+}
+
+// A capacity that changes without any folder change (a copy into a folder
+// nobody shows) reaches the listeners on the GUI thread as a capacity
+// notice, not as a folder change; the same figures again tell nothing.
+class CapacityListener : public IPortableFileListListener {
+ public:
+  void OnFileListChanged() override { ++folders; }
+  void OnCapacityChanged() override { ++capacities; }
+  int folders = 0, capacities = 0;
+};
+
+TEST_F(FileListTest, ANewCapacityIsToldAsSuchAndTheSameOneIsNot) {
+  CapacityListener heard;
+  list->AddListener(&heard);
+  struct Step {
+    uint64_t total, used;
+    int told;
+  } steps[] = {{1000, 250, 1}, {1000, 250, 0}, {1000, 300, 1}, {2000, 300, 1}, {2000, 300, 0}};
+  int expected = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.used);
+    list->SetCapacity(s.total, s.used);
+    EXPECT_EQ(heard.capacities, expected);  // only on the GUI thread's turn
+    gui.RunPosted();
+    expected += s.told;
+    EXPECT_EQ(heard.capacities, expected);
+  }
+  EXPECT_EQ(heard.folders, 0);
+  list->RemoveListener(&heard);
 }

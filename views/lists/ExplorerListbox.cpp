@@ -1096,6 +1096,12 @@ HRESULT CExplorerListBox::GetDropEffect(IDataObject* data, POINT, COV_OVTLCViewI
   const bool folderRow = target != nullptr && target->IsFolder() && !target->IsParentEntry();
   if (folderRow) destination = RecordPath(target);
   if (destination.empty()) return E_FAIL;
+  if (DeviceEntriesDropper() && DeviceEntriesDropper()(data, destination.c_str(), false)) {
+    // A player's entries are copied off it, never moved.
+    if (effect != nullptr) *effect = DROPEFFECT_COPY;
+    if (folderRow && view != nullptr) view->SetDropHighlight(item, nullptr);
+    return S_OK;
+  }
   COvDataObject reader(data);
   const std::vector<std::wstring>& paths = reader.GetFilePaths();
   if (paths.empty()) return E_FAIL;
@@ -1117,12 +1123,19 @@ HRESULT CExplorerListBox::GetDropEffect(IDataObject* data, POINT, COV_OVTLCViewI
   return S_OK;
 }
 
+CExplorerListBox::DeviceEntriesDrop& CExplorerListBox::DeviceEntriesDropper() {
+  static DeviceEntriesDrop dropper;
+  return dropper;
+}
+
 int CExplorerListBox::OnDropData(IDataObject* data, POINT, COV_OVTLCViewItem* item) {
   if (data == nullptr || !IsDrivePath() || IsShowingDriveList()) return 0;
   std::wstring destination = m_currentPath;
   CMVJorvoItem* target = AsJorvoItem(item);
   if (target != nullptr && target->IsFolder() && !target->IsParentEntry()) destination = RecordPath(target);
   if (destination.empty()) return 0;
+  if (DeviceEntriesDropper() && DeviceEntriesDropper()(data, destination.c_str(), false))
+    return DeviceEntriesDropper()(data, destination.c_str(), true) ? 1 : 0;
   COvDataObject reader(data);
   CFileInfoArray files;
   for (const std::wstring& path : reader.GetFilePaths()) {

@@ -188,6 +188,12 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   // program's transfer, whose file-change notices list them. 0 when nothing
   // went.
   int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;
+  // Entries of another part of the program that are no local files (a
+  // portable player's rows) dropped on a local folder: that part installs
+  // how they are copied there (a program path). With `copy` false it only
+  // answers whether `data` carries such entries.
+  using DeviceEntriesDrop = std::function<bool(IDataObject* data, const wchar_t* folder, bool copy)>;
+  static DeviceEntriesDrop& DeviceEntriesDropper();
   // Backspace goes up one level.
   void OnKeyNotify(TLCKEYINFO* record) override;
   // A new folder in the current folder, named in the file-name dialog; the

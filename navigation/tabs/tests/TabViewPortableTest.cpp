@@ -36,7 +36,9 @@
 #include "views/tests/FilesListTestSupport.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/PlaylistEntry.h"
+#include "views/lists/ExplorerListbox.h"
 #include "views/lists/FilesListboxController.h"
+#include "appgui/OvDragDrop.h"
 
 using namespace navtest;
 namespace fs = std::filesystem;
@@ -1661,3 +1663,150 @@ TEST(PortableRegionDrop, ADroppedRegionIsSentAsAFileOfItsOwn) {
 }
 
 }  // namespace
+
+// The player's capacity changes without any folder change (its cache
+// stores new figures from the device's thread): the page's status line
+// tells the new free space once the GUI thread heard it, and the rows stay.
+TEST_F(PortablePage, ANewCapacityRefreshesTheStatusLineWithoutAFolderChange) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  // The showing's own scans and their notices are over.
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  const std::wstring before = static_cast<const wchar_t*>(page->GetStatusText());
+  ASSERT_TRUE(before.ends_with(L"1.5 MB frei")) << before;
+  const std::set<std::wstring> rows = Rows(page);
+  device->capacity = 3 * 1024 * 1024;
+  portable::IPortableFileList* files = device->GetFileList();
+  ASSERT_NE(files, nullptr);
+  auto* cache = dynamic_cast<portable::CThreadedPortableFileList*>(files);
+  ASSERT_NE(cache, nullptr);
+  std::thread([&] { cache->SetCapacity(3 * 1024 * 1024, 30); }).join();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(page->GetStatusText())), before);  // not before the GUI heard it
+  gui.RunPosted();
+  const std::wstring after = static_cast<const wchar_t*>(page->GetStatusText());
+  EXPECT_TRUE(after.ends_with(L"  /  3.0 MB frei")) << after;
+  EXPECT_EQ(after.substr(0, after.rfind(L"  /  ")), before.substr(0, before.rfind(L"  /  ")));
+  EXPECT_EQ(Rows(page), rows);
+  files->Release();
+}
+
+// The arrow keys move the list's focus as in every list (in the program
+// they reach the list as the window's keyboard target); then the
+// navigator marks the node of the folder now focused, and a file row marks
+// none. The page stays on its folder.
+TEST_F(PortablePage, TheArrowKeysMarkTheFocusedFoldersNodeInTheNavigator) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  gui.RunPosted();
+  tree.ExpandNode(player, true);
+  CNavigatorTreeNodeFolderPortable* albums = Folder(player, L"Alben");
+  CNavigatorTreeNodeFolderPortable* books = Folder(player, L"Hörbücher");
+  ASSERT_NE(albums, nullptr);
+  ASSERT_NE(books, nullptr);
+  ASSERT_EQ(list->GetRowNames(), (std::vector<CString>{L"Alben", L"Hörbücher", L"eins.mp3", L"zwei.mp3"}));
+  list->SetCurrentItem(list->GetChildItem(nullptr));
+  list->SelectItem(list->GetCurrentItem(), true, true);
+  auto press = [&](UINT key) {
+    list->OnTargetAction(key, 1, 0, TRUE, CActiveKeyboardTarget::eNoAction);
+    list->OnTargetAction(key, 1, 0, FALSE, CActiveKeyboardTarget::eNoAction);
+    gui.RunPosted();
+    COV_OVTLCViewItem* focused = list->GetCurrentItem();
+    return focused != nullptr ? std::wstring(static_cast<LPCWSTR>(focused->GetText())) : std::wstring();
+  };
+  struct Step {
+    UINT key;
+    const wchar_t* focused;
+    CNavigatorTreeNode* marked;
+  } steps[] = {{VK_DOWN, L"Hörbücher", books}, {VK_UP, L"Alben", albums}, {VK_DOWN, L"Hörbücher", books},
+               {VK_DOWN, L"eins.mp3", books}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.focused);
+    EXPECT_EQ(press(step.key), step.focused);
+    EXPECT_TRUE(tree.IsNodeSelected(step.marked));
+    EXPECT_EQ(tree.IsNodeSelected(albums), step.marked == albums);
+  }
+  EXPECT_EQ(list->GetCurrentFolder(), L"\\");
+  list->Release();
+}
+
+// Rows dragged out of the page onto a local folder of the explorer are
+// copied there off the player, byte for byte: a folder row with what it
+// holds on a player that is a drive, files only on one without drive
+// letter (17114 tells that folders stay). The drag carries the entries for
+// the program's receivers only: no local paths, so no other target takes
+// them for files of its own.
+TEST_F(PortablePage, RowsDroppedOnTheExplorersFolderAreCopiedThereOffThePlayer) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  std::ofstream(storage / "Alben" / "drei.mp3", std::ios::binary | std::ios::trunc) << std::string("\x00\xff\x10 drei", 8);
+  const fs::path local = HostFile("page-drop-local");
+  fs::remove_all(local);
+  fs::create_directories(local / "Ziel");
+  std::wstring folder = sonvera::win32::HostToMappedPath(local.string());
+  if (folder.back() != L'\\') folder += L'\\';
+  auto* explorer = new CExplorerListBox;
+  explorer->AddRef();
+  ASSERT_EQ(explorer->Create(&parent, CExplorerListBox::kListId, 0, 300, 400, 200), 0);
+  ASSERT_TRUE(explorer->ChangeDirectory(folder.c_str(), 0, nullptr));
+  COV_OVTLCViewItem* target = nullptr;
+  for (COV_OVTLCViewItem* c = explorer->GetChildItem(nullptr); c != nullptr; c = explorer->GetNextSiblingItem(c))
+    if (c->GetText() == L"Ziel") target = c;
+  ASSERT_NE(target, nullptr);
+
+  struct Case {
+    int drive;
+    COV_OVTLCViewItem* row;  // the explorer's row dropped on (null: its folder)
+    fs::path into;
+    std::set<std::wstring> landed;
+    std::vector<std::wstring> told;
+  } cases[] = {
+      {6, nullptr, local, {L"Alben", L"Alben/Tiefer", L"Alben/drei.mp3", L"eins.mp3", L"Ziel"}, {}},
+      {-1, target, local / "Ziel", {L"eins.mp3"}, {L"Das Kopieren von Ordnern von einem MTP-Gerät wird nicht unterstützt."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drive);
+    device->drive = c.drive;
+    messages.clear();
+    SelectRows(list, {L"Alben", L"eins.mp3"});
+    COvDataObject_Jorvo* data = nullptr;
+    ASSERT_TRUE(list->GetDragDataObject(&data, 0));
+    ASSERT_NE(data, nullptr);
+    {
+      COvDataObject reader(data->GetInterface());
+      EXPECT_TRUE(reader.GetFilePaths().empty());
+      EXPECT_EQ(reader.GetElements().size(), 2u);
+    }
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    EXPECT_EQ(explorer->GetDropEffect(data->GetInterface(), POINT{0, 0}, c.row, MK_SHIFT, 0, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_COPY));  // never moved off the player
+    EXPECT_EQ(explorer->OnDropData(data->GetInterface(), POINT{0, 0}, c.row), 1);
+    data->ExternalRelease();
+    ASSERT_TRUE(device->WaitIdle());
+    gui.RunPosted();
+    EXPECT_EQ(TreeNames(c.into), c.landed);
+    EXPECT_EQ(Bytes(c.into / "eins.mp3"), Bytes(storage / "eins.mp3"));
+    if (c.drive >= 0) EXPECT_EQ(Bytes(c.into / "Alben" / "drei.mp3"), std::string("\x00\xff\x10 drei", 8));
+    EXPECT_EQ(messages, c.told);
+    EXPECT_TRUE(fs::exists(storage / "eins.mp3"));  // copied, not moved
+  }
+  // The list's own drag over itself is no drop of local files.
+  SelectRows(list, {L"eins.mp3"});
+  COvDataObject_Jorvo* own = nullptr;
+  ASSERT_TRUE(list->GetDragDataObject(&own, 0));
+  DROPEFFECT effect = DROPEFFECT_COPY;
+  EXPECT_NE(list->GetDropEffect(own->GetInterface(), POINT{0, 0}, nullptr, 0, 0, &effect), S_OK);
+  own->ExternalRelease();
+  device->drive = -1;
+  explorer->DestroyWindow();
+  explorer->Release();
+  list->Release();
+  fs::remove_all(local);
+}
