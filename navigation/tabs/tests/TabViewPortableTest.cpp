@@ -1754,7 +1754,7 @@ TEST_F(PortablePage, RowsDroppedOnTheExplorersFolderAreCopiedThereOffThePlayer) 
   if (folder.back() != L'\\') folder += L'\\';
   auto* explorer = new CExplorerListBox;
   explorer->AddRef();
-  ASSERT_EQ(explorer->Create(&parent, CExplorerListBox::kListId, 0, 300, 400, 200), 0);
+  ASSERT_EQ(explorer->Create(&parent, CExplorerListBox::kListId, 0, 300, 400, 500), 0);
   ASSERT_TRUE(explorer->ChangeDirectory(folder.c_str(), 0, nullptr));
   COV_OVTLCViewItem* target = nullptr;
   for (COV_OVTLCViewItem* c = explorer->GetChildItem(nullptr); c != nullptr; c = explorer->GetNextSiblingItem(c))

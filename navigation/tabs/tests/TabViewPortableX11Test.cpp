@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <atomic>
 
 #include "appgui/SkinImages.h"
 #include "navigation/navigator/DeviceNodes.h"
@@ -34,6 +35,7 @@
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/treelist/TreeListView.h"
+#include "views/lists/ExplorerListbox.h"
 
 namespace {
 
@@ -263,6 +265,155 @@ TEST(PortableX11, ThePortablePageShowsAPlayersFolder) {
   CSkinImageListMgr::SetErrorReporter(nullptr);
   device.reset();
   std::filesystem::remove_all(skin);
+}
+
+// A real mouse drag (xdotool: press on a row, move in small steps as a hand
+// does, release) of a player's file row onto the explorer's list of a
+// local folder beside the page: the file is copied there off the player,
+// byte for byte, and stays on the player.
+TEST(PortableX11, ARowDraggedOntoTheExplorersFolderIsCopiedThere) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  static X11App* app = new X11App;
+  (void)app;
+  ::OleInitialize(nullptr);
+  RegisterSkinnedControlsWithDesigner();
+  COVGUIUtils utils;
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  const std::string skin = tabview_test::MakeSkin();
+  tabview_test::CopyDefaultDialogFiles(skin, {"TabViewPortable.ini", "ListGround.bmp"});
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
+
+  navtest::PostedCalls gui;
+  SetGuiThreadCalls(&gui);
+  navtest::FolderPortableManager manager;
+  SetPortableDeviceManager(&manager);
+  CNavigatorTreeDeviceToplevelNode::Register();
+  RegisterFolderNodes();
+
+  const std::filesystem::path base = sonvera::testing::TestRoot() + "/portable-x11-drag";
+  std::filesystem::remove_all(base);
+  const std::filesystem::path storage = base / "player", local = base / "local";
+  std::filesystem::create_directories(storage / "Alben");
+  std::filesystem::create_directories(local);
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes += static_cast<char>((i * 131 + i / 7) & 0xFF);
+  std::ofstream(storage / "Morgenrot.mp3", std::ios::binary) << bytes;
+  std::ofstream(storage / "Abendlied.mp3", std::ios::binary) << "abend";
+  auto device = std::make_unique<navtest::FolderPortableDevice>(storage, L"WPD: Walkman", L"usb\\walkman",
+                                                                CPortableIdentity{1, 2, 4});
+  device->capacity = 2ull * 1024 * 1024 * 1024;
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 1320, 520,
+                             nullptr, nullptr));
+  CNavigatorTree tree;
+  ASSERT_TRUE(tree.CreateFromLayout(&frame, 6776, RECT{0, 0, 260, 480}, nullptr, nullptr));
+  auto* section = new CNavigatorTreeDeviceToplevelNode(&tree);
+  ASSERT_TRUE(tree.AddSection(CNavigatorTree::eSectionDevices, section));
+  tree.ExpandNode(section, true);
+  manager.Report({device.get()});
+  CNavigatorTreePortableNode* player = section->FindPortableNode(nullptr, CPortableIdentity{1, 2, 4});
+  ASSERT_NE(player, nullptr);
+  std::unique_ptr<CTabContainer> container = CreateTabContainer(&frame, 6777, RECT{262, 0, 940, 480}, nullptr, nullptr);
+  ASSERT_NE(container, nullptr);
+  container->SetPageFactory(ETabPage::ePortable, [](IBrowseHistoryListener* owner, CTabContainer* c) {
+    return std::unique_ptr<CTabView>(new CTabViewPortable(owner, c));
+  });
+  tree.AddListener(container.get());
+  ASSERT_TRUE(tree.SelectNode(player));
+  auto* page = dynamic_cast<CTabViewPortable*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  // The local folder in the explorer's list beside the page.
+  auto* explorer = new CExplorerListBox;
+  explorer->AddRef();
+  ASSERT_EQ(explorer->Create(&frame, CExplorerListBox::kListId, 950, 0, 1290, 480), 0);
+  explorer->MoveWindow(950, 0, 340, 480, TRUE);
+  std::wstring folder = sonvera::win32::HostToMappedPath(local.string());
+  if (folder.back() != L'\\') folder += L'\\';
+  ASSERT_TRUE(explorer->ChangeDirectory(folder.c_str(), 0, nullptr));
+  ::RedrawWindow(frame.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  auto pumpAll = [&](const std::function<bool()>& condition) {
+    return PumpUntil([&] {
+      gui.RunPosted();
+      return condition();
+    });
+  };
+  ASSERT_TRUE(pumpAll([&] { return list->GetRowNames().size() == 3u; }));
+
+  COV_OVTLCViewItem* row = nullptr;
+  for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+    if (c->GetText() == L"Morgenrot.mp3") row = c;
+  ASSERT_NE(row, nullptr);
+  RECT r{};
+  ASSERT_TRUE(list->GetView()->GetItemRect(row, &r));
+  POINT from{r.left + 30, (r.top + r.bottom) / 2};
+  ::ClientToScreen(list->GetView()->GetControlHwnd(), &from);
+  RECT target{};
+  ::GetWindowRect(explorer->GetView()->GetControlHwnd(), &target);
+  const POINT to{(target.left + target.right) / 2, (target.top + target.bottom) / 2};
+  // The hand moves on its own thread; this one runs the program's messages
+  // (the drag's own loop among them).
+  std::atomic<bool> released{false};
+  std::thread hand([&] {
+    auto tool = [](std::vector<std::string> args) { sonvera::testing::RunTool(args); };
+    tool({"xdotool", "mousemove", "--sync", std::to_string(from.x), std::to_string(from.y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tool({"xdotool", "mousedown", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 1; i <= 16; ++i) {
+      tool({"xdotool", "mousemove", "--sync", std::to_string(from.x + (to.x - from.x) * i / 16),
+            std::to_string(from.y + (to.y - from.y) * i / 16)});
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    tool({"xdotool", "mouseup", "1"});
+    released = true;
+  });
+  const bool copied = pumpAll([&] {
+    std::error_code e;
+    return released.load() && std::filesystem::exists(local / "Morgenrot.mp3") &&
+           std::filesystem::file_size(local / "Morgenrot.mp3", e) == bytes.size();
+  });
+  hand.join();
+  EXPECT_TRUE(copied);
+  std::ifstream in(local / "Morgenrot.mp3", std::ios::binary);
+  const std::string landed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(landed == bytes) << landed.size() << " bytes";
+  EXPECT_FALSE(std::filesystem::exists(local / "Abendlied.mp3"));  // only the dragged row
+  EXPECT_EQ(std::filesystem::file_size(storage / "Morgenrot.mp3"), bytes.size());  // still on the player
+  // The explorer lists the new file.
+  EXPECT_TRUE(pumpAll([&] {
+    for (COV_OVTLCViewItem* c = explorer->GetChildItem(nullptr); c != nullptr; c = explorer->GetNextSiblingItem(c))
+      if (c->GetText().Find(L"Morgenrot") >= 0) return true;
+    explorer->ChangeDirectory(folder.c_str(), 0, nullptr);
+    return false;
+  }));
+  ::RedrawWindow(frame.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+  const std::string screen = sonvera::testing::ScreenshotPath("portable-drag-to-explorer.png");
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(sonvera::testing::RunTool({"import", "-display", display, "-window", "root", screen}).exitCode, 0);
+
+  explorer->DestroyWindow();
+  explorer->Release();
+  list->Release();
+  tree.RemoveListener(container.get());
+  container.reset();
+  tree.DeleteAllItems();
+  tree.DestroyWindow();
+  frame.DestroyWindow();
+  gui.RunPosted();
+  SetPortableDeviceManager(nullptr);
+  SetGuiThreadCalls(nullptr);
+  SetCurrentSkinFolder(nullptr);
+  CSkinImageListMgr::SetErrorReporter(nullptr);
+  device.reset();
+  std::filesystem::remove_all(skin);
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace
