@@ -172,7 +172,7 @@ bool CPDACopyToDevice::MustFollow(IPortableAction* other) {
 bool CPDACopyToDevice::RunOnDevice(IOvPDevice* device) {
   m_copied = 0;
   m_skipped = 0;
-  if (EnterFolder(device, m_target) != kOvPSuccess) {
+  if (ChangeToDirectory(m_target, device) != kOvPSuccess) {
     SetError(FolderError(m_target));
     return false;
   }
@@ -224,11 +224,28 @@ bool CPDACreateDirectory::MustFollow(IPortableAction* other) {
 }
 
 bool CPDACreateDirectory::RunOnDevice(IOvPDevice* device) {
-  if (EnterFolder(device, m_parent) != kOvPSuccess) {
+  if (ChangeToDirectory(m_parent, device) != kOvPSuccess) {
     SetError(FolderError(m_parent));
     return false;
   }
-  return device->CreateDirectory(m_name.c_str()) == kOvPSuccess;
+  if (device->CreateDirectory(m_name.c_str()) != kOvPSuccess) return false;
+  if (IThreadedPortableFileList* list = GetFileList()) {
+    // The parent's entry, when the cache knows it, lists the folder at
+    // once (it is read again after the action), and the new folder is
+    // known as empty: shown, it needs no wait for a scan.
+    IThreadedPortableDirectory* parent = nullptr;
+    if (list->FindDirectory(m_parent, &parent)) {
+      parent->Release();
+      CRCPtr<CPortableFileInfo> record(new CPortableFileInfo);
+      record->CFileInfo::SetName(m_name.c_str());
+      record->CFileInfo::SetPathText(GetFullPath().c_str());
+      record->SetFileType(25);
+      AddToFileList(record.Get(), m_parent);
+    }
+    IThreadedPortableDirectory* made = nullptr;
+    if (list->GetOrCreateDirectory(GetFullPath(), &made)) made->Release();
+  }
+  return true;
 }
 
 CPDADeleteObject::CPDADeleteObject(std::wstring parent, std::wstring name)
@@ -238,7 +255,7 @@ CPDADeleteObject::CPDADeleteObject(std::wstring parent, std::wstring name)
 }
 
 bool CPDADeleteObject::RunOnDevice(IOvPDevice* device) {
-  if (EnterFolder(device, m_parent) != kOvPSuccess) {
+  if (ChangeToDirectory(m_parent, device) != kOvPSuccess) {
     SetError(FolderError(m_parent));
     return false;
   }
@@ -287,7 +304,7 @@ bool CPDARenameObject::MustFollow(IPortableAction* other) {
 
 bool CPDARenameObject::RunOnDevice(IOvPDevice* device) {
   m_refused = false;
-  if (EnterFolder(device, m_parent) != kOvPSuccess) {
+  if (ChangeToDirectory(m_parent, device) != kOvPSuccess) {
     SetError(FolderError(m_parent));
     return false;
   }
@@ -318,7 +335,7 @@ CPDACopyFromPortable::CPDACopyFromPortable(std::wstring folder, std::wstring nam
 bool CPDACopyFromPortable::RunOnDevice(IOvPDevice* device) {
   m_result = eFailed;
   m_localPath.clear();
-  if (EnterFolder(device, m_folder) != kOvPSuccess) {
+  if (ChangeToDirectory(m_folder, device) != kOvPSuccess) {
     SetError(FolderError(m_folder));
     return false;
   }
@@ -400,7 +417,7 @@ bool CPDACreateMTPPlaylist::MustFollow(IPortableAction* other) {
 bool CPDACreateMTPPlaylist::RunOnDevice(IOvPDevice* device) {
   if (m_recorder == nullptr) return false;
   if (m_first) m_recorder->BeginPlaylist();
-  EnterFolder(device, m_folder);
+  ChangeToDirectory(m_folder, device);
   CRCPtr<COvPortableFileInfo> record(new COvPortableFileInfo);
   record->SetPathText(m_entry.c_str());
   record->CFileInfo::SetName(record->CFileInfo::GetPath().GetFileNameAndExt());

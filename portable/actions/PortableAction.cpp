@@ -42,6 +42,14 @@ bool CPortableDeviceActionBase::QueueFollowUp(CPortableDeviceActionBase* action)
   return true;
 }
 
+void CPortableDeviceActionBase::AddToFileList(CPortableFileInfo* file, const std::wstring& folder) {
+  if (!m_fileList || file == nullptr) return;
+  IThreadedPortableDirectory* made = nullptr;
+  if (!m_fileList->GetOrCreateDirectory(folder, &made)) return;
+  CRCPtr<IThreadedPortableDirectory> entry = CRCPtr<IThreadedPortableDirectory>::Attach(made);
+  if (entry->AddFile(file)) entry->Notify();
+}
+
 void CPortableDeviceActionBase::UpdateCapacity(IOvPDevice* device) {
   if (!m_fileList || device == nullptr) return;
   uint64_t total = 0, used = 0;
@@ -92,7 +100,7 @@ std::wstring CPortableDeviceActionBase::GetError() {
   return m_finalError;
 }
 
-int CPortableDeviceActionBase::EnterFolder(IOvPDevice* device, const std::wstring& path) {
+int CPortableDeviceActionBase::ChangeToDirectory(const std::wstring& path, IOvPDevice* device) {
   std::wstring part;
   for (wchar_t c : path + L"\\") {
     if (c == L'\\' || c == L'/') {
@@ -151,7 +159,7 @@ bool CPortableDeviceActionBase::ReadFolder(
   if (device == nullptr) return false;
   // From the root, whatever folder the action before left the device in.
   if (device->SetRootDirectory(L"\\") != kOvPSuccess) device->ChangeDirectory(L"");
-  if (EnterFolder(device, path) != kOvPSuccess) return false;
+  if (ChangeToDirectory(path, device) != kOvPSuccess) return false;
   IOvPObjectEnum* objects = nullptr;
   if (device->EnumObjects(&objects) != kOvPSuccess || objects == nullptr) return false;
   IOvPObject* object = nullptr;

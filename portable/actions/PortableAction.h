@@ -79,8 +79,8 @@ class CPortableDeviceActionBase : public IPortableAction {
 
   // Enters a device folder ("\" the root, "\Music\Rock") from the root one
   // folder name at a time; the plug-in's answer of the first folder that
-  // cannot be entered, or 1.
-  static int EnterFolder(IOvPDevice* device, const std::wstring& path);
+  // cannot be entered, or 1 (empty names between two separators are passed over).
+  static int ChangeToDirectory(const std::wstring& path, IOvPDevice* device);
   // Looks for the object `name` in the device's current folder: the
   // plug-in's own look-up, then its folder listing with the names compared
   // without regard to case. 1 with the object (one reference) in `out`;
@@ -113,6 +113,10 @@ class CPortableDeviceActionBase : public IPortableAction {
   // device's total and used bytes are stored in the file list (when the
   // action has one and the device tells them).
   void UpdateCapacity(IOvPDevice* device);
+  // Adds `file` to the cache's entry of the device folder `folder` (made
+  // when missing), which tells its listeners once; nothing without a file
+  // list.
+  void AddToFileList(CPortableFileInfo* file, const std::wstring& folder);
   // During RunOnDevice: whether the device's actions were cancelled since
   // this one was queued (an action of many steps then stops).
   bool IsCancelRequested();

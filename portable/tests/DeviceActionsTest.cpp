@@ -555,6 +555,26 @@ TEST_F(FolderPlayer, AFolderScanShowsWhatItFoundAt25And50AndEveryHundred) {
   for (const Count& c : counts) EXPECT_EQ(CPDAScanDirectory::IsNoticeCount(c.count), c.shown) << c.count;
 }
 
+// A folder made on the player is known to the cache at once as an empty
+// folder (shown, it needs no scan), and listed in its parent when the cache
+// knows the parent; an unknown parent stays unknown.
+TEST_F(FolderPlayer, AFolderMadeOnThePlayerIsKnownAsEmptyAtOnce) {
+  fs::create_directories(m_root / "Music" / "Alt");
+  CRCPtr<IPortableFileList> files = m_player->GetFileList();
+  ASSERT_TRUE(Run(new CPDAScanDirectory(L"\\Music")));
+  ASSERT_EQ(CachedNames(m_player, L"\\Music"), std::vector<std::wstring>{L"Alt"});
+  ASSERT_TRUE(Run(new CPDACreateDirectory(L"\\Music", L"Neu")));
+  EXPECT_EQ(CachedNames(m_player, L"\\Music"), (std::vector<std::wstring>{L"Alt", L"Neu"}));
+  EXPECT_TRUE(CachedNames(m_player, L"\\Music\\Neu").empty());
+  ASSERT_TRUE(Run(new CPDACreateDirectory(L"\\Music\\Alt", L"Tiefer")));
+  EXPECT_EQ(CachedNames(m_player, L"\\Music\\Alt"), std::vector<std::wstring>{L"<unknown>"});
+  EXPECT_TRUE(CachedNames(m_player, L"\\Music\\Alt\\Tiefer").empty());
+  EXPECT_TRUE(fs::is_directory(m_root / "Music" / "Alt" / "Tiefer"));
+  // A folder the player refuses leaves the cache as it was.
+  EXPECT_FALSE(Run(new CPDACreateDirectory(L"\\Music", L"Neu")));
+  EXPECT_EQ(CachedNames(m_player, L"\\Music"), (std::vector<std::wstring>{L"Alt", L"Neu"}));
+}
+
 // A rename the device refuses (the name is in use, it leads out of the
 // folder) is a refusal the page tells; an object that is not there is
 // none: nothing was refused.
