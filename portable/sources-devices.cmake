@@ -1,6 +1,6 @@
 # Device identities, the device threads, the device manager and the basic
 # device actions.
-list(APPEND portable_sources devices/PortableInfo.cpp devices/PortableFileList.cpp devices/PortableProgress.cpp devices/PortableThread.cpp devices/ThreadedPortableManager.cpp
+list(APPEND portable_sources devices/PortableInfo.cpp devices/PortableFileList.cpp devices/PortableProgress.cpp devices/PortableActionList.cpp devices/PortableThread.cpp devices/ThreadedPortableManager.cpp
      actions/PortableAction.cpp actions/DeviceActions.cpp)
 list(APPEND portable_tests tests/PortableInfoTest.cpp tests/PortableFileListTest.cpp tests/PortableProgressTest.cpp tests/ThreadedPortableManagerTest.cpp
      tests/DeviceActionsTest.cpp)

@@ -70,34 +70,16 @@ void CPortableThread::Start(const std::wstring& name) {
   });
 }
 
-void CPortableThread::Stop() {
-  {
-    std::lock_guard<std::mutex> hold(m_queueLock);
-    m_stop = true;
-  }
-  m_queueSignal.notify_all();
-}
+void CPortableThread::Stop() { Close(); }
 
 void CPortableThread::Join() {
   if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) m_worker.join();
 }
 
 void CPortableThread::ThreadMain() {
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> hold(m_queueLock);
-      m_queueSignal.wait(hold, [this] { return m_stop.load() || !m_queue.empty(); });
-      if (m_stop) break;
-    }
-    RunNextAction();
-  }
+  while (WaitForWork()) RunNextAction();
   // Actions left unrun tell their waiting callers.
-  std::deque<CRCPtr<IPortableAction>> left;
-  {
-    std::lock_guard<std::mutex> hold(m_queueLock);
-    left.swap(m_queue);
-  }
-  for (auto& action : left) action->Cancel();
+  for (auto& action : TakeAll()) action->Cancel();
   ClearDeviceList();
   CRCPtr<COvPExtern> host;
   {
@@ -110,12 +92,7 @@ void CPortableThread::ThreadMain() {
 
 void CPortableThread::RunNextAction() {
   CRCPtr<IPortableAction> action;
-  {
-    std::lock_guard<std::mutex> hold(m_queueLock);
-    if (m_queue.empty()) return;
-    action = std::move(m_queue.front());
-    m_queue.pop_front();
-  }
+  if (!PopFront(action)) return;
   IOvPDevice* device = nullptr;
   CRCPtr<CPortableProgress> progress;
   if (IPortableInfo* identity = action->GetPortableInfo(); identity != nullptr) {
@@ -137,23 +114,15 @@ void CPortableThread::RunNextAction() {
 
 bool CPortableThread::Add(IPortableAction* action) {
   if (action == nullptr) return false;
-  // The work is counted before the worker can take the action, so that its
-  // end never comes before its start.
   CRCPtr<CPortableProgress> progress;
   if (action->IsDeviceAction() && action->GetPortableInfo() != nullptr) {
     progress = FindProgress(action->GetPortableInfo());
     if (progress) progress->AddWork(action->GetProgressWeight());
   }
   CRCPtr<IPortableAction> replaced;
-  {
-    std::lock_guard<std::mutex> hold(m_queueLock);
-    if (m_stop) {
-      if (progress) progress->RemoveWork(action->GetProgressWeight());
-      return false;
-    }
-    // What cancels the device from now on concerns this action too.
-    action->SetCancelMark(CancelCountLocked(action->GetPortableInfo()));
-    replaced = PlaceInQueue(action);
+  if (!Place(action, replaced)) {
+    if (progress) progress->RemoveWork(action->GetProgressWeight());
+    return false;
   }
   if (replaced) {
     if (replaced->IsDeviceAction() && replaced->GetPortableInfo() != nullptr)
@@ -161,49 +130,12 @@ bool CPortableThread::Add(IPortableAction* action) {
         old->RemoveWork(replaced->GetProgressWeight());
     replaced->Cancel();
   }
-  m_queueSignal.notify_all();
   return true;
 }
 
-CRCPtr<IPortableAction> CPortableThread::PlaceInQueue(IPortableAction* action) {
-  // An action goes behind every queued one it must follow (and behind the
-  // one after that when it must follow that one too), takes the place of a
-  // queued one it is the same as, and otherwise goes to the front: it runs
-  // next.
-  size_t insertAt = 0;
-  size_t cursor = 0;
-  while (cursor < m_queue.size()) {
-    if (action->MustFollow(m_queue[cursor].Get())) {
-      IPortableAction* followed = m_queue[cursor].Get();
-      ++cursor;
-      if (cursor < m_queue.size() && m_queue[cursor]->MustFollow(followed)) ++cursor;
-      insertAt = cursor;
-    } else if (action->IsSameAs(m_queue[cursor].Get())) {
-      CRCPtr<IPortableAction> old = std::move(m_queue[cursor]);
-      m_queue[cursor] = CRCPtr<IPortableAction>(action);
-      return old;
-    } else {
-      ++cursor;
-    }
-  }
-  m_queue.emplace(m_queue.begin() + static_cast<std::ptrdiff_t>(insertAt), action);
-  return {};
-}
-
-std::vector<CRCPtr<IPortableAction>> CPortableThread::GetQueued() {
-  std::lock_guard<std::mutex> hold(m_queueLock);
-  return {m_queue.begin(), m_queue.end()};
-}
-
 bool CPortableThread::Remove(IPortableAction* action) {
-  CRCPtr<IPortableAction> removed;
-  {
-    std::lock_guard<std::mutex> hold(m_queueLock);
-    auto it = std::find_if(m_queue.begin(), m_queue.end(), [action](const auto& a) { return a.Get() == action; });
-    if (it == m_queue.end()) return false;
-    removed = std::move(*it);
-    m_queue.erase(it);
-  }
+  CRCPtr<IPortableAction> removed = Take(action);
+  if (!removed) return false;
   if (removed->GetPortableInfo() != nullptr)
     if (CRCPtr<CPortableProgress> progress = FindProgress(removed->GetPortableInfo())) {
       if (removed->IsDeviceAction()) progress->RemoveWork(removed->GetProgressWeight());
@@ -213,57 +145,11 @@ bool CPortableThread::Remove(IPortableAction* action) {
   return true;
 }
 
-size_t CPortableThread::GetCount() {
-  std::lock_guard<std::mutex> hold(m_queueLock);
-  return m_queue.size();
-}
-
 bool CPortableThread::CancelDevice(IPortableInfo* identity) {
   if (identity == nullptr) return false;
   CancelDeviceActions(identity);
   if (CRCPtr<CPortableProgress> progress = FindProgress(identity)) progress->Reset();
   return true;
-}
-
-bool CPortableThread::IsCancelable(IPortableAction* action, IPortableInfo* identity) {
-  if (action == nullptr || identity == nullptr || !action->IsDeviceAction()) return false;
-  IPortableInfo* target = action->GetPortableInfo();
-  return target != nullptr && identity->IsSame(target, 0) && action->GetProgressWeight() > 0;
-}
-
-void CPortableThread::CancelDeviceActions(IPortableInfo* identity) {
-  if (identity == nullptr) return;
-  std::vector<CRCPtr<IPortableAction>> removed;
-  {
-    std::lock_guard<std::mutex> hold(m_queueLock);
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-      if (IsCancelable(it->Get(), identity)) {
-        removed.push_back(std::move(*it));
-        it = m_queue.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    auto known = std::find_if(m_cancels.begin(), m_cancels.end(),
-                              [identity](const auto& c) { return identity->IsSame(c.first.Get(), 0); });
-    if (known != m_cancels.end())
-      ++known->second;
-    else
-      m_cancels.emplace_back(CRCPtr<IPortableInfo>(identity), 1u);
-  }
-  for (auto& action : removed) action->Cancel();
-}
-
-unsigned CPortableThread::CancelCountLocked(IPortableInfo* identity) const {
-  if (identity == nullptr) return 0;
-  for (const auto& c : m_cancels)
-    if (identity->IsSame(c.first.Get(), 0)) return c.second;
-  return 0;
-}
-
-unsigned CPortableThread::GetCancelCount(IPortableInfo* identity) {
-  std::lock_guard<std::mutex> hold(m_queueLock);
-  return CancelCountLocked(identity);
 }
 
 bool CPortableThread::GetDeviceProgress(IPortableInfo* identity, double* fraction) {

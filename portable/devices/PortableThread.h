@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "portable/actions/PortableAction.h"
+#include "portable/devices/PortableActionList.h"
 #include "portable/devices/PortableInfo.h"
 #include "portable/devices/PortableProgress.h"
 #include "portable/devices/RCPtr.h"
@@ -39,7 +40,7 @@ class IDeviceFoundListener {
   ~IDeviceFoundListener() = default;
 };
 
-class CPortableThread : public CRefCounted {
+class CPortableThread : public CRefCounted, public CPortableActionList {
  public:
   CPortableThread(const std::wstring& pluginPath, int index);
   ~CPortableThread() override;
@@ -55,26 +56,16 @@ class CPortableThread : public CRefCounted {
   // Waits for the worker thread's end (after Stop).
   void Join();
 
-  // Queues an action in the queue's order (IPortableAction::MustFollow,
-  // IsSameAs); an action it replaces is cancelled.
-  bool Add(IPortableAction* action);
-  // The queued actions in the order they will run.
-  std::vector<CRCPtr<IPortableAction>> GetQueued();
-  bool Remove(IPortableAction* action);
-  size_t GetCount();
+  // The list's Add and Remove, with the device's progress counting the
+  // action's work (counted before the worker can take it, so that its end
+  // never comes before its start; an action replaced or removed takes its
+  // work back).
+  bool Add(IPortableAction* action) override;
+  bool Remove(IPortableAction* action) override;
   // Cancels the device's work: CancelDeviceActions, then its progress is
   // reset, so that a plug-in operation running now hears "stop" from its
   // next Continue.
   bool CancelDevice(IPortableInfo* identity);
-  // Takes back the device's queued actions that count in its progress
-  // (copies either way, deletions, renames); folder creations, scans,
-  // capacity queries and whole playlists stay queued. Actions queued for
-  // the device before this call and still running (a copy of many files)
-  // see it through IsCancelRequested and stop before their next file.
-  void CancelDeviceActions(IPortableInfo* identity);
-  static bool IsCancelable(IPortableAction* action, IPortableInfo* identity);
-  // How often the device's actions were cancelled so far.
-  unsigned GetCancelCount(IPortableInfo* identity);
   bool HasDevice(IPortableInfo* identity);
   // The device's progress: its fraction, and its listeners (false when the
   // device is not listed).
@@ -103,8 +94,6 @@ class CPortableThread : public CRefCounted {
   };
 
   void ThreadMain();
-  // Under the queue lock; the action replaced, if any.
-  CRCPtr<IPortableAction> PlaceInQueue(IPortableAction* action);
   void RunNextAction();
   void AddDevice(IOvPDevice* device, IPortableInfo* identity);
   // The device of the first matching entry with a reference, or null;
@@ -117,14 +106,6 @@ class CPortableThread : public CRefCounted {
   COvPExtern* m_host = nullptr;  // one reference
   int m_index;
   std::atomic<bool> m_running{false};
-  std::atomic<bool> m_stop{false};
-
-  std::mutex m_queueLock;
-  std::condition_variable m_queueSignal;
-  std::deque<CRCPtr<IPortableAction>> m_queue;
-  // Per cancelled device, how often it was cancelled (under the queue lock).
-  std::vector<std::pair<CRCPtr<IPortableInfo>, unsigned>> m_cancels;
-  unsigned CancelCountLocked(IPortableInfo* identity) const;
 
   std::shared_mutex m_deviceLock;
   std::vector<Entry> m_devices;

@@ -27,6 +27,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "portable/actions/DeviceActions.h"
+#include "portable/devices/PortableActionList.h"
 #include "portable/devices/PortableThread.h"
 #include "portable/devices/ThreadedPortableManager.h"
 #include "portable/plugins/OvPExtern.h"
@@ -160,6 +161,44 @@ TEST(DeviceActionQueue, ActionsAreOrderedByWhatTheyMustFollow) {
     for (auto& a : thread->GetQueued()) order.push_back(Label(a.Get()));
     EXPECT_EQ(order, c.queued);
   }
+}
+
+// The list alone, as the worker sees it: actions come out in the queue's
+// order; a removed one and those left in a closed list hear a failure; a
+// closed list takes nothing more, and null is never queued.
+TEST(DeviceActionQueue, TheListHandsOutItsOrderAndAClosedListTakesNothing) {
+  CPortableActionList list;
+  CRCPtr<IPortableInfo> device = Identity(L"player");
+  auto aimed = [&](CPortableDeviceActionBase* a) {
+    CRCPtr<CPortableDeviceActionBase> action(a);
+    action->SetTarget(device.Get());
+    return action;
+  };
+  EXPECT_FALSE(list.Add(nullptr));
+  auto first = aimed(Copy(L"C:\\m\\1.mp3", L"\\A"));
+  auto second = aimed(Copy(L"C:\\m\\2.mp3", L"\\A"));
+  auto removed = aimed(Rename(L"\\B", L"x.mp3", L"y.mp3"));
+  auto scan = aimed(new CPDAScanDirectory(L"\\"));
+  for (auto* a : {first.Get(), second.Get(), removed.Get(), scan.Get()}) ASSERT_TRUE(list.Add(a));
+  EXPECT_EQ(list.GetCount(), 4u);
+  EXPECT_TRUE(list.Remove(removed.Get()));
+  EXPECT_FALSE(list.Remove(removed.Get()));
+  EXPECT_TRUE(removed->IsDone());
+  EXPECT_FALSE(removed->Succeeded());
+  CRCPtr<IPortableAction> out;
+  ASSERT_TRUE(list.PopFront(out));
+  EXPECT_EQ(Label(out.Get()), "scan");
+  ASSERT_TRUE(list.PopFront(out));
+  EXPECT_EQ(out.Get(), first.Get());
+  list.Close();
+  EXPECT_FALSE(list.WaitForWork());  // closed: the worker stops even with work left
+  auto late = aimed(new CPDAGetCapacity);
+  EXPECT_FALSE(list.Add(late.Get()));
+  std::deque<CRCPtr<IPortableAction>> left = list.TakeAll();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.front().Get(), second.Get());
+  EXPECT_EQ(list.GetCount(), 0u);
+  EXPECT_FALSE(list.PopFront(out));
 }
 
 TEST(DeviceActionQueue, AReplacedCapacityQueryIsCancelledAndOtherDevicesKeepTheirs) {
