@@ -1,6 +1,7 @@
 #include "app/KnownPortables.h"
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "appgui/InformationDlg.h"
@@ -188,25 +189,6 @@ void ReadEncoder(CMsXmlElement& e, EncoderSettings& s) {
   }
 }
 
-// One option group: its attributes written and read by the two routines.
-class CGroup : public CMsXmlElement {
- public:
-  CGroup(const wchar_t* name, std::function<void(CMsXmlElement&)> write, std::function<void(CMsXmlElement&)> read)
-      : CMsXmlElement(name), m_write(std::move(write)), m_read(std::move(read)) {}
-  bool WriteAttributes() override {
-    m_write(*this);
-    return true;
-  }
-  bool ReadAttributes() override {
-    m_read(*this);
-    return true;
-  }
-  bool WriteChildren() override { return true; }
-
- private:
-  std::function<void(CMsXmlElement&)> m_write, m_read;
-};
-
 // An element of a name the list does not know: read over, never written.
 class CIgnored : public CMsXmlElement {
  public:
@@ -224,82 +206,106 @@ CIgnored& Ignored() {
 
 }  // namespace
 
-// ---- the device ----
+// ---- the option groups ----
 
-CKnownPortable::CKnownPortable() : CMsXmlElement(L"KnownPortable") {
-  CAudioEncoder::InitDefaultSettings(7, &options.encoder);
-  CKnownPortableOptions& o = options;
-  m_groups.push_back(std::make_unique<CGroup>(
-      L"Identification",
-      [&o](CMsXmlElement& e) {
-        e.SetAttribute(L"CanonicalName", o.canonicalName);
-        e.SetAttribute(L"DisplayName", o.displayName);
-      },
-      [&o](CMsXmlElement& e) {
-        e.GetAttribute(L"CanonicalName", o.canonicalName);
-        e.GetAttribute(L"DisplayName", o.displayName);
-      }));
-  m_groups.push_back(std::make_unique<CGroup>(
-      L"GeneralOptions",
-      [&o](CMsXmlElement& e) {
-        e.SetAttributeBool(L"TreatAsPortable", o.treatAsPortable != 0);
-        e.SetAttributeBool(L"TransferFilesImmediately", o.transferFilesImmediately != 0);
-      },
-      [&o](CMsXmlElement& e) {
-        e.GetAttributeBool(L"TreatAsPortable", o.treatAsPortable);
-        e.GetAttributeBool(L"TransferFilesImmediately", o.transferFilesImmediately);
-      }));
-  m_groups.push_back(std::make_unique<CGroup>(
-      L"Synchronisation",
-      [&o](CMsXmlElement& e) {
-        e.SetAttribute(L"LocalSyncPath", o.localSyncPath);
-        e.SetAttribute(L"RemoteSyncPath", o.remoteSyncPath);
-        e.SetAttributeInt(L"SyncMode", o.syncMode);
-        e.SetAttributeBool(L"DoSync", o.doSync != 0);
-      },
-      [&o](CMsXmlElement& e) {
-        e.GetAttribute(L"LocalSyncPath", o.localSyncPath);
-        e.GetAttribute(L"RemoteSyncPath", o.remoteSyncPath);
-        e.GetAttributeInt(L"SyncMode", o.syncMode);
-        e.GetAttributeBool(L"DoSync", o.doSync);
-      }));
-  m_groups.push_back(std::make_unique<CGroup>(
-      L"RenameOptions",
-      [&o](CMsXmlElement& e) {
-        e.SetAttributeBool(L"PreservePlayOrder", o.preservePlayOrder != 0);
-        e.SetAttributeBool(L"DoRenameFiles", o.doRenameFiles != 0);
-        e.SetAttribute(L"RenameMask", o.renameMask);
-        e.SetAttribute(L"NameMask", o.nameMask);
-        e.SetAttributeInt(L"EncFNameMask", o.encFNameMask);
-      },
-      [&o](CMsXmlElement& e) {
-        e.GetAttributeBool(L"PreservePlayOrder", o.preservePlayOrder);
-        e.GetAttributeBool(L"DoRenameFiles", o.doRenameFiles);
-        e.GetAttribute(L"RenameMask", o.renameMask);
-        e.GetAttribute(L"NameMask", o.nameMask);
-        e.GetAttributeInt(L"EncFNameMask", o.encFNameMask);
-      }));
-  m_groups.push_back(std::make_unique<CGroup>(
-      L"ConvertOption",
-      [&o](CMsXmlElement& e) {
-        e.SetAttributeBool(L"ConvertNone", o.convertNone != 0);
-        e.SetAttributeBool(L"ConvertType", o.convertType != 0);
-        e.SetAttributeBool(L"ConvertAlways", o.convertAlways != 0);
-      },
-      [&o](CMsXmlElement& e) {
-        e.GetAttributeBool(L"ConvertNone", o.convertNone);
-        e.GetAttributeBool(L"ConvertType", o.convertType);
-        e.GetAttributeBool(L"ConvertAlways", o.convertAlways);
-      }));
-  m_groups.push_back(std::make_unique<CGroup>(
-      L"EncoderOptions", [&o](CMsXmlElement& e) { WriteEncoder(e, o.encoder); },
-      [&o](CMsXmlElement& e) { ReadEncoder(e, o.encoder); }));
-  m_groups.push_back(std::make_unique<CGroup>(
-      L"KavrelOptions", [&o](CMsXmlElement& e) { e.SetAttributeBool(L"TransferKavrel", o.transferKavrel != 0); },
-      [&o](CMsXmlElement& e) { e.GetAttributeBool(L"TransferKavrel", o.transferKavrel); }));
+bool CPortableIdentification::WriteAttributes() {
+  SetAttribute(L"CanonicalName", canonicalName);
+  SetAttribute(L"DisplayName", displayName);
+  return true;
+}
+bool CPortableIdentification::ReadAttributes() {
+  GetAttribute(L"CanonicalName", canonicalName);
+  GetAttribute(L"DisplayName", displayName);
+  return true;
 }
 
+bool CPortableGeneralOptions::WriteAttributes() {
+  SetAttributeBool(L"TreatAsPortable", treatAsPortable != 0);
+  SetAttributeBool(L"TransferFilesImmediately", transferFilesImmediately != 0);
+  return true;
+}
+bool CPortableGeneralOptions::ReadAttributes() {
+  GetAttributeBool(L"TreatAsPortable", treatAsPortable);
+  GetAttributeBool(L"TransferFilesImmediately", transferFilesImmediately);
+  return true;
+}
+
+bool CPortableSynchronisationOptions::WriteAttributes() {
+  SetAttribute(L"LocalSyncPath", localSyncPath);
+  SetAttribute(L"RemoteSyncPath", remoteSyncPath);
+  SetAttributeInt(L"SyncMode", syncMode);
+  SetAttributeBool(L"DoSync", doSync != 0);
+  return true;
+}
+bool CPortableSynchronisationOptions::ReadAttributes() {
+  GetAttribute(L"LocalSyncPath", localSyncPath);
+  GetAttribute(L"RemoteSyncPath", remoteSyncPath);
+  GetAttributeInt(L"SyncMode", syncMode);
+  GetAttributeBool(L"DoSync", doSync);
+  return true;
+}
+
+bool CPortableRenameOption::WriteAttributes() {
+  SetAttributeBool(L"PreservePlayOrder", preservePlayOrder != 0);
+  SetAttributeBool(L"DoRenameFiles", doRenameFiles != 0);
+  SetAttribute(L"RenameMask", renameMask);
+  SetAttribute(L"NameMask", nameMask);
+  SetAttributeInt(L"EncFNameMask", encFNameMask);
+  return true;
+}
+bool CPortableRenameOption::ReadAttributes() {
+  GetAttributeBool(L"PreservePlayOrder", preservePlayOrder);
+  GetAttributeBool(L"DoRenameFiles", doRenameFiles);
+  GetAttribute(L"RenameMask", renameMask);
+  GetAttribute(L"NameMask", nameMask);
+  GetAttributeInt(L"EncFNameMask", encFNameMask);
+  return true;
+}
+
+bool CPortableConvertOption::WriteAttributes() {
+  SetAttributeBool(L"ConvertNone", convertNone != 0);
+  SetAttributeBool(L"ConvertType", convertType != 0);
+  SetAttributeBool(L"ConvertAlways", convertAlways != 0);
+  return true;
+}
+bool CPortableConvertOption::ReadAttributes() {
+  GetAttributeBool(L"ConvertNone", convertNone);
+  GetAttributeBool(L"ConvertType", convertType);
+  GetAttributeBool(L"ConvertAlways", convertAlways);
+  return true;
+}
+
+CPortableEncodeOptions::CPortableEncodeOptions() : CPortableOptionGroup(L"EncoderOptions") {
+  CAudioEncoder::InitDefaultSettings(7, &encoder);
+}
+bool CPortableEncodeOptions::WriteAttributes() {
+  WriteEncoder(*this, encoder);
+  return true;
+}
+bool CPortableEncodeOptions::ReadAttributes() {
+  ReadEncoder(*this, encoder);
+  return true;
+}
+
+bool CPortableKavrelOptions::WriteAttributes() {
+  SetAttributeBool(L"TransferKavrel", transferKavrel != 0);
+  return true;
+}
+bool CPortableKavrelOptions::ReadAttributes() {
+  GetAttributeBool(L"TransferKavrel", transferKavrel);
+  return true;
+}
+
+// ---- the device ----
+
+CKnownPortable::CKnownPortable() : CMsXmlElement(L"KnownPortable") {}
+
 CKnownPortable::~CKnownPortable() = default;
+
+CPortableOptionGroup* CKnownPortable::Groups(size_t index) {
+  CPortableOptionGroup* groups[] = {&identification, &general, &synchronisation, &rename, &convert, &encode, &kavrel};
+  return index < std::size(groups) ? groups[index] : nullptr;
+}
 
 bool CKnownPortable::WriteAttributes() { return SetAttribute(L"Name", name); }
 
@@ -309,14 +315,14 @@ bool CKnownPortable::ReadAttributes() {
 }
 
 IMsXmlElement* CKnownPortable::CreateChild(const OvString& child) {
-  for (auto& g : m_groups)
-    if (g->GetName().CompareNoCase(child) == 0) return g.get();
+  for (size_t i = 0; CPortableOptionGroup* g = Groups(i); ++i)
+    if (g->GetName().CompareNoCase(child) == 0) return g;
   return &Ignored();
 }
 
 bool CKnownPortable::WriteChildren() {
   bool all = true;
-  for (auto& g : m_groups) all = WriteChild(*g) && all;
+  for (size_t i = 0; CPortableOptionGroup* g = Groups(i); ++i) all = WriteChild(*g) && all;
   return all;
 }
 

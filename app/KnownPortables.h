@@ -46,20 +46,76 @@ class CKnownPortableList : public CMsXmlElement {
   bool m_unreadable = false;
 };
 
-// The option groups of one device, with their defaults.
-struct CKnownPortableOptions {
+// The option groups of one device, each an element of its own with its
+// defaults; a missing attribute leaves its field as it is.
+class CPortableOptionGroup : public CMsXmlElement {
+ public:
+  using CMsXmlElement::CMsXmlElement;
+  bool WriteChildren() override { return true; }
+};
+
+// "Identification": the names the device reported.
+class CPortableIdentification : public CPortableOptionGroup {
+ public:
+  CPortableIdentification() : CPortableOptionGroup(L"Identification") {}
   OvOSAL::OvString canonicalName, displayName;
+  bool WriteAttributes() override;
+  bool ReadAttributes() override;
+};
+
+class CPortableGeneralOptions : public CPortableOptionGroup {
+ public:
+  CPortableGeneralOptions() : CPortableOptionGroup(L"GeneralOptions") {}
   BOOL treatAsPortable = TRUE, transferFilesImmediately = FALSE;
+  bool WriteAttributes() override;
+  bool ReadAttributes() override;
+};
+
+class CPortableSynchronisationOptions : public CPortableOptionGroup {
+ public:
+  CPortableSynchronisationOptions() : CPortableOptionGroup(L"Synchronisation") {}
   BOOL doSync = FALSE;
   OvOSAL::OvString localSyncPath = L"C:\\Music\\Sync", remoteSyncPath = L"__";
   int syncMode = 0;
+  bool WriteAttributes() override;
+  bool ReadAttributes() override;
+};
+
+class CPortableRenameOption : public CPortableOptionGroup {
+ public:
+  CPortableRenameOption() : CPortableOptionGroup(L"RenameOptions") {}
   BOOL doRenameFiles = FALSE;
   OvOSAL::OvString renameMask, nameMask;
   int encFNameMask = 0;
   BOOL preservePlayOrder = TRUE;
+  bool WriteAttributes() override;
+  bool ReadAttributes() override;
+};
+
+class CPortableConvertOption : public CPortableOptionGroup {
+ public:
+  CPortableConvertOption() : CPortableOptionGroup(L"ConvertOption") {}
   BOOL convertNone = FALSE, convertType = TRUE, convertAlways = FALSE;
+  bool WriteAttributes() override;
+  bool ReadAttributes() override;
+};
+
+// "EncoderOptions": an encoder settings record, type 7 with its defaults
+// unless the file says otherwise; the attributes are those of its type.
+class CPortableEncodeOptions : public CPortableOptionGroup {
+ public:
+  CPortableEncodeOptions();
   EncoderSettings encoder{};
+  bool WriteAttributes() override;
+  bool ReadAttributes() override;
+};
+
+class CPortableKavrelOptions : public CPortableOptionGroup {
+ public:
+  CPortableKavrelOptions() : CPortableOptionGroup(L"KavrelOptions") {}
   BOOL transferKavrel = TRUE;
+  bool WriteAttributes() override;
+  bool ReadAttributes() override;
 };
 
 class CKnownPortable : public CMsXmlElement {
@@ -67,13 +123,21 @@ class CKnownPortable : public CMsXmlElement {
   CKnownPortable();
   ~CKnownPortable() override;
   OvOSAL::OvString name;
-  CKnownPortableOptions options;
+  CPortableIdentification identification;
+  CPortableGeneralOptions general;
+  CPortableSynchronisationOptions synchronisation;
+  CPortableRenameOption rename;
+  CPortableConvertOption convert;
+  CPortableEncodeOptions encode;
+  CPortableKavrelOptions kavrel;
 
   bool WriteAttributes() override;
   bool ReadAttributes() override;
   IMsXmlElement* CreateChild(const OvOSAL::OvString& name) override;
+  // The seven groups in the file's order; true only when all were written.
   bool WriteChildren() override;
 
  private:
-  std::vector<std::unique_ptr<CMsXmlElement>> m_groups;
+  // The groups in the file's order.
+  CPortableOptionGroup* Groups(size_t index);
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -155,3 +157,45 @@ TEST_F(KnownPortables, AFileThatCannotBeReadIsKeptAsItWas) {
 }
 
 }  // namespace
+
+// What a device's groups hold after reading, as the program sees them: the
+// file's values where it has them, each group's defaults elsewhere, the
+// group names found without regard to case; a second device of the file
+// keeps its own values.
+TEST_F(KnownPortables, EachGroupHoldsTheFilesValuesOverItsDefaults) {
+  Write("<?xml version=\"1.0\"?><KnownPortableList MajorVersion=\"1\">"
+        "<KnownPortable Name=\"A\"><identification CanonicalName=\"MTP:1\"/>"
+        "<ConvertOption ConvertAlways=\"TRUE\" ConvertType=\"no\"/>"
+        "<RenameOptions DoRenameFiles=\"1\" NameMask=\"%a - %t\" EncFNameMask=\"3\"/>"
+        "<EncoderOptions EncoderType=\"4\" SampleRate=\"32000\" BitRate=\"96000\" Channels=\"1\"/>"
+        "<KavrelOptions TransferKavrel=\"false\"/></KnownPortable>"
+        "<KnownPortable Name=\"B\"><Synchronisation DoSync=\"true\" SyncMode=\"2\"/></KnownPortable>"
+        "</KnownPortableList>");
+  CKnownPortableList list(Path().c_str());
+  ASSERT_EQ(list.GetCount(), 2);
+  const CKnownPortable& a = *list.GetAt(0);
+  const CKnownPortable& b = *list.GetAt(1);
+  EXPECT_STREQ(static_cast<const wchar_t*>(a.identification.canonicalName), L"MTP:1");
+  EXPECT_TRUE(a.convert.convertAlways);
+  EXPECT_FALSE(a.convert.convertType);
+  EXPECT_FALSE(a.convert.convertNone);
+  EXPECT_TRUE(a.rename.doRenameFiles);
+  EXPECT_STREQ(static_cast<const wchar_t*>(a.rename.nameMask), L"%a - %t");
+  EXPECT_EQ(a.rename.encFNameMask, 3);
+  EXPECT_TRUE(a.rename.preservePlayOrder);  // its default
+  EXPECT_EQ(a.encode.encoder.type, 4);
+  int32_t values[3] = {};
+  std::memcpy(values, a.encode.encoder.params, sizeof values);
+  EXPECT_EQ(values[0], 32000);
+  EXPECT_EQ(values[1], 96000);
+  EXPECT_EQ(values[2], 1);
+  EXPECT_FALSE(a.kavrel.transferKavrel);
+  EXPECT_TRUE(a.general.treatAsPortable);
+  EXPECT_FALSE(a.synchronisation.doSync);
+  EXPECT_STREQ(static_cast<const wchar_t*>(a.synchronisation.localSyncPath), L"C:\\Music\\Sync");
+  EXPECT_TRUE(b.synchronisation.doSync);
+  EXPECT_EQ(b.synchronisation.syncMode, 2);
+  EXPECT_EQ(b.encode.encoder.type, 7);  // the default record
+  EXPECT_TRUE(b.kavrel.transferKavrel);
+  EXPECT_TRUE(b.convert.convertType);
+}
