@@ -105,7 +105,7 @@ class CProgramPortableDevice : public IPortableDevice {
         auto* copy = static_cast<::CPDACopyFiles*>(action.get());
         std::vector<std::wstring> files;
         for (const CString& f : copy->GetFiles()) files.emplace_back(static_cast<const wchar_t*>(f));
-        auto* queued = new portable::CPDACopyToDevice(std::move(files), static_cast<const wchar_t*>(copy->GetTarget()));
+        auto* queued = new portable::CPDAFileTransferer(std::move(files), static_cast<const wchar_t*>(copy->GetTarget()));
         if (std::shared_ptr<IPDAFileTransferListener> listener = copy->GetListener())
           queued->SetFileResultCallback([listener](int result, const std::wstring& folder, const std::wstring& name) {
             listener->FileTransferred(result, folder.c_str(), name.c_str());

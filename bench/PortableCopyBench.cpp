@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
       fs::remove_all(player / "album");
       const auto start = bench::Clock::now();
       portable::CRCPtr<portable::CPDACreateDirectory> make(new portable::CPDACreateDirectory(L"\\", L"album"));
-      portable::CRCPtr<portable::CPDACopyToDevice> copy(new portable::CPDACopyToDevice(sources, L"\\album"));
+      portable::CRCPtr<portable::CPDAFileTransferer> copy(new portable::CPDAFileTransferer(sources, L"\\album"));
       device->QueueAction(make.Get());
       device->QueueAction(copy.Get());
       const bool done = copy->WaitDone(600000);

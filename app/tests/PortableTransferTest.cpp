@@ -172,7 +172,7 @@ TEST_F(PortableTransfer, ConvertedFilesNamedByTheMaskLandOnTheFolderPlayerAndDec
       std::vector<std::wstring> files;
       for (int i = 0; i < out.GetCount(); ++i)
         files.emplace_back(static_cast<const wchar_t*>(out.GetAt(i)->GetPath().ToString()));
-      portable::CRCPtr<portable::CPDACopyToDevice> copy(new portable::CPDACopyToDevice(files, L"\\Music"));
+      portable::CRCPtr<portable::CPDAFileTransferer> copy(new portable::CPDAFileTransferer(files, L"\\Music"));
       ASSERT_TRUE(device->QueueAction(copy.Get()));
       EXPECT_TRUE(copy->WaitDone(20000));
       EXPECT_EQ(copy->GetCopiedCount(), 2);

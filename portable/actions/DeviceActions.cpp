@@ -149,27 +149,27 @@ bool CPDAScanDirectory::RunOnDevice(IOvPDevice* device) {
 
 // ---- copy to the device ----
 
-CPDACopyToDevice::CPDACopyToDevice(std::vector<std::wstring> files, std::wstring target)
+CPDAFileTransferer::CPDAFileTransferer(std::vector<std::wstring> files, std::wstring target)
     : m_files(std::move(files)), m_target(std::move(target)) {
   SetProgressWeight(static_cast<int>(m_files.size()));
   SetDescription(Format1(L"Kopiere Datei %s", m_files.empty() ? std::wstring() : FileNameOf(m_files[0])));  // 64750
 }
 
-std::vector<std::wstring> CPDACopyToDevice::GetFileNames() const {
+std::vector<std::wstring> CPDAFileTransferer::GetFileNames() const {
   std::vector<std::wstring> names;
   for (const std::wstring& f : m_files) names.push_back(FileNameOf(f));
   return names;
 }
 
-bool CPDACopyToDevice::MustFollow(IPortableAction* other) {
+bool CPDAFileTransferer::MustFollow(IPortableAction* other) {
   const std::wstring mine = WithOneSeparator(QueuePath(m_target));
   if (auto* make = dynamic_cast<CPDACreateDirectory*>(other)) return Nest(mine, QueuePath(make->GetFullPath()));
-  if (auto* copy = dynamic_cast<CPDACopyToDevice*>(other)) return Nest(mine, WithOneSeparator(QueuePath(copy->m_target)));
+  if (auto* copy = dynamic_cast<CPDAFileTransferer*>(other)) return Nest(mine, WithOneSeparator(QueuePath(copy->m_target)));
   if (dynamic_cast<CPDACreateMTPPlaylist*>(other) != nullptr) return true;
   return false;
 }
 
-bool CPDACopyToDevice::RunOnDevice(IOvPDevice* device) {
+bool CPDAFileTransferer::RunOnDevice(IOvPDevice* device) {
   m_copied = 0;
   m_skipped = 0;
   if (ChangeToDirectory(m_target, device) != kOvPSuccess) {
@@ -219,7 +219,7 @@ std::wstring CPDACreateDirectory::GetFullPath() const { return WithoutTrailingSe
 bool CPDACreateDirectory::MustFollow(IPortableAction* other) {
   const std::wstring mine = QueuePath(GetFullPath());
   if (auto* make = dynamic_cast<CPDACreateDirectory*>(other)) return Nest(mine, QueuePath(make->GetFullPath()));
-  if (auto* copy = dynamic_cast<CPDACopyToDevice*>(other)) return Nest(mine, WithOneSeparator(QueuePath(copy->GetTarget())));
+  if (auto* copy = dynamic_cast<CPDAFileTransferer*>(other)) return Nest(mine, WithOneSeparator(QueuePath(copy->GetTarget())));
   return false;
 }
 
@@ -294,7 +294,7 @@ CPDARenameObject::CPDARenameObject(std::wstring parent, std::wstring oldName, st
 
 bool CPDARenameObject::MustFollow(IPortableAction* other) {
   if (auto* make = dynamic_cast<CPDACreateDirectory*>(other)) return Nest(m_oldName, QueuePath(make->GetFullPath()));
-  if (auto* copy = dynamic_cast<CPDACopyToDevice*>(other)) {
+  if (auto* copy = dynamic_cast<CPDAFileTransferer*>(other)) {
     const std::wstring old = Lower(m_oldName);
     for (const std::wstring& name : copy->GetFileNames())
       if (Lower(name) == old) return true;
@@ -411,7 +411,7 @@ CPDACreateMTPPlaylist::~CPDACreateMTPPlaylist() {
 }
 
 bool CPDACreateMTPPlaylist::MustFollow(IPortableAction* other) {
-  return dynamic_cast<CPDACopyToDevice*>(other) != nullptr || dynamic_cast<CPDACreateMTPPlaylist*>(other) != nullptr;
+  return dynamic_cast<CPDAFileTransferer*>(other) != nullptr || dynamic_cast<CPDACreateMTPPlaylist*>(other) != nullptr;
 }
 
 bool CPDACreateMTPPlaylist::RunOnDevice(IOvPDevice* device) {
@@ -447,7 +447,7 @@ bool CPDATransferPlaylist::MustFollow(IPortableAction* other) {
   // Behind the making of its folder, and behind copies queued before it.
   const std::wstring mine = WithOneSeparator(QueuePath(m_folder));
   if (auto* make = dynamic_cast<CPDACreateDirectory*>(other)) return Nest(mine, QueuePath(make->GetFullPath()));
-  if (auto* copy = dynamic_cast<CPDACopyToDevice*>(other)) return Nest(mine, WithOneSeparator(QueuePath(copy->GetTarget())));
+  if (auto* copy = dynamic_cast<CPDAFileTransferer*>(other)) return Nest(mine, WithOneSeparator(QueuePath(copy->GetTarget())));
   return false;
 }
 
@@ -543,10 +543,10 @@ bool CPDATransferPlaylist::RunOnDevice(IOvPDevice* device) {
   for (int i = 0; i < count; ++i) {
     const CPlaylistEntry& e = m_entries[i];
     if (e.path.empty()) continue;
-    QueueFollowUp(new CPDACopyToDevice({e.path}, m_folder));
+    QueueFollowUp(new CPDAFileTransferer({e.path}, m_folder));
     QueueFollowUp(new CPDARenameObject(m_folder, FileNameOf(e.path), NumberedName(i + 1, count, FileNameOf(e.path))));
   }
-  return QueueFollowUp(new CPDACopyToDevice({m3u}, m_folder));
+  return QueueFollowUp(new CPDAFileTransferer({m3u}, m_folder));
 }
 
 }  // namespace portable

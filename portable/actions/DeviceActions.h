@@ -50,9 +50,9 @@ class CPDAScanDirectory : public CPortableDeviceActionBase {
 // file is sent; a file the device refuses fails the action, the others are
 // still sent. A file of the same name (without regard to case) already in
 // the folder is left as it is and not sent again.
-class CPDACopyToDevice : public CPortableDeviceActionBase {
+class CPDAFileTransferer : public CPortableDeviceActionBase {
  public:
-  CPDACopyToDevice(std::vector<std::wstring> files, std::wstring target);
+  CPDAFileTransferer(std::vector<std::wstring> files, std::wstring target);
   // Told of every file the plug-in was asked to take, on the device's
   // thread, right after its upload: the plug-in's result (1 copied, 2 the
   // device does not play such a file, another code a failure), the device

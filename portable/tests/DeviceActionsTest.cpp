@@ -98,7 +98,7 @@ CRCPtr<IPortableInfo> Identity(const wchar_t* name) {
 // "rename x", "cap", "scan".
 std::string Label(IPortableAction* a) {
   auto narrow = [](const std::wstring& w) { return std::string(w.begin(), w.end()); };
-  if (auto* c = dynamic_cast<CPDACopyToDevice*>(a)) {
+  if (auto* c = dynamic_cast<CPDAFileTransferer*>(a)) {
     std::string names;
     for (auto& n : c->GetFileNames()) names += (names.empty() ? "" : ",") + narrow(n);
     return "copy " + names + ">" + narrow(c->GetTarget());
@@ -116,7 +116,7 @@ struct OrderCase {
   std::vector<std::string> queued;                                // the order they will run in
 };
 
-CPortableDeviceActionBase* Copy(const wchar_t* file, const wchar_t* folder) { return new CPDACopyToDevice({file}, folder); }
+CPortableDeviceActionBase* Copy(const wchar_t* file, const wchar_t* folder) { return new CPDAFileTransferer({file}, folder); }
 CPortableDeviceActionBase* MkDir(const wchar_t* parent, const wchar_t* name) { return new CPDACreateDirectory(parent, name); }
 CPortableDeviceActionBase* Rename(const wchar_t* folder, const wchar_t* from, const wchar_t* to) {
   return new CPDARenameObject(folder, from, to);
@@ -233,7 +233,7 @@ TEST(DeviceActionQueue, CancellingADeviceTakesBackOnlyItsCountedWork) {
     IPortableInfo* device;
     bool taken;
   } cases[] = {
-      {"copy", new CPDACopyToDevice({L"C:\\m\\a.mp3", L"C:\\m\\b.mp3"}, L"\\A"), one.Get(), true},
+      {"copy", new CPDAFileTransferer({L"C:\\m\\a.mp3", L"C:\\m\\b.mp3"}, L"\\A"), one.Get(), true},
       {"copy from", new CPDACopyFromPortable(L"\\A", L"a.mp3", false, L"C:\\x"), one.Get(), true},
       {"delete", new CPDADeleteObject(L"\\A", L"a.mp3"), one.Get(), true},
       {"rename", new CPDARenameObject(L"\\B", L"a.mp3", L"b.mp3"), one.Get(), true},
@@ -241,7 +241,7 @@ TEST(DeviceActionQueue, CancellingADeviceTakesBackOnlyItsCountedWork) {
       {"capacity", new CPDAGetCapacity, one.Get(), false},
       {"scan", new CPDAScanDirectory(L"\\A"), one.Get(), false},
       {"playlist", new CPDATransferPlaylist({}, L"Liste", L"\\D"), one.Get(), false},
-      {"other device's copy", new CPDACopyToDevice({L"C:\\m\\c.mp3"}, L"\\E"), two.Get(), false},
+      {"other device's copy", new CPDAFileTransferer({L"C:\\m\\c.mp3"}, L"\\E"), two.Get(), false},
   };
   for (Case& c : cases) {
     c.action->SetTarget(c.device);
@@ -270,8 +270,8 @@ TEST(DeviceActionNames, DescriptionsAndWeights) {
     int weight;
   };
   const std::vector<Case> cases = {
-      {new CPDACopyToDevice({L"C:\\m\\Song.mp3"}, L"\\A"), L"Kopiere Datei Song.mp3", 1},
-      {new CPDACopyToDevice({L"C:\\m\\1.mp3", L"C:\\m\\2.mp3", L"C:\\m\\3.mp3"}, L"\\A"), L"Kopiere Datei 1.mp3", 3},
+      {new CPDAFileTransferer({L"C:\\m\\Song.mp3"}, L"\\A"), L"Kopiere Datei Song.mp3", 1},
+      {new CPDAFileTransferer({L"C:\\m\\1.mp3", L"C:\\m\\2.mp3", L"C:\\m\\3.mp3"}, L"\\A"), L"Kopiere Datei 1.mp3", 3},
       {new CPDACreateDirectory(L"\\Music", L"Neu"), L"Erstelle Ordner Neu", 0},
       {new CPDADeleteObject(L"\\Music", L"alt.mp3"), L"Lösche alt.mp3", 1},
       {new CPDARenameObject(L"\\Music", L"a.mp3", L"b.mp3"), L"Umbenennen von a.mp3 in b.mp3 ...", 1},
@@ -529,7 +529,7 @@ TEST_F(FolderPlayer, TheFolderCacheFollowsTheDevicesFolders) {
     const char* what;
     CPortableDeviceActionBase* action;
   } steps[] = {
-      {"copy", new CPDACopyToDevice({Local(local / "Neu.mp3")}, L"\\Music")},
+      {"copy", new CPDAFileTransferer({Local(local / "Neu.mp3")}, L"\\Music")},
       {"new folder", new CPDACreateDirectory(L"\\Music", L"Ordner")},
       {"rename", new CPDARenameObject(L"\\Music", L"alt.mp3", L"umbenannt.mp3")},
       {"delete", new CPDADeleteObject(L"\\Music", L"Box")},
@@ -650,8 +650,8 @@ TEST_F(FolderPlayer, CopiesLandOnThePlayerOnceAndDecode) {
   MakeMp3(local / "Song Two.mp3", "660");
   std::ofstream(m_root / "Music" / "SONG TWO.MP3") << "already there";
 
-  CRCPtr<CPDACopyToDevice> copy(
-      new CPDACopyToDevice({Local(local / "Song One.mp3"), Local(local / "Song Two.mp3")}, L"\\Music"));
+  CRCPtr<CPDAFileTransferer> copy(
+      new CPDAFileTransferer({Local(local / "Song One.mp3"), Local(local / "Song Two.mp3")}, L"\\Music"));
   ASSERT_TRUE(Run(copy.Get()));
   EXPECT_EQ(copy->GetCopiedCount(), 1);
   EXPECT_EQ(copy->GetSkippedCount(), 1);  // a file of that name, in other letters, is kept
@@ -694,8 +694,8 @@ TEST_F(FolderPlayer, WhatChangesThePlayersContentStoresItsNewCapacity) {
     CPortableDeviceActionBase* action;
     bool stores;
   } steps[] = {
-      {"copy", new CPDACopyToDevice({Local(local / "Neu.mp3")}, L"\\Music"), true},
-      {"copy of a file that is there", new CPDACopyToDevice({Local(local / "Neu.mp3")}, L"\\Music"), false},
+      {"copy", new CPDAFileTransferer({Local(local / "Neu.mp3")}, L"\\Music"), true},
+      {"copy of a file that is there", new CPDAFileTransferer({Local(local / "Neu.mp3")}, L"\\Music"), false},
       {"delete", new CPDADeleteObject(L"\\Music", L"da.mp3"), true},
       {"delete of nothing", new CPDADeleteObject(L"\\Music", L"da.mp3"), false},
       {"rename", new CPDARenameObject(L"\\Music", L"Neu.mp3", L"Alt.mp3"), false},
@@ -733,8 +733,8 @@ TEST_F(FolderPlayer, ACancelStopsACopyBeforeItsNextFileAndTakesBackQueuedCopies)
     for (int b = 0; b < (1 << 20); ++b) out.put(static_cast<char>(random()));
     files.push_back(Local(f));
   }
-  CRCPtr<CPDACopyToDevice> copy(new CPDACopyToDevice(files, L"\\Music"));
-  CRCPtr<CPDACopyToDevice> queuedCopy(new CPDACopyToDevice({files[0]}, L"\\Music\\B"));
+  CRCPtr<CPDAFileTransferer> copy(new CPDAFileTransferer(files, L"\\Music"));
+  CRCPtr<CPDAFileTransferer> queuedCopy(new CPDAFileTransferer({files[0]}, L"\\Music\\B"));
   CRCPtr<CPDADeleteObject> queuedDelete(new CPDADeleteObject(L"\\Music", L"keep.mp3"));
   CRCPtr<CPDACreateDirectory> queuedFolder(new CPDACreateDirectory(L"\\Music", L"Neu"));
   std::atomic<int> told{0};
@@ -762,7 +762,7 @@ TEST_F(FolderPlayer, ACancelStopsACopyBeforeItsNextFileAndTakesBackQueuedCopies)
   EXPECT_EQ(ReadAll(m_root / "Music" / "f1.mp3"), ReadAll(local / "f1.mp3"));
 
   // The cancel is over: the next copy runs whole.
-  CRCPtr<CPDACopyToDevice> again(new CPDACopyToDevice({files[1], files[2]}, L"\\Music"));
+  CRCPtr<CPDAFileTransferer> again(new CPDAFileTransferer({files[1], files[2]}, L"\\Music"));
   EXPECT_TRUE(Run(again.Get()));
   EXPECT_EQ(ReadAll(m_root / "Music" / "f2.mp3"), ReadAll(local / "f2.mp3"));
   EXPECT_EQ(ReadAll(m_root / "Music" / "f3.mp3"), ReadAll(local / "f3.mp3"));
@@ -856,7 +856,7 @@ TEST_F(PickyFolderPlayer, EachFileSentIsToldWithThePluginsResult) {
   MakeMp3(local / "Lied.mp3", "440");
   for (const char* name : {"Klang.ogg", "Alt.mp3", "Stimme.wma", "Ohne"}) std::ofstream(local / name) << name;
   std::ofstream(m_root / "Music" / "alt.mp3") << "already there";
-  CRCPtr<CPDACopyToDevice> copy(new CPDACopyToDevice(
+  CRCPtr<CPDAFileTransferer> copy(new CPDAFileTransferer(
       {Local(local / "Lied.mp3"), Local(local / "Klang.ogg"), Local(local / "Alt.mp3"), Local(local / "Stimme.wma"),
        Local(local / "Ohne")},
       L"\\Music"));

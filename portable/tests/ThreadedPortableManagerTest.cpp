@@ -415,8 +415,8 @@ TEST_F(PluginFolderTest, FindsListsFillsAndEjectsAFolderPlayer) {
   EXPECT_TRUE(top->GetObjects()[0].IsFolder());
   EXPECT_EQ(top->GetObjects()[0].path, L"\\Music\\");
 
-  CRCPtr<CPDACopyToDevice> copy(
-      new CPDACopyToDevice({sonvera::win32::HostToMappedPath(local.string())}, L"\\music"));
+  CRCPtr<CPDAFileTransferer> copy(
+      new CPDAFileTransferer({sonvera::win32::HostToMappedPath(local.string())}, L"\\music"));
   ASSERT_TRUE(run(copy.Get()));
   EXPECT_EQ(copy->GetCopiedCount(), 1);
   EXPECT_EQ(ReadAll(root / "Music" / "new song.mp3"), content);
@@ -434,8 +434,8 @@ TEST_F(PluginFolderTest, FindsListsFillsAndEjectsAFolderPlayer) {
   // A folder that cannot be entered ends the copy with a report; names
   // never lead out of the player.
   for (const wchar_t* target : {L"\\Nope", L"\\..\\outside", L"\\Music\\..\\..\\outside"}) {
-    CRCPtr<CPDACopyToDevice> refused(
-        new CPDACopyToDevice({sonvera::win32::HostToMappedPath(local.string())}, target));
+    CRCPtr<CPDAFileTransferer> refused(
+        new CPDAFileTransferer({sonvera::win32::HostToMappedPath(local.string())}, target));
     EXPECT_FALSE(run(refused.Get()));
     EXPECT_FALSE(refused->GetError().empty());
     EXPECT_EQ(refused->GetCopiedCount(), 0);
@@ -459,7 +459,7 @@ TEST_F(PluginFolderTest, FindsListsFillsAndEjectsAFolderPlayer) {
   DeviceEvents events;
   m_gui.PumpUntil([] { return false; }, 300);  // notices of the actions before
   player->AddListener(&events);
-  ASSERT_TRUE(run(new CPDACopyToDevice({sonvera::win32::HostToMappedPath(local.string())}, L"\\")));
+  ASSERT_TRUE(run(new CPDAFileTransferer({sonvera::win32::HostToMappedPath(local.string())}, L"\\")));
   ASSERT_TRUE(m_gui.PumpUntil([&] { return !events.events.empty() && events.events.back() == "ready"; }));
   EXPECT_EQ(events.events.front(), "progress 0 1");
   EXPECT_NE(std::find(events.events.begin(), events.events.end(), "busy"), events.events.end());
