@@ -4614,6 +4614,68 @@ TEST(Workflow, ARenameToANameThePlayersFolderHoldsIsRefusedWithAMessage) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The arrow keys on the player's page move its focus from folder to
+// folder, and the navigator marks the node of the focused folder below the
+// player's opened node (the page itself stays on the player's root).
+TEST(Workflow, TheArrowKeysOnThePlayersPageMarkTheFocusedFolderInTheNavigator) {
+  Session s("folderplayer-arrows");
+  const std::string player = MakeFolderPlayer(s);
+  fs::create_directories(player + "/Alben");
+  fs::create_directories(player + "/Buecher");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(WaitForPlayerRows(s, "folderplayer-arrows-navigator")) << "the player is not listed";
+  ASSERT_TRUE(OpenPlayerPage(s, "folderplayer-arrows-page")) << "the player's page lists nothing";
+  // The player's node opens on its folders ("Alben", "Buecher", "Music")
+  // with a double click on its row.
+  const int playerRow = kDevicesRow + 3 * kDeviceRowHeight;
+  {
+    const Point row = s.InMain({80, playerRow});
+    DoubleClick(row.x, row.y);
+  }
+  // The device pane scrolls by one row to show them below the player's.
+  auto folderRow = [&](int index) { return playerRow + index * kDeviceRowHeight; };
+  Pause(1000);
+  const sonvera::testing::ScreenPicture opened = Screenshot("folderplayer-arrows-opened");
+  for (int f = 0; f < 2; ++f) {
+    const Point p = s.InMain({60, folderRow(f) - 7});
+    ASSERT_TRUE(ShowsText(opened, Rect{p.x, p.y, 80, 14})) << "folder row " << f << " of the player's node is empty";
+  }
+  // How much of a navigator row changed between two pictures.
+  auto changed = [&](const sonvera::testing::ScreenPicture& a, const sonvera::testing::ScreenPicture& b, int rowY) {
+    int n = 0;
+    for (int y = rowY - 6; y < rowY + 6; ++y)
+      for (int x = 60; x < 200; ++x) {
+        const Point p = s.InMain({x, y});
+        if (sonvera::testing::ColourDistance(a.At(p.x, p.y), b.At(p.x, p.y)) > 40) ++n;
+      }
+    return n;
+  };
+  // The page's first row "Alben"; Down focuses "Buecher" and marks its
+  // node, Up goes back to "Alben" and marks that one.
+  s.ClickInMain({730, 88});
+  Pause(1000);
+  sonvera::testing::ScreenPicture before = Screenshot("folderplayer-arrows-first");
+  struct Step {
+    const char* key;
+    int marked, left;
+  } steps[] = {{"Down", 1, -1}, {"Up", 0, 1}};  // a click on a row marks no node
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key);
+    Key(step.key);
+    Pause(1200);
+    const sonvera::testing::ScreenPicture after = Screenshot(std::string("folderplayer-arrows-") + step.key);
+    EXPECT_GT(changed(before, after, folderRow(step.marked)), 300) << "the node of the focused folder is not marked";
+    if (step.left >= 0)
+      EXPECT_GT(changed(before, after, folderRow(step.left)), 300) << "the node of the folder left keeps its mark";
+    before = after;
+  }
+  // The page still shows the player's root: its first row is "Alben".
+  const std::string first = ReadTextLine("folderplayer-arrows-Up", Rect{s.Main().rect.x + 700, s.Main().rect.y + 80, 200, 16});
+  EXPECT_NE(first.find("Alben"), std::string::npos) << "the first row reads \"" << first << "\"";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The player page's "Einstellungen" opens "Geräteeinstellungen"; with
 // "Immer konvertieren" and the mask "Künstler-Titel" chosen there, a title
 // dragged onto the player arrives converted by the batch converter under
