@@ -143,7 +143,9 @@ TEST(CdTrackTable, TooManyIndexesOrSubIndexesAreRefused) {
       EXPECT_EQ(t[Track(0) + 17], 98);
       EXPECT_EQ(CdTrackTableWord(t, Track(0) + 20 + 97 * 4), 490u);
     }
-    if (!told.empty() && told[0] == 8702) EXPECT_EQ(args[0], (std::vector<std::string>{"1", "1"}));
+    if (!told.empty() && told[0] == 8702) {
+      EXPECT_EQ(args[0], (std::vector<std::string>{"1", "1"}));
+    }
   }
 }
 

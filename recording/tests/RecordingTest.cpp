@@ -139,7 +139,9 @@ TEST_F(RecordingTest, CutsQueuedBehindASlowFinishKeepTheirOwnFiles) {
       current = next;
     }
     s.Run(44100 / 2);
-    if (passage == 0) ASSERT_TRUE(s.finished.WaitUntilHeld());
+    if (passage == 0) {
+      ASSERT_TRUE(s.finished.WaitUntilHeld());
+    }
   }
   const CFileInfo last = Record(files.back(), L"Teil 4 (Ende)");
   s.recorder.Stop(last);
@@ -166,7 +168,9 @@ TEST_F(RecordingTest, CutsQueuedBehindASlowFinishKeepTheirOwnFiles) {
     const std::vector<std::string> tone = i == 0 ? std::vector<std::string>{"trim", "0.05", "0.4"}
                                                  : std::vector<std::string>{"trim", "0.3", "0.4"};
     EXPECT_NEAR(Stat(files[i], "RMS     amplitude", tone), 0.354, 0.002);
-    if (i > 0) EXPECT_EQ(Stat(files[i], "Maximum amplitude", {"trim", "0", "0.2"}), 0.0);
+    if (i > 0) {
+      EXPECT_EQ(Stat(files[i], "Maximum amplitude", {"trim", "0", "0.2"}), 0.0);
+    }
     EXPECT_NEAR(SoxiSeconds(files[i]), i == 0 ? 0.75 : i == 3 ? 1.25 : 1.0, 0.011);
     total += SoxiSeconds(files[i]);
   }

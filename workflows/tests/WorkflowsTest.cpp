@@ -4666,8 +4666,9 @@ TEST(Workflow, TheArrowKeysOnThePlayersPageMarkTheFocusedFolderInTheNavigator) {
     Pause(1200);
     const sonvera::testing::ScreenPicture after = Screenshot(std::string("folderplayer-arrows-") + step.key);
     EXPECT_GT(changed(before, after, folderRow(step.marked)), 300) << "the node of the focused folder is not marked";
-    if (step.left >= 0)
+    if (step.left >= 0) {
       EXPECT_GT(changed(before, after, folderRow(step.left)), 300) << "the node of the folder left keeps its mark";
+    }
     before = after;
   }
   // The page still shows the player's root: its first row is "Alben".

@@ -596,7 +596,9 @@ TEST(TabViewExplorerX11, TheCoverFormShowsEachFilesPictureInItsTile) {
     EXPECT_GT(ShareOf(control, r, tile.colour), 0.5) << "the tile does not show the file's picture";
     // The row's other colours stay out of the tile's neighbours.
     for (const Tile& other : kTiles)
-      if (other.colour != tile.colour) EXPECT_LT(ShareOf(control, r, other.colour), 0.05) << other.name;
+      if (other.colour != tile.colour) {
+        EXPECT_LT(ShareOf(control, r, other.colour), 0.05) << other.name;
+      }
   }
 
   // A real click on the green tile selects its row; Down moves to the next.

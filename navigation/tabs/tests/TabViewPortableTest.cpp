@@ -1793,7 +1793,9 @@ TEST_F(PortablePage, RowsDroppedOnTheExplorersFolderAreCopiedThereOffThePlayer) 
     gui.RunPosted();
     EXPECT_EQ(TreeNames(c.into), c.landed);
     EXPECT_EQ(Bytes(c.into / "eins.mp3"), Bytes(storage / "eins.mp3"));
-    if (c.drive >= 0) EXPECT_EQ(Bytes(c.into / "Alben" / "drei.mp3"), std::string("\x00\xff\x10 drei", 8));
+    if (c.drive >= 0) {
+      EXPECT_EQ(Bytes(c.into / "Alben" / "drei.mp3"), std::string("\x00\xff\x10 drei", 8));
+    }
     EXPECT_EQ(messages, c.told);
     EXPECT_TRUE(fs::exists(storage / "eins.mp3"));  // copied, not moved
   }
