@@ -5,6 +5,7 @@
 #include "appgui/ExpertView.h"
 #include "appgui/OvBaseListbox.h"
 #include "appgui/JorvoConfigurationManager.h"
+#include "appgui/JorvoMenu.h"
 #include "appgui/Tooltip.h"
 #include "app/RegistryHandler.h"
 #include "app/SystemServices.h"
@@ -391,6 +392,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   // The dialogs' tooltips with shortcuts and links, and the expert-view key
   // among the routable commands before any shortcut file is read.
   InstallJorvoToolTip();
+  InstallSkinnedColumnMenus();
   GetExpertViewCommandMap();
 
   GetInstallConfig();

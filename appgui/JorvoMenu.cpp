@@ -6,6 +6,7 @@
 
 #include "appgui/JorvoDialog.h"
 #include "config/IniFile.h"
+#include "skin/treelist/TreeListBaseListbox.h"
 
 COVJorvoMenu::COVJorvoMenu(int openingCommand, IOVJorvoMenuListener* observer)
     : COV_Menu(nullptr, 1), m_nOpeningCommand(openingCommand), m_pObserver(observer) {
@@ -85,9 +86,10 @@ void GetSkinMenuFont(const wchar_t* section, LOGFONTW* font) {
     wcsncpy(font->lfFaceName, face, 31);
 }
 
-void ApplySkinToMenu(COV_Menu* menu, int resourceId, const wchar_t* section) {
-  if (menu == nullptr) return;
-  menu->LoadFromResource(resourceId == -1 ? 0u : static_cast<UINT>(resourceId), 17, nullptr);
+namespace {
+
+// The look of `section` of the current skin's "Surface.ini" on `menu`.
+void StyleMenuFromSkin(COV_Menu* menu, const wchar_t* section) {
   LOGFONTW font{};
   GetSkinMenuFont(section, &font);
   menu->SetFont(font);
@@ -106,4 +108,34 @@ void ApplySkinToMenu(COV_Menu* menu, int resourceId, const wchar_t* section) {
   // Only whether the key exists counts, whatever its value.
   if (ini.IsLoaded() && !(ini.GetString(section, L"SubmenuArrow", L"\x1") == L"\x1"))
     menu->SetSubmenuArrow(true);
+}
+
+}  // namespace
+
+void ApplySkinToMenu(COV_Menu* menu, int resourceId, const wchar_t* section) {
+  if (menu == nullptr) return;
+  menu->LoadFromResource(resourceId == -1 ? 0u : static_cast<UINT>(resourceId), 17, nullptr);
+  StyleMenuFromSkin(menu, section);
+}
+
+void ApplySkinToMenu(COV_Menu* menu, CMenu* source, const wchar_t* section) {
+  if (menu == nullptr) return;
+  if (source != nullptr && source->GetSafeHmenu() != nullptr) menu->LoadFromMenu(source, 17);
+  StyleMenuFromSkin(menu, section);
+}
+
+UINT TrackSkinnedCopy(CMenu* source, UINT flags, POINT screen, CWnd* owner, const wchar_t* section) {
+  if (source == nullptr || source->GetSafeHmenu() == nullptr || owner == nullptr) return 0;
+  COVJorvoMenu skinned(0, nullptr);
+  ApplySkinToMenu(&skinned, source, section);
+  // The skinned items are measured and drawn by their owner's window; a
+  // child window of a page passes neither on, its top-level window does.
+  CWnd* drawer = owner->GetTopLevelParent() != nullptr ? owner->GetTopLevelParent() : owner;
+  return static_cast<UINT>(skinned.TrackPopupMenu(flags | TPM_RETURNCMD, screen.x, screen.y, drawer));
+}
+
+void InstallSkinnedColumnMenus() {
+  COV_OVTLCBaseListbox::SetColumnMenuTracker([](CMenu* menu, POINT screen, CWnd* listbox) -> UINT {
+    return TrackSkinnedCopy(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, screen, listbox);
+  });
 }

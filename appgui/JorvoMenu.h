@@ -52,6 +52,15 @@ class COV_MenuParent : public T {
 // Loads menu resource `resourceId` (-1 taken as 0) into `menu` and styles
 // it from `section` of the current skin's "Surface.ini".
 void ApplySkinToMenu(COV_Menu* menu, int resourceId, const wchar_t* section);
+// The same from a menu built in code: `source`'s entries (commands, checks,
+// greyed states and sub-menus) copied into `menu`, `source` left as it is.
+void ApplySkinToMenu(COV_Menu* menu, CMenu* source, const wchar_t* section);
+// Opens a skinned copy of `source` (styled from `section`) at a screen point
+// and returns the chosen command (0: none); TPM_RETURNCMD is always added.
+UINT TrackSkinnedCopy(CMenu* source, UINT flags, POINT screen, CWnd* owner, const wchar_t* section = L"MAINMENU");
+// The lists' header column menus become skinned copies (checks and commands
+// as the list prepared them); called once at start-up.
+void InstallSkinnedColumnMenus();
 // The skin's font "font" of `section` with the menu defaults; false when
 // the skin has no "Surface.ini".
 bool ReadSkinMenuFont(const wchar_t* section, LOGFONTW* font);

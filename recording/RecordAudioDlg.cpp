@@ -246,6 +246,26 @@ void CRecordAudioDlg::RemoveListener(IRecordAudioDlgListener* listener) {
   m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
 }
 
+void CRecordAudioDlg::MapLayoutControls() {
+  static const struct {
+    const wchar_t* name;
+    int id;
+  } kNames[] = {{L"IDC_PATH_DESTINATION", 1835}, {L"IDC_FORMAT", 4451},
+                {L"IDC_SONGINFO_BUTTON", 4675},  {L"IDC_BROWSE", 1836},
+                {L"IDC_RECORD_IN_FILE_BUTTON", 4506}, {L"IDC_STOP_BUTTON", 4672},
+                {L"IDC_DESTNAME_EDIT", 1844},    {L"IDC_DSINPUT_MONITOR", 5911},
+                {L"IDC_FAST_REC_PEAKMETER", 4585}, {L"IDC_STC_LINE1", 5424},
+                {L"IDC_STC_LINE2", 5423},        {L"IDC_STC_MANUAL_REC", 5412},
+                {L"IDC_STC_SRC_SELECTION", 5759}, {L"IDC_STC_FILENAME", 5403},
+                {L"IDC_STC_FOLDER", 5417},       {L"IDC_STC_MAX_TIME", 5411},
+                {L"IDC_REC_REMAINTIME", 4710},   {L"IDC_DLG_FRAME", 4673},
+                {L"IDC_STC_RECORDING", 5657},    {L"IDC_RECORD_TIME", 4588},
+                {L"IDC_TIMER_MSG_FIELD", 4669},  {L"IDC_MAKE_PUBLIC", 6313}};
+  for (const auto& entry : kNames) RegisterControl(entry.name, entry.id, nullptr, this);
+  // The audio input's drop list, skinned as the other dialogs' lists.
+  RegisterControl(L"IDC_DEVICE", IDC_DEVICE, nullptr, this);
+}
+
 BOOL CRecordAudioDlg::OnInitDialog() {
   COVJorvoDialog::OnInitDialog();
   SetInputRecordingProbe(&AnyRecordingRuns);
@@ -640,6 +660,27 @@ void CRecordAudioStereoMixDlg::CountUse() { ++g_crmAUDIO_RECORDING_RecordInput; 
 CRecordAudioStereoMixDlg::CRecordAudioStereoMixDlg(CWnd* owner, CPlayEngine* engine, CDSCaptureEngine* capture)
     : CRecordAudioDlg(IDD, owner, engine, capture) {
   m_nMinPause = std::max(200, int(g_regLastRecordingSession_MinLenPause) * 10 / 441);
+}
+
+void CRecordAudioStereoMixDlg::MapLayoutControls() {
+  static const struct {
+    const wchar_t* name;
+    int id;
+  } kNames[] = {{L"IDC_CUT", 4586},
+                {L"IDC_STC_MIN_BREAK", 5761},
+                {L"IDC_MIN_PAUSE_LENGHT", 4591},
+                {L"IDC_RAD_RECORD_NORMAL", 5172},
+                {L"IDC_RAD_RECORD_AUTOCUT", 5173},
+                {L"IDC_RAD_RECORD_AUTOMARKER", 5174},
+                {L"IDC_SLOW_REC_PEAKMETER", 4566},
+                {L"IDC_DIFF_PEAKMETER", 4568},
+                {L"IDC_PAUSE_LEN_METER", 4567},
+                {L"IDC_STC_FOUND_BREAKS", 5766},
+                {L"IDC_HIDE", 2},
+                {L"IDC_DONT_SHOW", 7128},
+                {L"IDC_AUTOMIXER", 4438}};
+  for (const auto& entry : kNames) RegisterControl(entry.name, entry.id, nullptr, this);
+  CRecordAudioDlg::MapLayoutControls();
 }
 
 BOOL CRecordAudioStereoMixDlg::OnInitDialog() {

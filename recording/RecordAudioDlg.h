@@ -50,7 +50,8 @@ class CRecordAudioDlg : public COVJorvoDialog {
 
   UINT GetDialogId() const override { return m_nId; }
   const wchar_t* GetLayoutFileName() const override { return nullptr; }
-  void MapLayoutControls() override {}
+  // The layout names of the window's controls.
+  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
@@ -156,6 +157,9 @@ class CRecordAudioStereoMixDlg : public CRecordAudioDlg {
     IDC_STC_FOUND_BREAKS = 5766, IDC_DONT_SHOW = 7128, IDC_STC_MANUAL = 5412
   };
   CRecordAudioStereoMixDlg(CWnd* owner, CPlayEngine* engine, CDSCaptureEngine* capture);
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\RecordAudioStereoMixDlg.ini"; }
+  // Its own layout names, then the base window's.
+  void MapLayoutControls() override;
   // Creates the modeless window (hidden).
   bool CreateWindowOnce();
   BOOL OnInitDialog() override;

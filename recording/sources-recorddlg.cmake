@@ -9,4 +9,7 @@ list(APPEND recording_tests
 if(TARGET platform_testing_xinput)
   sonvera_x11_tests(recording_x11_tests TEST InputMixerX11.UnderXvfb
     SOURCES tests/InputMixerX11Test.cpp DEPS recording platform_testing_xinput)
+  # The window in the default skin's look, judged by ImageMagick.
+  sonvera_x11_tests(recording_window_x11_tests TEST RecordWindowX11.UnderXvfb
+    SOURCES tests/RecordWindowX11Test.cpp DEPS recording platform_testing_xinput NEEDS default_skin)
 endif()

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appgui/JorvoBaseListbox.h"
 #include "appgui/JorvoDialog.h"
+#include "appgui/JorvoMenu.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
@@ -21,9 +23,12 @@
 #include "appgui/tests/AppGuiTestSupport.h"
 #include "media/FileInfo.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/testing/XInput.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/tests/ControlTestSupport.h"
+#include "skin/controls/HeadCtrlEx.h"
+#include "skin/treelist/TreeListBaseListbox.h"
 #include "skin/treelist/TreeListCtrl.h"
 
 namespace {
@@ -366,6 +371,124 @@ TEST(JorvoListX11, RowRectanglesMatchTheDrawnRowsOfAListInsideItsParent) {
   list->Release();
   frame.DestroyWindow();
   CJorvoBaseListbox::ToolTipFactory() = nullptr;
+  SetCurrentSkinFolder(nullptr);
+}
+
+// The share of a screen picture's part that ImageMagick finds darker than
+// 35 % grey, and the share lighter than 65 %.
+std::pair<double, double> DarkAndLightShares(const std::string& png, const RECT& r) {
+  const std::string crop = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                           std::to_string(r.left) + "+" + std::to_string(r.top);
+  auto share = [&](const char* threshold, bool negate) {
+    std::vector<std::string> argv{"convert", png, "-crop", crop, "+repage", "-colorspace", "Gray", "-threshold", threshold};
+    if (negate) argv.push_back("-negate");
+    for (const char* a : {"-format", "%[fx:mean]", "info:"}) argv.push_back(a);
+    const auto run = sonvera::testing::RunTool(argv);
+    return run.exitCode == 0 ? std::atof(run.out.c_str()) : -1.0;
+  };
+  return {share("35%", true), share("65%", false)};
+}
+
+// A top-level window that measures and draws the skinned menus it owns, as
+// the program's main window (a skinned dialog) does.
+class MenuFrame : public CWnd {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_MEASUREITEM && wParam == 0 &&
+        COV_Menu::RouteMeasureItem(this, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)))
+      return TRUE;
+    if (message == WM_DRAWITEM && wParam == 0 && COV_Menu::RouteDrawItem(this, reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)))
+      return TRUE;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// The open column menu, seen from a timer inside its loop: its window's
+// place, a screen picture with it, then a click on its first entry.
+struct OpenColumnMenu {
+  POINT at{};
+  RECT place{};
+  std::string picture;
+  bool seen = false;
+};
+OpenColumnMenu g_columnMenu;
+
+TEST(JorvoListX11, TheHeadersColumnMenuIsTheSkinsAndItsEntriesStillSwitchColumns) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  // The default skin's menu look.
+  const std::string skin = appguitest::MakeFolder("columnmenuskin");
+  appguitest::WriteText(skin + "Surface.ini",
+                        "[MAINMENU]\r\nTextHeights=11,12\r\nMenuColor=30,34,42\r\nMenuColorSelected=40,100,180\r\n"
+                        "TextColor=220,224,232\r\nTextColorSelected=255,255,255\r\nTextColorDisabled=120,124,132\r\n"
+                        "SubmenuArrow=1\r\nfont.name=Arial\r\nfont.height=12\r\nfont.weight=400\r\n");
+  SetCurrentSkinFolder(appguitest::Mapped(skin).c_str());
+  InstallSkinnedColumnMenus();
+
+  struct Columns : COV_OVTLCBaseListbox {
+    std::vector<UINT> commands;
+    CMenu* GetColumnMenu() override {
+      auto* m = new CMenu;
+      m->CreatePopupMenu();
+      m->AppendMenu(MF_STRING, 1, L"Name");
+      m->AppendMenu(MF_STRING, 12, L"Album");
+      m->AppendMenu(MF_STRING, 14, L"Bitratentyp");
+      return m;
+    }
+    void OnColumnMenuCommand(UINT command) override {
+      commands.push_back(command);
+      COV_OVTLCBaseListbox::OnColumnMenuCommand(command);
+    }
+  } list;
+  MenuFrame frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"columns", WS_POPUP | WS_VISIBLE, 40, 40, 420, 260, nullptr,
+                             nullptr));
+  ASSERT_EQ(list.Create(&frame, 2990, 0, 0, 420, 260), 0);
+  COV_OVTLCView* view = list.GetView();
+  ASSERT_NE(view, nullptr);
+  ::ShowWindow(list.GetViewHwnd(), SW_SHOW);
+  skintest::PumpFor(200);
+  RECT header{};
+  ::GetWindowRect(view->GetHeader()->GetSafeHwnd(), &header);
+  g_columnMenu = OpenColumnMenu{};
+  g_columnMenu.at = POINT{header.left + 30, header.top + 4};
+  g_columnMenu.picture = sonvera::testing::ScreenshotPath("column-menu-skinned.png");
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR id, DWORD) {
+    OpenColumnMenu& m = g_columnMenu;
+    HWND popup = ::WindowFromPoint(POINT{m.at.x + 20, m.at.y + 10});
+    wchar_t name[16] = {};
+    if (m.seen || popup == nullptr || ::GetClassNameW(popup, name, 16) == 0 || std::wstring(name) != L"#32768") return;
+    m.seen = true;
+    ::KillTimer(nullptr, id);
+    ::GetWindowRect(popup, &m.place);
+    sonvera::testing::RunTool({"import", "-window", "root", m.picture});
+    // "Album", the second of three entries of one height.
+    const int entry = (m.place.bottom - m.place.top) / 3;
+    sonvera::testing::XClickAt(m.place.left + 30, m.place.top + entry + entry / 2);
+  });
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR, DWORD) { ::EndMenu(); });
+  ASSERT_TRUE(list.OnContextMenu(g_columnMenu.at));
+  skintest::PumpFor(300);
+  ::KillTimer(nullptr, timer);
+  ::KillTimer(nullptr, guard);
+  ASSERT_TRUE(g_columnMenu.seen) << "no menu opened";
+  // The skin's dark menu with light letters; the system's is light grey.
+  const auto [dark, light] = DarkAndLightShares(g_columnMenu.picture, g_columnMenu.place);
+  EXPECT_GT(dark, 0.6) << "dark " << dark << " light " << light;
+  EXPECT_GT(light, 0.01) << "dark " << dark << " light " << light;
+  EXPECT_LT(light, 0.4) << "dark " << dark << " light " << light;
+  // The entry's command is the list's renumbered one, and the column came.
+  EXPECT_EQ(list.commands, std::vector<UINT>{1027u});
+  bool album = false;
+  for (int h = 0; h < view->GetHeaderItemCount(); ++h) {
+    HDITEMW hd{};
+    hd.mask = HDI_LPARAM;
+    if (view->GetHeaderItem(h, &hd) && hd.lParam == 12) album = true;
+  }
+  EXPECT_TRUE(album);
+
+  COV_OVTLCBaseListbox::SetColumnMenuTracker(nullptr);
+  list.DestroyWindow();
+  frame.DestroyWindow();
   SetCurrentSkinFolder(nullptr);
 }
 

@@ -14,6 +14,7 @@
 #include "appgui/ChoiceDialogs.h"
 #include "appgui/ClipboardManager.h"
 #include "appgui/FolderBrowser.h"
+#include "appgui/JorvoMenu.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/OvDragDrop.h"
@@ -1670,9 +1671,9 @@ void CPortableListbox::OnCopiedFromPortable(int result, const wchar_t* localPath
 }
 
 CPortableListbox::MenuRunner& CPortableListbox::ContextMenuRunner() {
+  // The skin's menu, as the other lists' item menus.
   static MenuRunner runner = [](CMenu& menu, CWnd* owner, POINT screen) -> UINT {
-    return static_cast<UINT>(
-        menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, owner));
+    return TrackSkinnedCopy(&menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen, owner);
   };
   return runner;
 }

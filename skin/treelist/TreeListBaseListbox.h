@@ -8,6 +8,7 @@
 // click on an item, posted). About 35 list classes of the program override
 // its virtual operations, whose order is kept.
 
+#include <functional>
 #include <vector>
 
 #include "foundation/ListenerAccu.h"
@@ -216,6 +217,13 @@ class COV_OVTLCBaseListbox : public CWnd, public COV_OVTLCBaseListboxListenerAcc
   // The column menu at a screen point over the header (GetColumnMenu's entries
   // renumbered 1026, 1027, ...); false without a menu.
   bool ShowColumnMenu(POINT point);
+  // Who opens the column menu: given the prepared menu, the screen point and
+  // this list box, it returns the chosen command (0: none), which the list
+  // box then carries out. Unset, the menu is the system's, tracked here with
+  // its commands sent to the list box. The program installs one that shows
+  // the skin's menu.
+  using ColumnMenuTracker = std::function<UINT(CMenu* menu, POINT screen, CWnd* listbox)>;
+  static void SetColumnMenuTracker(ColumnMenuTracker tracker);
   COV_OVTLCViewItem* FindInsertPosition(COV_OVTLCViewItem* item, COV_OVTLCViewItem* parent);
   void SetParentWindow(CWnd* window);
   COV_OVTLCView* GetView() const { return m_pView; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <utility>
 #include <vector>
 
 #include "platform/mfc/Menu.h"
@@ -446,6 +447,15 @@ COV_OVTLCViewItem* COV_OVTLCBaseListbox::FindInsertPosition(COV_OVTLCViewItem* i
 
 // ---- column menu ------------------------------------------------------------------------------
 
+namespace {
+
+COV_OVTLCBaseListbox::ColumnMenuTracker& ColumnMenuTrackerSlot() {
+  static COV_OVTLCBaseListbox::ColumnMenuTracker tracker;
+  return tracker;
+}
+
+}  // namespace
+
 bool COV_OVTLCBaseListbox::OnContextMenu(POINT point) {
   COV_Sender s = Sender();
   if (FireFirstClaims(OVTLCListboxEventBit(11), [&](COV_OVTLCBaseListboxListener* l) { return l->OnContextMenu(s, point); }))
@@ -484,8 +494,18 @@ bool COV_OVTLCBaseListbox::ShowColumnMenu(POINT point) {
     menu->CheckMenuItem(i, MF_BYPOSITION | (shown ? MF_CHECKED : MF_UNCHECKED));
   }
   m_columnMenuCount = count;
+  if (const ColumnMenuTracker& tracker = ColumnMenuTrackerSlot()) {
+    const UINT chosen = tracker(menu, point, this);
+    // As the system menu's command would arrive: only the column entries count.
+    if (chosen != 0) ::SendMessageW(GetSafeHwnd(), WM_COMMAND, chosen, 0);
+    return true;
+  }
   menu->TrackPopupMenu(TPM_LEFTBUTTON, point.x, point.y, this);
   return true;
+}
+
+void COV_OVTLCBaseListbox::SetColumnMenuTracker(ColumnMenuTracker tracker) {
+  ColumnMenuTrackerSlot() = std::move(tracker);
 }
 
 void COV_OVTLCBaseListbox::OnColumnMenuCommand(UINT command) {

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "appgui/SkinImages.h"
 #include "navigation/navigator/DeviceNodes.h"
@@ -32,6 +34,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
+#include "skin/controls/Menu.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/treelist/TreeListView.h"
@@ -76,6 +79,45 @@ int ColoursIn(const std::string& png, int x, int y, int w, int h) {
   return run.exitCode == 0 ? std::atoi(run.out.c_str()) : -1;
 }
 
+// The share of a screen picture's part that ImageMagick finds darker than
+// 35 % grey, and the share lighter than 65 %.
+std::pair<double, double> DarkAndLightShares(const std::string& png, const RECT& r) {
+  const std::string crop = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                           std::to_string(r.left) + "+" + std::to_string(r.top);
+  auto share = [&](const char* threshold, bool negate) {
+    std::vector<std::string> argv{"convert", png, "-crop", crop, "+repage", "-colorspace", "Gray", "-threshold", threshold};
+    if (negate) argv.push_back("-negate");
+    for (const char* a : {"-format", "%[fx:mean]", "info:"}) argv.push_back(a);
+    const auto run = sonvera::testing::RunTool(argv);
+    return run.exitCode == 0 ? std::atof(run.out.c_str()) : -1.0;
+  };
+  return {share("35%", true), share("65%", false)};
+}
+
+// A top-level window that measures and draws the skinned menus it owns, as
+// the program's main window (a skinned dialog) does.
+class MenuFrame : public CWnd {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_MEASUREITEM && wParam == 0 &&
+        COV_Menu::RouteMeasureItem(this, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)))
+      return TRUE;
+    if (message == WM_DRAWITEM && wParam == 0 && COV_Menu::RouteDrawItem(this, reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)))
+      return TRUE;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// The row menu as the page opens it, seen from a timer inside its loop:
+// its window's place and a screen picture with it; then it is closed.
+struct OpenRowMenu {
+  POINT at{};
+  RECT place{};
+  std::string picture;
+  bool seen = false;
+};
+OpenRowMenu g_rowMenu;
+
 TEST(PortableX11, ThePortablePageShowsAPlayersFolder) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
@@ -109,7 +151,7 @@ TEST(PortableX11, ThePortablePageShowsAPlayersFolder) {
                                                                 CPortableIdentity{1, 2, 3});
   device->capacity = 2ull * 1024 * 1024 * 1024;
 
-  CWnd frame;
+  MenuFrame frame;
   ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 960, 520,
                              nullptr, nullptr));
   CNavigatorTree tree;
@@ -251,6 +293,46 @@ TEST(PortableX11, ThePortablePageShowsAPlayersFolder) {
   ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(page->GetSafeHwnd(), after));
   // Four rows of text now, the fifth row's place is background.
   EXPECT_GT(ColoursIn(after, lx + 4, ly + 22, lw - 30, 60), 2);
+
+  // The row menu ("Importieren in Musiksammlung", "Kopieren nach...", ...)
+  // is the skin's: a dark menu with light letters, as the other lists'
+  // item menus; the system's menu is light grey.
+  ASSERT_TRUE(clickRow(L"Abendlied.mp3"));
+  Pump();
+  {
+    COV_OVTLCViewItem* row = list->GetChildItem(nullptr);
+    while (row != nullptr && row->GetText() != L"Abendlied.mp3") row = list->GetNextSiblingItem(row);
+    ASSERT_NE(row, nullptr);
+    RECT r{};
+    ASSERT_TRUE(list->GetView()->GetItemRect(row, &r));
+    g_rowMenu = OpenRowMenu{};
+    g_rowMenu.at = POINT{r.left + 40, (r.top + r.bottom) / 2};
+    ::ClientToScreen(list->GetView()->GetControlHwnd(), &g_rowMenu.at);
+    g_rowMenu.picture = sonvera::testing::ScreenshotPath("portable-row-menu.png");
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR id, DWORD) {
+      OpenRowMenu& m = g_rowMenu;
+      HWND popup = ::WindowFromPoint(POINT{m.at.x + 20, m.at.y + 10});
+      wchar_t name[16] = {};
+      if (m.seen || popup == nullptr || ::GetClassNameW(popup, name, 16) == 0 || std::wstring(name) != L"#32768") return;
+      m.seen = true;
+      ::KillTimer(nullptr, id);
+      ::GetWindowRect(popup, &m.place);
+      sonvera::testing::RunTool({"import", "-window", "root", m.picture});
+      ::EndMenu();
+    });
+    const UINT_PTR guard = ::SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR, DWORD) { ::EndMenu(); });
+    EXPECT_TRUE(list->OnContextMenu(g_rowMenu.at));
+    Pump();
+    ::KillTimer(nullptr, timer);
+    ::KillTimer(nullptr, guard);
+    ASSERT_TRUE(g_rowMenu.seen) << "no menu opened";
+    const auto [dark, light] = DarkAndLightShares(g_rowMenu.picture, g_rowMenu.place);
+    EXPECT_GT(dark, 0.6) << "dark " << dark << " light " << light;
+    EXPECT_GT(light, 0.01) << "dark " << dark << " light " << light;
+    EXPECT_LT(light, 0.4) << "dark " << dark << " light " << light;
+    // Ten entries and two separators: a menu as tall as the skin's rows.
+    EXPECT_GT(g_rowMenu.place.bottom - g_rowMenu.place.top, 120);
+  }
 
   list->Release();
   tree.RemoveListener(container.get());
