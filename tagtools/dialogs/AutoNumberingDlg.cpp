@@ -123,6 +123,38 @@ void CAutoNumberingDlg::Check(UINT id, bool on) {
   ::SendMessageW(ControlWindow(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+void CAutoNumberingDlg::MapLayoutControls() {
+  static const struct {
+    const wchar_t* name;
+    UINT id;
+  } kNames[] = {{L"IDOK", IDOK},
+                {L"IDCANCEL", IDCANCEL},
+                {L"ID_HELP", ID_HELP_BUTTON},
+                {L"IDC_STC_TXT1", IDC_STC_TXT1},
+                {L"IDC_EDT_START_TRACK", IDC_EDT_START_TRACK},
+                {L"IDC_STC_TXT3", IDC_STC_TXT3},
+                {L"IDC_CHK_CONTINUE_NUMBER", IDC_CHK_CONTINUE_NUMBER},
+                {L"IDC_STC_BOX2", IDC_STC_BOX2},
+                {L"IDC_CHK_WITH_TITLE_TAG", IDC_CHK_WITH_TITLE_TAG},
+                {L"IDC_CHK_WITH_FILENAME", IDC_CHK_WITH_FILENAME},
+                {L"IDC_CHK_COPY_FILENAME_TO_TAG", IDC_CHK_COPY_FILENAME_TO_TAG},
+                {L"IDC_STC_TXT2", IDC_STC_TXT2},
+                {L"IDC_RD_NUMBER_LEFT", IDC_RD_NUMBER_LEFT},
+                {L"IDC_RD_NUMBER_RIGHT", IDC_RD_NUMBER_RIGHT},
+                {L"IDC_CHK_REMOVE_ALL_NUMBERS", IDC_CHK_REMOVE_ALL_NUMBERS},
+                {L"IDC_STC_TXT4", IDC_STC_TXT4},
+                {L"IDC_EDT_EXAMPLE", IDC_EDT_EXAMPLE},
+                {L"IDC_STC_TXT5", IDC_STC_TXT5},
+                {L"IDC_EDT_EXAMPLE_TITLE", IDC_EDT_EXAMPLE_TITLE},
+                {L"IDC_STC_BOX3", IDC_STC_BOX3},
+                {L"IDC_CHK_SET_ARTIST", IDC_CHK_SET_ARTIST},
+                {L"IDC_EDT_NEW_ARTIST", IDC_EDT_NEW_ARTIST},
+                {L"IDC_CHK_SET_ALBUM", IDC_CHK_SET_ALBUM},
+                {L"IDC_EDT_NEW_ALBUM", IDC_EDT_NEW_ALBUM},
+                {L"IDC_STC_BOX1", 5867}};
+  for (const auto& entry : kNames) RegisterControl(entry.name, static_cast<int>(entry.id), nullptr, this);
+}
+
 BOOL CAutoNumberingDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
   m_bUpdating = true;

@@ -31,6 +31,9 @@ class CAutoNumberingDlg : public CJorvoDlg {
   ~CAutoNumberingDlg() override;
   static void RegisterResources();
 
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\AutoNumbering.ini"; }
+  // The layout names of the dialog's controls.
+  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
