@@ -33,9 +33,6 @@ class CPortableDeviceSettings : public CJorvoDlg {
   using EncoderSettingsOpener = std::function<void(CWnd* parent)>;
   static void SetEncoderSettingsOpener(EncoderSettingsOpener opener);
 
-  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\PortableDeviceSettings.ini"; }
-  // The layout names of the dialog's controls.
-  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;

@@ -7,21 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <vector>
-
-#include <unistd.h>
 
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/SettingsLibrary.h"
-#include "appgui/JorvoDialog.h"
 #include "platform/testing/TestEnv.h"
-#include "platform/testing/Tool.h"
-#include "platform/testing/XInput.h"
-#include "platform/win32/files/PathMapping.h"
-#include "skin/controls/SkinnedControls.h"
-#include "skin/drawing/GUIUtils.h"
 #include "platform/win32/gdi/Testing.h"
 #include "portable/dialogs/PortableDeviceSettings.h"
 
@@ -195,76 +185,6 @@ TEST_F(DeviceSettings, TheEncoderButtonOpensTheEncoderSettingsAndThePictureIsSav
   EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(), path));
   EXPECT_GT(std::filesystem::file_size(path), 100u);
   dialog.DestroyWindow();
-}
-
-// The share of a picture that ImageMagick finds darker than 35 % grey, or
-// lighter than 65 % with `light`.
-double Share(const std::string& png, bool light) {
-  std::vector<std::string> argv{"convert", png, "-colorspace", "Gray", "-threshold", light ? "65%" : "35%"};
-  if (!light) argv.push_back("-negate");
-  for (const char* a : {"-format", "%[fx:mean]", "info:"}) argv.push_back(a);
-  const auto run = sonvera::testing::RunTool(argv);
-  return run.exitCode == 0 ? std::atof(run.out.c_str()) : -1.0;
-}
-
-// A real click (XTest) near the left end of a control, where a check box
-// or radio has its mark; the dialog's messages run until `done` holds.
-void ClickByPointer(HWND box, UINT id, const std::function<bool()>& done) {
-  RECT r{};
-  ::GetWindowRect(::GetDlgItem(box, int(id)), &r);
-  const int x = id == IDOK ? (r.left + r.right) / 2 : r.left + 8;
-  ASSERT_TRUE(sonvera::testing::XClickAt(x, (r.top + r.bottom) / 2));
-  for (int i = 0; i < 200 && !done(); ++i) infodlg_test::Pump();
-}
-
-TEST_F(DeviceSettings, InTheDefaultSkinTheDialogIsDarkAndItsRulesHold) {
-  // A copy of the built default skin (the designer keeps the files it
-  // opens inside the skin's folder, links resolved).
-  namespace fs = std::filesystem;
-  const fs::path source = fs::read_symlink("/proc/self/exe").parent_path() / "Skins" / "Default";
-  const fs::path skin = fs::path(sonvera::testing::TestRoot()) / ("device-settings-skin-" + std::to_string(getpid()));
-  fs::remove_all(skin);
-  fs::copy(source, skin, fs::copy_options::recursive);
-  RegisterSkinnedControlsWithDesigner();
-  COVGUIUtils utils;
-  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin.string()).c_str());
-
-  Store({false, false, true, 2});
-  {
-    D dialog(&main_);
-    ASSERT_TRUE(dialog.Create(D::IDD, &main_));
-    dialog.ShowWindow(SW_SHOW);
-    for (int i = 0; i < 20; ++i) infodlg_test::Pump();
-    HWND box = dialog.GetSafeHwnd();
-    const std::string path = sonvera::testing::ScreenshotPath("portable-device-settings-skinned.png");
-    ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(box, path));
-    // The skin's ground with light letters; the system's dialog is light grey.
-    const double dark = Share(path, false), light = Share(path, true);
-    EXPECT_GT(dark, 0.6) << "dark " << dark << " light " << light;
-    EXPECT_GT(light, 0.005) << "dark " << dark << " light " << light;
-    EXPECT_LT(light, 0.3) << "dark " << dark << " light " << light;
-    // The skinned controls keep the dialog's rules.
-    EXPECT_TRUE(Checked(box, D::IDC_NOCONVERT));
-    EXPECT_TRUE(Checked(box, D::IDC_PRESERVE_FILEORDER));
-    EXPECT_FALSE(Enabled(box, D::IDC_RENAME_MASK));
-    EXPECT_EQ(::SendMessageW(::GetDlgItem(box, int(D::IDC_RENAME_MASK)), CB_GETCOUNT, 0, 0), 8);
-    ClickByPointer(box, D::IDC_RENAME_FILES, [&] { return Checked(box, D::IDC_RENAME_FILES); });
-    EXPECT_TRUE(Checked(box, D::IDC_RENAME_FILES));
-    EXPECT_FALSE(Checked(box, D::IDC_PRESERVE_FILEORDER));
-    EXPECT_TRUE(Enabled(box, D::IDC_RENAME_MASK));
-    ClickByPointer(box, D::IDC_CONVERT_ALWAYS, [&] { return Checked(box, D::IDC_CONVERT_ALWAYS); });
-    EXPECT_TRUE(Checked(box, D::IDC_CONVERT_ALWAYS));
-    EXPECT_FALSE(Checked(box, D::IDC_NOCONVERT));
-    // The hidden controls stay hidden.
-    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(box, int(D::IDC_TRANSFER_LIRUMDATA))));
-    ClickByPointer(box, IDOK, [&] { return !::IsWindowVisible(box); });
-  }
-  const Stored stored = Reload();
-  EXPECT_TRUE(stored.encoder);
-  EXPECT_TRUE(stored.rename);
-  EXPECT_FALSE(stored.order);
-  SetCurrentSkinFolder(nullptr);
-  fs::remove_all(skin);
 }
 
 }  // namespace

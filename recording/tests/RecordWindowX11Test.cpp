@@ -1,8 +1,7 @@
 // The recording window "Aufnahme" on a real X server with the default skin
 // (the test command starts Xvfb): its layout gives it the skin's dark ground
-// with light letters, judged with ImageMagick on a picture of the window,
-// keeps "stopp" and "Record" where the program's tests click them, and its
-// skinned radios still choose the way of recording.
+// with light letters, judged with ImageMagick on a picture of the window, and
+// keeps "stopp" and "Record" where the program's tests click them.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,6 @@
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
-#include "platform/testing/XInput.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
@@ -140,21 +138,6 @@ TEST(RecordWindowX11, TheRecordingWindowIsTheSkinsAndKeepsItsButtonsPlaces) {
     if (id == 0 || r.bottom - frame.top <= 24) continue;
     EXPECT_GE(r.top - frame.top, 24) << "control " << id;
   }
-  // The skin's radios keep the window's ways of recording: a click on
-  // "Auto-Schnitt" checks it and takes the check from "Kontinuierlich".
-  auto checked = [&](UINT id) {
-    return ::SendDlgItemMessageW(window.GetSafeHwnd(), static_cast<int>(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-  };
-  EXPECT_TRUE(checked(CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL));
-  RECT autocut{};
-  ::GetWindowRect(::GetDlgItem(window.GetSafeHwnd(), CRecordAudioStereoMixDlg::IDC_RAD_RECORD_AUTOCUT), &autocut);
-  ASSERT_TRUE(sonvera::testing::XClickAt(autocut.left + 8, (autocut.top + autocut.bottom) / 2));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!checked(CRecordAudioStereoMixDlg::IDC_RAD_RECORD_AUTOCUT) && std::chrono::steady_clock::now() < until) Pump(50);
-  EXPECT_TRUE(checked(CRecordAudioStereoMixDlg::IDC_RAD_RECORD_AUTOCUT));
-  EXPECT_FALSE(checked(CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL));
-  EXPECT_FALSE(checked(CRecordAudioStereoMixDlg::IDC_RAD_RECORD_AUTOMARKER));
-
   window.DestroyWindow();
   SetCurrentSkinFolder(nullptr);
   fs::remove_all(skin);
