@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "appgui/JorvoMenu.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -39,9 +40,9 @@ constexpr int kHeaderHeight = 16;
 }  // namespace
 
 CWebLinkListDlg::MenuRunner& CWebLinkListDlg::ContextMenuRunner() {
+  // The skin's menu, as the other lists' item menus.
   static MenuRunner runner = [](CMenu& menu, CWnd* owner, int x, int y) -> UINT {
-    return static_cast<UINT>(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y,
-                                                 owner));
+    return TrackSkinnedCopy(&menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, POINT{x, y}, owner);
   };
   return runner;
 }

@@ -26,6 +26,7 @@
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/user/Headless.h"
 #include "platform/wininet/tests/LoopbackServer.h"
+#include "skin/controls/Menu.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 
@@ -156,6 +157,25 @@ TEST(NavigationLinkListX11, RowsAndTheExpandButtonUnderXvfb) {
   manager->Release();
 }
 
+// A top-level window that measures and draws the skinned menus it owns, as
+// the program's main window (a skinned dialog) does.
+class MenuFrame : public CWnd {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_MEASUREITEM && wParam == 0 &&
+        COV_Menu::RouteMeasureItem(this, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)))
+      return TRUE;
+    if (message == WM_DRAWITEM && wParam == 0 && COV_Menu::RouteDrawItem(this, reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)))
+      return TRUE;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+double LighterThan(const std::string& shot, const RECT& r, int percent);
+
+// The place of the open menu's window, taken from a timer inside its loop.
+RECT g_menuPlace{};
+
 std::wstring g_folder;
 bool ChooseFolder(const std::wstring&, std::wstring& chosen) {
   chosen = g_folder;
@@ -191,7 +211,7 @@ TEST(NavigationLinkListX11, ATitleIsDownloadedByKeysWithItsProgressShown) {
   g_folder = sonvera::win32::HostToMappedPath(folder);
   CWebBrowserStatus::SetDownloadFolderChooser(&ChooseFolder);
 
-  CWnd frame;
+  MenuFrame frame;
   ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Titelliste", WS_POPUP | WS_VISIBLE, 60, 80, 1000, 200,
                              nullptr, nullptr));
   CWebLinkListDlg pane;
@@ -213,6 +233,10 @@ TEST(NavigationLinkListX11, ATitleIsDownloadedByKeysWithItsProgressShown) {
   ASSERT_EQ(RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"}).exitCode, 0);
   ASSERT_TRUE(PumpUntil([&] { return pane.GetList().GetSelectedCount() == 1; }, 10)) << "the click selected no row";
   // The menu runs modally on this thread: its Return comes from another.
+  g_menuPlace = RECT{};
+  const UINT_PTR placer = ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (HWND popup = ::FindWindowW(L"#32768", nullptr)) ::GetWindowRect(popup, &g_menuPlace);
+  });
   ASSERT_EQ(RunTool({"xdotool", "key", "Menu"}).exitCode, 0);
   std::thread choose([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -222,6 +246,15 @@ TEST(NavigationLinkListX11, ATitleIsDownloadedByKeysWithItsProgressShown) {
   });
   Settle(1500);
   choose.join();
+  ::KillTimer(nullptr, placer);
+  // The list's menu is the skin's: dark with light letters (the system's
+  // menu is light grey).
+  ASSERT_GT(g_menuPlace.bottom - g_menuPlace.top, 10) << "no menu seen";
+  const double menuLight = LighterThan(sonvera::testing::ScreenshotPath("weblink-menu.png"), g_menuPlace, 65);
+  const double menuDarkOrMid = 1.0 - LighterThan(sonvera::testing::ScreenshotPath("weblink-menu.png"), g_menuPlace, 35);
+  EXPECT_GT(menuDarkOrMid, 0.6) << "light share " << menuLight;
+  EXPECT_GT(menuLight, 0.01);
+  EXPECT_LT(menuLight, 0.4);
   CWebLinkListItemDlg* panel = pane.GetItemDialog(0);
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return pane.GetRows()[0].highestPercent >= 40; }, 20)) << "no download started";
