@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "config/SettingsEncoding.h"
+#include "conversion/EncsSetProc.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 
@@ -77,6 +78,15 @@ void ForgetConversionChoices() {
   StoreFirstValue(g_regENCODE_AutoLoudness);
   StoreFirstValue(g_regENCODE_UseSubDir);
   StoreFirstValue(g_regENCODE_MakeResultPublic);
+}
+
+void ForgetStoredEncoderBlocks() {
+  for (int set = 0; set < CEncsSetProc::kSetCount; ++set) {
+    CEncsSetProc::SetCurrentSet(set);
+    for (int type = 0; type < 20; ++type) CEncsSetProc::Reset(type);
+  }
+  CEncsSetProc::SetCurrentSet(0);
+  CEncsSetProc::ClearMarks();
 }
 
 }  // namespace convtest

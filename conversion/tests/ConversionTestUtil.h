@@ -32,5 +32,11 @@ std::vector<std::string> Lines(const std::string& text);
 // folder, public results) back to their first values, whatever an earlier
 // case of the program stored.
 void ForgetConversionChoices();
+// Removes every encoder type's stored parameter block from every set of the
+// per-user ini and forgets the store's process-wide marks, so that a case
+// starts from the types' defaults whatever an earlier case stored (or left
+// marked to be saved by the next holder of a block). The current set is 0
+// afterwards.
+void ForgetStoredEncoderBlocks();
 
 }  // namespace convtest

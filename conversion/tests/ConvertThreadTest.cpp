@@ -96,6 +96,8 @@ class ConvertThreadTest : public ::testing::Test {
     out_ = dir_ + "/out";
     ASSERT_TRUE(MakeWav(dir_ + "/song.wav", 1.5));
     media_detail::COrvelFM::SetInstance(&fm_);
+    // The jobs take each type's defaults, not a block an earlier case stored.
+    ForgetStoredEncoderBlocks();
     ASSERT_TRUE(thread_.Start());
   }
   void TearDown() override {
@@ -539,7 +541,7 @@ TEST_F(ConvertThreadTest, FlacToMp3KeepsTheYearAndTheTrackTotal) {
     CConversionInfo* job = Job(flac, eEncLame);
     const std::vector<Notice> got = Run(job);
     ASSERT_FALSE(got.empty()) << c.name;
-    ASSERT_EQ(got.back().kind, eNoticeFinished) << c.name;
+    ASSERT_EQ(got.back().kind, eNoticeFinished) << c.name << " (reason " << got.back().value << ")";
     const std::string mp3 = out_ + "/" + c.name + ".mp3";
     ASSERT_TRUE(std::filesystem::exists(mp3)) << c.name << " " << ListDir(out_).size();
     ToolResult r = RunTool({"/usr/bin/python3", "-c",

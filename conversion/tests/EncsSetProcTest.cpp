@@ -10,6 +10,7 @@
 #include "conversion/Encoders.h"
 #include "conversion/LameMP3Encoder.h"
 #include "conversion/OggVorbisEncoder.h"
+#include "conversion/tests/ConversionTestUtil.h"
 #include "media/detail/AudioEncoder.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -32,8 +33,8 @@ class EncsSetProcTest : public ::testing::Test {
   }
   void TearDown() override {
     conversion::UnregisterEncoders();
-    CEncsSetProc::SetCurrentSet(0);
-    CEncsSetProc::ClearMarks();
+    // The blocks written here would be the next case's stored settings.
+    convtest::ForgetStoredEncoderBlocks();
   }
   static COVIniFile Ini() { return OvConfigurationManager::GetInstance()->OpenUserProgramIni(); }
   static std::string IniHostPath() {

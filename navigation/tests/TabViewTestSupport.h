@@ -78,7 +78,15 @@ inline const char kBareLayout[] =
 inline std::string MakeSkin() {
   const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
   const fs::path source = program / "Skins" / "Default";
-  const fs::path skin = fs::path(sonvera::testing::TestRoot()) / ("tabview-skin-" + std::to_string(getpid()));
+  // A folder of its own for each skin made: the process's ini cache keeps
+  // the layouts it read by path, so a case that rewrote the folder of an
+  // earlier case's skin would be shown that case's layouts. The earlier
+  // folder goes.
+  static int made = 0;
+  const fs::path root = fs::path(sonvera::testing::TestRoot());
+  const std::string stem = "tabview-skin-" + std::to_string(getpid()) + "-";
+  if (made > 0) fs::remove_all(root / (stem + std::to_string(made)));
+  const fs::path skin = root / (stem + std::to_string(++made));
   fs::remove_all(skin);
   fs::create_directories(skin / "OVGUI" / "Dialogs");
   // Copies, not links: the designer keeps every file it opens inside the

@@ -596,7 +596,13 @@ TEST(RegionWaveScan, TheScanThreadReadsTheDetailRangeAndEachNewRange) {
       }
       return int16_t(0);
     };
+    // The scan thread stores a chunk before it tells the listeners, so the
+    // peaks can be complete a moment before the notice arrives.
+    const auto heard = [&](const auto& done) {
+      for (int i = 0; i < 200 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
     EXPECT_GT(waitFor(0, 44100 * 5), 16000);
+    heard([&] { return listener.lastTo.load() == kChunk; });
     const int firstReads = listener.reads;
     EXPECT_GE(firstReads, 1);
     // Only the visible chunk was read.
@@ -604,6 +610,7 @@ TEST(RegionWaveScan, TheScanThreadReadsTheDetailRangeAndEachNewRange) {
     EXPECT_NE(list.GetPeaks(30 * 44100, 35 * 44100, &lo, &hi), eWaveComplete);
     list.SetDetailRange(30 * 44100, 35 * 44100);
     EXPECT_GT(waitFor(30 * 44100, 35 * 44100), 16000);
+    heard([&] { return listener.lastTo.load() == 4 * kChunk; });
     EXPECT_GT(listener.reads.load(), firstReads);
     EXPECT_EQ(listener.lastTo.load(), 4 * kChunk);
     list.StopWaveScan();

@@ -89,6 +89,9 @@ class ConvertCommandTest : public ::testing::Test {
     conversion::SetPlayerRendering(nullptr);
     CConversionManager::SetOptionsDialog(nullptr);
     conversion::ShutdownConversion();
+    // The manager saves its settings block when it goes; the next case
+    // does not find it stored.
+    convtest::ForgetStoredEncoderBlocks();
   }
   bool ConvertTheSong() {
     CFileInfoArray files;

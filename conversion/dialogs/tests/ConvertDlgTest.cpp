@@ -120,6 +120,8 @@ class ConvertDlgTest : public ::testing::Test {
     App();
     RegisterSkinnedControlsWithDesigner();
     conversion::RegisterEncoders();
+    // The jobs take each type's defaults, not a block an earlier case stored.
+    convtest::ForgetStoredEncoderBlocks();
     media_detail::COrvelFM::SetInstance(&fm_);
     CConversionManager::SetMessageHandler(&RecordMessage);
     CConvertDlg::SetHost(&host_);

@@ -62,6 +62,9 @@ class EncoderTypeDialogsTest : public ::testing::Test {
     Pump();
     if (main_.GetSafeHwnd() != nullptr) main_.DestroyWindow();
     conversion::UnregisterEncoders();
+    // Neither the blocks the dialogs stored nor the marks they left reach
+    // the next case.
+    convtest::ForgetStoredEncoderBlocks();
   }
   template <class D>
   D& Open(D* dialog) {
