@@ -101,4 +101,24 @@ CString CleanName(const wchar_t* name) {
   return CString(out.c_str());
 }
 
+std::wstring HostOf(const wchar_t* url) {
+  if (!IsWebUrl(url)) return {};
+  size_t start = 0;
+  if (!StartsWithNoCase(url, L"https://", start)) StartsWithNoCase(url, L"http://", start);
+  std::wstring authority;
+  for (const wchar_t* c = url + start; *c != 0 && *c != L'/' && *c != L'\\' && *c != L'?' && *c != L'#'; ++c)
+    authority += *c;
+  if (const size_t at = authority.rfind(L'@'); at != std::wstring::npos) authority.erase(0, at + 1);
+  if (!authority.empty() && authority.front() == L'[') {
+    // An IPv6 literal keeps its brackets; the port follows them.
+    const size_t close = authority.find(L']');
+    if (close != std::wstring::npos) authority.erase(close + 1);
+  } else if (const size_t colon = authority.find(L':'); colon != std::wstring::npos) {
+    authority.erase(colon);
+  }
+  while (!authority.empty() && authority.back() == L'.') authority.pop_back();  // the root label
+  for (wchar_t& c : authority) c = static_cast<wchar_t>(std::towlower(c));
+  return authority;
+}
+
 }  // namespace weblink

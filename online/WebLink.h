@@ -7,6 +7,7 @@
 // online section stores it (navigation/navigator/WebLink.h).
 
 #include <deque>
+#include <string>
 
 #include "appgui/Serializer.h"
 #include "foundation/Guid.h"
@@ -81,6 +82,11 @@ constexpr int kMaxUrlLength = 2083;
 // True for an "http://" or "https://" address (scheme in any case) with a
 // host, at most kMaxUrlLength characters, without control characters.
 bool IsWebUrl(const wchar_t* url);
+
+// The host name of a web address, in lower case, without the user part and
+// the port ("https://Name@Www.Example.org:8080/x" gives "www.example.org");
+// empty for an address that is no web address.
+std::wstring HostOf(const wchar_t* url);
 
 // A name typed into a dialog as the section stores it: path separators and
 // control characters taken out, blanks trimmed at both ends; "." and ".."

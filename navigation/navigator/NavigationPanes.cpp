@@ -78,7 +78,10 @@ constexpr unsigned kTreeSections[2] = {
         CNavigatorTree::SectionBit(CNavigatorTree::eSectionOnline),
     CNavigatorTree::SectionBit(CNavigatorTree::eSectionDevices) |
         CNavigatorTree::SectionBit(CNavigatorTree::eSectionPlaylists)};
-constexpr const wchar_t* kFavouritesFileName = L"WebFavourites.xml";
+constexpr const wchar_t* kBrowserOptionsFileName = L"WebBrowserOptions.xml";
+// The favourites' file of earlier versions, read once when the options file
+// does not exist yet.
+constexpr const wchar_t* kOldFavouritesFileName = L"WebFavourites.xml";
 constexpr const wchar_t* kStationListFileName = L"WebradioStations.xml";
 
 // The sections whose families are not in the program yet: plain headers
@@ -120,7 +123,18 @@ std::wstring StateFilePath(int tree) { return UserConfigFile(kStateFileNames[tre
 bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 // The online section's favourites, a link list read at start (a damaged
 // one is logged and left out) and written when the navigator goes.
-std::wstring FavouritesFilePath() { return UserConfigFile(kFavouritesFileName); }
+std::wstring BrowserOptionsFilePath() { return UserConfigFile(kBrowserOptionsFileName); }
+// Favourites and history of the online section's browser status.
+void LoadBrowserOptions() {
+  const std::wstring options = BrowserOptionsFilePath();
+  if (options.empty()) return;
+  const bool existed = ::GetFileAttributesW(options.c_str()) != INVALID_FILE_ATTRIBUTES;
+  CWebBrowserStatus* status = CWebBrowserStatus::GetInstance();
+  status->Load(options.c_str());
+  if (!existed)
+    if (const std::wstring old = UserConfigFile(kOldFavouritesFileName); !old.empty())
+      if (::GetFileAttributesW(old.c_str()) != INVALID_FILE_ATTRIBUTES) status->LoadFavourites(old.c_str());
+}
 // The station lists live in the user's configuration folder; the first
 // page that shows them reads the file (when there is one).
 void LoadStationListOnce() {
@@ -381,8 +395,7 @@ class NavigatorPane : public IMainWindowPane {
       if (made[i]) m_container.SetPane(i, &m_trees[i]);
     }
     if (made[0] || made[1])
-      if (const std::wstring favourites = FavouritesFilePath(); !favourites.empty())
-        CWebBrowserStatus::GetInstance()->LoadFavourites(favourites.c_str());
+      LoadBrowserOptions();
     for (int i = 0; i < 2; ++i) {
       if (!made[i]) continue;
       m_trees[i].BuildSections(kTreeSections[i]);
@@ -411,8 +424,8 @@ class NavigatorPane : public IMainWindowPane {
       const std::wstring path = StateFilePath(i);
       if (!path.empty()) m_trees[i].SaveState(path.c_str());
     }
-    if (const std::wstring favourites = FavouritesFilePath(); !favourites.empty())
-      if (CWebBrowserStatus* status = CWebBrowserStatus::PeekInstance()) status->SaveFavourites(favourites.c_str());
+    if (const std::wstring options = BrowserOptionsFilePath(); !options.empty())
+      if (CWebBrowserStatus* status = CWebBrowserStatus::PeekInstance()) status->Save(options.c_str());
   }
 
  private:

@@ -4,15 +4,22 @@
 #include <chrono>
 #include <condition_variable>
 #include <iterator>
+#include <cstdio>
 #include <mutex>
+
+#include <log4cplus/loggingmacros.h>
 
 #include "appgui/ChooseFolderDlg.h"
 #include "appgui/ConfirmationDlg.h"
 #include "config/RegistrySettings.h"
+#include "foundation/OvLog4CPlus.h"
 #include "foundation/OvPath.h"
 #include "media/GuiThreadCalls.h"
 #include "navigation/navigator/NavigatorTree.h"
+#include "navigation/navigator/detail/StateFile.h"
 #include "platform/mfc/Menu.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/resources/StringTable.h"
 
 namespace {
@@ -207,6 +214,9 @@ void CWebBrowserStatus::Fire(F&& call) {
 
 bool CWebBrowserStatus::AddFavourite(const CWebBrowserLink& link) {
   if (!weblink::IsWebUrl(link.GetURL())) return false;
+  for (const CWebBrowserLink& l : m_favourites.Links())
+    if ((!link.GetGuid().IsNil() && l.GetGuid() == link.GetGuid()) || l.GetURL().CompareNoCase(link.GetURL()) == 0)
+      return false;
   CWebBrowserLink copy(link);
   if (copy.GetGuid().IsNil()) copy.SetGuid(CGuid::Create());
   m_favourites.Links().push_back(copy);
@@ -236,9 +246,20 @@ bool CWebBrowserStatus::UpdateFavourite(const CWebBrowserLink& link) {
 
 bool CWebBrowserStatus::AddToHistory(const CWebBrowserLink& link) {
   if (!weblink::IsWebUrl(link.GetURL())) return false;
+  const std::wstring host = weblink::HostOf(link.GetURL());
+  auto& links = m_history.Links();
+  for (const CWebBrowserLink& l : links)
+    if ((!link.GetGuid().IsNil() && l.GetGuid() == link.GetGuid()) || l.GetURL().CompareNoCase(link.GetURL()) == 0 ||
+        weblink::HostOf(l.GetURL()) == host)
+      return false;
+  while (links.size() >= kHistoryLimit) {
+    const CWebBrowserLink oldest(links.front());
+    links.pop_front();
+    Fire([&](IWebBrowserStatus* l) { l->OnHistoryEntryRemoved(oldest); });
+  }
   CWebBrowserLink copy(link);
   if (copy.GetGuid().IsNil()) copy.SetGuid(CGuid::Create());
-  m_history.Links().push_back(copy);
+  links.push_back(copy);
   Fire([&](IWebBrowserStatus* l) { l->OnHistoryEntryAdded(copy); });
   return true;
 }
@@ -264,6 +285,14 @@ bool CWebBrowserStatus::IsFavourite(const CWebBrowserLink& link) const {
   return false;
 }
 
+bool CWebBrowserStatus::IsHostInFavorites(const CWebBrowserLink& link) const {
+  const std::wstring host = weblink::HostOf(link.GetURL());
+  if (host.empty()) return false;
+  for (const CWebBrowserLink& l : m_favourites.Links())
+    if (weblink::HostOf(l.GetURL()) == host) return true;
+  return false;
+}
+
 bool CWebBrowserStatus::SetCurrentPage(const CWebBrowserLink& link) {
   if (!weblink::IsWebUrl(link.GetURL())) return false;
   if (m_current.GetURL() == link.GetURL() && m_current.GetTitle() == link.GetTitle()) return false;
@@ -283,6 +312,113 @@ bool CWebBrowserStatus::LoadFavourites(const wchar_t* path) {
 }
 
 bool CWebBrowserStatus::SaveFavourites(const wchar_t* path) { return weblink::SaveLinkListFile(path, m_favourites); }
+
+namespace {
+
+constexpr const wchar_t* kStatusElement = L"WebBrowserStatus";
+constexpr const wchar_t* kHistoryElement = L"WebBrowserHistory";
+constexpr int kLegacyFavourites = 10;
+
+std::atomic<CWebBrowserStatus::ProfileReader> g_profileReader{nullptr};
+
+CString ApplicationProfileString(const wchar_t* section, const wchar_t* key) {
+  CWinApp* app = AfxGetApp();
+  return app != nullptr ? app->GetProfileString(section, key, L"") : CString();
+}
+
+// The links of `name`'s "WebLinkList" under the root; links without a GUID
+// get one (the nodes tell the entries apart by it).
+void ReadLinkList(const sonvera::xml::Node& root, const wchar_t* name, CWebBrowserLinkList& list) {
+  const sonvera::xml::Node holder = navigator_detail::FindChildElement(root, name);
+  if (holder.IsNull()) return;
+  const sonvera::xml::Node element = navigator_detail::FindChildElement(holder, L"WebLinkList");
+  if (element.IsNull()) return;
+  list.Read(element);
+  for (CWebBrowserLink& l : list.Links())
+    if (l.GetGuid().IsNil()) l.SetGuid(CGuid::Create());
+}
+
+}  // namespace
+
+void CWebBrowserStatus::SetLegacyProfileReader(ProfileReader reader) { g_profileReader = reader; }
+
+bool CWebBrowserStatus::Load(const wchar_t* path) {
+  CWebBrowserLinkList favourites, history;
+  sonvera::xml::Document document;
+  std::wstring reason;
+  const navigator_detail::LoadResult result = navigator_detail::LoadStateFile(path, document, reason);
+  if (result == navigator_detail::LoadResult::eLoaded) {
+    const sonvera::xml::Node root = navigator_detail::GetStateRoot(document);
+    ReadLinkList(root, kStatusElement, favourites);
+    ReadLinkList(root, kHistoryElement, history);
+    const size_t refused = favourites.Refused() + history.Refused();
+    if (refused != 0)
+      LOG4CPLUS_WARN(ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.Online"),
+                     "The browser options " << sonvera::win32::WideToUtf8(path) << ": " << refused
+                                            << " links that are no web addresses are left out");
+    // Entries beyond the history's size are the oldest ones.
+    while (history.Links().size() > kHistoryLimit) history.Links().pop_front();
+  } else if (result == navigator_detail::LoadResult::eDamaged) {
+    const std::wstring aside = std::wstring(path) + L".damaged";
+    const bool kept = ::MoveFileExW(path, aside.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    LOG4CPLUS_WARN(ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.Online"),
+                   "The browser options " << sonvera::win32::WideToUtf8(path) << " are ignored: "
+                                          << sonvera::win32::WideToUtf8(reason)
+                                          << (kept ? " (kept as " + sonvera::win32::WideToUtf8(aside) + ")" : ""));
+  }
+  CRegBOOL processed(L"WebBrowserOptions", L"FavListProcessed", 0, kPerUser);
+  processed.Load();
+  if (!processed) {
+    const ProfileReader installed = g_profileReader.load();
+    const ProfileReader read = installed != nullptr ? installed : &ApplicationProfileString;
+    for (int i = 1; i <= kLegacyFavourites; ++i) {
+      wchar_t nameKey[16], linkKey[16];
+      std::swprintf(nameKey, std::size(nameKey), L"FavName_%02i", i);
+      std::swprintf(linkKey, std::size(linkKey), L"FavLink_%02i", i);
+      const CString name = read(L"WEB", nameKey);
+      const CString url = read(L"WEB", linkKey);
+      if (name.IsEmpty() || url.IsEmpty() || !weblink::IsWebUrl(url)) continue;
+      auto& links = favourites.Links();
+      if (std::any_of(links.begin(), links.end(), [&](const CWebBrowserLink& l) { return l.GetURL().CompareNoCase(url) == 0; }))
+        continue;
+      CWebBrowserLink link;
+      link.SetGuid(CGuid::Create());
+      link.SetTitle(weblink::CleanName(name));
+      link.SetURL(url);
+      links.push_back(link);
+    }
+  }
+  m_favourites = favourites;
+  m_history = history;
+  Fire([](IWebBrowserStatus* l) { l->OnFavouritesReloaded(); });
+  Fire([](IWebBrowserStatus* l) { l->OnHistoryReloaded(); });
+  return result == navigator_detail::LoadResult::eLoaded;
+}
+
+bool CWebBrowserStatus::Save(const wchar_t* path) {
+  try {
+    sonvera::xml::Document document;
+    sonvera::xml::Node root = navigator_detail::CreateStateDocument(document);
+    if (root.IsNull()) return false;
+    sonvera::xml::Node status = document.CreateElement(kStatusElement);
+    root.AppendChild(status);
+    m_favourites.Write(document, status);
+    sonvera::xml::Node history = document.CreateElement(kHistoryElement);
+    root.AppendChild(history);
+    m_history.Write(document, history);
+    if (!navigator_detail::SaveStateFile(path, document)) return false;
+  } catch (const CSerializerComError& e) {
+    LOG4CPLUS_WARN(ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.Online"),
+                   "The browser options " << sonvera::win32::WideToUtf8(path) << " cannot be written (error "
+                                          << e.Error() << ")");
+    return false;
+  }
+  // The old settings' favourites are in the file now.
+  CRegBOOL processed(L"WebBrowserOptions", L"FavListProcessed", 0, kPerUser);
+  processed = 1;
+  processed.Store();
+  return true;
+}
 
 // ---- CNavigatorTreeOnlineHomePage ------------------------------------------------------------------
 

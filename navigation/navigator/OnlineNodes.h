@@ -75,17 +75,24 @@ class CWebBrowserStatus : public CSingleton<CWebBrowserStatus>, private ILinkDow
   void AddListener(IWebBrowserStatus* listener);
   void RemoveListener(IWebBrowserStatus* listener);
 
-  // Adds a copy (a link without a GUID gets one) and reports it.
+  // Adds a copy (a link without a GUID gets one) and reports it; nothing
+  // (false) when a favourite has the link's GUID or its address already.
   bool AddFavourite(const CWebBrowserLink& link);
   // By GUID; false when there is no such favourite.
   bool RemoveFavourite(const CWebBrowserLink& link);
   bool UpdateFavourite(const CWebBrowserLink& link);
-  // Links without an address are not history: false.
+  // Links without an address are not history: false. The history keeps one
+  // entry per host: a link whose GUID, address or host is in it already
+  // adds nothing. It holds at most kHistoryLimit entries; the oldest go
+  // first (reported before the new one is).
+  static constexpr size_t kHistoryLimit = 10;
   bool AddToHistory(const CWebBrowserLink& link);
   bool RemoveFromHistory(const CWebBrowserLink& link);
   void ClearHistory();
   // A favourite with the same address (case ignored).
   bool IsFavourite(const CWebBrowserLink& link) const;
+  // A favourite on the link's host (compared without case, port or user).
+  bool IsHostInFavorites(const CWebBrowserLink& link) const;
   CWebBrowserLink GetCurrentPage() const { return m_current; }
   // Unless it is the current one already: copies it and reports the change.
   bool SetCurrentPage(const CWebBrowserLink& link);
@@ -98,6 +105,23 @@ class CWebBrowserStatus : public CSingleton<CWebBrowserStatus>, private ILinkDow
   // one that reads replaces them and reports the reload.
   bool LoadFavourites(const wchar_t* path);
   bool SaveFavourites(const wchar_t* path);
+
+  // The browser's options file ("WebBrowserOptions.xml"): a "document" with
+  // "WebBrowserStatus" (the favourites' "WebLinkList") and
+  // "WebBrowserHistory" (the history's). Load replaces both lists with what
+  // the file holds (empty when it is missing or damaged: a damaged file is
+  // logged and kept beside as "<name>.damaged" so the next save does not
+  // lose it), takes the old settings' favourites over once
+  // ("FavListProcessed"), and always reports both lists reloaded. False
+  // when no file was read.
+  bool Load(const wchar_t* path);
+  // Written atomically; false when it could not be written.
+  bool Save(const wchar_t* path);
+  // The old favourites' settings (section "WEB", "FavName_%02i" and
+  // "FavLink_%02i"): by default the application's profile; tests install
+  // their own. Null restores the default.
+  using ProfileReader = CString (*)(const wchar_t* section, const wchar_t* key);
+  static void SetLegacyProfileReader(ProfileReader reader);
 
   // The online page's browser (the web-browser control of the platform
   // layer) is always built in.

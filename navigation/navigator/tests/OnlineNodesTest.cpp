@@ -4,7 +4,10 @@
 // start page's settings.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -536,4 +539,278 @@ TEST(OnlineHomePage, AStoredAddressThatIsNoWebAddressIsNotOpened) {
   CNavigatorTreeOnlineHomePage::DefaultStartPage() = before;
   SetSetting(L"HOME_URL", L"");
   ResetSingletons();
+}
+
+// ---- favourites, history and the browser options file ---------------------------------------------
+
+namespace {
+
+// Every report of the status, as text, in the order given.
+struct StatusLog : IWebBrowserStatus {
+  void OnFavouriteAdded(const CWebBrowserLink& l) override { Add(L"+fav ", l); }
+  void OnFavouriteRemoved(const CWebBrowserLink& l) override { Add(L"-fav ", l); }
+  void OnFavouriteChanged(const CWebBrowserLink& l) override { Add(L"~fav ", l); }
+  void OnFavouritesReloaded() override { events.push_back(L"favourites loaded"); }
+  void OnHistoryEntryAdded(const CWebBrowserLink& l) override { Add(L"+hist ", l); }
+  void OnHistoryEntryRemoved(const CWebBrowserLink& l) override { Add(L"-hist ", l); }
+  void OnHistoryReloaded() override { events.push_back(L"history loaded"); }
+  void Add(const wchar_t* what, const CWebBrowserLink& l) {
+    events.push_back(what + std::wstring(static_cast<LPCWSTR>(l.GetURL())));
+  }
+  std::vector<std::wstring> events;
+};
+
+CGuid FixedGuid(int n) {
+  CGuid guid;
+  wchar_t text[64];
+  std::swprintf(text, 64, L"0f8fad5b-d9cb-469f-a165-%012d", n);
+  EXPECT_TRUE(guid.FromString(text));
+  return guid;
+}
+
+std::wstring Host(int n) { return L"https://host" + std::to_wstring(n) + L".example/"; }
+
+std::map<std::wstring, std::wstring> g_profile;
+CString ReadProfile(const wchar_t* section, const wchar_t* key) {
+  const auto it = g_profile.find(std::wstring(section) + L"/" + key);
+  return it == g_profile.end() ? CString() : CString(it->second.c_str());
+}
+
+void SetFavListProcessed(int value) {
+  CRegBOOL processed(L"WebBrowserOptions", L"FavListProcessed", 0, CJorvoDRBase::ePerUser);
+  processed.Load();  // a loaded setting also stores its default
+  processed = value;
+  processed.Store();
+}
+int FavListProcessed() {
+  CRegBOOL processed(L"WebBrowserOptions", L"FavListProcessed", 0, CJorvoDRBase::ePerUser);
+  processed.Load();
+  return processed;
+}
+
+std::string Xpath(const std::string& file, const std::string& expression) {
+  const auto run = sonvera::testing::RunTool({"xmllint", "--nonet", "--xpath", expression, file});
+  EXPECT_TRUE(run.started) << "xmllint is missing";
+  return run.out.substr(0, run.out.find_last_not_of('\n') + 1);
+}
+
+std::vector<std::wstring> Urls(const CWebBrowserLinkList& list) {
+  std::vector<std::wstring> out;
+  for (const CWebBrowserLink& l : list.Links()) out.push_back(static_cast<LPCWSTR>(l.GetURL()));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(OnlineSection, FavouritesAndHistoryFollowTheirRulesAsACaseTable) {
+  // op: 'F' add a favourite, 'R' remove a favourite, 'H' add to the
+  // history; guid 0 is a link made from scratch, n a fixed identity.
+  struct Step {
+    char op;
+    std::wstring url;
+    int guid;
+    bool result;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::wstring> favourites, history, events;
+  };
+  std::vector<Step> elevenHosts;
+  for (int i = 1; i <= 11; ++i) elevenHosts.push_back({'H', Host(i), 0, true});
+  std::vector<std::wstring> lastTen, elevenEvents;
+  for (int i = 2; i <= 11; ++i) lastTen.push_back(Host(i));
+  for (int i = 1; i <= 10; ++i) elevenEvents.push_back(L"+hist " + Host(i));
+  elevenEvents.push_back(L"-hist " + Host(1));  // the oldest goes before the new one comes
+  elevenEvents.push_back(L"+hist " + Host(11));
+  const std::vector<Case> cases = {
+      {"a favourite's address is added once (case ignored)",
+       {{'F', L"https://a.example/x", 0, true}, {'F', L"HTTPS://A.EXAMPLE/x", 0, false}},
+       {L"https://a.example/x"}, {}, {L"+fav https://a.example/x"}},
+      {"a favourite's identity is added once",
+       {{'F', L"https://a.example/", 1, true}, {'F', L"https://b.example/", 1, false}},
+       {L"https://a.example/"}, {}, {L"+fav https://a.example/"}},
+      {"no address or no web address enters neither list",
+       {{'F', L"", 0, false}, {'H', L"", 0, false}, {'F', L"ftp://a.example/", 0, false},
+        {'H', L"javascript:alert(1)", 0, false}, {'H', L"file:///etc/passwd", 0, false}},
+       {}, {}, {}},
+      {"removing goes by identity, not by an equal address",
+       {{'F', L"https://a.example/", 1, true}, {'R', L"https://a.example/", 2, false},
+        {'R', L"https://other.example/", 1, true}},
+       {}, {}, {L"+fav https://a.example/", L"-fav https://a.example/"}},
+      {"the history keeps one entry per host",
+       {{'H', L"https://a.example/1", 0, true}, {'H', L"https://a.example/2", 0, false},
+        {'H', L"http://user@A.Example:8080/3", 0, false}, {'H', L"https://b.example/", 0, true},
+        {'H', L"https://www.a.example/", 0, true}},
+       {}, {L"https://a.example/1", L"https://b.example/", L"https://www.a.example/"},
+       {L"+hist https://a.example/1", L"+hist https://b.example/", L"+hist https://www.a.example/"}},
+      {"an identity in the history is not added again",
+       {{'H', L"https://a.example/", 3, true}, {'H', L"https://b.example/", 3, false}},
+       {}, {L"https://a.example/"}, {L"+hist https://a.example/"}},
+      {"the eleventh host drops the oldest first", elevenHosts, {}, lastTen, elevenEvents},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSingletons();
+    PumpCalls();
+    StatusLog log;
+    Status()->AddListener(&log);
+    for (const Step& s : c.steps) {
+      CWebBrowserLink link = Link(s.url.c_str(), L"T");
+      if (s.guid != 0) link.SetGuid(FixedGuid(s.guid));
+      const bool done = s.op == 'F'   ? Status()->AddFavourite(link)
+                        : s.op == 'R' ? Status()->RemoveFavourite(link)
+                                      : Status()->AddToHistory(link);
+      EXPECT_EQ(done, s.result) << s.op << " " << sonvera::win32::WideToUtf8(s.url);
+    }
+    EXPECT_EQ(Urls(Status()->GetFavourites()), c.favourites);
+    EXPECT_EQ(Urls(Status()->GetHistory()), c.history);
+    EXPECT_EQ(log.events, c.events);
+    Status()->RemoveListener(&log);
+  }
+}
+
+TEST_F(OnlineSection, IsHostInFavoritesComparesTheHostOnly) {
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://user@Www.Example.org:8443/a?b#c", L"A")));
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"http://[::1]:8080/x", L"B")));
+  const struct {
+    const wchar_t* url;
+    bool in;
+  } cases[] = {
+      {L"http://www.example.org/other", true},   {L"HTTPS://WWW.EXAMPLE.ORG", true},
+      {L"https://www.example.org./", true},      {L"https://example.org/", false},
+      {L"https://www.example.org.evil.test/", false}, {L"https://evil.test/?www.example.org", false},
+      {L"https://x@evil.test/www.example.org", false}, {L"http://[::1]/", true},
+      {L"", false},                              {L"file:///www.example.org", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Status()->IsHostInFavorites(Link(c.url)), c.in) << sonvera::win32::WideToUtf8(c.url);
+}
+
+TEST_F(OnlineSection, TheOptionsFileKeepsFavouritesAndHistoryAcrossARestart) {
+  SetFavListProcessed(1);
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://fav.example/a?x=1&y=2", L"Lieblings \"Seite\"")));
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://zwei.example/", L"Zwei")));
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(Status()->AddToHistory(Link(Host(i).c_str(), L"H")));
+  const std::string host = HostFile("WebBrowserOptions.xml");
+  ASSERT_TRUE(Status()->Save(WinFile("WebBrowserOptions.xml").c_str()));
+
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", host});
+  ASSERT_TRUE(lint.started) << "xmllint is missing";
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  EXPECT_EQ(Xpath(host, "concat(/document/@versionMajor,'.',/document/@versionMinor)"), "1.0");
+  EXPECT_EQ(Xpath(host, "count(/document/WebBrowserStatus/WebLinkList/WebLink)"), "2");
+  EXPECT_EQ(Xpath(host, "count(/document/WebBrowserHistory/WebLinkList/WebLink)"), "3");
+  EXPECT_EQ(Xpath(host, "string(/document/WebBrowserStatus/WebLinkList/WebLink[1]/@URL)"),
+            "https://fav.example/a?x=1&y=2");
+  EXPECT_EQ(Xpath(host, "string(/document/WebBrowserStatus/WebLinkList/WebLink[1]/@Titel)"), "Lieblings \"Seite\"");
+  EXPECT_EQ(Xpath(host, "string(/document/WebBrowserHistory/WebLinkList/WebLink[3]/@URL)"),
+            "https://host3.example/");
+  const std::string guid = Xpath(host, "string(/document/WebBrowserStatus/WebLinkList/WebLink[2]/@Guid)");
+  EXPECT_EQ(guid.size(), 36u) << guid;
+
+  // The next run: a new status reads the file; the navigator's nodes follow.
+  ResetSingletons();
+  PumpCalls();
+  StatusLog log;
+  Status()->AddListener(&log);
+  ASSERT_TRUE(Status()->Load(WinFile("WebBrowserOptions.xml").c_str()));
+  EXPECT_EQ(log.events, (std::vector<std::wstring>{L"favourites loaded", L"history loaded"}));
+  EXPECT_EQ(Urls(Status()->GetFavourites()),
+            (std::vector<std::wstring>{L"https://fav.example/a?x=1&y=2", L"https://zwei.example/"}));
+  EXPECT_EQ(Urls(Status()->GetHistory()), (std::vector<std::wstring>{Host(1), Host(2), Host(3)}));
+  EXPECT_EQ(sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(Status()->GetFavourites().Links()[1].GetGuid().ToString())),
+            guid);
+  EXPECT_EQ(ChildTexts(section->GetFavoritesNode()), (Names{L"Lieblings \"Seite\"", L"Zwei"}));
+  ASSERT_NE(section->GetHistoryNode(), nullptr);
+  EXPECT_EQ(ChildTexts(section->GetHistoryNode()), (Names{L"H", L"H", L"H"}));
+  // The rules hold for what was read: the host is in the history already.
+  EXPECT_FALSE(Status()->AddToHistory(Link(L"https://host2.example/other")));
+  EXPECT_FALSE(Status()->AddFavourite(Link(L"https://zwei.example/")));
+  Status()->RemoveListener(&log);
+}
+
+TEST_F(OnlineSection, AMissingDamagedOrOversizedOptionsFileGivesEmptyListsAndIsKept) {
+  SetFavListProcessed(1);
+  const std::string host = HostFile("WebBrowserOptions.xml");
+  const std::wstring path = WinFile("WebBrowserOptions.xml");
+  const std::string damaged = "<document versionMajor=\"1\"><WebBrowserStatus><WebLinkList><WebLink URL=\"https://x";
+  std::string oversized = "<document><WebBrowserStatus><WebLinkList>";
+  while (oversized.size() <= 8u * 1024 * 1024) oversized += "<WebLink URL=\"https://big.example/\" Titel=\"B\"/>";
+  oversized += "</WebLinkList></WebBrowserStatus></document>";
+  const std::string doctype = "<?xml version=\"1.0\"?><!DOCTYPE document [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                              "<document><WebBrowserStatus><WebLinkList><WebLink URL=\"https://e.example/\" Titel=\"&e;\"/>"
+                              "</WebLinkList></WebBrowserStatus></document>";
+  const struct {
+    const char* name;
+    const std::string* text;  // null: no file
+  } cases[] = {{"missing", nullptr}, {"damaged", &damaged}, {"oversized", &oversized}, {"document type", &doctype}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(host.c_str());
+    std::remove((host + ".damaged").c_str());
+    if (c.text != nullptr) std::ofstream(host, std::ios::binary) << *c.text;
+    ResetSingletons();
+    PumpCalls();
+    ASSERT_TRUE(Status()->AddFavourite(Link(L"https://before.example/")));  // replaced by what the file gives
+    StatusLog log;
+    Status()->AddListener(&log);
+    EXPECT_FALSE(Status()->Load(path.c_str()));
+    EXPECT_EQ(log.events, (std::vector<std::wstring>{L"favourites loaded", L"history loaded"}));
+    EXPECT_TRUE(Status()->GetFavourites().Links().empty());
+    EXPECT_TRUE(Status()->GetHistory().Links().empty());
+    EXPECT_TRUE(ChildTexts(section->GetFavoritesNode()).empty());
+    if (c.text != nullptr) {
+      // The user's file is kept aside whole: the save at the close cannot overwrite it.
+      std::ifstream kept(host + ".damaged", std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes.size(), c.text->size());
+      EXPECT_TRUE(bytes == *c.text);
+    }
+    Status()->RemoveListener(&log);
+  }
+
+  // Links that are no web addresses are left out of a sound file.
+  std::ofstream(host, std::ios::binary | std::ios::trunc)
+      << "<document versionMajor=\"1\" versionMinor=\"0\"><WebBrowserStatus><WebLinkList>"
+         "<WebLink URL=\"javascript:alert(1)\" Titel=\"S\"/><WebLink URL=\"https://ok.example/\" Titel=\"OK\"/>"
+         "</WebLinkList></WebBrowserStatus><WebBrowserHistory><WebLinkList><WebLink URL=\"file:///etc/passwd\"/>"
+         "</WebLinkList></WebBrowserHistory></document>";
+  ResetSingletons();
+  PumpCalls();
+  EXPECT_TRUE(Status()->Load(path.c_str()));
+  EXPECT_EQ(Urls(Status()->GetFavourites()), (std::vector<std::wstring>{L"https://ok.example/"}));
+  EXPECT_TRUE(Status()->GetHistory().Links().empty());
+}
+
+TEST_F(OnlineSection, TheOldSettingsFavouritesAreTakenOverOnce) {
+  SetFavListProcessed(0);
+  g_profile = {{L"WEB/FavName_03", L"Drei"},         {L"WEB/FavLink_03", L"https://drei.example/"},
+               {L"WEB/FavName_05", L"Ohne Adresse"}, {L"WEB/FavLink_06", L"https://ohne-name.example/"},
+               {L"WEB/FavName_07", L"Datei"},        {L"WEB/FavLink_07", L"file:///etc/passwd"},
+               {L"WEB/FavName_10", L"Schon da"},     {L"WEB/FavLink_10", L"https://file.example/"},
+               {L"WEB/FavName_11", L"Elf"},          {L"WEB/FavLink_11", L"https://elf.example/"}};
+  CWebBrowserStatus::SetLegacyProfileReader(&ReadProfile);
+  const std::string host = HostFile("WebBrowserOptions.xml");
+  std::ofstream(host, std::ios::binary | std::ios::trunc)
+      << "<document versionMajor=\"1\" versionMinor=\"0\"><WebBrowserStatus><WebLinkList>"
+         "<WebLink URL=\"https://file.example/\" Titel=\"Aus der Datei\"/></WebLinkList></WebBrowserStatus></document>";
+  const std::wstring path = WinFile("WebBrowserOptions.xml");
+  ASSERT_TRUE(Status()->Load(path.c_str()));
+  EXPECT_EQ(Urls(Status()->GetFavourites()),
+            (std::vector<std::wstring>{L"https://file.example/", L"https://drei.example/"}));
+  EXPECT_EQ(ChildTexts(section->GetFavoritesNode()), (Names{L"Aus der Datei", L"Drei"}));
+  EXPECT_EQ(FavListProcessed(), 0);  // taken over only once the file holds them
+  ASSERT_TRUE(Status()->Save(path.c_str()));
+  EXPECT_EQ(FavListProcessed(), 1);
+  EXPECT_EQ(Xpath(host, "count(//WebBrowserStatus/WebLinkList/WebLink[@URL='https://drei.example/'])"), "1");
+
+  // The user deletes it; the old settings are not read again.
+  ASSERT_TRUE(Status()->RemoveFavourite(Status()->GetFavourites().Links()[1]));
+  ASSERT_TRUE(Status()->Save(path.c_str()));
+  ResetSingletons();
+  PumpCalls();
+  ASSERT_TRUE(Status()->Load(path.c_str()));
+  EXPECT_EQ(Urls(Status()->GetFavourites()), (std::vector<std::wstring>{L"https://file.example/"}));
+  CWebBrowserStatus::SetLegacyProfileReader(nullptr);
 }
