@@ -4,8 +4,10 @@
 // the internet (an empty route table), shows the offline page the build
 // laid out beside the program in the page's browser pane, with the status
 // line below, and keeps that choice at close (judged with xmllint); the
-// favourites file is read at start and written at close, a damaged one is
-// replaced by a sound one. The
+// earlier favourites' file is taken over into the browser's options file
+// written at close, a damaged options file is kept aside and replaced by a
+// sound one. A third run clicks "Favorit +" on a loopback page: the page
+// gets its node under "Favoriten", which a restart keeps. The
 // screen is judged from ImageMagick screenshots
 // (`build/screenshots/online-page-program.png`). A second run clicks the
 // offline page's link: offline it is stopped and the page stays; once the
@@ -22,6 +24,7 @@
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
+#include "platform/testing/Ocr.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/ScreenPicture.h"
 #include "platform/testing/Tool.h"
@@ -207,7 +210,11 @@ TEST(OnlineProgram, TheStartPageNodeShowsTheOfflinePageWithoutAConnection) {
   // The next start chooses "Startseite" of "Musik online entdecken", and
   // finds one favourite in the favourites file beside the state file.
   ASSERT_NO_FATAL_FAILURE(apptest::ChooseNode(home, "<OnlineHome"));
+  // The favourites' file of an earlier version, whose folder has no
+  // browser options file yet.
   const std::string favourites = fs::path(state).parent_path().string() + "/WebFavourites.xml";
+  const std::string options = fs::path(state).parent_path().string() + "/WebBrowserOptions.xml";
+  fs::remove(options);
   std::ofstream(favourites)
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"0\"><WebLinkList>"
          "<WebLink URL=\"https://lieblings.example/seite?a=1&amp;b=2\" Titel=\"Lieblingsseite\" "
@@ -260,20 +267,25 @@ TEST(OnlineProgram, TheStartPageNodeShowsTheOfflinePageWithoutAConnection) {
   // close; the script link was left out.
   const auto node = RunTool({"xmllint", "--xpath", "count(//Favorites/Favorites_01)", state});
   EXPECT_EQ(node.out.substr(0, 1), "1") << node.out << node.err;
-  EXPECT_EQ(RunTool({"xmllint", "--noout", favourites}).exitCode, 0);
-  const auto links = RunTool({"xmllint", "--xpath", "count(//WebLinkList/WebLink)", favourites});
+  // Both now stand in the browser's options file, which takes the earlier
+  // favourites' file over.
+  EXPECT_EQ(RunTool({"xmllint", "--noout", options}).exitCode, 0);
+  const auto links = RunTool({"xmllint", "--xpath", "count(//WebBrowserStatus/WebLinkList/WebLink)", options});
   EXPECT_EQ(links.out.substr(0, 1), "1") << links.out << links.err;
-  const auto url = RunTool({"xmllint", "--xpath", "string(//WebLink/@URL)", favourites});
+  const auto url = RunTool({"xmllint", "--xpath", "string(//WebBrowserStatus//WebLink/@URL)", options});
   EXPECT_EQ(url.out.substr(0, url.out.find_last_not_of('\n') + 1), "https://lieblings.example/seite?a=1&b=2")
       << url.err;
 
-  // A damaged favourites file is left aside: the program starts and ends as
-  // usual and writes a sound file at close.
-  std::ofstream(favourites, std::ios::trunc) << "<document><WebLinkList><WebLink URL=\"https://x";
+  // A damaged options file is left aside whole: the program starts and ends
+  // as usual and writes a sound file at close.
+  const std::string damaged = "<document><WebBrowserStatus><WebLinkList><WebLink URL=\"https://x";
+  std::ofstream(options, std::ios::trunc) << damaged;
   ASSERT_EQ(apptest::RunAndClose(apptest::StartProgram(environment), home), 0u);
-  EXPECT_EQ(RunTool({"xmllint", "--noout", favourites}).exitCode, 0);
-  const auto none = RunTool({"xmllint", "--xpath", "count(//WebLinkList/WebLink)", favourites});
+  EXPECT_EQ(RunTool({"xmllint", "--noout", options}).exitCode, 0);
+  const auto none = RunTool({"xmllint", "--xpath", "count(//WebLinkList/WebLink)", options});
   EXPECT_EQ(none.out.substr(0, 1), "0") << none.out << none.err;
+  std::ifstream aside(options + ".damaged", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>()), damaged);
 }
 
 TEST(OnlineProgram, TheOfflinePagesLinkStaysOfflineAndLoadsTheStartPageOnceOnline) {
@@ -337,4 +349,138 @@ TEST(OnlineProgram, TheOfflinePagesLinkStaysOfflineAndLoadsTheStartPageOnceOnlin
 
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(apptest::FinishProgram(process), 0u);
+}
+
+namespace {
+
+// The centre of the first word tesseract reads as `wanted` (case ignored)
+// in the part of the picture: tesseract's word boxes, scaled back.
+bool FindWord(const std::string& png, int x, int y, int width, int height, const std::string& wanted, int* cx,
+              int* cy) {
+  const std::string part = png + ".part.png";
+  const auto crop = RunTool({"convert", png, "-crop",
+                             std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                                 std::to_string(y),
+                             "+repage", "-colorspace", "Gray", "-negate", "-resize", "300%", part});
+  if (crop.exitCode != 0) return false;
+  const auto tsv = RunTool({"tesseract", part, "-", "-l", "deu", "--psm", "11", "tsv"});
+  if (tsv.exitCode != 0) return false;
+  std::string lower = wanted;
+  std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+  size_t start = 0;
+  while (start < tsv.out.size()) {
+    size_t end = tsv.out.find('\n', start);
+    if (end == std::string::npos) end = tsv.out.size();
+    std::vector<std::string> cells;
+    for (size_t at = start, tab; at <= end; at = tab + 1) {
+      tab = tsv.out.find('\t', at);
+      if (tab == std::string::npos || tab > end) tab = end;
+      cells.push_back(tsv.out.substr(at, tab - at));
+    }
+    start = end + 1;
+    if (cells.size() < 12) continue;
+    std::string word = cells[11];
+    std::transform(word.begin(), word.end(), word.begin(), ::tolower);
+    if (word.find(lower) == std::string::npos) continue;
+    *cx = x + (std::atoi(cells[6].c_str()) + std::atoi(cells[8].c_str()) / 2) / 3;
+    *cy = y + (std::atoi(cells[7].c_str()) + std::atoi(cells[9].c_str()) / 2) / 3;
+    return true;
+  }
+  return false;
+}
+
+// How often the navigator (the window's left part) shows `text`.
+int NavigatorShows(const sonvera::testing::XTopLevel& window, const std::string& png, const std::string& text) {
+  Picture picture;
+  if (!picture.Take(png)) return -1;
+  const sonvera::testing::OcrText read = sonvera::testing::ReadPictureText(png, window.x, window.y + 20, 230, 560);
+  if (!read.ok) return -1;
+  int count = 0;
+  for (size_t at = read.text.find(text); at != std::string::npos; at = read.text.find(text, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST(OnlineProgram, FavoritPlusPutsTheShownPageUnderFavoritenAndARestartKeepsIt) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v import && command -v convert && command -v xdotool && "
+                                    "command -v xmllint && command -v tesseract"}).exitCode);
+  using sonvera::inet::testing::LoopbackServer;
+  LoopbackServer site([](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    const std::string body = "<html><head><title>Wunschseite</title></head><body><h1>Start</h1></body></html>";
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  });
+  const std::string home = apptest::FreshHome("program-online-favourite");
+  const std::string routes = home + "/routes";
+  std::ofstream(routes) << "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+                           "eth0\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+  const std::wstring environment =
+      apptest::ProgramEnvironment(home, "OnlineFavouriteTest" + std::to_string(GetCurrentProcessId()),
+                                  {"SONVERA_ROUTE_FILE=" + routes, "SONVERA_ROUTE6_FILE=" + routes,
+                                   "SONVERA_AUDIO=null", "no_proxy=127.0.0.1", "NO_PROXY=127.0.0.1"});
+  ASSERT_EQ(apptest::RunAndClose(apptest::StartProgram(environment), home), 0u);
+  const std::string state = apptest::NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
+  ASSERT_NO_FATAL_FAILURE(apptest::ChooseNode(home, "<OnlineHome"));
+  const std::string page = site.Url("/wunsch.html");
+  ASSERT_NO_FATAL_FAILURE(SetOrAddUserIniValue(home, "ONLINE", "HOME_URL", page));
+  ASSERT_NO_FATAL_FAILURE(SetOrAddUserIniValue(home, "ONLINE", "HOME_NAME", "Start"));
+  const std::string options = fs::path(state).parent_path().string() + "/WebBrowserOptions.xml";
+
+  HANDLE process = apptest::StartProgram(environment);
+  sonvera::testing::XTopLevel window;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+  const std::string png = sonvera::testing::ScreenshotPath("online-favourite-page.png");
+  Area pane;
+  EXPECT_GE(WaitForPaneRows(window, png, [](int n) { return n >= 1 && n <= 2; }, &pane), 1) << "see " << png;
+  ASSERT_FALSE(site.Requests().empty()) << "the page was not loaded";
+  // The shown page is the current page: its title once in the navigator.
+  const std::string before = sonvera::testing::ScreenshotPath("online-favourite-before.png");
+  int shown = -1;
+  for (int i = 0; i < 20 && shown != 1; ++i, Sleep(300)) shown = NavigatorShows(window, before, "Wunschseite");
+  EXPECT_EQ(shown, 1) << "see " << before;
+
+  // "Favorit +" in the page's bar above the pane.
+  Picture picture;
+  ASSERT_TRUE(picture.Take(png));
+  int x = 0, y = 0;
+  ASSERT_TRUE(FindWord(png, pane.left, std::max(window.y, pane.top - 90), window.x + window.width - pane.left,
+                       std::min(90, pane.top - window.y), "Favorit", &x, &y))
+      << "no \"Favorit +\" above the pane; see " << png;
+  ClickAt(x, y);
+  const std::string after = sonvera::testing::ScreenshotPath("online-favourite-added.png");
+  for (int i = 0; i < 20 && shown != 2; ++i, Sleep(300)) shown = NavigatorShows(window, after, "Wunschseite");
+  EXPECT_EQ(shown, 2) << "no favourite node beside the current page; see " << after;
+  ClickAt(x, y);  // a second click adds nothing
+  Sleep(800);
+  EXPECT_EQ(NavigatorShows(window, after, "Wunschseite"), 2) << "see " << after;
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+
+  // Written at close: the favourite once, with the page's address and title.
+  EXPECT_EQ(RunTool({"xmllint", "--noout", options}).exitCode, 0);
+  const auto count = RunTool({"xmllint", "--xpath", "count(/document/WebBrowserStatus/WebLinkList/WebLink)", options});
+  EXPECT_EQ(count.out.substr(0, 1), "1") << count.out << count.err;
+  const auto url = RunTool({"xmllint", "--xpath", "string(/document/WebBrowserStatus/WebLinkList/WebLink/@URL)", options});
+  EXPECT_EQ(url.out.substr(0, url.out.find_last_not_of('\n') + 1), page) << url.err;
+  const auto title =
+      RunTool({"xmllint", "--xpath", "string(/document/WebBrowserStatus/WebLinkList/WebLink/@Titel)", options});
+  EXPECT_EQ(title.out.substr(0, title.out.find_last_not_of('\n') + 1), "Wunschseite") << title.err;
+
+  // The next start without a connection shows the offline page (no current
+  // page): the title left in the navigator is the favourite's node.
+  std::ofstream(routes, std::ios::trunc) << "";
+  process = apptest::StartProgram(environment);
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+  const std::string again = sonvera::testing::ScreenshotPath("online-favourite-restart.png");
+  EXPECT_GE(WaitForPaneRows(window, again, [](int n) { return n >= 5; }, &pane), 5) << "see " << again;
+  shown = -1;
+  for (int i = 0; i < 20 && shown != 1; ++i, Sleep(300)) shown = NavigatorShows(window, again, "Wunschseite");
+  EXPECT_EQ(shown, 1) << "the favourite's node is gone after the restart; see " << again;
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+  const auto kept = RunTool({"xmllint", "--xpath", "count(//Favorites/Favorites_01)", state});
+  EXPECT_EQ(kept.out.substr(0, 1), "1") << kept.out << kept.err;
 }
