@@ -671,12 +671,11 @@ void CZomraDownloadDlg::UpdateMediaInfo() {
   if (m_bQuiet) return;
   std::wstring text = LoadText(kStrNoSelection);
   const std::vector<CMVZomraMediaItem*> selected = SelectedMedia(false);
-  TZomraMediaRecord r{};
+  CPresavedDetailItem r;
   if (m_pSession != nullptr && !selected.empty() && GetDetails(selected.front()->GetMediaId(), r)) {
-    r.kind = selected.front()->GetKind();
     wchar_t buffer[512] = L"";
     const std::wstring size = ByteSize(r.fileSize);
-    switch (r.kind) {
+    switch (selected.front()->GetKind()) {
       case 1:
         std::swprintf(buffer, 512, Format(kStrPhotoInfo, size).c_str(), r.width, r.height);
         text = buffer;
@@ -697,26 +696,44 @@ void CZomraDownloadDlg::UpdateMediaInfo() {
   SetText(IDC_STC_TXT4, text);
 }
 
-bool CZomraDownloadDlg::GetDetails(int mediaId, TZomraMediaRecord& details) {
-  {
-    std::lock_guard<std::mutex> lock(m_detailsLock);
-    const auto it = m_details.find(mediaId);
-    if (it != m_details.end()) {
-      details = it->second;
-      return true;
-    }
-  }
-  if (m_pSession == nullptr) return false;
+void CZomraDownloadDlg::StoreDetails(const TZomraMediaRecord& record) {
+  CPresavedDetailItem item;
+  item.mediaId = record.mediaId;
+  item.fileSize = record.fileSize;
+  item.width = record.width;
+  item.height = record.height;
+  item.audioBitRate = record.audioBitRate;
+  item.frameRate = record.frameRate;
+  item.videoBitRate = record.videoBitRate;
+  std::lock_guard<std::mutex> lock(m_detailsLock);
+  m_details[item.mediaId] = item;
+}
+
+bool CZomraDownloadDlg::LookupDetails(int mediaId, CPresavedDetailItem& details) {
+  std::lock_guard<std::mutex> lock(m_detailsLock);
+  const auto it = m_details.find(mediaId);
+  if (it == m_details.end()) return false;
+  details = it->second;
+  return true;
+}
+
+void CZomraDownloadDlg::RemoveDetails(int mediaId) {
+  std::lock_guard<std::mutex> lock(m_detailsLock);
+  m_details.erase(mediaId);
+}
+
+bool CZomraDownloadDlg::GetDetails(int mediaId, CPresavedDetailItem& details) {
+  if (LookupDetails(mediaId, details)) return true;
   TZomraMediaRecord record{};
   record.size = sizeof(record);
   {
     std::lock_guard<std::recursive_mutex> lock(m_albumLock);
-    if (m_pSession->GetMediaDetails(mediaId, &record) < 0) return false;
+    if (m_pSession == nullptr || m_pSession->GetMediaDetails(mediaId, &record) < 0) return false;
   }
-  std::lock_guard<std::mutex> lock(m_detailsLock);
-  m_details[mediaId] = record;
-  details = record;
-  return true;
+  // The record names the medium it was asked for, whatever the library wrote.
+  record.mediaId = mediaId;
+  StoreDetails(record);
+  return LookupDetails(mediaId, details);
 }
 
 void CZomraDownloadDlg::UpdateStorageText() {
@@ -835,10 +852,7 @@ void CZomraDownloadDlg::DeleteMedia() {
       deleted.push_back(m);
     }
   }
-  {
-    std::lock_guard<std::mutex> lock(m_detailsLock);
-    for (CMVZomraMediaItem* m : deleted) m_details.erase(m->GetMediaId());
-  }
+  for (CMVZomraMediaItem* m : deleted) RemoveDetails(m->GetMediaId());
   m_bQuiet = true;
   for (CMVZomraMediaItem* m : deleted) m_pMediaList->DeleteItem(m, false);
   m_bQuiet = false;
@@ -1833,6 +1847,11 @@ void CZomraDownloadDlg::RebuildThumbnails() {
   if (m_pMediaList != nullptr && m_pMediaList->GetSafeHwnd() != nullptr) m_pMediaList->Invalidate();
 }
 
+bool CZomraDownloadDlg::IsWorkerIdle() {
+  std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+  return m_jobs.empty() && !m_bJobRunning;
+}
+
 void CZomraDownloadDlg::EnqueueJob(const CThumbnailJob& job) {
   for (const CThumbnailJob& queued : m_jobs)
     if (queued.folderId == job.folderId && queued.albumId == job.albumId && queued.mediaId == job.mediaId) return;
@@ -1843,11 +1862,20 @@ void CZomraDownloadDlg::EnqueueJob(const CThumbnailJob& job) {
 void CZomraDownloadDlg::RegisterMedium(const CMVZomraMediaItem& medium, int folderId, int albumId,
                                        const std::wstring& localFolder) {
   const int mediaId = medium.GetMediaId();
-  // Audio has no thumbnail; a thumbnail on disk is not fetched again.
-  if (medium.GetKind() == 2 || HasThumbnail(folderId, albumId, mediaId)) return;
+  // Audio has no thumbnail; a thumbnail on disk is not fetched again: the
+  // worker fetches only the medium's details (once per medium).
+  CThumbnailJob details;
+  details.albumId = albumId;
+  details.mediaId = mediaId;
+  details.generation = m_nGeneration;
+  if (medium.GetKind() == 2 || HasThumbnail(folderId, albumId, mediaId)) {
+    if (!HasCachedDetails(mediaId)) EnqueueJob(details);
+    return;
+  }
   const std::wstring path = localFolder + L"\\" + ThumbnailName(folderId, albumId, mediaId);
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     SetThumbnail(folderId, albumId, mediaId, path);
+    if (!HasCachedDetails(mediaId)) EnqueueJob(details);
     return;
   }
   SetThumbnail(folderId, albumId, mediaId, L"");
@@ -1884,9 +1912,11 @@ void CZomraDownloadDlg::ThumbnailWorker() {
     const CThumbnailJob job = *next;
     m_jobs.erase(next);
     if (job.generation != m_nGeneration || job.mediaId == 0 || m_pSession == nullptr) continue;
+    m_bJobRunning = true;
     lock.unlock();
     ProcessJob(job);
     lock.lock();
+    m_bJobRunning = false;
     ++m_nThumbDone;
     const int percent = m_nThumbTotal == 0 ? 100 : std::min(100, m_nThumbDone * 100 / m_nThumbTotal);
     const WPARAM counter = (static_cast<WPARAM>(m_jobs.size()) << 16) | static_cast<WPARAM>(percent);
@@ -1895,7 +1925,30 @@ void CZomraDownloadDlg::ThumbnailWorker() {
 }
 
 void CZomraDownloadDlg::ProcessJob(const CThumbnailJob& job) {
+  // The medium's details first, so that choosing it asks the library
+  // nothing on the GUI thread.
   IOvZomra_Session* session = nullptr;
+  CPresavedDetailItem cached;
+  if (!LookupDetails(job.mediaId, cached)) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+      session = m_pSession;
+      if (session == nullptr) return;
+      session->AddRef();
+    }
+    // As for the thumbnail: the library serialises its own calls, and the
+    // album lock is not held while it waits for the service.
+    TZomraMediaRecord record{};
+    record.size = sizeof(record);
+    const HRESULT got = session->GetMediaDetails(job.mediaId, &record);
+    session->Release();
+    session = nullptr;
+    record.mediaId = job.mediaId;
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    // Not for the media of an account signed out meanwhile.
+    if (got >= 0 && job.generation == m_nGeneration) StoreDetails(record);
+  }
+  if (job.targetFolder.empty()) return;
   {
     std::lock_guard<std::recursive_mutex> lock(m_albumLock);
     session = m_pSession;

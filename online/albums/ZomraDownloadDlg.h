@@ -224,6 +224,8 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // %d Medien" (off) and the percent. The toggle's check shows the setting.
   void UpdateThumbnailCounter(WPARAM value);
   WPARAM ThumbnailCounter() const { return m_nThumbCounter; }
+  // No job queued and none under way (tests).
+  bool IsWorkerIdle();
   // The tree's commands: a new folder (name and description asked), the
   // focused folder or album renamed or deleted with its content.
   void NewFolder();
@@ -265,11 +267,27 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   CMVZomraTreeItem* FocusedTreeItem() const;
   std::vector<CMVZomraMediaItem*> SelectedMedia(bool all) const;
   void SetText(UINT id, const std::wstring& text);
+  // One entry of the details cache: what the medium information shows.
+  struct CPresavedDetailItem {
+    int mediaId = 0;
+    int64_t fileSize = 0;
+    int width = 0, height = 0;
+    int audioBitRate = 0;
+    int frameRate = 0, videoBitRate = 0;
+  };
+  // The details cache, each under the details lock: a record's details
+  // kept (replacing those of the same medium), found, and dropped.
+  void StoreDetails(const TZomraMediaRecord& record);
+  bool LookupDetails(int mediaId, CPresavedDetailItem& details);
+  void RemoveDetails(int mediaId);
   // A medium's details from the cache, else from the library (then kept).
-  bool GetDetails(int mediaId, TZomraMediaRecord& details);
+  bool GetDetails(int mediaId, CPresavedDetailItem& details);
+  // The cache's details without asking the library (tests).
+  bool HasCachedDetails(int mediaId) { CPresavedDetailItem d; return LookupDetails(mediaId, d); }
 
-  // One job of the thumbnail worker; folder id -1 and no target folder
-  // for a medium whose thumbnail is on disk already.
+  // One job of the thumbnail worker: the medium's details are fetched into
+  // the cache first; folder id -1 and no target folder for a medium whose
+  // thumbnail is on disk already or that has none (details only).
   struct CThumbnailJob {
     std::wstring targetFolder;
     int folderId = -1, albumId = -1, mediaId = -1;
@@ -309,7 +327,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   std::recursive_mutex m_albumLock;
   // The details cache, by media id.
   std::mutex m_detailsLock;
-  std::map<int, TZomraMediaRecord> m_details;
+  std::map<int, CPresavedDetailItem> m_details;
   CZomraTreeList* m_pTreeList = nullptr;
   CZomraMediaList* m_pMediaList = nullptr;
   CMVZomraTreeItem* m_pListedAlbum = nullptr;  // compared only
@@ -331,6 +349,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // The thumbnail worker's queue and results, the thumbnail list; a new
   // generation drops the jobs of the previous account.
   std::deque<CThumbnailJob> m_jobs;
+  bool m_bJobRunning = false;  // the worker is on a job taken from m_jobs
   std::vector<CThumbnailJob> m_results;
   std::vector<CZomraNavigateFile> m_thumbnails;
   std::condition_variable_any m_work;

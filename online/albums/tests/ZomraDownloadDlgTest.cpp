@@ -101,7 +101,7 @@ TEST_F(AlbumManager, SignsInListsDownloadsAndDeletes) {
   CZomraDownloadDlg& dialog = *owned;
   dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));
   bool signedIn = false;
-  int folders = 0, listed = 0, left = -1, detailRequests = -1, detailRequestsAgain = -2;
+  int folders = 0, listed = 0, left = -1, prefetched = -1, detailRequests = -1, detailRequestsAgain = -2;
   std::wstring info;
   main.Script({[&](HWND box) {
     signedIn = dialog.IsSignedIn();
@@ -116,6 +116,9 @@ TEST_F(AlbumManager, SignsInListsDownloadsAndDeletes) {
     tree->SetCurrentItem(rome);
     dialog.ListSelectedAlbum();
     listed = CountItems(dialog.MediaList());
+    // The worker fetches every medium's details in the background.
+    PumpUntil([&] { return dialog.IsWorkerIdle(); });
+    prefetched = service.DetailRequests();
     dialog.DownloadMedia(true);
     // One medium selected: its information, then its deletion.
     CZomraMediaList* media = dialog.MediaList();
@@ -139,7 +142,8 @@ TEST_F(AlbumManager, SignsInListsDownloadsAndDeletes) {
   EXPECT_EQ(2, folders);
   EXPECT_EQ(3, listed);
   EXPECT_EQ(std::wstring(L"Dateigr\u00f6\u00dfe: 20 KB, Aufl\u00f6sung: 640 x 480"), info);
-  EXPECT_EQ(1, detailRequests);
+  EXPECT_EQ(3, prefetched) << "each medium's details once, before it is chosen";
+  EXPECT_EQ(prefetched, detailRequests) << "choosing a medium asked the library on the GUI thread";
   EXPECT_EQ(detailRequests, detailRequestsAgain) << "the details were asked for again";
   for (size_t i = 0; i < photos.size(); ++i) {
     const std::string served = target + "/served" + std::to_string(i);
@@ -551,10 +555,10 @@ TEST_F(AlbumManager, TheThumbnailToggleSwitchesTheSettingAndTheCounterCountsTheJ
     main.Script({[&](HWND box) {
       ASSERT_TRUE(Visible(box, CZomraDownloadDlg::IDC_BTN_THUMB_TOGGLE));
       ListAlbum(dialog, L"Rom");
-      PumpUntil([&] { return dialog.ThumbnailCounter() == 100; });
+      PumpUntil([&] { return dialog.IsWorkerIdle() && dialog.ThumbnailCounter() == 100; });
       // Another album listed, so that Rom is listed anew below.
       ListAlbum(dialog, L"a\\..\\b");
-      PumpUntil([&] { return dialog.ThumbnailCounter() == 100; });
+      PumpUntil([&] { return dialog.IsWorkerIdle() && dialog.ThumbnailCounter() == 100; });
       counterWhileOff = dialog.ThumbnailCounter();
       fetchedWhileOff = service.ThumbnailRequests();
       checkedWhileOff = ::IsDlgButtonChecked(box, CZomraDownloadDlg::IDC_BTN_THUMB_TOGGLE) == BST_CHECKED;
