@@ -22,7 +22,7 @@ target_link_libraries(navigation_online_fuzz PRIVATE online_links views appgui s
 target_compile_options(navigation_online_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                        -fno-omit-frame-pointer)
 target_link_options(navigation_online_fuzz PRIVATE -fsanitize=address,undefined)
-foreach(online_fuzz_case "LinkList;list;20000" "Section;nodes;20000" "BrowserPane;pane;20000" "TourLinks;tour;200000")
+foreach(online_fuzz_case "LinkList;list;20000" "Section;nodes;20000" "BrowserPane;pane;20000" "TourLinks;tour;200000" "OptionsFile;options;10000")
   list(GET online_fuzz_case 0 online_fuzz_name)
   list(GET online_fuzz_case 1 online_fuzz_mode)
   list(GET online_fuzz_case 2 online_fuzz_iterations)

@@ -13,7 +13,9 @@
 // from a web page: a command only from the local page, and only as a
 // "cmd." link or a name in the page's own folder; a web address only for
 // http and https.
-// Run as `navigation_online_fuzz list|nodes|pane|tour [iterations] [seed]`;
+// "options": the browser options file mutated, loaded, saved and loaded
+// again: web addresses only, the history bounded, the same lists back.
+// Run as `navigation_online_fuzz list|nodes|pane|tour|options [iterations] [seed]`;
 // exits non-zero on a broken invariant (a sanitizer report ends the run by
 // itself).
 
@@ -22,8 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -38,6 +42,7 @@
 #include "platform/shdocvw/ShDocVw.h"
 #include "config/ProgramPath.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/com/Ole.h"
 #include "platform/mfc/AfxWin.h"
 
@@ -217,6 +222,71 @@ int FuzzNodes(long iterations, std::mt19937& rng) {
   return rc;
 }
 
+const std::string kOptionsSeed =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><document versionMajor=\"1\" versionMinor=\"0\">"
+    "<WebBrowserStatus><WebLinkList>"
+    "<WebLink URL=\"https://a.example/x?y=1&amp;z=2\" Titel=\"Eins\" Guid=\"0f8fad5b-d9cb-469f-a165-70867728950e\" "
+    "DownloadLocation=\"\" MimeType=\"\"/><WebLink URL=\"javascript:alert(1)\" Titel=\"js\"/>"
+    "</WebLinkList></WebBrowserStatus><WebBrowserHistory><WebLinkList>"
+    "<WebLink URL=\"http://h1.example/\"/><WebLink URL=\"http://h2.example/\"/><WebLink URL=\"http://h3.example/\"/>"
+    "<WebLink URL=\"http://h4.example/\"/><WebLink URL=\"http://h5.example/\"/><WebLink URL=\"http://h6.example/\"/>"
+    "<WebLink URL=\"http://h7.example/\"/><WebLink URL=\"http://h8.example/\"/><WebLink URL=\"http://h9.example/\"/>"
+    "<WebLink URL=\"http://h10.example/\"/><WebLink URL=\"http://h11.example/\"/><WebLink URL=\"file:///etc/passwd\"/>"
+    "</WebLinkList></WebBrowserHistory></document>";
+
+std::vector<std::wstring> UrlsOf(const CWebBrowserLinkList& list) {
+  std::vector<std::wstring> out;
+  for (const CWebBrowserLink& l : list.Links()) out.push_back(static_cast<LPCWSTR>(l.GetURL()));
+  return out;
+}
+
+// The browser options file: what any text loads holds web addresses only
+// and a bounded history, and what is saved loads again to the same lists.
+int FuzzOptions(long iterations, std::mt19937& rng) {
+  const char* home = std::getenv("HOME");
+  const std::string folder = std::string(home != nullptr ? home : "/tmp") + "/options-fuzz";
+  std::filesystem::create_directories(folder);
+  const std::string host = folder + "/WebBrowserOptions.xml";
+  const std::wstring path = sonvera::win32::HostToMappedPath(host);
+  CWebBrowserStatus* status = CWebBrowserStatus::GetInstance();
+  std::string current = kOptionsSeed;
+  int rc = 0;
+  for (long i = 0; i < iterations && rc == 0; ++i) {
+    const std::string text = Mutate(rng() % 4 == 0 ? kOptionsSeed : current, rng, kAlphabet);
+    if (text.size() < 64 * 1024) current = text;
+    std::remove((host + ".damaged").c_str());
+    if (FILE* f = std::fopen(host.c_str(), "wb")) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    status->Load(path.c_str());
+    for (const CWebBrowserLinkList* list : {&status->GetFavourites(), &status->GetHistory()})
+      for (const CWebBrowserLink& link : list->Links())
+        if (!weblink::IsWebUrl(link.GetURL())) {
+          std::fprintf(stderr, "iteration %ld: a link that is no web address was loaded\n", i);
+          rc = 1;
+        }
+    if (status->GetHistory().Links().size() > CWebBrowserStatus::kHistoryLimit) {
+      std::fprintf(stderr, "iteration %ld: %zu history entries\n", i, status->GetHistory().Links().size());
+      rc = 1;
+    }
+    const std::vector<std::wstring> favourites = UrlsOf(status->GetFavourites());
+    const std::vector<std::wstring> history = UrlsOf(status->GetHistory());
+    if (rc == 0 && !status->Save(path.c_str())) {
+      std::fprintf(stderr, "iteration %ld: the options could not be saved\n", i);
+      rc = 1;
+    }
+    if (rc == 0 && (!status->Load(path.c_str()) || UrlsOf(status->GetFavourites()) != favourites ||
+                    UrlsOf(status->GetHistory()) != history)) {
+      std::fprintf(stderr, "iteration %ld: the saved options do not load to the same lists\n", i);
+      rc = 1;
+    }
+  }
+  status->OnApplicationClosing();
+  if (rc == 0) std::printf("options: %ld options files loaded and saved\n", iterations);
+  return rc;
+}
+
 // One address through the browser's rules; non-zero on a broken invariant.
 int CheckAddress(const std::wstring& address, const std::wstring&) {
   std::string host;
@@ -339,7 +409,7 @@ int FuzzTour(long iterations, std::mt19937& rng) {
 int main(int argc, char** argv) {
   setenv("SONVERA_HEADLESS", "1", 0);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s list|nodes|pane|tour [iterations] [seed]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s list|nodes|pane|tour|options [iterations] [seed]\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -350,6 +420,7 @@ int main(int argc, char** argv) {
   if (mode == "nodes") return FuzzNodes(iterations, rng);
   if (mode == "pane") return FuzzPane(iterations, rng);
   if (mode == "tour") return FuzzTour(iterations, rng);
+  if (mode == "options") return FuzzOptions(iterations, rng);
   std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
   return 2;
 }
