@@ -131,9 +131,12 @@ void LoadBrowserOptions() {
   const bool existed = ::GetFileAttributesW(options.c_str()) != INVALID_FILE_ATTRIBUTES;
   CWebBrowserStatus* status = CWebBrowserStatus::GetInstance();
   status->Load(options.c_str());
-  if (!existed)
-    if (const std::wstring old = UserConfigFile(kOldFavouritesFileName); !old.empty())
-      if (::GetFileAttributesW(old.c_str()) != INVALID_FILE_ATTRIBUTES) status->LoadFavourites(old.c_str());
+  if (existed) return;
+  // Added to what the load gave (the old settings' favourites), each address once.
+  CWebBrowserLinkList earlier;
+  if (const std::wstring old = UserConfigFile(kOldFavouritesFileName); !old.empty())
+    if (::GetFileAttributesW(old.c_str()) != INVALID_FILE_ATTRIBUTES && weblink::LoadLinkListFile(old.c_str(), earlier))
+      for (const CWebBrowserLink& link : earlier.Links()) status->AddFavourite(link);
 }
 // The station lists live in the user's configuration folder; the first
 // page that shows them reads the file (when there is one).
