@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <iterator>
 #include <set>
+#include <unordered_map>
 
 #include "appgui/ConnectionOptions.h"
 #include "appgui/SerializerDocument.h"
@@ -226,9 +227,14 @@ GUID CStationManager::NewGuid() {
 
 CStationManager::CStationManager()
     : m_stations(std::make_unique<CRadioDefFolder>(nullptr)),
+      m_tree(std::make_unique<CRadioDefFolder>(m_stations.get())),
       m_lastVisited(std::make_unique<CLimitedStationsFolder>(m_stations.get(), 10)),
       m_mostVisited(std::make_unique<CLimitedStationsFolder>(m_stations.get(), 10)) {
-  EnsureFavourites(m_entries);
+  m_tree->guid = GUID{};
+  m_tree->name.clear();
+  std::vector<CRadioDef> fixed;
+  EnsureFavourites(fixed);
+  SetRows(fixed);
   m_lastVisited->guid = kLastVisited;
   m_lastVisited->name = kLastVisitedTitle;
   m_lastVisited->pinFlag = 100;
@@ -250,6 +256,7 @@ CStationManager::~CStationManager() {
   // The links go before the stations they refer to.
   m_lastVisited.reset();
   m_mostVisited.reset();
+  m_tree.reset();
   m_stations.reset();
 }
 
@@ -488,10 +495,9 @@ bool CStationManager::LoadStationListXml(const std::string& xml, bool notify) {
   if (!ParseInto(xml, entries, main, sub)) return false;
   {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_entries = std::move(entries);
+    SetRows(entries);
     m_main = main;
     m_sub = sub;
-    SyncStore();
   }
   if (notify) Notify([](IStationManager* l) { l->OnStationListLoaded(); });
   return true;
@@ -555,9 +561,7 @@ bool CStationManager::LoadStationList(const std::wstring& path, bool notify) {
   return true;
 }
 
-bool CStationManager::HasEntry(const GUID& guid) {
-  return std::any_of(m_entries.begin(), m_entries.end(), [&](const CRadioDef& e) { return SameGuid(e.guid, guid); });
-}
+bool CStationManager::HasEntry(const GUID& guid) { return !IsNullGuid(guid) && Node(guid) != nullptr; }
 
 bool CStationManager::AddStationList(const std::wstring& path, bool stationFile) {
   CSerializerDocument document;
@@ -570,8 +574,7 @@ bool CStationManager::AddStationList(const std::wstring& path, bool stationFile)
   {
     std::lock_guard<std::mutex> hold(m_lock);
     for (const CRadioDef& entry : entries)
-      if (!HasEntry(entry.guid) && (IsNullGuid(entry.parent) || HasEntry(entry.parent))) m_entries.push_back(entry);
-    SyncStore();
+      if (!HasEntry(entry.guid)) InsertRow(entry);
   }
   Notify([](IStationManager* l) { l->OnStationListChanged(); });
   return true;
@@ -583,8 +586,9 @@ std::string CStationManager::GetXml() {
   document.versionMajor = m_main;
   document.versionMinor = m_sub;
   if (!document.CreateDocument()) return {};
-  WriteChildren(*document.document, document.root, GUID{}, m_entries);
-  WriteSongScan(*document.document, document.root, m_entries);
+  const std::vector<CRadioDef> entries = Rows();
+  WriteChildren(*document.document, document.root, GUID{}, entries);
+  WriteSongScan(*document.document, document.root, entries);
   return document.GetXml();
 }
 
@@ -596,8 +600,9 @@ bool CStationManager::SaveStationList(const std::wstring& path, bool notify) {
     document.versionMajor = m_main;
     document.versionMinor = m_sub;
     if (!document.CreateDocument()) return false;
-    WriteChildren(*document.document, document.root, GUID{}, m_entries);
-    WriteSongScan(*document.document, document.root, m_entries);
+    const std::vector<CRadioDef> entries = Rows();
+    WriteChildren(*document.document, document.root, GUID{}, entries);
+    WriteSongScan(*document.document, document.root, entries);
   }
   return !path.empty() && document.Save(path.c_str(), IsStationFileName(path));
 }
@@ -605,12 +610,13 @@ bool CStationManager::SaveStationList(const std::wstring& path, bool notify) {
 std::vector<CRadioDef> CStationManager::GetEntries(const GUID& folder) {
   std::lock_guard<std::mutex> hold(m_lock);
   std::vector<CRadioDef> folders, stations;
-  for (const CRadioDef& entry : m_entries) {
-    if (!SameGuid(entry.parent, folder)) continue;
-    // The song scan's genres are no part of the browsed lists.
-    if (SameGuid(entry.guid, kSongScan)) continue;
-    (entry.kind == CRadioDef::eKindFolder ? folders : stations).push_back(entry);
-  }
+  if (auto* shown = dynamic_cast<CRadioDefFolder*>(Node(folder)))
+    for (CRadioDef* child : shown->GetChildren()) {
+      // The song scan's genres are no part of the browsed lists.
+      if (SameGuid(child->guid, kSongScan)) continue;
+      const CRadioDef entry = RowOfNode(*child, folder);
+      (entry.kind == CRadioDef::eKindFolder ? folders : stations).push_back(entry);
+    }
   if (IsNullGuid(folder)) {
     // The recently and most played stations follow the favourites while
     // they hold any.
@@ -634,9 +640,9 @@ std::vector<CRadioDef> CStationManager::GetEntries(const GUID& folder) {
 
 bool CStationManager::FindEntry(const GUID& guid, CRadioDef* out) {
   std::lock_guard<std::mutex> hold(m_lock);
-  for (const CRadioDef& entry : m_entries) {
-    if (!SameGuid(entry.guid, guid)) continue;
-    if (out != nullptr) *out = entry;
+  if (CRadioDef* node = IsNullGuid(guid) ? nullptr : Node(guid)) {
+    const CRadioDef* parent = node->GetParent();
+    if (out != nullptr) *out = RowOfNode(*node, parent != nullptr ? parent->guid : GUID{});
     return true;
   }
   CRadioDef row;
@@ -651,56 +657,63 @@ std::vector<std::wstring> CStationManager::GetFolderPath(const GUID& folder) {
   std::lock_guard<std::mutex> hold(m_lock);
   if (SameGuid(folder, kLastVisited)) return {kLastVisitedTitle};
   if (SameGuid(folder, kMostVisited)) return {kMostVisitedTitle};
-  // Bounded by the entry count, so a damaged parent chain cannot loop.
-  for (size_t step = 0; step <= m_entries.size() && !IsNullGuid(current); ++step) {
-    auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                           [&](const CRadioDef& e) { return SameGuid(e.guid, current); });
-    if (it == m_entries.end()) break;
-    if (!it->name.empty()) names.insert(names.begin(), it->name);
-    current = it->parent;
-  }
+  (void)current;
+  for (CRadioDef* node = IsNullGuid(folder) ? nullptr : Node(folder); node != nullptr && node != m_tree.get();
+       node = node->GetParent())
+    if (!node->name.empty()) names.insert(names.begin(), node->name);
   return names;
 }
 
 bool CStationManager::IsInFavourites(const GUID& guid) {
-  GUID current = guid;
   std::lock_guard<std::mutex> hold(m_lock);
-  for (size_t step = 0; step <= m_entries.size() && !IsNullGuid(current); ++step) {
-    if (SameGuid(current, kFavourites)) return true;
-    auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                           [&](const CRadioDef& e) { return SameGuid(e.guid, current); });
-    if (it == m_entries.end()) break;
-    current = it->parent;
-  }
+  for (CRadioDef* node = IsNullGuid(guid) ? nullptr : Node(guid); node != nullptr && node != m_tree.get();
+       node = node->GetParent())
+    if (SameGuid(node->guid, kFavourites)) return true;
   return false;
 }
+
+namespace {
+
+// Whether each row lies in the favourites (rows as Rows gives them: each
+// folder before its contents).
+std::vector<bool> FavouritesMarks(const std::vector<CRadioDef>& rows) {
+  std::set<std::wstring> inside{RadioGuidText(kFavourites)};
+  std::vector<bool> marks;
+  marks.reserve(rows.size());
+  for (const CRadioDef& row : rows) {
+    const bool in = inside.count(RadioGuidText(row.parent)) != 0;
+    if (in && row.kind == CRadioDef::eKindFolder) inside.insert(RadioGuidText(row.guid));
+    marks.push_back(in || SameGuid(row.guid, kFavourites));
+  }
+  return marks;
+}
+
+}  // namespace
 
 bool CStationManager::FindStation(const std::wstring& name, const GUID& guid, CRadioDef* out) {
   CRadioDef found;
   bool have = false;
+  std::vector<CRadioDef> all;
   {
     std::lock_guard<std::mutex> hold(m_lock);
-    auto matches = [&](const CRadioDef& e) {
-      return e.kind != CRadioDef::eKindFolder && SameGuid(e.guid, guid) && (name.empty() || e.name == name);
-    };
-    for (const CRadioDef& entry : m_entries)
-      if (matches(entry)) {
-        found = entry;
+    if (CRadioDef* node = IsNullGuid(guid) ? nullptr : Node(guid)) {
+      const CRadioDef* parent = node->GetParent();
+      const CRadioDef row = RowOfNode(*node, parent != nullptr ? parent->guid : GUID{});
+      if (row.kind != CRadioDef::eKindFolder && (name.empty() || row.name == name)) {
+        found = row;
         have = true;
-        break;
       }
+    }
+    if (!have && !name.empty()) all = Rows();
   }
   if (!have) {
     // By name alone: the favourites first, then the global list.
+    const std::vector<bool> favourites = FavouritesMarks(all);
     for (int pass = 0; pass < 2 && !have && !name.empty(); ++pass) {
-      std::vector<CRadioDef> all;
-      {
-        std::lock_guard<std::mutex> hold(m_lock);
-        all = m_entries;
-      }
-      for (const CRadioDef& entry : all) {
+      for (size_t at = 0; at < all.size(); ++at) {
+        const CRadioDef& entry = all[at];
         if (entry.kind == CRadioDef::eKindFolder || entry.name != name) continue;
-        if ((pass == 0) != IsInFavourites(entry.guid)) continue;
+        if ((pass == 0) != favourites[at]) continue;
         found = entry;
         have = true;
         break;
@@ -716,11 +729,13 @@ bool CStationManager::SearchStation(const std::wstring& text, CRadioDef* out) {
   std::vector<CRadioDef> all;
   {
     std::lock_guard<std::mutex> hold(m_lock);
-    all = m_entries;
+    all = Rows();
   }
+  const std::vector<bool> favourites = FavouritesMarks(all);
   for (int pass = 0; pass < 2; ++pass) {
-    for (const CRadioDef& entry : all) {
-      if (entry.kind == CRadioDef::eKindFolder || (pass == 0) != IsInFavourites(entry.guid)) continue;
+    for (size_t at = 0; at < all.size(); ++at) {
+      const CRadioDef& entry = all[at];
+      if (entry.kind == CRadioDef::eKindFolder || (pass == 0) != favourites[at]) continue;
       if (Lower(entry.name).find(wanted) == std::wstring::npos) continue;
       if (out != nullptr) *out = entry;
       return true;
@@ -735,9 +750,8 @@ bool CStationManager::AddEntry(CRadioDef entry) {
     std::lock_guard<std::mutex> hold(m_lock);
     if (HasEntry(entry.guid)) return false;
     if (!IsNullGuid(entry.parent)) {
-      auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                             [&](const CRadioDef& e) { return SameGuid(e.guid, entry.parent); });
-      if (it == m_entries.end() || it->kind != CRadioDef::eKindFolder) return false;
+      CRadioDef* folder = Node(entry.parent);
+      if (folder == nullptr || !folder->IsFolder()) return false;
     }
     // A link made from a row of the recently or most played stations
     // refers to that row's station.
@@ -745,8 +759,60 @@ bool CStationManager::AddEntry(CRadioDef entry) {
       CRadioDef row;
       if (LastVisitedRow(entry.link, &row) && !IsNullGuid(row.link)) entry.link = row.link;
     }
-    m_entries.push_back(entry);
-    SyncStore();
+    if (!InsertRow(entry)) return false;
+  }
+  Notify([](IStationManager* l) { l->OnStationListChanged(); });
+  return true;
+}
+
+bool CStationManager::ReplaceEntry(const CRadioDef& entry, bool notify) {
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    CRadioDef* node = IsNullGuid(entry.guid) ? nullptr : Node(entry.guid);
+    if (node == nullptr) return false;
+    CRadioDef* target = node;
+    if (auto* link = dynamic_cast<CVirtRadioDef*>(node))
+      if (link->GetTarget() != nullptr) target = link->GetTarget();
+    if (node->IsFolder()) {
+      node->name = entry.name;
+      node->webPage = entry.webPage;
+    } else {
+      // The station takes every value; what makes it this entry stays.
+      const GUID guid = target->guid;
+      CRadioDef* owner = target->parentFolder;
+      *target = entry;
+      target->guid = guid;
+      target->parent = GUID{};
+      target->link = GUID{};
+      target->parentFolder = owner;
+      if (target != node) {
+        // The link's own values follow, for the day its station goes.
+        const GUID own = node->guid;
+        CRadioDef* folder = node->parentFolder;
+        *node = *target;
+        node->guid = own;
+        node->parentFolder = folder;
+      }
+    }
+  }
+  if (notify) Notify([](IStationManager* l) { l->OnStationListChanged(); });
+  return true;
+}
+
+bool CStationManager::MoveEntry(const GUID& guid, const GUID& folder) {
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (IsNullGuid(guid) || SameGuid(guid, kFavourites) || SameGuid(guid, kSongScan)) return false;
+    CRadioDef* node = Node(guid);
+    auto* into = dynamic_cast<CRadioDefFolder*>(Node(folder));
+    if (node == nullptr || into == nullptr) return false;
+    // Not into itself nor below itself.
+    for (CRadioDef* up = into; up != nullptr; up = up->GetParent())
+      if (up == node) return false;
+    auto* from = dynamic_cast<CRadioDefFolder*>(node->GetParent());
+    if (from == into) return true;
+    if (from != nullptr) from->Remove(node);
+    into->AddTail(node);
   }
   Notify([](IStationManager* l) { l->OnStationListChanged(); });
   return true;
@@ -756,20 +822,9 @@ int CStationManager::DeleteEntries(const std::vector<GUID>& guids) {
   int deleted = 0;
   {
     std::lock_guard<std::mutex> hold(m_lock);
-    std::vector<GUID> pending;
-    for (const GUID& g : guids)
-      if (!SameGuid(g, kFavourites) && !SameGuid(g, kSongScan)) pending.push_back(g);
     // Folders go with everything inside them.
-    while (!pending.empty()) {
-      const GUID g = pending.back();
-      pending.pop_back();
-      auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CRadioDef& e) { return SameGuid(e.guid, g); });
-      if (it == m_entries.end()) continue;
-      m_entries.erase(it);
-      ++deleted;
-      for (const CRadioDef& e : m_entries)
-        if (SameGuid(e.parent, g)) pending.push_back(e.guid);
-    }
+    for (const GUID& g : guids)
+      if (!IsNullGuid(g) && !SameGuid(g, kFavourites) && !SameGuid(g, kSongScan)) deleted += DestroyNode(Node(g));
     // Rows of the recently and most played stations are links: deleting
     // one takes it out of its folder, the station stays.
     for (const GUID& g : guids)
@@ -780,7 +835,6 @@ int CStationManager::DeleteEntries(const std::vector<GUID>& guids) {
         delete link;
         ++deleted;
       }
-    SyncStore();
   }
   if (deleted > 0) Notify([](IStationManager* l) { l->OnStationListChanged(); });
   return deleted;
@@ -839,19 +893,20 @@ void CStationManager::RunUpdate() {
       // The user's favourites stay as they were.
       {
         std::lock_guard<std::mutex> hold(m_lock);
+        const std::vector<CRadioDef> rows = Rows();
         std::vector<CRadioDef> kept;
-        for (const CRadioDef& e : m_entries) {
+        for (const CRadioDef& e : rows) {
           if (SameGuid(e.guid, kFavourites)) continue;
           GUID current = e.parent;
           bool inFavourites = false;
-          for (size_t step = 0; step <= m_entries.size() && !IsNullGuid(current); ++step) {
+          for (size_t step = 0; step <= rows.size() && !IsNullGuid(current); ++step) {
             if (SameGuid(current, kFavourites)) {
               inFavourites = true;
               break;
             }
-            auto it = std::find_if(m_entries.begin(), m_entries.end(),
+            auto it = std::find_if(rows.begin(), rows.end(),
                                    [&](const CRadioDef& x) { return SameGuid(x.guid, current); });
-            if (it == m_entries.end()) break;
+            if (it == rows.end()) break;
             current = it->parent;
           }
           if (inFavourites) kept.push_back(e);
@@ -864,10 +919,9 @@ void CStationManager::RunUpdate() {
         for (const CRadioDef& e : kept)
           if (std::none_of(entries.begin(), entries.end(), [&](const CRadioDef& x) { return SameGuid(x.guid, e.guid); }))
             entries.push_back(e);
-        m_entries = std::move(entries);
+        SetRows(entries);
         m_main = main;
         m_sub = sub;
-        SyncStore();
       }
       const std::wstring path = GetListFilePath();
       if (!path.empty()) SaveStationList(path, false);
@@ -1024,6 +1078,10 @@ bool IsPlainStation(const CRadioDef& entry) {
          CStationManager::IsNullGuid(entry.link);
 }
 
+bool HasRow(const std::vector<CRadioDef>& rows, const GUID& guid) {
+  return std::any_of(rows.begin(), rows.end(), [&](const CRadioDef& e) { return SameGuid(e.guid, guid); });
+}
+
 }  // namespace
 
 const GUID& CStationManager::LastVisitedFolder() { return kLastVisited; }
@@ -1032,39 +1090,182 @@ CRadioDefFolder* CStationManager::GetStations() { return m_stations.get(); }
 CLimitedStationsFolder* CStationManager::GetLastVisited() { return m_lastVisited.get(); }
 CLimitedStationsFolder* CStationManager::GetMostVisited() { return m_mostVisited.get(); }
 
-void CStationManager::SyncStore() {
-  std::set<std::wstring> present;
-  for (const CRadioDef& entry : m_entries) {
-    if (!IsPlainStation(entry)) continue;
-    const std::wstring key = RadioGuidText(entry.guid);
-    if (!present.insert(key).second) continue;
-    CRadioDef* station = m_stations->FindByGuid(entry.guid, false);
+CRadioDefFolder* CStationManager::GetDirectories() { return m_tree.get(); }
+
+CRadioDef* CStationManager::Node(const GUID& guid) {
+  if (IsNullGuid(guid)) return m_tree.get();
+  return m_tree->FindByGuid(guid, true, false);
+}
+
+CRadioDef CStationManager::RowOfNode(const CRadioDef& node, const GUID& parent) {
+  if (node.IsFolder()) {
+    CRadioDef row(node);
+    row.parent = parent;
+    row.link = GUID{};
+    row.kind = CRadioDef::eKindFolder;
+    row.parentFolder = nullptr;
+    return row;
+  }
+  const auto* link = dynamic_cast<const CVirtRadioDef*>(&node);
+  if (link == nullptr) return RowOf(node, node.guid, parent, GUID{});
+  if (CRadioDef* station = link->GetTarget()) {
+    // The station's own row, or a row that refers to it.
+    const bool home = SameGuid(link->guid, station->guid);
+    return RowOf(*station, link->guid, parent, home ? GUID{} : station->guid);
+  }
+  // A link whose station went shows what it had.
+  return RowOf(node, link->guid, parent, link->GetLinkGuid());
+}
+
+std::vector<CRadioDef> CStationManager::Rows() {
+  std::vector<CRadioDef> rows;
+  std::function<void(CRadioDefFolder&, const GUID&, int)> walk = [&](CRadioDefFolder& folder, const GUID& id,
+                                                                     int depth) {
+    if (depth > 256) return;
+    for (CRadioDef* child : folder.GetChildren()) {
+      rows.push_back(RowOfNode(*child, id));
+      if (auto* sub = dynamic_cast<CRadioDefFolder*>(child)) walk(*sub, sub->guid, depth + 1);
+    }
+  };
+  walk(*m_tree, GUID{}, 0);
+  return rows;
+}
+
+bool CStationManager::InsertRow(const CRadioDef& row) {
+  auto* folder = dynamic_cast<CRadioDefFolder*>(Node(row.parent));
+  if (folder == nullptr || IsNullGuid(row.guid) || Node(row.guid) != nullptr) return false;
+  return InsertRowInto(row, *folder) != nullptr;
+}
+
+CRadioDef* CStationManager::InsertRowInto(const CRadioDef& row, CRadioDefFolder& folder) {
+  if (row.kind == CRadioDef::eKindFolder) {
+    auto* made = new CRadioDefFolder(m_stations.get());
+    static_cast<CRadioDef&>(*made) = row;
+    made->parentFolder = nullptr;
+    made->kind = CRadioDef::eKindFolder;
+    folder.AddTail(made);
+    return made;
+  }
+  CRadioDef* station = nullptr;
+  if (IsPlainStation(row)) {
+    station = m_stations->FindByGuid(row.guid, false);
     if (station == nullptr) {
-      station = new CRadioDef(entry);
+      station = new CRadioDef(row);
+      station->parentFolder = nullptr;
+      m_stations->AddTail(station);
+      // Rows that referred to a station of this identifier while it was
+      // away (a cut station pasted back) are bound to it again.
+      std::function<void(CRadioDefFolder&)> rebind = [&](CRadioDefFolder& in) {
+        for (CRadioDef* child : in.GetChildren()) {
+          if (auto* sub = dynamic_cast<CRadioDefFolder*>(child)) {
+            rebind(*sub);
+          } else if (auto* link = dynamic_cast<CVirtRadioDef*>(child)) {
+            if (link->GetTarget() == nullptr && SameGuid(link->GetLinkGuid(), row.guid)) link->SetLink(station);
+          }
+        }
+      };
+      rebind(*m_tree);
+    } else {
+      // The same object takes the new values, so its links stay bound.
+      CRadioDef* owner = station->parentFolder;
+      *station = row;
+      station->parentFolder = owner;
+    }
+  } else {
+    station = m_stations->FindByGuid(row.link, false);
+  }
+  auto* link = new CVirtRadioDef(nullptr);
+  static_cast<CRadioDef&>(*link) = row;
+  link->parentFolder = nullptr;
+  link->link = GUID{};
+  link->SetLinkGuid(IsPlainStation(row) ? row.guid : row.link);
+  link->SetLink(station);
+  folder.AddTail(link);
+  return link;
+}
+
+void CStationManager::SetRows(const std::vector<CRadioDef>& rows) {
+  // Stations first: a row may refer to a station listed after it.
+  std::set<std::wstring> present;
+  for (const CRadioDef& row : rows) {
+    if (!IsPlainStation(row) || IsNullGuid(row.guid)) continue;
+    if (!present.insert(RadioGuidText(row.guid)).second) continue;
+    CRadioDef* station = m_stations->FindByGuid(row.guid, false);
+    if (station == nullptr) {
+      station = new CRadioDef(row);
       station->parentFolder = nullptr;
       m_stations->AddTail(station);
     } else {
-      // The same object takes the new values, so its links stay bound.
-      CRadioDef* folder = station->parentFolder;
-      *station = entry;
-      station->parentFolder = folder;
+      CRadioDef* owner = station->parentFolder;
+      *station = row;
+      station->parentFolder = owner;
     }
   }
-  for (CRadioDef* station : m_stations->GetChildren()) {
-    if (present.count(RadioGuidText(station->guid)) != 0) continue;
-    // A station that left the lists takes its links along.
-    const std::vector<CRadioDef*> links = station->GetLinks();
-    for (CRadioDef* link : links) {
-      if (auto* folder = dynamic_cast<CRadioDefFolder*>(link->GetParent())) {
-        folder->Remove(link);
-        delete link;
-      } else if (auto* virt = dynamic_cast<CVirtRadioDef*>(link)) {
-        virt->SetLink(nullptr);
-      }
+  // The tree anew; the old one goes after, its links unbinding themselves.
+  std::unique_ptr<CRadioDefFolder> old = std::move(m_tree);
+  m_tree = std::make_unique<CRadioDefFolder>(m_stations.get());
+  m_tree->guid = GUID{};
+  m_tree->name.clear();
+  // Rows whose folder is not there, and second rows of an identifier, are
+  // left out.
+  std::unordered_map<std::wstring, CRadioDef*> nodes;
+  for (const CRadioDef& row : rows) {
+    if (IsNullGuid(row.guid)) continue;
+    const std::wstring key = RadioGuidText(row.guid);
+    if (nodes.count(key) != 0) continue;
+    CRadioDefFolder* folder = m_tree.get();
+    if (!IsNullGuid(row.parent)) {
+      auto it = nodes.find(RadioGuidText(row.parent));
+      folder = it != nodes.end() ? dynamic_cast<CRadioDefFolder*>(it->second) : nullptr;
     }
-    m_stations->Remove(station);
-    delete station;
+    if (folder == nullptr) continue;
+    nodes[key] = InsertRowInto(row, *folder);
   }
+  old.reset();
+  for (CRadioDef* station : m_stations->GetChildren())
+    if (present.count(RadioGuidText(station->guid)) == 0) DestroyStation(station);
+}
+
+void CStationManager::DestroyStation(CRadioDef* station) {
+  const std::vector<CRadioDef*> links = station->GetLinks();
+  for (CRadioDef* link : links) {
+    auto* folder = dynamic_cast<CRadioDefFolder*>(link->GetParent());
+    if (folder == m_lastVisited.get() || folder == m_mostVisited.get()) {
+      folder->Remove(link);
+      delete link;
+    } else if (auto* virt = dynamic_cast<CVirtRadioDef*>(link)) {
+      // A favourite of the station keeps its values and the identifier,
+      // so the station coming back binds it again.
+      const GUID own = virt->guid;
+      CRadioDef* parent = virt->parentFolder;
+      static_cast<CRadioDef&>(*virt) = *station;
+      virt->guid = own;
+      virt->parentFolder = parent;
+      virt->SetLink(nullptr);
+    }
+  }
+  m_stations->Remove(station);
+  delete station;
+}
+
+int CStationManager::DestroyNode(CRadioDef* node) {
+  if (node == nullptr || node == m_tree.get()) return 0;
+  int count = 0;
+  std::vector<CRadioDef*> stations;
+  std::function<void(CRadioDef*)> collect = [&](CRadioDef* entry) {
+    ++count;
+    if (auto* folder = dynamic_cast<CRadioDefFolder*>(entry)) {
+      for (CRadioDef* child : folder->GetChildren()) collect(child);
+    } else if (auto* link = dynamic_cast<CVirtRadioDef*>(entry)) {
+      if (link->GetTarget() != nullptr && SameGuid(link->guid, link->GetTarget()->guid))
+        stations.push_back(link->GetTarget());
+    }
+  };
+  collect(node);
+  if (auto* parent = dynamic_cast<CRadioDefFolder*>(node->GetParent())) parent->Remove(node);
+  delete node;
+  for (CRadioDef* station : stations) DestroyStation(station);
+  return count;
 }
 
 bool CStationManager::LastVisitedRow(const GUID& guid, CRadioDef* out) {
@@ -1103,17 +1304,11 @@ bool CStationManager::CountStationPlayed(const CRadioDef& station) {
     if (target == nullptr && !station.address.empty())
       target = m_stations->FindByUrl(sonvera::win32::Utf8ToWide(station.address), 0, false);
     if (target == nullptr) return false;
-    // The lists' own entry counts; the store follows it.
-    for (CRadioDef& e : m_entries) {
-      if (!IsPlainStation(e) || !SameGuid(e.guid, target->guid)) continue;
-      auto raise = [](int& counter) { counter = counter < 0x7fffffff ? counter + 1 : counter; };
-      raise(e.usageCounter);
-      raise(e.successRevc);
-      raise(e.stationUsage);
-      e.UpdateReliability();
-      break;
-    }
-    SyncStore();
+    auto raise = [](int& counter) { counter = counter < 0x7fffffff ? counter + 1 : counter; };
+    raise(target->usageCounter);
+    raise(target->successRevc);
+    raise(target->stationUsage);
+    target->UpdateReliability();
   }
   return true;
 }
@@ -1164,7 +1359,6 @@ bool CStationManager::LoadLastVisited(const std::wstring& path) {
   if (!CSerializer::IsElement(element)) return false;
   EnsureOptionsRead();
   std::lock_guard<std::mutex> hold(m_lock);
-  SyncStore();
   // The options' limit holds while the file is read: a file with more
   // links keeps its last ones.
   try {
@@ -1193,12 +1387,12 @@ bool CStationManager::SaveLastVisited(const std::wstring& path) {
   return document.Save(path.c_str(), true);
 }
 
-void CStationManager::AddFolderLinks(CRadioDefFolder& folder, const GUID& parent) {
+void CStationManager::AddFolderLinks(std::vector<CRadioDef>& entries, CRadioDefFolder& folder, const GUID& parent) {
   for (CRadioDef* entry : folder.GetChildren()) {
     if (auto* sub = dynamic_cast<CRadioDefFolder*>(entry)) {
       // A folder of that identifier, else of that name, else a new one.
       GUID place{};
-      for (const CRadioDef& e : m_entries)
+      for (const CRadioDef& e : entries)
         if (e.kind == CRadioDef::eKindFolder && SameGuid(e.parent, parent) &&
             (SameGuid(e.guid, sub->guid) || Lower(e.name) == Lower(sub->name))) {
           place = e.guid;
@@ -1206,25 +1400,25 @@ void CStationManager::AddFolderLinks(CRadioDefFolder& folder, const GUID& parent
         }
       if (IsNullGuid(place)) {
         CRadioDef made;
-        made.guid = HasEntry(sub->guid) || IsNullGuid(sub->guid) ? NewGuid() : sub->guid;
+        made.guid = HasRow(entries, sub->guid) || IsNullGuid(sub->guid) ? NewGuid() : sub->guid;
         made.kind = CRadioDef::eKindFolder;
         made.name = sub->name;
         made.parent = parent;
-        m_entries.push_back(made);
+        entries.push_back(made);
         place = made.guid;
       }
-      AddFolderLinks(*sub, place);
+      AddFolderLinks(entries, *sub, place);
       continue;
     }
     auto* link = dynamic_cast<CVirtRadioDef*>(entry);
-    if (link == nullptr || link->GetTarget() == nullptr || HasEntry(link->guid)) continue;
+    if (link == nullptr || link->GetTarget() == nullptr || HasRow(entries, link->guid)) continue;
     const GUID station = link->GetTarget()->guid;
     // The folder lists the station already (itself or a link to it).
-    const bool listed = std::any_of(m_entries.begin(), m_entries.end(), [&](const CRadioDef& e) {
+    const bool listed = std::any_of(entries.begin(), entries.end(), [&](const CRadioDef& e) {
       return SameGuid(e.parent, parent) && (SameGuid(e.guid, station) || SameGuid(e.link, station));
     });
     if (listed) continue;
-    m_entries.push_back(RowOf(*link->GetTarget(), link->guid, parent, station));
+    entries.push_back(RowOf(*link->GetTarget(), link->guid, parent, station));
   }
 }
 
@@ -1235,15 +1429,15 @@ bool CStationManager::LoadFavorites(const std::wstring& path) {
   if (!CSerializer::IsElement(element)) return false;
   {
     std::lock_guard<std::mutex> hold(m_lock);
-    SyncStore();
+    std::vector<CRadioDef> entries = Rows();
     CRadioDefFolder favourites(m_stations.get());
     try {
       favourites.LoadFolderDef(element);
     } catch (const CSerializerComError&) {
       return false;
     }
-    AddFolderLinks(favourites, kFavourites);
-    SyncStore();
+    AddFolderLinks(entries, favourites, kFavourites);
+    SetRows(entries);
   }
   Notify([](IStationManager* l) { l->OnStationListChanged(); });
   return true;
@@ -1255,7 +1449,7 @@ bool CStationManager::SaveFavorites(const std::wstring& path) {
   if (!document.CreateDocument()) return false;
   {
     std::lock_guard<std::mutex> hold(m_lock);
-    SyncStore();
+    std::vector<CRadioDef> entries = Rows();
     CRadioDefFolder favourites(m_stations.get());
     favourites.guid = kFavourites;
     favourites.name = L"Favoriten";
@@ -1264,7 +1458,7 @@ bool CStationManager::SaveFavorites(const std::wstring& path) {
     std::function<void(CRadioDefFolder&, const GUID&, int)> fill = [&](CRadioDefFolder& into, const GUID& parent,
                                                                        int depth) {
       if (depth > 64) return;
-      for (const CRadioDef& e : m_entries) {
+      for (const CRadioDef& e : entries) {
         if (!SameGuid(e.parent, parent)) continue;
         if (e.kind == CRadioDef::eKindFolder) {
           auto* sub = new CRadioDefFolder(m_stations.get());
@@ -1322,7 +1516,7 @@ void CStationManager::EnsureFolderFilesRead() {
   UpdateMostVisited(nullptr);
 }
 
-bool CStationManager::MergeDirectories(CRadioDefFolder& source, const GUID& target,
+bool CStationManager::MergeDirectories(std::vector<CRadioDef>& entries, CRadioDefFolder& source, const GUID& target,
                                        const std::vector<std::pair<std::wstring, GUID>>& ids) {
   auto storeId = [&](const GUID& imported) {
     const std::wstring key = RadioGuidText(imported);
@@ -1333,7 +1527,7 @@ bool CStationManager::MergeDirectories(CRadioDefFolder& source, const GUID& targ
   for (CRadioDef* entry : source.GetChildren()) {
     if (auto* folder = dynamic_cast<CRadioDefFolder*>(entry)) {
       GUID place{};
-      for (const CRadioDef& e : m_entries)
+      for (const CRadioDef& e : entries)
         if (e.kind == CRadioDef::eKindFolder && SameGuid(e.parent, target) && Lower(e.name) == Lower(folder->name) &&
             !SameGuid(e.guid, kSongScan)) {
           place = e.guid;
@@ -1341,35 +1535,35 @@ bool CStationManager::MergeDirectories(CRadioDefFolder& source, const GUID& targ
         }
       if (IsNullGuid(place)) {
         CRadioDef made;
-        made.guid = HasEntry(folder->guid) || IsNullGuid(folder->guid) ? NewGuid() : folder->guid;
+        made.guid = HasRow(entries, folder->guid) || IsNullGuid(folder->guid) ? NewGuid() : folder->guid;
         made.kind = CRadioDef::eKindFolder;
         made.name = folder->name;
         made.parent = target;
-        m_entries.push_back(made);
+        entries.push_back(made);
         place = made.guid;
       }
-      MergeDirectories(*folder, place, ids);
+      MergeDirectories(entries, *folder, place, ids);
       continue;
     }
     auto* link = dynamic_cast<CVirtRadioDef*>(entry);
     if (link == nullptr || link->GetTarget() == nullptr) continue;
     // Links are matched by their own identifier: a second import adds none.
-    if (HasEntry(link->guid)) continue;
+    if (HasRow(entries, link->guid)) continue;
     const CRadioDef& imported = *link->GetTarget();
     const GUID station = storeId(imported.guid);
-    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CRadioDef& e) {
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const CRadioDef& e) {
       return SameGuid(e.guid, station) && IsPlainStation(e);
     });
-    if (it == m_entries.end()) {
+    if (it == entries.end()) {
       // A new station goes where the directories put it first.
-      m_entries.push_back(RowOf(imported, station, target, GUID{}));
+      entries.push_back(RowOf(imported, station, target, GUID{}));
       continue;
     }
     if (SameGuid(it->parent, target)) continue;
-    const bool listed = std::any_of(m_entries.begin(), m_entries.end(), [&](const CRadioDef& e) {
+    const bool listed = std::any_of(entries.begin(), entries.end(), [&](const CRadioDef& e) {
       return SameGuid(e.parent, target) && SameGuid(e.link, station);
     });
-    if (!listed) m_entries.push_back(RowOf(*it, link->guid, target, station));
+    if (!listed) entries.push_back(RowOf(*it, link->guid, target, station));
   }
   return true;
 }
@@ -1391,7 +1585,7 @@ bool CStationManager::ImportStationFile(const std::wstring& path, bool enciphere
       CSerializer::FindChild(CSerializer::FindChild(document.root, L"Directories"), L"RadioDefFolder");
   {
     std::lock_guard<std::mutex> hold(m_lock);
-    SyncStore();
+    std::vector<CRadioDef> entries = Rows();
     // Stations the lists know (by identifier, else by address) take the
     // file's values and keep their identifier, place and links.
     std::vector<std::pair<std::wstring, GUID>> ids;
@@ -1401,7 +1595,7 @@ bool CStationManager::ImportStationFile(const std::wstring& path, bool enciphere
       if (known == nullptr) known = m_stations->FindByUrl(sonvera::win32::Utf8ToWide(station->address), 0, false);
       if (known == nullptr) continue;
       ids.emplace_back(RadioGuidText(station->guid), known->guid);
-      for (CRadioDef& e : m_entries) {
+      for (CRadioDef& e : entries) {
         if (SameGuid(e.guid, known->guid) && IsPlainStation(e)) {
           e = RowOf(*station, e.guid, e.parent, GUID{});
         } else if (SameGuid(e.link, known->guid)) {
@@ -1423,19 +1617,19 @@ bool CStationManager::ImportStationFile(const std::wstring& path, bool enciphere
     if (!laidOut)
       for (CRadioDef* station : imported.GetChildren())
         if (IsPlainStation(*station)) layout.AddTail(new CVirtRadioDef(station));
-    MergeDirectories(layout, GUID{}, ids);
+    MergeDirectories(entries, layout, GUID{}, ids);
     // New stations the directories did not place go to the top level.
     for (CRadioDef* station : imported.GetChildren()) {
       if (!IsPlainStation(*station)) continue;
       const std::wstring key = RadioGuidText(station->guid);
       if (std::any_of(ids.begin(), ids.end(), [&](const auto& pair) { return pair.first == key; })) continue;
-      if (!HasEntry(station->guid)) m_entries.push_back(RowOf(*station, station->guid, GUID{}, GUID{}));
+      if (!HasRow(entries, station->guid)) entries.push_back(RowOf(*station, station->guid, GUID{}, GUID{}));
     }
     if (laidOut) {
       m_main = document.versionMajor;
       m_sub = document.versionMinor;
     }
-    SyncStore();
+    SetRows(entries);
   }
   Notify([](IStationManager* l) { l->OnStationListChanged(); });
   return true;
@@ -1498,7 +1692,7 @@ bool CStationManager::MergeUpdate(CSerializerDocument& document, std::wstring& r
   ReportUpdateStatus(L"Layout f\u00fcr Radiostationen wird importiert...", 60);
   {
     std::lock_guard<std::mutex> hold(m_lock);
-    SyncStore();
+    std::vector<CRadioDef> entries = Rows();
     std::set<std::wstring> offered, known;
     for (CRadioDef* d : downloaded.GetChildren()) {
       if (!IsPlainStation(*d)) continue;
@@ -1507,32 +1701,31 @@ bool CStationManager::MergeUpdate(CSerializerDocument& document, std::wstring& r
       d->userCreated = false;
       offered.insert(RadioGuidText(d->guid));
     }
-    for (const CRadioDef& e : m_entries)
+    for (const CRadioDef& e : entries)
       if (IsPlainStation(e)) known.insert(RadioGuidText(e.guid));
     // Clean-up: stations the download no longer holds, unless the user
     // played, made or changed them, go with the links to them (a station
     // the download still holds keeps its links and favourites).
     std::vector<GUID> gone;
-    for (const CRadioDef& e : m_entries)
+    for (const CRadioDef& e : entries)
       if (IsPlainStation(e) && e.usageCounter == 0 && !e.userCreated && !e.userModified &&
           offered.count(RadioGuidText(e.guid)) == 0 && !SameGuid(e.parent, kFavourites))
         gone.push_back(e.guid);
     for (const GUID& g : gone) {
-      m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+      entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [&](const CRadioDef& e) { return SameGuid(e.guid, g) || SameGuid(e.link, g); }),
-                      m_entries.end());
+                      entries.end());
       ++removed;
     }
-    SyncStore();
     // Merge: by identifier.
     std::vector<std::pair<std::wstring, GUID>> ids;
     for (CRadioDef* d : downloaded.GetChildren()) {
       if (!IsPlainStation(*d)) continue;
       const std::wstring key = RadioGuidText(d->guid);
-      auto it = std::find_if(m_entries.begin(), m_entries.end(),
+      auto it = std::find_if(entries.begin(), entries.end(),
                              [&](const CRadioDef& e) { return IsPlainStation(e) && SameGuid(e.guid, d->guid); });
       d->isNewStation = known.count(key) == 0;
-      if (it == m_entries.end()) {
+      if (it == entries.end()) {
         ++added;
         continue;  // placed by the directories below
       }
@@ -1542,22 +1735,22 @@ bool CStationManager::MergeUpdate(CSerializerDocument& document, std::wstring& r
       *it = RowOf(*d, it->guid, it->parent, GUID{});
       it->pinFlag = pin;
       ++updated;
-      for (CRadioDef& e : m_entries)
+      for (CRadioDef& e : entries)
         if (SameGuid(e.link, it->guid)) e = RowOf(*it, e.guid, e.parent, e.link);
     }
     if (!laidOut)
       for (CRadioDef* d : downloaded.GetChildren())
         if (IsPlainStation(*d)) layout.AddTail(new CVirtRadioDef(d));
-    MergeDirectories(layout, GUID{}, ids);
+    MergeDirectories(entries, layout, GUID{}, ids);
     for (CRadioDef* d : downloaded.GetChildren()) {
-      if (!IsPlainStation(*d) || HasEntry(d->guid)) continue;
-      m_entries.push_back(RowOf(*d, d->guid, GUID{}, GUID{}));
+      if (!IsPlainStation(*d) || HasRow(entries, d->guid)) continue;
+      entries.push_back(RowOf(*d, d->guid, GUID{}, GUID{}));
     }
     if (laidOut) {
       m_main = document.versionMajor;
       m_sub = document.versionMinor;
     }
-    SyncStore();
+    SetRows(entries);
   }
   (void)removed;
   (void)added;

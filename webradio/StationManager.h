@@ -151,6 +151,17 @@ class CStationManager {
   // A new entry (a GUID is made when it has none); false when its folder
   // does not exist.
   bool AddEntry(CRadioDef entry);
+  // Gives an entry the values of `entry` (found by its GUID): a station its
+  // texts, format, rate and flags; a link its station's (through the link);
+  // a folder its name and website. The entry keeps its place, identity and
+  // links, a folder its contents. False when no entry has that GUID.
+  // The listeners hear of it when `notify`.
+  bool ReplaceEntry(const CRadioDef& entry, bool notify = true);
+  // Moves an entry with its contents to the end of another folder (GUID_NULL
+  // for the root); it keeps its identity and links. False for an unknown
+  // entry or folder, a folder moved into itself or below itself, and the
+  // favourites and song scan's folders.
+  bool MoveEntry(const GUID& guid, const GUID& folder);
   // Deletes the entries with their contents; the favourites and the song
   // scan's folder themselves stay. The count deleted.
   int DeleteEntries(const std::vector<GUID>& guids);
@@ -242,11 +253,15 @@ class CStationManager {
   // ---- The recently and most played stations, the folder files, the
   // import and the station model's folders.
   //
-  // The stations of the lists are also held as the station store
-  // (GetStations: one definition per station of the lists, kept in step
-  // with every change of the lists, so a list read again keeps the links
-  // bound to stations of the same identifier and drops those whose station
-  // went). The recently played folder (GetLastVisited, "LVS.msf") and the
+  // The lists are held as the station model's folders and nothing else: the
+  // station store (GetStations) owns one definition per station, and the
+  // directory tree (GetDirectories, a link folder on the store) holds the
+  // folders and, for every row, a link: a station's own row is the link
+  // whose identifier is the station's, any other row a link of its own
+  // identifier (a favourite). The entries callers read (GetEntries,
+  // FindEntry, GetXml) are made from them. A list read again keeps the
+  // station objects of the same identifier, so the links stay bound, and
+  // drops those whose station went. The recently played folder (GetLastVisited, "LVS.msf") and the
   // most played folder (GetMostVisited, computed from the stations'
   // StationUsage) are link folders on it; GetEntries shows each at the
   // root, after the favourites, while it holds stations (LastVisitedFolder,
@@ -260,6 +275,7 @@ class CStationManager {
   // The folders themselves: a caller walks them under their Lock (the
   // manager changes them on the threads that change the lists).
   CRadioDefFolder* GetStations();
+  CRadioDefFolder* GetDirectories();
   CLimitedStationsFolder* GetLastVisited();
   CLimitedStationsFolder* GetMostVisited();
   // A station opened: it becomes the newest of the recently played ones
@@ -315,10 +331,28 @@ class CStationManager {
   static std::wstring GetImportFileFilter();
 
  private:
-  void SyncStore();  // under m_lock
+  // The entries as rows, every folder before its contents (under m_lock).
+  std::vector<CRadioDef> Rows();
+  // Makes the folders hold exactly these rows (under m_lock): stations of a
+  // known identifier keep their object, stations no row holds go.
+  void SetRows(const std::vector<CRadioDef>& rows);
+  // Puts one row into its folder (under m_lock); false when the folder is
+  // not there.
+  bool InsertRow(const CRadioDef& row);
+  CRadioDef* InsertRowInto(const CRadioDef& row, CRadioDefFolder& folder);  // under m_lock
+  // The tree's node of that identifier (the root for GUID_NULL), null when
+  // there is none (under m_lock).
+  CRadioDef* Node(const GUID& guid);
+  CRadioDef RowOfNode(const CRadioDef& node, const GUID& parent);
+  // Destroys a station of the store: its rows in the folders stay as
+  // unbound links with its values, the recently and most played lose it.
+  void DestroyStation(CRadioDef* station);  // under m_lock
+  // Takes a node out of the tree and destroys it with its contents and
+  // their stations; the count of rows gone.
+  int DestroyNode(CRadioDef* node);  // under m_lock
   void ApplyFolderLimits();  // under m_lock
-  void AddFolderLinks(CRadioDefFolder& folder, const GUID& parent);  // under m_lock
-  bool MergeDirectories(CRadioDefFolder& source, const GUID& target,
+  void AddFolderLinks(std::vector<CRadioDef>& entries, CRadioDefFolder& folder, const GUID& parent);  // under m_lock
+  bool MergeDirectories(std::vector<CRadioDef>& entries, CRadioDefFolder& source, const GUID& target,
                         const std::vector<std::pair<std::wstring, GUID>>& ids);  // under m_lock
   bool ReadFolderDocument(const std::wstring& path, CSerializerDocument& document);
   bool MergeUpdate(CSerializerDocument& document, std::wstring& result);
@@ -326,6 +360,7 @@ class CStationManager {
   bool LastVisitedRow(const GUID& guid, CRadioDef* out);  // under m_lock
 
   std::unique_ptr<CRadioDefFolder> m_stations;              // under m_lock
+  std::unique_ptr<CRadioDefFolder> m_tree;                  // under m_lock
   std::unique_ptr<CLimitedStationsFolder> m_lastVisited;    // under m_lock
   std::unique_ptr<CLimitedStationsFolder> m_mostVisited;    // under m_lock
   bool m_bFolderFilesRead = true;                           // under m_lock; false for the process's manager
@@ -339,7 +374,6 @@ class CStationManager {
   bool HasEntry(const GUID& guid);  // under m_lock
 
   std::mutex m_lock;
-  std::vector<CRadioDef> m_entries;
   int m_main = 0, m_sub = 0;
   std::wstring m_filePath;
   CWebRadioOptions m_options;  // under m_lock

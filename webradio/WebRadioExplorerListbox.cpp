@@ -874,13 +874,14 @@ int CWebRadioExplorerListbox::OnDropData(IDataObject* data, POINT pt, COV_OVTLCV
   const GUID target = static_cast<CWebRadioExplorerListboxItem*>(item)->GetDefinition().guid;
   CStationManager* manager = CStationManager::GetInstance();
   int moved = 0;
-  // The drag carried the selected stations (folders stay where they are).
+  // The drag carried the selected stations (folders stay where they are):
+  // each moves as it is, keeping its identity, its favourites and its place
+  // among the recently played.
   for (CWebRadioExplorerListboxItem* row : GetSelectedEntries()) {
-    CRadioDef station;
-    if (row->IsFolder() || !manager->FindEntry(row->GetDefinition().guid, &station)) continue;
-    if (Same(station.parent, target)) continue;
-    station.parent = target;
-    if (manager->DeleteEntries({station.guid}) == 1 && manager->AddEntry(station)) ++moved;
+    CRadioDef entry;
+    if (row->IsFolder() || !manager->FindEntry(row->GetDefinition().guid, &entry)) continue;
+    if (Same(entry.parent, target) || Same(entry.guid, target)) continue;
+    if (manager->MoveEntry(entry.guid, target)) ++moved;
   }
   Refresh();
   return moved;

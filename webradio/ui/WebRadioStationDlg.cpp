@@ -4,7 +4,6 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "platform/msxml/XmlDom.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -62,23 +61,6 @@ const wchar_t* FormatName(int kind) {
     case CRadioDef::eKindMP3: return L"MP3";
     default: return L"";
   }
-}
-
-// The element of that identifier below `node`, depth first.
-sonvera::xml::Node FindByGuid(const sonvera::xml::Node& node, const std::wstring& guid) {
-  for (sonvera::xml::Node c = node.GetFirstChild(); !c.IsNull(); c = c.GetNextSibling()) {
-    if (!c.IsElement()) continue;
-    std::wstring value;
-    if (c.GetAttribute(L"guid", &value)) {
-      GUID a{}, b{};
-      if (CStationManager::TextToGuid(value, &a) && CStationManager::TextToGuid(guid, &b) &&
-          CStationManager::GuidToText(a) == CStationManager::GuidToText(b))
-        return c;
-    }
-    sonvera::xml::Node inner = FindByGuid(c, guid);
-    if (!inner.IsNull()) return inner;
-  }
-  return {};
 }
 
 }  // namespace
@@ -227,28 +209,10 @@ bool CWebRadioStationDlg::StoreValues() {
 }
 
 bool CWebRadioStationDlg::StoreIntoStationLists(const CRadioDef& entry) {
-  CStationManager* manager = CStationManager::GetInstance();
-  CRadioDef held;
-  if (CStationManager::IsNullGuid(entry.guid) || !manager->FindEntry(entry.guid, &held)) return false;
-  // The lists' own text with this entry's values, read back whole: the
-  // entry keeps its place and a folder its contents.
-  sonvera::xml::Document document;
-  if (!document.LoadXML(sonvera::win32::Utf8ToWide(manager->GetXml()))) return false;
-  sonvera::xml::Node node;
-  for (sonvera::xml::Node top = document.GetFirstChild(); !top.IsNull() && node.IsNull(); top = top.GetNextSibling())
-    if (top.IsElement()) node = FindByGuid(top, CStationManager::GuidToText(entry.guid));
-  if (node.IsNull()) return false;
-  node.SetAttribute(L"name", entry.name);
-  node.SetAttribute(L"web", entry.webPage);
-  if (entry.kind != CRadioDef::eKindFolder) {
-    node.SetAttribute(L"address", sonvera::win32::Utf8ToWide(entry.address));
-    node.SetAttribute(L"kind", std::to_wstring(entry.kind));
-    node.SetAttribute(L"bitrate", std::to_wstring(entry.bitRate));
-    node.SetAttribute(L"inactive", entry.inactive ? L"1" : L"0");
-  }
-  // Read back quietly: a reload would send the views to the root; the
-  // caller shows the entry again.
-  return manager->LoadStationListXml(document.GetXML(), false);
+  if (CStationManager::IsNullGuid(entry.guid)) return false;
+  // Quietly: a notice would send the views to the root; the caller shows
+  // the entry again.
+  return CStationManager::GetInstance()->ReplaceEntry(entry, false);
 }
 
 void CWebRadioStationDlg::OnOK() {
