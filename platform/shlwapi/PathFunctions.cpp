@@ -127,22 +127,30 @@ bool StatPath(LPCWSTR path, struct stat& st) {
   return stat(host.c_str(), &st) == 0;
 }
 
-// '*' any run (including dots), '?' one character, case ignored.
-bool Match(const wchar_t* name, const wchar_t* spec, const wchar_t* specEnd) {
-  while (spec < specEnd) {
-    if (*spec == L'*') {
-      while (spec < specEnd && *spec == L'*') ++spec;
-      if (spec == specEnd) return true;
-      for (const wchar_t* n = name; *n; ++n)
-        if (Match(n, spec, specEnd)) return true;
-      return Match(name + wcslen(name), spec, specEnd);
+// '*' any run (including dots), '?' one character, case ignored unless
+// told otherwise. One back-track point per '*' (the last one seen): a
+// later '*' never needs an earlier one's other choices, so the walk is at
+// most name times spec long, whatever the pattern holds.
+bool Match(const wchar_t* name, const wchar_t* spec, const wchar_t* specEnd, bool ignoreCase = true) {
+  auto same = [ignoreCase](wchar_t a, wchar_t b) { return a == b || (ignoreCase && Upper(a) == Upper(b)); };
+  const wchar_t* star = nullptr;
+  const wchar_t* mark = nullptr;
+  while (*name) {
+    if (spec < specEnd && *spec == L'*') {
+      star = ++spec;
+      mark = name;
+    } else if (spec < specEnd && (*spec == L'?' || same(*spec, *name))) {
+      ++spec;
+      ++name;
+    } else if (star != nullptr) {
+      spec = star;
+      name = ++mark;
+    } else {
+      return false;
     }
-    if (!*name) return false;
-    if (*spec != L'?' && Upper(*spec) != Upper(*name)) return false;
-    ++spec;
-    ++name;
   }
-  return *name == 0;
+  while (spec < specEnd && *spec == L'*') ++spec;
+  return spec == specEnd;
 }
 
 bool MatchOne(const wchar_t* name, const wchar_t* spec, const wchar_t* specEnd) {
@@ -403,6 +411,11 @@ HRESULT PathMatchSpecExW(LPCWSTR pszFile, LPCWSTR pszSpec, DWORD dwFlags) {
     p = *end ? end + 1 : end;
   }
   return S_FALSE;
+}
+
+bool sonvera::shlwapi::MatchWildcard(const wchar_t* text, const wchar_t* spec, bool ignoreCase) {
+  if (text == nullptr || spec == nullptr) return false;
+  return Match(text, spec, spec + wcslen(spec), ignoreCase);
 }
 
 BOOL PathMatchSpecW(LPCWSTR pszFile, LPCWSTR pszSpec) {

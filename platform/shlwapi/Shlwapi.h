@@ -51,6 +51,14 @@ BOOL PathMatchSpecW(LPCWSTR pszFile, LPCWSTR pszSpec);
 #define PMSF_DONT_STRIP_SPACES 0x00010000u
 // S_OK on a match, S_FALSE otherwise.
 HRESULT PathMatchSpecExW(LPCWSTR pszFile, LPCWSTR pszSpec, DWORD dwFlags);
+namespace sonvera::shlwapi {
+// The match of one spec under PathMatchSpecExW, over any text: the whole
+// text against "*" (any run, none too) and "?" (one character), every other
+// character itself; case ignored in every script when `ignoreCase`, else
+// exact. Without PathMatchSpec's file-name rule ("*.*" matches a name
+// without a dot too). Linear in the pattern per character of the text.
+bool MatchWildcard(const wchar_t* text, const wchar_t* spec, bool ignoreCase);
+}  // namespace sonvera::shlwapi
 // pszBuf holds MAX_PATH characters.
 BOOL PathCanonicalizeW(LPWSTR pszBuf, LPCWSTR pszPath);
 // Length of the common prefix of whole components (ignoring case);

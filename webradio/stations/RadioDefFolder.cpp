@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/mfc/Internet.h"
+#include "platform/shlwapi/Shlwapi.h"
 #include "platform/win32/base/Text.h"
 #include "webradio/stations/StationText.h"
 
@@ -35,27 +36,8 @@ bool ParseUrl(const std::wstring& url, ParsedUrl& parsed) {
 }  // namespace
 
 bool RadioWildcardMatch(const std::wstring& pattern, const std::wstring& text, bool ignoreCase) {
-  const std::wstring p = ignoreCase ? Lower(pattern) : pattern;
-  const std::wstring t = ignoreCase ? Lower(text) : text;
-  // Iterative match with one back-track point per "*": linear in practice
-  // and never recursive, whatever the station list holds.
-  size_t pi = 0, ti = 0, star = std::wstring::npos, mark = 0;
-  while (ti < t.size()) {
-    if (pi < p.size() && (p[pi] == L'?' || p[pi] == t[ti])) {
-      ++pi;
-      ++ti;
-    } else if (pi < p.size() && p[pi] == L'*') {
-      star = pi++;
-      mark = ti;
-    } else if (star != std::wstring::npos) {
-      pi = star + 1;
-      ti = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == L'*') ++pi;
-  return pi == p.size();
+  // The platform's match of one file-name spec, without its "*.*" rule.
+  return sonvera::shlwapi::MatchWildcard(text.c_str(), pattern.c_str(), ignoreCase);
 }
 
 CRadioDefFolder::CRadioDefFolder(CRadioDefFolder* owner) : m_isLinkFolder(owner != nullptr), m_owner(owner) {

@@ -130,5 +130,6 @@ class CBrimsetRadioDef : public CRadioDefFolder {
   using CRadioDefFolder::CRadioDefFolder;
 };
 
-// Whole-text wildcard match: "*" any run, "?" any one character.
+// Whole-text wildcard match: "*" any run, "?" any one character; case
+// ignored (in every script) when asked (the platform's PathMatchSpec match).
 bool RadioWildcardMatch(const std::wstring& pattern, const std::wstring& text, bool ignoreCase);

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -357,3 +358,38 @@ TEST(ShlwapiPath, FileExistsAndIsDirectoryThroughTheDriveMapping) {
 }
 
 }  // namespace
+
+// The single-spec match under PathMatchSpec, as any text's wildcard match:
+// case ignored in every script or exact, "*.*" without the file-name rule,
+// and a pattern of many stars over a long text answered at once.
+TEST(ShlwapiPath, MatchWildcardOverAnyText) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* spec;
+    bool ignoreCase, match;
+  } cases[] = {
+      {L"Rock FM", L"rock*", true, true},         {L"Rock FM", L"rock*", false, false},
+      {L"rock deep", L"rock*", false, true},      {L"\u00c4rzte Radio", L"\u00e4rzte*", true, true},
+      {L"\u0420\u0430\u0434\u0438\u043e", L"\u0440\u0410\u0414*", true, true},
+      {L"\u0420\u0430\u0434\u0438\u043e", L"\u0440\u0410\u0414*", false, false},
+      {L"\u03a1\u03bf\u03ba", L"\u03c1?\u039a", true, true},
+      {L"Rock FM", L"*.*", true, false},          {L"Radio 1.5", L"*.*", true, true},
+      {L"a;b", L"a;b", true, true},               {L"xxaxxbxxc", L"*a*b*c", false, true},
+      {L"xxaxxbxxcx", L"*a*b*c", false, false},   {L"", L"", false, true},
+      {L"a", L"", false, false},                  {L"", L"*", false, true},
+      {L"abc", L"a?c", false, true},              {L"ac", L"a?c", false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(sonvera::shlwapi::MatchWildcard(c.text, c.spec, c.ignoreCase), c.match)
+        << std::wstring(c.text).size() << " " << c.ignoreCase;
+  // PathMatchSpec itself folds those scripts too.
+  EXPECT_TRUE(PathMatchSpecW(L"\u0420\u0410\u0414\u0418\u041e.MP3", L"\u0440\u0430\u0434\u0438\u043e.mp3"));
+  // Back-tracking over every star's choices would take longer than the
+  // universe's age here.
+  const std::wstring text(4000, L'a');
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(sonvera::shlwapi::MatchWildcard(text.c_str(), L"*a*a*a*a*a*a*a*a*b", true));
+  EXPECT_FALSE(PathMatchSpecW(text.c_str(), L"*a*a*a*a*a*a*a*a*b"));
+  EXPECT_TRUE(PathMatchSpecW(text.c_str(), L"*a*a*a*a*a*a*a*a"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
