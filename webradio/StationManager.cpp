@@ -114,7 +114,13 @@ void ReadChildren(const sonvera::xml::Node& element, const GUID& parent, std::ve
         const long value = text.empty() ? 0 : std::wcstol(text.c_str(), nullptr, 10);
         *counter.value = value > 0 && value <= 0x7fffffff ? static_cast<int>(value) : 0;
       }
+      // Pinned stations stand first in their folder's list.
+      entry.pinFlag = Attribute(child, L"PinFlag") == L"1" ? 1 : 0;
     }
+    // The level a list shows from (signed; absent 0).
+    const std::wstring level = Attribute(child, L"Level");
+    const long levelValue = level.empty() ? 0 : std::wcstol(level.c_str(), nullptr, 10);
+    entry.level = levelValue >= -0x7fffffffL && levelValue <= 0x7fffffffL ? static_cast<int>(levelValue) : 0;
     entries.push_back(entry);
     if (folder) ReadChildren(child, entry.guid, entries, seen);
   }
@@ -146,7 +152,9 @@ void WriteChildren(sonvera::xml::Document& document, const sonvera::xml::Node& e
                       {L"Reliability", entry.reliability}};
       for (const auto& counter : counters)
         if (counter.value > 0) node.SetAttribute(counter.name, std::to_wstring(counter.value));
+      if (entry.pinFlag != 0) node.SetAttribute(L"PinFlag", L"1");
     }
+    if (entry.level != 0) node.SetAttribute(L"Level", std::to_wstring(entry.level));
     element.AppendChild(node);
     if (folder) WriteChildren(document, node, entry.guid, entries);
   }
@@ -1293,6 +1301,22 @@ bool CStationManager::ContainsStation(const CRadioDef* station, CRadioDefFolder*
   std::lock_guard<std::mutex> hold(m_lock);
   return folder->FindByGuid(station->guid, false, false) != nullptr ||
          folder->FindByGuid(station->guid, false, true) != nullptr;
+}
+
+bool CStationManager::CountConnectionFailed(const CRadioDef& station) {
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    CRadioDef* target = nullptr;
+    if (!IsNullGuid(station.link)) target = m_stations->FindByGuid(station.link, false);
+    if (target == nullptr) target = m_stations->FindByGuid(station.guid, false);
+    if (target == nullptr && !station.address.empty())
+      target = m_stations->FindByUrl(sonvera::win32::Utf8ToWide(station.address), 0, false);
+    if (target == nullptr) return false;
+    if (target->usageCounter < 0x7fffffff) ++target->usageCounter;
+    target->UpdateReliability();
+  }
+  Notify([](IStationManager* l) { l->OnStationListChanged(); });
+  return true;
 }
 
 bool CStationManager::CountStationPlayed(const CRadioDef& station) {

@@ -14,7 +14,10 @@
 //   <document versionMajor="1" versionMinor="4">   (the list's version)
 //     <Folder guid="{...}" name="Rock">
 //       <Station guid="{...}" name="..." address="http://..." kind="1" web="http://..."
-//                bitrate="128" inactive="1"/>
+//                bitrate="128" inactive="1" PinFlag="1" Level="2"/>
+//   (the play counters "UsageCounter", "SuccessRevc", "StationUsage" and
+//   "Reliability" where not 0; "PinFlag" on a pinned station; "Level" on an
+//   entry of a level other than 0)
 //     </Folder>
 //   </document>
 // Link entries carry link="{guid of the station}".
@@ -289,6 +292,10 @@ class CStationManager {
   // "Reliability"); the most played stations follow them. False for a
   // station the lists do not hold (found as AddLastVisited finds it).
   bool CountStationPlayed(const CRadioDef& station);
+  // A connection to the station failed: its connection counter rises, the
+  // successful ones stay, so its "Reliability" falls. False for a station
+  // the lists do not hold.
+  bool CountConnectionFailed(const CRadioDef& station);
   // Recomputes the most played folder unless it holds the station already:
   // the stations by StationUsage, highest first (among equal values the
   // later one first), those not 0, at most the folder's limit.

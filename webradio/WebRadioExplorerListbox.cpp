@@ -6,7 +6,11 @@
 #include <cwctype>
 #include <mutex>
 
+#include "appgui/SkinImages.h"
+#include "platform/mfc/ImageList.h"
 #include "platform/mfc/Menu.h"
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/gdi/ImageList.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/user/Clipboard.h"
@@ -83,7 +87,46 @@ UINT RunMenu(CMenu& menu, CWnd* owner, POINT screen) {
 
 }  // namespace
 
-CWebRadioExplorerListboxItem::CWebRadioExplorerListboxItem(const CRadioDef& definition) : m_def(definition) {
+const wchar_t* const kStationTipMeta =
+    L"Der Sender \u00fcbermittelt Meta-Informationen (Titel-Info, wie z.B. Song-Titel, K\u00fcnstler etc).";
+const wchar_t* const kStationTipNoMeta = L"Der Sender \u00fcbermittelt keine Meta-Informationen (Titel-Info).";
+const wchar_t* const kStationTipWebsite =
+    L"Beim Klick auf das Symbol k\u00f6nnen sie die Webseite des Senders aufrufen (falls vorhanden).";
+const wchar_t* const kStationTipPin =
+    L"Beim Klick in diese Spalte k\u00f6nnen sie den entsprechenden Sender so markieren, so dass er immer am "
+    L"Anfang der aktuellen Liste steht. ";
+
+CPinFlagColumnButton::CPinFlagColumnButton()
+    : CPinFlagColumnButton(CSkinImageListMgr::GetInstance() != nullptr
+                               ? CSkinImageListMgr::GetInstance()->GetImageList(kImageList, false)
+                               : nullptr) {}
+
+CPinFlagColumnButton::CPinFlagColumnButton(CImageList* images) {
+  HIMAGELIST list = images != nullptr ? images->GetSafeHandle() : nullptr;
+  if (list == nullptr || ::ImageList_GetImageCount(list) != kIconCount) return;
+  for (int i = 0; i < kIconCount; ++i) m_icons[i] = ::ImageList_GetIcon(list, i, ILD_NORMAL);
+  IMAGEINFO info{};
+  if (::ImageList_GetImageInfo(list, 0, &info)) {
+    m_rcIcon = info.rcImage;
+    ::OffsetRect(&m_rcIcon, -m_rcIcon.left, -m_rcIcon.top);
+  }
+}
+
+CPinFlagColumnButton::~CPinFlagColumnButton() {
+  for (HICON& icon : m_icons)
+    if (icon != nullptr) ::DestroyIcon(icon);
+}
+
+bool CPinFlagColumnButton::Draw(HDC dc, int index, const RECT& cell) const {
+  if (dc == nullptr || index < 0 || index >= kIconCount || m_icons[index] == nullptr) return false;
+  const int w = m_rcIcon.right, h = m_rcIcon.bottom;
+  const int x = cell.left + (cell.right - cell.left - w) / 2, y = cell.top + (cell.bottom - cell.top - h) / 2;
+  return ::DrawIconEx(dc, x, y, m_icons[index], w, h, 0, nullptr, DI_NORMAL) != FALSE;
+}
+
+CWebRadioExplorerListboxItem::CWebRadioExplorerListboxItem(const CRadioDef& definition,
+                                                           CWebRadioExplorerListbox* list)
+    : m_def(definition), m_list(list) {
   SetText(m_def.name.c_str());
 }
 
@@ -96,8 +139,51 @@ bool CWebRadioExplorerListboxItem::GetColumnText(int kind, wchar_t* buffer, int 
     case eColAddress:
       return CopyColumn(IsFolder() ? std::wstring() : sonvera::win32::Utf8ToWide(m_def.address), buffer, size);
     default:
+      // The icon columns have no text.
       return CopyColumn(std::wstring(), buffer, size);
   }
+}
+
+bool CWebRadioExplorerListboxItem::GetSortKey(int kind, wchar_t* buffer, int size) {
+  if (IsFolder()) return CopyColumn(kind == eColName ? m_def.name : std::wstring(), buffer, size);
+  switch (kind) {
+    case eColMeta:
+      return CopyColumn(m_def.hasIdTags ? L"1" : L"0", buffer, size);
+    case eColReliability: {
+      wchar_t key[16] = {};
+      std::swprintf(key, 16, L"%05i", std::clamp(m_def.reliability, 0, 99999));
+      return CopyColumn(key, buffer, size);
+    }
+    case eColWebsite:
+      return CopyColumn(m_def.webPage, buffer, size);
+    case eColPin:
+      return CopyColumn(m_def.pinFlag != 0 ? L"1" : L"0", buffer, size);
+    default:
+      return GetColumnText(kind, buffer, size);
+  }
+}
+
+BOOL CWebRadioExplorerListboxItem::DrawIcon(HDC dc, int left, int top, int right, int bottom, UINT flags,
+                                            RECT* out) {
+  HICON icon = nullptr;
+  if (m_list != nullptr) {
+    if (IsFolder()) {
+      // The favourites always show their own icon; an index the list does
+      // not hold, and 0, the default folder icon.
+      const int index = Same(m_def.guid, CStationManager::FavouritesFolder()) ? 1 : m_def.index > 0 ? m_def.index : 0;
+      icon = m_list->GetSkinIcon(10, index > 0 && index < m_list->GetSkinIconCount(10) ? index : 0);
+    } else {
+      const int format = m_def.kind == CRadioDef::eKindOGG ? 1 : m_def.kind == CRadioDef::eKindWM ? 2 : 0;
+      icon = m_list->GetSkinIcon(3, format);
+    }
+  }
+  if (icon == nullptr || dc == nullptr) return CMVJorvoItem::DrawIcon(dc, left, top, right, bottom, flags, out);
+  SIZE size{16, 16};
+  GetIconSize(&size);
+  const int x = left + (right - left - size.cx) / 2, y = top + (bottom - top - size.cy) / 2;
+  ::DrawIconEx(dc, x, y, icon, size.cx, size.cy, 0, nullptr, DI_NORMAL);
+  if (out != nullptr) *out = RECT{x, y, x + size.cx, y + size.cy};
+  return TRUE;
 }
 
 bool CWebRadioExplorerListboxItem::GetTextColor(COLORREF* color) {
@@ -107,10 +193,148 @@ bool CWebRadioExplorerListboxItem::GetTextColor(COLORREF* color) {
 }
 
 bool CWebRadioExplorerListboxItem::GetToolTipText(wchar_t* buffer, int size) {
+  const int column = m_list != nullptr && m_list->GetHoverRow() == this ? m_list->GetHoverColumn() : -1;
+  if (!IsFolder()) {
+    if (column == eColMeta) return CopyColumn(m_def.hasIdTags ? kStationTipMeta : kStationTipNoMeta, buffer, size);
+    if (column == eColWebsite) return CopyColumn(kStationTipWebsite, buffer, size);
+    if (column == eColPin) return CopyColumn(kStationTipPin, buffer, size);
+  }
   return CopyColumn((IsFolder() ? L"Ordner: " : L"Sender: ") + m_def.name, buffer, size);
 }
 
-CWebRadioExplorerListbox::~CWebRadioExplorerListbox() = default;
+CWebRadioExplorerListbox::~CWebRadioExplorerListbox() {
+  for (auto& [list, icons] : m_skinIcons)
+    for (HICON icon : icons)
+      if (icon != nullptr) ::DestroyIcon(icon);
+}
+
+HICON CWebRadioExplorerListbox::GetSkinIcon(int list, int index) {
+  auto found = m_skinIcons.find(list);
+  if (found == m_skinIcons.end()) {
+    std::vector<HICON> icons;
+    CSkinImageListMgr* manager = CSkinImageListMgr::GetInstance();
+    CImageList* images = manager != nullptr ? manager->GetImageList(list, false) : nullptr;
+    if (HIMAGELIST handle = images != nullptr ? images->GetSafeHandle() : nullptr)
+      for (int i = 0; i < ::ImageList_GetImageCount(handle); ++i) icons.push_back(::ImageList_GetIcon(handle, i, ILD_NORMAL));
+    found = m_skinIcons.emplace(list, std::move(icons)).first;
+  }
+  return index >= 0 && static_cast<size_t>(index) < found->second.size() ? found->second[static_cast<size_t>(index)]
+                                                                         : nullptr;
+}
+
+int CWebRadioExplorerListbox::GetSkinIconCount(int list) {
+  GetSkinIcon(list, -1);
+  return static_cast<int>(m_skinIcons[list].size());
+}
+
+namespace {
+
+// The icon columns' cells, drawn by the list.
+class CStationCellControl : public ILBColumnController {
+ public:
+  explicit CStationCellControl(int kind) : ILBColumnController(kind) {}
+  bool DrawCell(HDC dc, const RECT& cell, CMVJorvoItem* item, CJorvoBaseListbox* list) override {
+    auto* stations = dynamic_cast<CWebRadioExplorerListbox*>(list);
+    auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(item);
+    if (stations != nullptr && row != nullptr && stations->DrawStationCell(dc, cell, GetParameter(), row)) return true;
+    return ILBColumnController::DrawCell(dc, cell, item, list);
+  }
+};
+
+}  // namespace
+
+bool CWebRadioExplorerListbox::DrawStationCell(HDC dc, const RECT& cell, int kind, CWebRadioExplorerListboxItem* row) {
+  using Item = CWebRadioExplorerListboxItem;
+  if (dc == nullptr || row == nullptr) return false;
+  const CRadioDef& def = row->GetDefinition();
+  auto draw = [&](HICON icon, int x, int w, int h) {
+    if (icon == nullptr) return;
+    ::DrawIconEx(dc, x, cell.top + (cell.bottom - cell.top - h) / 2, icon, w, h, 0, nullptr, DI_NORMAL);
+  };
+  const int side = std::min<int>(16, cell.bottom - cell.top);
+  switch (kind) {
+    case Item::eColMeta:
+      if (row->IsFolder()) return true;
+      if (def.hasIdTags) draw(GetSkinIcon(3, 8), cell.left, 16, 16);
+      if (def.isNewStation) draw(GetSkinIcon(3, 18), cell.left, 16, 16);
+      return true;
+    case Item::eColReliability: {
+      if (row->IsFolder()) return true;
+      // n+1 icons: 0 for an inactive station, else one step of n.
+      const int n = GetSkinIconCount(9) - 1;
+      if (n < 1) return true;
+      int icon = 0;
+      if (!def.inactive) icon = std::clamp(1 + std::clamp(def.reliability, 0, 100) * n / 100, 1, n);
+      draw(GetSkinIcon(9, icon), cell.left, 32, 16);
+      return true;
+    }
+    case Item::eColWebsite:
+      if (row->IsFolder() || def.webPage.empty()) return true;
+      draw(GetSkinIcon(3, row == m_hoverRow && m_hoverKind == Item::eColWebsite ? 11 : 10), cell.left, side, side);
+      return true;
+    case Item::eColPin: {
+      if (m_pinButton == nullptr) m_pinButton = std::make_unique<CPinFlagColumnButton>();
+      int icon = CPinFlagColumnButton::eNotPinned;
+      if (!row->IsFolder() && def.pinFlag != 0)
+        icon = CPinFlagColumnButton::ePinned;
+      else if (!row->IsFolder() && row == m_hoverRow && m_hoverKind == Item::eColPin)
+        icon = CPinFlagColumnButton::eHover;
+      m_pinButton->Draw(dc, icon, cell);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool CWebRadioExplorerListbox::TogglePin(CWebRadioExplorerListboxItem* row) {
+  if (row == nullptr || row->IsFolder()) return false;
+  CRadioDef& def = row->Definition();
+  def.pinFlag = def.pinFlag != 0 ? 0 : 1;
+  CRadioDef stored;
+  // The station keeps its flag in the lists (a link's station too).
+  CStationManager* manager = CStationManager::GetInstance();
+  if (manager->FindEntry(def.guid, &stored)) {
+    stored.pinFlag = def.pinFlag;
+    manager->ReplaceEntry(stored, false);
+  }
+  SortChildren(nullptr);
+  if (GetSafeHwnd() != nullptr) Invalidate(FALSE);
+  return true;
+}
+
+void CWebRadioExplorerListbox::OnCellClick(POINT point, COV_OVTLCViewItem* item) {
+  int kind = -1;
+  RECT cell{};
+  auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(item);
+  if (row != nullptr && HitTestCell(point, item, &kind, &cell)) {
+    if (kind == CWebRadioExplorerListboxItem::eColPin && TogglePin(row)) return;
+    const int side = std::min<int>(16, cell.bottom - cell.top);
+    if (kind == CWebRadioExplorerListboxItem::eColWebsite && !row->IsFolder() && !row->GetDefinition().webPage.empty() &&
+        point.x >= cell.left && point.x < cell.left + side) {
+      // "Webseite aufrufen" of the main window, for this station.
+      SelectAll(false);
+      SelectItem(row, true, false);
+      SetCurrentItem(row);
+      HWND top = GetSafeHwnd() != nullptr ? ::GetAncestor(GetSafeHwnd(), GA_ROOT) : nullptr;
+      if (top != nullptr && top != GetSafeHwnd()) ::SendMessageW(top, WM_COMMAND, MAKEWPARAM(kCmdOpenWebsite, 0), 0);
+      return;
+    }
+  }
+  CJorvoBaseListbox::OnCellClick(point, item);
+}
+
+void CWebRadioExplorerListbox::OnCellHover(POINT point, COV_OVTLCViewItem* item) {
+  int kind = -1;
+  RECT cell{};
+  auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(item);
+  if (row == nullptr || !HitTestCell(point, item, &kind, &cell)) kind = -1;
+  const bool changed = row != m_hoverRow || kind != m_hoverKind;
+  m_hoverRow = kind >= 0 ? row : nullptr;
+  m_hoverKind = kind;
+  if (changed && GetSafeHwnd() != nullptr) Invalidate(FALSE);
+  CJorvoBaseListbox::OnCellHover(point, item);
+}
 
 void CWebRadioExplorerListbox::LoadListSettings(const wchar_t*, const wchar_t* prefix) {
   CJorvoBaseListbox::LoadListSettings(kSettingsSection, prefix);
@@ -131,9 +355,22 @@ int CWebRadioExplorerListbox::Create(CWnd* parent, int id, int left, int top, in
     const wchar_t* text;
   };
   // Narrow enough for the tab area beside the playlist pane.
-  static const Column kColumns[] = {{CWebRadioExplorerListboxItem::eColName, 200, L"Sender"},
-                                    {CWebRadioExplorerListboxItem::eColFormat, 60, L"Format"},
-                                    {CWebRadioExplorerListboxItem::eColAddress, 150, L"Adresse"}};
+  // The icon columns (meta information, reliability, website, pin) after
+  // the text columns, with empty headers.
+  using Item = CWebRadioExplorerListboxItem;
+  static const Column kColumns[] = {{Item::eColName, 200, L"Sender"},       {Item::eColFormat, 60, L"Format"},
+                                    {Item::eColAddress, 150, L"Adresse"},   {Item::eColMeta, 22, L""},
+                                    {Item::eColReliability, 36, L""},       {Item::eColWebsite, 22, L""},
+                                    {Item::eColPin, 22, L""}};
+  for (const int kind : {Item::eColMeta, Item::eColReliability, Item::eColWebsite, Item::eColPin}) {
+    ILBColumnController* existing = nullptr;
+    if (GetColumnController(static_cast<UINT>(kind), &existing)) {
+      if (existing != nullptr) existing->Release();
+      continue;
+    }
+    auto* control = new CStationCellControl(kind);
+    SetColumnController(static_cast<UINT>(kind), control, true);
+  }
   if (COV_OVTLCView* view = GetView()) {
     for (const Column& c : kColumns) {
       // The list settings may have brought the column back already.
@@ -175,9 +412,10 @@ void CWebRadioExplorerListbox::Fill(const GUID& focus) {
   CStationManager* manager = CStationManager::GetInstance();
   const CWebRadioOptions options = manager->GetOptions();
   for (const CRadioDef& entry : manager->GetEntries(m_folder)) {
+    if (entry.level < m_minimumLevel) continue;
     if (!PassesFilter(entry, options)) continue;
     if (m_foldersOnly && entry.kind != CRadioDef::eKindFolder) continue;
-    auto* item = new CWebRadioExplorerListboxItem(entry);
+    auto* item = new CWebRadioExplorerListboxItem(entry, this);
     if (!AddItem(item)) {
       item->Release();
       continue;
@@ -842,9 +1080,27 @@ int CWebRadioExplorerListbox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewIt
   const bool fav2 = Same(second->GetDefinition().guid, CStationManager::FavouritesFolder());
   if (fav1 != fav2) return (fav1 ? -1 : 1) * turn;
   if (first->IsFolder() != second->IsFolder()) return (first->IsFolder() ? -1 : 1) * turn;
+  // Pinned rows first (the recently and most played folders carry 100 and
+  // 99, so the higher first); two of the same pin by title, whatever the
+  // direction.
+  const int pin1 = first->GetDefinition().pinFlag, pin2 = second->GetDefinition().pinFlag;
+  if ((pin1 != 0) != (pin2 != 0)) return (pin1 != 0 ? -1 : 1) * turn;
+  if (pin1 != pin2) return (pin1 > pin2 ? -1 : 1) * turn;
+  if (pin1 != 0) {
+    const int byTitle = Lower(first->GetDefinition().name).compare(Lower(second->GetDefinition().name));
+    if (byTitle != 0) return byTitle < 0 ? -1 : 1;
+  }
+  using Item = CWebRadioExplorerListboxItem;
   wchar_t k1[512] = {}, k2[512] = {};
-  first->GetColumnText(kind, k1, 512);
-  second->GetColumnText(kind, k2, 512);
+  const bool keyed = kind == Item::eColMeta || kind == Item::eColReliability || kind == Item::eColWebsite ||
+                     kind == Item::eColPin;
+  if (keyed) {
+    first->GetSortKey(kind, k1, 512);
+    second->GetSortKey(kind, k2, 512);
+  } else {
+    first->GetColumnText(kind, k1, 512);
+    second->GetColumnText(kind, k2, 512);
+  }
   int result = Lower(k1).compare(Lower(k2));
   if (result == 0) result = Lower(first->GetDefinition().name).compare(Lower(second->GetDefinition().name));
   return (result < 0 ? -1 : result > 0 ? 1 : 0) * turn;

@@ -6,6 +6,8 @@
 // (IWebRadioExplorerListbox) hear which folder is shown. Its list settings
 // live in section "WEBRADIOLISTVIEW" whatever section it is given.
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "appgui/JorvoBaseListbox.h"
@@ -15,23 +17,72 @@
 #include "conversion/WebRadioStream.h"
 #include "webradio/ui/WebRadioOptions.h"
 
+class CWebRadioExplorerListbox;
+class CImageList;
+
+// The pin column's icons: the four of skin image list 18 (not pinned,
+// pinned, not pinned under the mouse, a spare), drawn centred in the cell;
+// an image list of another count gives none (the column stays empty).
+class CPinFlagColumnButton {
+ public:
+  static constexpr int kImageList = 18, kIconCount = 4;
+  enum : int { eNotPinned = 0, ePinned = 1, eHover = 2 };
+  CPinFlagColumnButton();  // from the skin's image list
+  explicit CPinFlagColumnButton(CImageList* images);
+  ~CPinFlagColumnButton();
+  CPinFlagColumnButton(const CPinFlagColumnButton&) = delete;
+  CPinFlagColumnButton& operator=(const CPinFlagColumnButton&) = delete;
+  bool HasIcons() const { return m_icons[0] != nullptr; }
+  const RECT& GetIconRect() const { return m_rcIcon; }
+  // Draws icon `index` centred in the cell; false without it.
+  bool Draw(HDC dc, int index, const RECT& cell) const;
+
+ private:
+  HICON m_icons[kIconCount] = {};
+  RECT m_rcIcon{0, 0, 0, 0};
+};
+
 class CWebRadioExplorerListboxItem : public CMVJorvoItem {
  public:
-  enum : int { eColName = 41, eColFormat = 12, eColAddress = 44 };
-  explicit CWebRadioExplorerListboxItem(const CRadioDef& definition);
+  // The columns the rows tell: name, format and address (the list's own
+  // text columns), then the meta information, reliability, website and pin
+  // columns, drawn as icons.
+  enum : int {
+    eColName = 41, eColFormat = 12, eColAddress = 44,
+    eColMeta = 2906, eColReliability = 2907, eColWebsite = 2908, eColPin = 2909
+  };
+  explicit CWebRadioExplorerListboxItem(const CRadioDef& definition, CWebRadioExplorerListbox* list = nullptr);
   const CRadioDef& GetDefinition() const { return m_def; }
+  CRadioDef& Definition() { return m_def; }
   bool IsFolder() const { return m_def.kind == CRadioDef::eKindFolder; }
+  bool IsPinned() const { return m_def.pinFlag != 0; }
   bool GetColumnText(int kind, wchar_t* buffer, int size) override;
+  // The meta information column "1"/"0", the reliability "%05i", the
+  // website its address, the pin column "1"/"0"; the other columns their
+  // text.
+  bool GetSortKey(int kind, wchar_t* buffer, int size) override;
+  // The row's icon: a station's format icon (image list 3: 0 MP3, 1 OGG,
+  // 2 WM), a folder's icon of image list 10 by its icon index (the
+  // favourites' is 1); none without the image list.
+  BOOL DrawIcon(HDC dc, int left, int top, int right, int bottom, UINT flags, RECT* out) override;
   // A station marked inactive (listed when the filter wants inactive ones)
   // is drawn in grey.
   bool GetTextColor(COLORREF* color) override;
   static constexpr COLORREF kInactiveColor = RGB(200, 200, 200);
-  // "Sender: <title>" or "Ordner: <title>".
+  // Over the meta information, website or pin column that column's text;
+  // elsewhere "Sender: <title>" or "Ordner: <title>".
   bool GetToolTipText(wchar_t* buffer, int size) override;
 
  private:
   CRadioDef m_def;
+  CWebRadioExplorerListbox* m_list = nullptr;
 };
+
+// The tool tips of the icon columns.
+extern const wchar_t* const kStationTipMeta;
+extern const wchar_t* const kStationTipNoMeta;
+extern const wchar_t* const kStationTipWebsite;
+extern const wchar_t* const kStationTipPin;
 
 // What the station dialog asks of the list it was opened from: the list
 // moves its selection one row down (next) or up and gives the entry of the
@@ -60,6 +111,8 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   enum : UINT { kCmdCut = 57635, kCmdCopy = 57634, kCmdPaste = 57637, kCmdSelectAll = 57642 };
   // The main window's "Löschen..." (it asks, then DeleteSelected).
   static constexpr UINT kCmdDelete = 35196;
+  // The main window's "Webseite aufrufen" (the focused station's website).
+  static constexpr UINT kCmdOpenWebsite = 32606;
   CWebRadioExplorerListbox() = default;
   ~CWebRadioExplorerListbox() override;
 
@@ -108,6 +161,26 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   // rows taken out.
   int DeleteSelected(bool fromTree);
   bool IsDeletingFromTree() const { return m_deleteFromTree; }
+
+  // Entries whose level is below it are not listed (default 0).
+  void SetMinimumLevel(int level) { m_minimumLevel = level; }
+  int GetMinimumLevel() const { return m_minimumLevel; }
+  // A click on a station's pin cell: its pin flag turns (kept by the
+  // station manager) and the rows are sorted again; false for a folder.
+  bool TogglePin(CWebRadioExplorerListboxItem* row);
+  // The column kind under the mouse (-1 outside the rows).
+  int GetHoverColumn() const { return m_hoverKind; }
+  CWebRadioExplorerListboxItem* GetHoverRow() const { return m_hoverRow; }
+  // Draws one of the icon columns' cells (the column controller's work);
+  // false for other columns.
+  bool DrawStationCell(HDC dc, const RECT& cell, int kind, CWebRadioExplorerListboxItem* row);
+  // An image list's icon (0 MP3, 1 OGG, 2 WM, 8 meta, 10/11 website, 18
+  // new of list 3; the reliability steps of list 9; the folders of list
+  // 10), made once; null without it.
+  HICON GetSkinIcon(int list, int index);
+  int GetSkinIconCount(int list);
+  void OnCellClick(POINT point, COV_OVTLCViewItem* item) override;
+  void OnCellHover(POINT point, COV_OVTLCViewItem* item) override;
 
   // Only folders are listed (the station picker's folder choice).
   void SetFoldersOnly(bool only) { m_foldersOnly = only; }
@@ -214,6 +287,11 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   std::vector<CWebRadioExplorerListboxItem*> Rows();
 
   GUID m_folder{};
+  int m_minimumLevel = 0;
+  int m_hoverKind = -1;
+  CWebRadioExplorerListboxItem* m_hoverRow = nullptr;
+  std::unique_ptr<CPinFlagColumnButton> m_pinButton;
+  std::map<int, std::vector<HICON>> m_skinIcons;
   bool m_foldersOnly = false;
   bool m_deleteFromTree = false;
   std::vector<IWebRadioExplorerListbox*> m_listeners;

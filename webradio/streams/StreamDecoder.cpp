@@ -198,6 +198,16 @@ void CMP3Stream::Detach() {
 }
 
 int CMP3Stream::Open() {
+  bool cancelled = false;
+  const int result = OpenStation(cancelled);
+  // A connection that failed (not one the user gave up) counts against the
+  // station's reliability.
+  if (result != 0 && result != eNoStream && !cancelled && CStationManager::Exists())
+    CStationManager::GetInstance()->CountConnectionFailed(m_Station);
+  return result;
+}
+
+int CMP3Stream::OpenStation(bool& cancelled) {
   if (!Attach()) return eNoStream;
   m_bBusy = false;
   {
@@ -223,6 +233,7 @@ int CMP3Stream::Open() {
     const int waited =
         dialog.Run(m_pStream, m_hConnected, static_cast<DWORD>(m_OpenTimeout.count()), m_Station.address,
                    openInDialog ? CWebRadioOpenDlg::eModeOpenAndStart : CWebRadioOpenDlg::eModeStart);
+    cancelled = dialog.WasCancelled();
     if (waited == CWebRadioOpenDlg::eTimedOut) return eTimedOut;  // also cancelled: the caller closes
     if (waited != CWebRadioOpenDlg::eReady && dialog.OpenFailed()) return eStreamError;
     if (waited != CWebRadioOpenDlg::eReady)

@@ -137,6 +137,11 @@ class CMP3Stream : public IWebStreamDecoder,
   CMP3Stream(const CRadioDef& station, int kind);
 
  private:
+  // Open without the counting: `cancelled` tells that the user gave up
+  // in the wait dialog.
+  int OpenStation(bool& cancelled);
+
+ private:
   bool Attach();
   void Detach();
   // The option "TimeShift", for a stream whose time shift can store what

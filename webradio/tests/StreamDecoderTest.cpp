@@ -29,6 +29,7 @@
 #include "playback/DeckAudioFile.h"
 #include "playback/tests/ProgramPlayerSupport.h"
 #include "scanning/DeckFileReader.h"
+#include "webradio/StationManager.h"
 #include "webradio/WebradioServices.h"
 #include "webradio/streams/ReconnectingMp3WebRadioStream.h"
 #include "webradio/streams/StreamDecoder.h"
@@ -850,6 +851,56 @@ TEST(ReconnectingMp3WebRadioStream, NeitherAFailedFirstPlayNorAUserStopIsFollowe
     stream->Release();
     EXPECT_EQ(CWebRadioStreamPool::GetInstance().GetCount(), 0u);
   }
+}
+
+// A station's connections are counted in the lists: a refused one lowers
+// its reliability, one that plays raises it; the list file keeps the
+// counters.
+TEST(StationReliability, FailedConnectionsAreCountedAgainstTheStation) {
+  CStationManager::DestroyInstance();
+  CStationManager* manager = CStationManager::GetInstance();
+  const std::string mp3 = ToneMp3(3);
+  ASSERT_GT(mp3.size(), 20000u);
+  LoopbackServer refusing([](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+  });
+  LoopbackServer sending([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, IcyHead(8000));
+    for (size_t at = 0; at < mp3.size(); at += 4096) LoopbackServer::Send(fd, mp3.substr(at, 4096));
+    for (int i = 0; i < 10 && !s.Hold(1); ++i) {
+    }
+  });
+  CRadioDef station;
+  station.guid = CStationManager::NewGuid();
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = sending.Url("/live");
+  ASSERT_TRUE(manager->AddEntry(station));
+  auto open = [&](const std::string& address) {
+    CRadioDef at = station;
+    at.address = address;
+    CMP3Stream decoder(at);
+    decoder.SetOpenTimeout(std::chrono::seconds(10));
+    const int result = decoder.Open();
+    decoder.Close();
+    return result;
+  };
+  EXPECT_NE(open(refusing.Url("/gone")), 0);
+  EXPECT_NE(open(refusing.Url("/gone")), 0);
+  CRadioDef counted;
+  ASSERT_TRUE(manager->FindEntry(station.guid, &counted));
+  EXPECT_EQ(counted.usageCounter, 2);
+  EXPECT_EQ(counted.successRevc, 0);
+  EXPECT_EQ(counted.reliability, 0);
+  EXPECT_EQ(open(station.address), 0);
+  ASSERT_TRUE(manager->FindEntry(station.guid, &counted));
+  EXPECT_EQ(counted.usageCounter, 3);
+  EXPECT_EQ(counted.successRevc, 1);
+  EXPECT_EQ(counted.reliability, 33);
+  EXPECT_NE(manager->GetXml().find("UsageCounter=\"3\" SuccessRevc=\"1\" StationUsage=\"1\" Reliability=\"33\""),
+            std::string::npos);
+  sending.Release();
+  CStationManager::DestroyInstance();
 }
 
 }  // namespace
