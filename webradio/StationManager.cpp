@@ -784,6 +784,7 @@ bool CStationManager::ReplaceEntry(const CRadioDef& entry, bool notify) {
     if (node->IsFolder()) {
       node->name = entry.name;
       node->webPage = entry.webPage;
+      node->level = entry.level;
     } else {
       // The station takes every value; what makes it this entry stays.
       const GUID guid = target->guid;

@@ -156,7 +156,7 @@ class CStationManager {
   bool AddEntry(CRadioDef entry);
   // Gives an entry the values of `entry` (found by its GUID): a station its
   // texts, format, rate and flags; a link its station's (through the link);
-  // a folder its name and website. The entry keeps its place, identity and
+  // a folder its name, website and level. The entry keeps its place, identity and
   // links, a folder its contents. False when no entry has that GUID.
   // The listeners hear of it when `notify`.
   bool ReplaceEntry(const CRadioDef& entry, bool notify = true);

@@ -412,7 +412,10 @@ void CWebRadioExplorerListbox::Fill(const GUID& focus) {
   CStationManager* manager = CStationManager::GetInstance();
   const CWebRadioOptions options = manager->GetOptions();
   for (const CRadioDef& entry : manager->GetEntries(m_folder)) {
-    if (entry.level < m_minimumLevel) continue;
+    // The favourites and the played stations' folders are always there.
+    const bool fixed = IsSpecialFolder(entry.guid) || Same(entry.guid, CStationManager::LastVisitedFolder()) ||
+                       Same(entry.guid, CStationManager::MostVisitedFolder());
+    if (entry.level < m_minimumLevel && !fixed) continue;
     if (!PassesFilter(entry, options)) continue;
     if (m_foldersOnly && entry.kind != CRadioDef::eKindFolder) continue;
     auto* item = new CWebRadioExplorerListboxItem(entry, this);

@@ -15,7 +15,9 @@
 #include "appgui/OvDropTarget.h"
 #include "appgui/SkinImages.h"
 #include "platform/mfc/Menu.h"
+#include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/user/Clipboard.h"
 #include "webradio/StationManager.h"
@@ -637,3 +639,113 @@ TEST_F(StationListboxTest, ARowsToolTipNamesTheStationOrTheFolder) {
 }
 
 }  // namespace
+
+// The icon columns follow the text columns; each row gives its sort key
+// (the meta information "1"/"0", the reliability "%05i", the website, the
+// pin "1"/"0"); folders give none.
+TEST_F(StationListboxTest, TheIconColumnsFollowTheTextColumnsWithTheirSortKeys) {
+  using Item = CWebRadioExplorerListboxItem;
+  std::vector<int> kinds;
+  for (int at = 0; at < list->GetView()->GetHeaderItemCount(); ++at) {
+    HDITEMW column{};
+    column.mask = HDI_LPARAM;
+    ASSERT_TRUE(list->GetView()->GetHeaderItem(at, &column));
+    // The list's own columns, after the view's hidden ones.
+    if (!kinds.empty() || static_cast<int>(column.lParam) == Item::eColName) kinds.push_back(static_cast<int>(column.lParam));
+  }
+  EXPECT_EQ(kinds, (std::vector<int>{Item::eColName, Item::eColFormat, Item::eColAddress, Item::eColMeta,
+                                     Item::eColReliability, Item::eColWebsite, Item::eColPin}));
+  CRadioDef jazz;
+  ASSERT_TRUE(manager->FindEntry(kJazz, &jazz));
+  jazz.hasIdTags = true;
+  jazz.reliability = 87;
+  jazz.pinFlag = 1;
+  ASSERT_TRUE(manager->ReplaceEntry(jazz));
+  list->Refresh();
+  const struct {
+    GUID row;
+    int kind;
+    const wchar_t* key;
+  } cases[] = {
+      {kJazz, Item::eColMeta, L"1"},         {kZebra, Item::eColMeta, L"0"},
+      {kJazz, Item::eColReliability, L"00087"}, {kZebra, Item::eColReliability, L"00000"},
+      {kJazz, Item::eColWebsite, L"https://j.example"}, {kZebra, Item::eColWebsite, L""},
+      {kJazz, Item::eColPin, L"1"},          {kZebra, Item::eColPin, L"0"},
+      {kRock, Item::eColPin, L""},           {kRock, Item::eColReliability, L""},
+  };
+  for (const auto& c : cases) {
+    CWebRadioExplorerListboxItem* row = list->FindRowOf(c.row);
+    ASSERT_NE(row, nullptr);
+    wchar_t key[64] = {L'?'};
+    row->GetSortKey(c.kind, key, 64);
+    EXPECT_EQ(std::wstring(key), c.key) << c.kind << " " << std::string(row->GetDefinition().name.begin(),
+                                                                          row->GetDefinition().name.end());
+  }
+}
+
+// A pin click turns a station's pin: the station stands first among the
+// stations in either direction of the title sort (two pinned ones by title
+// whatever the direction), the list file keeps the flag, a second click
+// takes it back; a folder has no pin.
+TEST_F(StationListboxTest, APinnedStationStandsFirstAndTheListFileKeepsIt) {
+  auto order = [&](bool reverse) {
+    std::vector<CWebRadioExplorerListboxItem*> rows;
+    for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+      rows.push_back(dynamic_cast<CWebRadioExplorerListboxItem*>(c));
+    std::stable_sort(rows.begin(), rows.end(), [&](CWebRadioExplorerListboxItem* a, CWebRadioExplorerListboxItem* b) {
+      return list->CompareItems(a, b, CWebRadioExplorerListboxItem::eColName, reverse) < 0;
+    });
+    std::vector<std::wstring> names;
+    for (CWebRadioExplorerListboxItem* row : rows) names.push_back(row->GetDefinition().name);
+    return names;
+  };
+  EXPECT_FALSE(list->TogglePin(list->FindRowOf(kRock)));
+  ASSERT_TRUE(list->TogglePin(list->FindRowOf(kZebra)));
+  EXPECT_EQ(order(false), (std::vector<std::wstring>{L"Favoriten", L"AC/DC", L"Pop", L"Rock", L"Zebra", L"Jazz Drei",
+                                                     L"Klassik Welle"}));
+  EXPECT_EQ(order(true), (std::vector<std::wstring>{L"Klassik Welle", L"Jazz Drei", L"Zebra", L"Rock", L"Pop",
+                                                    L"AC/DC", L"Favoriten"}));
+  ASSERT_TRUE(list->TogglePin(list->FindRowOf(kJazz)));
+  EXPECT_EQ(order(false)[4], L"Jazz Drei");
+  EXPECT_EQ(order(true)[0], L"Klassik Welle");
+  EXPECT_EQ(order(true)[1], L"Jazz Drei") << "two pinned rows keep their title order in both directions";
+  const std::string file = sonvera::testing::TestRoot() + "/pinned-stations.xml";
+  ASSERT_TRUE(manager->SaveStationList(sonvera::win32::HostToMappedPath(file), false));
+  const auto pinned = sonvera::testing::RunTool(
+      {"xmllint", "--nonet", "--xpath", "//Station[@PinFlag='1']/@name", file});
+  EXPECT_EQ(pinned.out, " name=\"Jazz Drei\"\n name=\"Zebra\"\n");
+  CStationManager again;
+  ASSERT_TRUE(again.LoadStationList(sonvera::win32::HostToMappedPath(file), false));
+  CRadioDef zebra;
+  ASSERT_TRUE(again.FindEntry(kZebra, &zebra));
+  EXPECT_EQ(zebra.pinFlag, 1);
+  ASSERT_TRUE(list->TogglePin(list->FindRowOf(kZebra)));
+  ASSERT_TRUE(manager->FindEntry(kZebra, &zebra));
+  EXPECT_EQ(zebra.pinFlag, 0);
+  EXPECT_EQ(manager->GetXml().find("PinFlag=\"1\" "), std::string::npos);
+}
+
+// Entries below the list's lowest level are left out (the favourites
+// stay); the level is kept in the list file.
+TEST_F(StationListboxTest, EntriesBelowTheMinimumLevelAreNotListed) {
+  for (const auto& [guid, level] : std::vector<std::pair<GUID, int>>{{kZebra, 3}, {kPop, 2}, {kJazz, -1}}) {
+    CRadioDef entry;
+    ASSERT_TRUE(manager->FindEntry(guid, &entry));
+    entry.level = level;
+    ASSERT_TRUE(manager->ReplaceEntry(entry));
+  }
+  list->Refresh();
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Pop", L"AC/DC", L"Klassik Welle", L"Zebra"}));
+  list->SetMinimumLevel(2);
+  list->Refresh();
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Favoriten", L"Pop", L"Zebra"}));
+  const std::string xml = manager->GetXml();
+  EXPECT_EQ(XPath(xml, "string(//Station[@name='Zebra']/@Level)"), "3");
+  EXPECT_EQ(XPath(xml, "string(//Folder[@name='Pop']/@Level)"), "2");
+  EXPECT_EQ(XPath(xml, "string(//Station[@name='Jazz Drei']/@Level)"), "-1");
+  CStationManager again;
+  ASSERT_TRUE(again.LoadStationListXml(xml, false));
+  CRadioDef jazz;
+  ASSERT_TRUE(again.FindEntry(kJazz, &jazz));
+  EXPECT_EQ(jazz.level, -1);
+}

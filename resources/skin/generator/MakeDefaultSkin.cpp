@@ -654,6 +654,102 @@ Canvas KavrelInformationStrip() {
   return c;
 }
 
+// ---- the station list's image lists ----------------------------------------------------------
+
+// "WebradioPinFlags": not pinned (a grey pin), pinned (the accent pin),
+// not pinned under the mouse (the pin's outline lit), a spare.
+Canvas WebradioPinFlagsStrip() {
+  constexpr int kCell = 16;
+  const Rgb mask{255, 0, 255};
+  Canvas c(kCell * 4, kCell, mask);
+  auto pin = [&](int n, Rgb head, Rgb needle, bool hollow) {
+    Canvas cell(kCell, kCell, mask);
+    cell.Disc(8, 5.5, 4.2, head, false);
+    if (hollow) cell.Disc(8, 5.5, 2.4, mask, false);
+    cell.Fill(7, 9, 2, 6, needle);
+    c.Blit(cell, n * kCell, 0);
+  };
+  pin(0, kPalette.markDisabled, kPalette.markDisabled, true);
+  pin(1, kPalette.accent, kPalette.frameLight, false);
+  pin(2, kPalette.hoverTop, kPalette.frameLight, true);
+  pin(3, kPalette.markDisabled, kPalette.markDisabled, true);
+  return c;
+}
+
+// "WebRadioLogos", the station list's nineteen icons: 0 MP3, 1 OGG, 2 WM
+// (a coloured tile each), 8 title information (a note), 10 and 11 the
+// website (a globe, lit under the mouse), 18 a new station (a red dot in
+// the corner); the others stay empty.
+Canvas WebRadioLogosStrip() {
+  constexpr int kCell = 16, kCount = 19;
+  const Rgb mask{255, 0, 255};
+  Canvas c(kCell * kCount, kCell, mask);
+  auto tile = [&](int n, Rgb colour) {
+    c.Fill(n * kCell + 2, 3, 12, 10, colour);
+    c.Frame(n * kCell + 2, 3, 12, 10, kPalette.frameDark);
+  };
+  tile(0, kPalette.accent);
+  tile(1, kPalette.meterLow);
+  tile(2, kPalette.meterMid);
+  {
+    Canvas note(kCell, kCell, mask);
+    note.Disc(6, 11.5, 2.6, kPalette.accent, false);
+    note.Fill(8, 3, 1, 9, kPalette.accent);
+    note.Fill(8, 3, 4, 2, kPalette.accent);
+    c.Blit(note, 8 * kCell, 0);
+  }
+  for (int n : {10, 11}) {
+    Canvas globe(kCell, kCell, mask);
+    const Rgb line = n == 10 ? kPalette.accentDark : kPalette.accent;
+    globe.Disc(8, 8, 6.5, line, false);
+    globe.Disc(8, 8, 5.2, n == 10 ? kPalette.fieldBack : kPalette.hoverBottom, false);
+    globe.Fill(2, 8, 12, 1, line);
+    globe.Fill(8, 2, 1, 12, line);
+    c.Blit(globe, n * kCell, 0);
+  }
+  {
+    Canvas fresh(kCell, kCell, mask);
+    fresh.Disc(12.5, 3.5, 3, kPalette.meterHigh, false);
+    c.Blit(fresh, 18 * kCell, 0);
+  }
+  return c;
+}
+
+// "WebradioReliability": an empty frame (a station that no longer sends),
+// then five bars filled one fifth more each, 32 x 16 each.
+Canvas WebradioReliabilityStrip() {
+  constexpr int kWide = 32, kHigh = 16, kCount = 6;
+  const Rgb mask{255, 0, 255};
+  Canvas c(kWide * kCount, kHigh, mask);
+  for (int n = 0; n < kCount; ++n) {
+    const int x = n * kWide;
+    c.Fill(x + 1, 4, 30, 8, kPalette.meterOff);
+    c.Frame(x + 1, 4, 30, 8, kPalette.fieldEdge);
+    const int filled = n * 28 / (kCount - 1);
+    const Rgb colour = n <= 1 ? kPalette.meterHigh : n <= 3 ? kPalette.meterMid : kPalette.meterLow;
+    if (filled > 0) c.Fill(x + 2, 5, filled, 6, colour);
+  }
+  return c;
+}
+
+// "WebradioDirectories": a folder, the favourites' folder (with a star).
+Canvas WebradioDirectoriesStrip() {
+  constexpr int kCell = 16;
+  const Rgb mask{255, 0, 255};
+  Canvas c(kCell * 2, kCell, mask);
+  for (int n = 0; n < 2; ++n) {
+    const int x = n * kCell;
+    c.Fill(x + 1, 3, 6, 2, kPalette.meterMid);
+    c.Fill(x + 1, 5, 14, 9, kPalette.meterMid);
+    c.Frame(x + 1, 5, 14, 9, kPalette.frameDark);
+  }
+  for (int i = 0; i < 5; ++i) {
+    c.Put(kCell + 8, 7 + i, kPalette.meterHigh);
+    c.Put(kCell + 6 + i, 9, kPalette.meterHigh);
+  }
+  return c;
+}
+
 // ---- the adviser strip ---------------------------------------------------------------------------
 
 // The adviser's picture ("OVGUI/LirumCore.png"): every sprite of the strip in
@@ -1097,6 +1193,10 @@ const Picture kPictures[] = {
     {"ButtonHover.bmp", Kind::Bmp24, [] { return ButtonCell(80, 24, 3); }},
     {"RatingStars.bmp", Kind::Bmp24, RatingStrip},
     {"KavrelInformation.bmp", Kind::Bmp24, KavrelInformationStrip},
+    {"WebradioPinFlags.bmp", Kind::Bmp24, WebradioPinFlagsStrip},
+    {"WebRadioLogos.bmp", Kind::Bmp24, WebRadioLogosStrip},
+    {"WebradioReliability.bmp", Kind::Bmp24, WebradioReliabilityStrip},
+    {"WebradioDirectories.bmp", Kind::Bmp24, WebradioDirectoriesStrip},
     {"CheckBox.png", Kind::Png, [] { return CheckStrip(false); }},
     {"Radio.png", Kind::Png, [] { return CheckStrip(true); }},
     {"CheckBoxChecked.png", Kind::Png, [] { return CheckCell(false, 0, true); }},
