@@ -616,19 +616,23 @@ void CWebRadioExplorerListbox::OnItemDblClick(COV_OVTLCViewItem* item, POINT poi
   CJorvoBaseListbox::OnItemDblClick(item, point);
 }
 
+namespace {
+int RunStationDialog(CRadioDef& station, IWebRadioStationDlg* list, CWnd* parent);
+extern std::atomic<CWebRadioExplorerListbox::StationDialogRunner> g_stationDialog;
+}  // namespace
+
 bool CWebRadioExplorerListbox::NewFolder() {
-  CStationManager* manager = CStationManager::GetInstance();
-  std::vector<CRadioDef> siblings = manager->GetEntries(m_folder);
-  std::wstring name = L"Neuer Ordner";
-  for (int n = 2; std::any_of(siblings.begin(), siblings.end(), [&](const CRadioDef& e) { return e.name == name; });
-       ++n)
-    name = L"Neuer Ordner (" + std::to_wstring(n) + L")";
+  // The station dialog in its folder form asks the name (an empty one it
+  // refuses); nothing is made after "Abbrechen".
   CRadioDef folder;
-  folder.guid = CStationManager::NewGuid();
   folder.kind = CRadioDef::eKindFolder;
+  folder.format = L"Folder";
+  if (g_stationDialog.load()(folder, nullptr, GetParent()) != IDOK || folder.name.empty()) return false;
+  folder.kind = CRadioDef::eKindFolder;
+  folder.guid = CStationManager::NewGuid();
   folder.parent = m_folder;
-  folder.name = name;
-  if (!manager->AddEntry(folder)) return false;
+  folder.link = GUID{};
+  if (!CStationManager::GetInstance()->AddEntry(folder)) return false;
   Fill(folder.guid);
   return true;
 }

@@ -6,6 +6,8 @@
 // Station..." adding to the folder shown or, cancelled, nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
+#include "platform/win32/base/Text.h"
 #include "webradio/StationManager.h"
 #include "webradio/WebRadioExplorerListbox.h"
 #include "webradio/WebradioServices.h"
@@ -346,6 +349,46 @@ TEST_F(StationDialogTest, ANewStationJoinsTheFolderShownAndACancelledOneNothing)
   EXPECT_EQ(list->GetFocusedEntry()->GetDefinition().name, L"Neu FM");
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_NE(g_messages[0].find(L"Sie haben einen neuen Sender in die Radioliste eingetragen."), std::wstring::npos);
+}
+
+// "Neuer Ordner...": the station dialog in its folder form names the
+// folder; OK puts it into the folder shown, selected; Cancel and an empty
+// name make none.
+std::wstring g_folderName;
+int g_folderAnswer = IDOK;
+bool g_folderForm = false;
+int NameTheFolder(CRadioDef& folder, IWebRadioStationDlg*, CWnd*) {
+  g_folderForm = folder.kind == CRadioDef::eKindFolder;
+  folder.name = g_folderName;
+  return g_folderAnswer;
+}
+
+TEST_F(StationDialogTest, ANewFolderIsNamedInTheStationDialog) {
+  list->ShowFolder(kRock);
+  CWebRadioExplorerListbox::SetStationDialogRunner(&NameTheFolder);
+  const size_t before = manager->GetEntries(kRock).size();
+  const struct {
+    const wchar_t* name;
+    int answer;
+    bool made;
+  } cases[] = {{L"Jazz & Blues", IDCANCEL, false}, {L"", IDOK, false}, {L"Jazz & Blues", IDOK, true}};
+  for (const auto& c : cases) {
+    g_folderName = c.name;
+    g_folderAnswer = c.answer;
+    g_folderForm = false;
+    EXPECT_EQ(list->NewFolder(), c.made);
+    EXPECT_TRUE(g_folderForm) << "the dialog was not given a folder";
+  }
+  const std::vector<CRadioDef> entries = manager->GetEntries(kRock);
+  ASSERT_EQ(entries.size(), before + 1);
+  const auto made = std::find_if(entries.begin(), entries.end(), [](const CRadioDef& e) { return e.name == L"Jazz & Blues"; });
+  ASSERT_NE(made, entries.end());
+  EXPECT_EQ(made->kind, CRadioDef::eKindFolder);
+  ASSERT_NE(list->GetFocusedEntry(), nullptr);
+  EXPECT_EQ(list->GetFocusedEntry()->GetDefinition().name, L"Jazz & Blues");
+  EXPECT_NE(manager->GetXml().find("<Folder guid=\"" + sonvera::win32::WideToUtf8(CStationManager::GuidToText(made->guid)) +
+                                   "\" name=\"Jazz &amp; Blues\"/>"),
+            std::string::npos);
 }
 
 // The station picker's folder choice: only folders are listed, a folder
