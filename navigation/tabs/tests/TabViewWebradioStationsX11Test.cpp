@@ -568,3 +568,90 @@ TEST_F(WebradioStationsX11, TheListsMenuCopiesAStationAndPastesItIntoAFolder) {
 }
 
 }  // namespace
+
+// The station list's pin column by mouse: a click on a station's pin cell
+// pins it (the pinned icon in the cell, the station first among the
+// stations, the flag in the list file read by xmllint), a second click takes
+// it back (`webradio-stations-pinned.png`, `...-unpinned.png`, the screen).
+TEST_F(WebradioStationsX11, APinCellClickedPinsTheStationAndASecondClickTakesItBack) {
+  CWebRadioExplorerListbox* list = page_->GetStationList();
+  ASSERT_NE(list, nullptr);
+  list->ShowRootFolder();
+  Pump(300);
+  const GUID welle = [] {
+    GUID g{};
+    CStationManager::TextToGuid(L"{20000000-0000-0000-0000-000000000002}", &g);
+    return g;
+  }();
+  // The pin column's cell of the station's row, in the view's coordinates.
+  auto pinCell = [&](RECT* cell) {
+    CWebRadioExplorerListboxItem* row = list->FindRowOf(welle);
+    RECT place{};
+    if (row == nullptr || !list->GetView()->GetItemRect(row, &place)) return false;
+    RECT client{};
+    ::GetClientRect(list->GetViewHwnd(), &client);
+    for (int x = 0; x < client.right; ++x) {
+      int kind = -1;
+      RECT column{};
+      if (!list->HitTestColumn(x, &kind, &column) || kind != CWebRadioExplorerListboxItem::eColPin) continue;
+      *cell = RECT{column.left, place.top, column.right, place.bottom};
+      return true;
+    }
+    return false;
+  };
+  // The colour at the pin's head (the cell's middle, a little up) as the
+  // screen shows it, read by ImageMagick from the window's picture.
+  auto headColour = [&](const char* shot) {
+    RECT cell{};
+    if (!pinCell(&cell)) return std::string("no cell");
+    POINT head{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 - 2};
+    ::ClientToScreen(list->GetViewHwnd(), &head);
+    ::RedrawWindow(page_->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump(200);
+    // The screen as X shows it.
+    sonvera::testing::RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath(shot)});
+    const auto run = sonvera::testing::RunTool({"convert", sonvera::testing::ScreenshotPath(shot), "-format",
+                                                "%[fx:int(255*p{" + std::to_string(head.x) + "," +
+                                                    std::to_string(head.y) + "}.r)],%[fx:int(255*p{" +
+                                                    std::to_string(head.x) + "," + std::to_string(head.y) +
+                                                    "}.g)],%[fx:int(255*p{" + std::to_string(head.x) + "," +
+                                                    std::to_string(head.y) + "}.b)]",
+                                                "info:"});
+    return run.out;
+  };
+  auto pinned = [&] {
+    CRadioDef entry;
+    return CStationManager::GetInstance()->FindEntry(welle, &entry) ? entry.pinFlag : -1;
+  };
+  auto click = [&] {
+    RECT cell{};
+    ASSERT_TRUE(pinCell(&cell)) << "the list shows no pin column";
+    POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    ::ClientToScreen(list->GetViewHwnd(), &at);
+    sonvera::testing::XClickAt(at.x, at.y);
+  };
+  const std::string before = headColour("webradio-stations-unpinned-before.png");
+  click();
+  ASSERT_TRUE(PumpUntil([&] { return pinned() == 1; }, 5000)) << "the click did not pin the station";
+  Pump(300);
+  // The pinned icon's head is the skin's accent colour; the not-pinned one
+  // a hollow grey ring.
+  EXPECT_EQ(headColour("webradio-stations-pinned.png"), "96,170,255");
+  EXPECT_NE(before, "96,170,255");
+  // Pinned, the station stands before the unpinned ones in the list.
+  std::vector<std::wstring> stations;
+  for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+    if (auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(c); row != nullptr && !row->IsFolder())
+      stations.push_back(row->GetDefinition().name);
+  ASSERT_FALSE(stations.empty());
+  EXPECT_EQ(stations.front(), L"Klassik Welle");
+  ASSERT_TRUE(CStationManager::GetInstance()->SaveStationList(sonvera::win32::HostToMappedPath(listFile_), false));
+  const auto flag = sonvera::testing::RunTool(
+      {"xmllint", "--nonet", "--xpath", "string(//Station[@name='Klassik Welle']/@PinFlag)", listFile_});
+  EXPECT_EQ(flag.out.substr(0, flag.out.find('\n')), "1") << flag.err;
+  Pump(400);  // not a double click
+  click();
+  ASSERT_TRUE(PumpUntil([&] { return pinned() == 0; }, 5000)) << "the second click did not take the pin back";
+  Pump(300);
+  EXPECT_NE(headColour("webradio-stations-unpinned.png"), "96,170,255");
+}
