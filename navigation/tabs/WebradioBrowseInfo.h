@@ -22,7 +22,9 @@ class CWebSenderBrowserInfo : public CBFITabView {
   bool IsSameAs(const CBrowseFileInfo* other) const override;
   bool HasFolder() const { return m_hasFolder; }
   const GUID& GetFolder() const { return m_folder; }
-  bool BelongsTo(const CNavigatorTreeNode* node) const { return node != nullptr && node == m_pNode; }
+  // The entry's key is the navigator node it was made for: true for that
+  // node (never for null).
+  bool IsSameKey(const void* key) const { return key != nullptr && key == m_pNode; }
 
  private:
   CNavigatorTreeNode* m_pNode;
@@ -37,7 +39,9 @@ class CWebTabBrowserInfo : public CBFITabView {
   int GetKind() const override { return m_listId; }
   OvOSAL::OvString GetDisplayName() const override { return m_name; }
   void SetDisplayName(const wchar_t* name) override { m_name = name != nullptr ? name : L""; }
-  bool BelongsTo(const CNavigatorTreeNode* node) const { return node != nullptr && node == m_pNode; }
+  // The entry's key is the navigator node it was made for: true for that
+  // node (never for null).
+  bool IsSameKey(const void* key) const { return key != nullptr && key == m_pNode; }
 
  private:
   int m_listId;

@@ -32,6 +32,7 @@
 #include "platform/wininet/tests/LoopbackServer.h"
 #include "platform/win32/base/Text.h"
 #include "navigation/tabs/TabViewWebradioStations.h"
+#include "navigation/tabs/WebradioBrowseInfo.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "skin/drawing/GUIUtils.h"
@@ -698,4 +699,24 @@ TEST_F(WebradioStationsPageTest, TheOpenPageFollowsTheStationFilter) {
   stations->SetOptions(before);
   EXPECT_TRUE(PumpUntil([&] { return Rows(list).size() == 2; }));
   EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+}
+
+// The web-radio pages' browse entries are keyed by the navigator node they
+// were made for.
+TEST(WebradioBrowseInfo, AnEntryIsTheSameKeyOnlyForItsOwnNode) {
+  int node = 0, other = 0;
+  auto* key = reinterpret_cast<CNavigatorTreeNode*>(&node);
+  CWebSenderBrowserInfo place(nullptr, key, GUID{}, L"Rock");
+  CWebTabBrowserInfo jobs(nullptr, 2963, L"Geplante Timer-Aufnahmen", key);
+  for (const CBFITabView* entry : std::initializer_list<const CBFITabView*>{&place, &jobs}) {
+    const bool sender = entry == &place;
+    auto same = [&](const void* k) {
+      return sender ? place.IsSameKey(k) : jobs.IsSameKey(k);
+    };
+    EXPECT_TRUE(same(&node));
+    EXPECT_FALSE(same(&other));
+    EXPECT_FALSE(same(nullptr));
+  }
+  CWebSenderBrowserInfo unkeyed(nullptr, nullptr);
+  EXPECT_FALSE(unkeyed.IsSameKey(nullptr));
 }
