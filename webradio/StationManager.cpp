@@ -1101,6 +1101,10 @@ CLimitedStationsFolder* CStationManager::GetMostVisited() { return m_mostVisited
 
 CRadioDefFolder* CStationManager::GetDirectories() { return m_tree.get(); }
 
+CRadioDefFolder* CStationManager::GetFavorites() {
+  return dynamic_cast<CRadioDefFolder*>(m_tree->FindByGuid(kFavourites, false, false));
+}
+
 CRadioDef* CStationManager::Node(const GUID& guid) {
   if (IsNullGuid(guid)) return m_tree.get();
   return m_tree->FindByGuid(guid, true, false);

@@ -279,6 +279,8 @@ class CStationManager {
   // manager changes them on the threads that change the lists).
   CRadioDefFolder* GetStations();
   CRadioDefFolder* GetDirectories();
+  // The favourites folder of the tree (always there).
+  CRadioDefFolder* GetFavorites();
   CLimitedStationsFolder* GetLastVisited();
   CLimitedStationsFolder* GetMostVisited();
   // A station opened: it becomes the newest of the recently played ones

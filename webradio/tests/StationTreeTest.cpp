@@ -246,6 +246,10 @@ TEST(StationTreeTest, EachChangeOfTheListsShowsAlikeInEveryViewAndInTheSavedFile
       EXPECT_EQ(shown.address, s->address);
       ++stations;
     }
+    // The favourites folder of the tree holds the rows GetEntries gives.
+    ASSERT_NE(manager->GetFavorites(), nullptr);
+    EXPECT_EQ(manager->GetFavorites()->GetCount(), c.favourites.size());
+    EXPECT_EQ(manager->GetFavorites()->GetParent(), manager->GetDirectories());
     ASSERT_TRUE(manager->SaveStationList(WinFile("saved.xml"), false));
     EXPECT_EQ(XPath(HostFile("saved.xml"), "count(//Station[not(@link)])"), std::to_string(stations));
     for (const auto& [expression, text] : c.file) EXPECT_EQ(XPath(HostFile("saved.xml"), expression), text) << expression;
