@@ -623,10 +623,16 @@ extern std::atomic<CWebRadioExplorerListbox::StationDialogRunner> g_stationDialo
 
 bool CWebRadioExplorerListbox::NewFolder() {
   // The station dialog in its folder form asks the name (an empty one it
-  // refuses); nothing is made after "Abbrechen".
+  // refuses), proposing "Neuer Ordner", numbered when the folder shown has
+  // one of that name; nothing is made after "Abbrechen".
   CRadioDef folder;
   folder.kind = CRadioDef::eKindFolder;
   folder.format = L"Folder";
+  const std::vector<CRadioDef> siblings = CStationManager::GetInstance()->GetEntries(m_folder);
+  folder.name = L"Neuer Ordner";
+  for (int n = 2; std::any_of(siblings.begin(), siblings.end(), [&](const CRadioDef& e) { return e.name == folder.name; });
+       ++n)
+    folder.name = L"Neuer Ordner (" + std::to_wstring(n) + L")";
   if (g_stationDialog.load()(folder, nullptr, GetParent()) != IDOK || folder.name.empty()) return false;
   folder.kind = CRadioDef::eKindFolder;
   folder.guid = CStationManager::NewGuid();

@@ -233,10 +233,15 @@ TEST_F(MainWindowWebradioTest, StationListFilesAreSavedLoadedAndAddedThroughTheF
   EXPECT_EQ(CStationManager::GetInstance()->GetListFilePath(), g_chosen);
 }
 
+// The station dialog's folder form, answered with the name it proposes.
+int AcceptProposedFolderName(CRadioDef&, IWebRadioStationDlg*, CWnd*) { return IDOK; }
+
 TEST_F(MainWindowWebradioTest, NewFoldersGetFreeNamesInTheShownFolder) {
   list->ShowFolder(G(L"{10000000-0000-0000-0000-000000000001}"));
+  CWebRadioExplorerListbox::SetStationDialogRunner(&AcceptProposedFolderName);
   Commands().Run(kCmdNewStationFolder);
   Commands().Run(kCmdNewStationFolder);
+  CWebRadioExplorerListbox::SetStationDialogRunner(nullptr);
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Neuer Ordner", L"Neuer Ordner (2)"}));
   CWebRadioExplorerListboxItem* focused = list->GetFocusedEntry();
   ASSERT_NE(focused, nullptr);

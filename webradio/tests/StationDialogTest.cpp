@@ -357,8 +357,10 @@ TEST_F(StationDialogTest, ANewStationJoinsTheFolderShownAndACancelledOneNothing)
 std::wstring g_folderName;
 int g_folderAnswer = IDOK;
 bool g_folderForm = false;
+std::wstring g_proposed;
 int NameTheFolder(CRadioDef& folder, IWebRadioStationDlg*, CWnd*) {
   g_folderForm = folder.kind == CRadioDef::eKindFolder;
+  g_proposed = folder.name;
   folder.name = g_folderName;
   return g_folderAnswer;
 }
@@ -378,6 +380,7 @@ TEST_F(StationDialogTest, ANewFolderIsNamedInTheStationDialog) {
     g_folderForm = false;
     EXPECT_EQ(list->NewFolder(), c.made);
     EXPECT_TRUE(g_folderForm) << "the dialog was not given a folder";
+    EXPECT_EQ(g_proposed, L"Neuer Ordner") << "the dialog proposes the free name";
   }
   const std::vector<CRadioDef> entries = manager->GetEntries(kRock);
   ASSERT_EQ(entries.size(), before + 1);
