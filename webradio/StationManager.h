@@ -276,7 +276,9 @@ class CStationManager {
   static const GUID& LastVisitedFolder();
   static const GUID& MostVisitedFolder();
   // The folders themselves: a caller walks them under their Lock (the
-  // manager changes them on the threads that change the lists).
+  // manager changes them on the threads that change the lists; the tree
+  // is made anew when a list is read or merged, so its pointer holds only
+  // until then).
   CRadioDefFolder* GetStations();
   CRadioDefFolder* GetDirectories();
   // The favourites folder of the tree (always there).

@@ -655,3 +655,42 @@ TEST_F(WebradioStationsX11, APinCellClickedPinsTheStationAndASecondClickTakesItB
   Pump(300);
   EXPECT_NE(headColour("webradio-stations-unpinned.png"), "96,170,255");
 }
+
+// The rows' icons from the default skin: a station its format's (the OGG
+// tile green), a folder the folder icon (yellow), the favourites their own
+// (the folder with its red star); a row drawn without the skin's list
+// keeps the list's default icon.
+TEST_F(WebradioStationsX11, EachRowShowsTheIconOfItsFormatOrFolder) {
+  CWebRadioExplorerListbox* list = page_->GetStationList();
+  ASSERT_NE(list, nullptr);
+  list->ShowRootFolder();
+  Pump(200);
+  auto colourAt = [&](const GUID& guid, int x, int y) {
+    CWebRadioExplorerListboxItem* row = list->FindRowOf(guid);
+    if (row == nullptr) return COLORREF(0xFFFFFFFF);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 16, 16);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    RECT all{0, 0, 16, 16};
+    HBRUSH back = ::CreateSolidBrush(RGB(0, 0, 0));
+    ::FillRect(dc, &all, back);
+    ::DeleteObject(back);
+    RECT drawn{};
+    row->DrawIcon(dc, 0, 0, 16, 16, 0, &drawn);
+    const COLORREF colour = ::GetPixel(dc, x, y);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return colour;
+  };
+  auto guid = [](const wchar_t* text) {
+    GUID g{};
+    CStationManager::TextToGuid(text, &g);
+    return g;
+  };
+  EXPECT_EQ(colourAt(guid(L"{20000000-0000-0000-0000-000000000002}"), 8, 8), RGB(60, 200, 90)) << "OGG tile";
+  EXPECT_EQ(colourAt(guid(L"{10000000-0000-0000-0000-000000000001}"), 8, 9), RGB(230, 210, 60)) << "folder";
+  EXPECT_EQ(colourAt(CStationManager::FavouritesFolder(), 8, 9), RGB(235, 70, 50)) << "the favourites' star";
+}
