@@ -2,7 +2,10 @@
 // window and, once that is closed as a window manager closes it, to its end;
 // cold (a new home: folders, settings and the library are made) and warm,
 // beside a bare program of the platform layer that shows one window, all on
-// one private Xvfb server and timed by its map notifications.
+// one private Xvfb server and timed by its map notifications. The painted
+// main window is read against a bare skinned window (one window of the
+// default skin's main-window layout, no library and no server) timed to its
+// painted picture the same way.
 //
 //   bench_startup [runs] [other program...]
 //
@@ -290,6 +293,27 @@ Timing TimeOne(sonvera::testing::XMapWatch& watch, const std::string& program, c
   return t;
 }
 
+// The skinned reference (bench_bare_skinned_window): from its start to its
+// painted window, read back from X as the main window's picture is; the
+// window is then closed as a window manager closes it. -1 when it did not
+// show.
+double TimeSkinnedWindow(const std::string& program, const std::string& home, const std::string& display) {
+  const auto start = Clock::now();
+  HANDLE process = Spawn(program, home, display);
+  if (process == nullptr) return -1;
+  unsigned long window = 0;
+  while (window == 0 && Ms(start, Clock::now()) < 30000 && WaitForSingleObject(process, 0) != WAIT_OBJECT_0) {
+    for (const auto& w : sonvera::testing::XTopLevels())
+      if (w.viewable && w.name == "bare skinned" && w.width >= 700 && w.height >= 500) window = w.id;
+    if (window == 0) Sleep(5);
+  }
+  const double painted = window != 0 ? TimeToSettledPicture(window, start, 30000) : -1;
+  if (window != 0) sonvera::testing::XRequestClose(window);
+  if (WaitForSingleObject(process, 30000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+  CloseHandle(process);
+  return painted;
+}
+
 // A library of `titles` titles for `home`: a first start makes it, a
 // second one reads `tree` through "Import" until the running
 // server counts the titles, and is closed. The seconds it took, or -1.
@@ -362,9 +386,11 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const fs::path self = fs::canonical("/proc/self/exe");
   const std::string bare = (self.parent_path() / "bench_bare_window").string();
+  const std::string skinned = (self.parent_path() / "bench_bare_skinned_window").string();
   const std::string program = SONVERA_PROGRAM_PATH;
   const std::string root = (fs::temp_directory_path() / ("sonvera-bench-startup-" + std::to_string(GetCurrentProcessId()))).string();
   fs::create_directories(root);
+  fs::create_directories(root + "/skinned");
 
   // A private X server for the whole run.
   // SONVERA_BENCH_DISPLAY (":N") names the display number to take.
@@ -415,10 +441,11 @@ int main(int argc, char** argv) {
     std::vector<double> coldWindow, coldMain, coldEnd, warmWindow, warmMain, warmEnd, warmClose, warmCloseLast,
         coldCloseLast, warmShown, warmPainted, libraryShown, libraryPainted, libraryClose, libraryCloseLast;
   };
-  std::vector<double> bareWindow;
+  std::vector<double> bareWindow, skinnedWindow;
   std::vector<Series> series(programs.size());
   for (int r = 0; r < runs; ++r) {
     bareWindow.push_back(TimeOne(*watch, bare, root + "/bare", display).toWindow);
+    skinnedWindow.push_back(TimeSkinnedWindow(skinned, root + "/skinned", display));
     for (size_t p = 0; p < programs.size(); ++p) {
       const std::string home = root + "/run" + std::to_string(r) + "-" + std::to_string(p);
       fs::create_directories(home);
@@ -450,6 +477,8 @@ int main(int argc, char** argv) {
   const double bareMs = Median(bareWindow);
   std::printf("start-up to the first window and to the end, median of %d runs (ms)\n", runs);
   std::printf("  bare platform program, first window   %8.1f\n", bareMs);
+  const double skinnedMs = Median(skinnedWindow);
+  std::printf("  bare skinned window, painted          %8.1f\n", skinnedMs);
   for (size_t p = 0; p < programs.size(); ++p) {
     const Series& s = series[p];
     const double warmMs = Median(s.warmWindow), coldMs = Median(s.coldWindow);
@@ -466,8 +495,8 @@ int main(int argc, char** argv) {
     std::printf("  sonvera cold, close to the last process ended %6.1f (longest %.1f)   (goal <= 1500)\n",
                 Median(s.coldCloseLast), Largest(s.coldCloseLast));
     std::printf("  sonvera warm, to \"Show Dialog\", empty library %6.1f\n", Median(s.warmShown));
-    std::printf("  sonvera warm, main window painted, empty library %6.1f   %.2fx bare\n", Median(s.warmPainted),
-                Median(s.warmPainted) / bareMs);
+    std::printf("  sonvera warm, main window painted, empty library %6.1f   %.2fx bare, %.2fx bare skinned (goal <= 2x)\n",
+                Median(s.warmPainted), Median(s.warmPainted) / bareMs, Median(s.warmPainted) / skinnedMs);
   }
   for (size_t p = 0; titles > 0 && p < programs.size(); ++p) {
     const Series& s = series[p];
