@@ -192,6 +192,10 @@ class X11Backend : public Backend {
 #ifdef SONVERA_HAVE_XEXT
     int shapeEvent, shapeError;
     hasShape_ = XShapeQueryExtension(dpy_, &shapeEvent, &shapeError);
+    // Input shapes came with version 1.1 of the shape extension.
+    int shapeMajor = 0, shapeMinor = 0;
+    hasInputShape_ = hasShape_ && XShapeQueryVersion(dpy_, &shapeMajor, &shapeMinor) &&
+                     (shapeMajor > 1 || (shapeMajor == 1 && shapeMinor >= 1));
     // Shared memory only helps a server on this machine; a failed attach
     // turns it off for good.
     hasShm_ = XShmQueryExtension(dpy_);
@@ -293,17 +297,22 @@ class X11Backend : public Backend {
     a.background_pixel = WhitePixel(dpy_, screen_);
     a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
                    KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+    // A window that never activates (a splash, a drop-down list) is not
+    // the desktop's to manage: no window manager stacks, frames or focuses
+    // it.
+    const unsigned long override = (exStyle & WS_EX_NOACTIVATE) ? CWOverrideRedirect : 0;
+    a.override_redirect = override != 0 ? True : False;
     ::Window w;
     if ((exStyle & WS_EX_LAYERED) && argbVisual_) {
       a.background_pixel = 0;  // transparent until the first picture arrives
       a.border_pixel = 0;
       a.colormap = argbColormap_;
       w = XCreateWindow(dpy_, root_, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top), 0, 32,
-                        InputOutput, argbVisual_, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &a);
+                        InputOutput, argbVisual_, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | override, &a);
       argb_.insert(hwnd);
     } else {
       w = XCreateWindow(dpy_, root_, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top), 0,
-                        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+                        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask | override, &a);
     }
     XSetWMProtocols(dpy_, w, &wmDelete_, 1);
     // The layer draws frames and captions itself.
@@ -444,7 +453,34 @@ class X11Backend : public Backend {
     if (StateLocked(hwnd) == State::Minimized && shown_.count(hwnd) != 0) states.push_back(stateHidden_);
     XChangeProperty(dpy_, w, netWmState_, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+    // A window that never activates asks for no keyboard focus.
+    {
+      XWMHints* old = XGetWMHints(dpy_, w);
+      XWMHints hints = old ? *old : XWMHints{};
+      if (old) XFree(old);
+      hints.flags |= InputHint;
+      hints.input = (exStyle & WS_EX_NOACTIVATE) ? False : True;
+      XSetWMHints(dpy_, w, &hints);
+    }
+    SetInputPassesLocked(w, (exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT));
     XFlush(dpy_);
+  }
+
+  // A layered, transparent window lets the pointer through to what lies
+  // below it, as the layer's hit-testing does: its input shape is empty, so
+  // the X server gives clicks, motion and crossings in its place to the
+  // window under it. Otherwise the input shape is the window's own shape.
+  void SetInputPassesLocked(::Window w, bool passes) {
+#ifdef SONVERA_HAVE_XEXT
+    if (!hasInputShape_) return;
+    if (passes)
+      XShapeCombineRectangles(dpy_, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    else
+      XShapeCombineMask(dpy_, w, ShapeInput, 0, 0, None, ShapeSet);
+#else
+    (void)w;
+    (void)passes;
+#endif
   }
 
   void Present(HWND hwnd, const RECT& rect) override {
@@ -750,6 +786,7 @@ class X11Backend : public Backend {
   std::map<HWND, std::unique_ptr<Shm>> shm_;
   bool hasShm_ = false;
   bool hasShape_ = false;
+  bool hasInputShape_ = false;
 #else
   void DropShmLocked(HWND) {}
   bool PutShmLocked(HWND, ::Window, const SurfacePixels&, const RECT&) { return false; }

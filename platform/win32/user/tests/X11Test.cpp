@@ -25,6 +25,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#ifdef SONVERA_X11_TEST_WITH_XEXT
+#include <X11/extensions/shape.h>
+#endif
 #include <X11/keysym.h>
 
 namespace testing_ = sonvera::win32::user::testing;
@@ -698,6 +701,102 @@ TEST(UserX11, AnOwnedWindowStaysAboveItsOwnerShownAfterIt) {
   DestroyWindow(owner);
   XCloseDisplay(d);
 }
+
+#ifdef SONVERA_X11_TEST_WITH_XEXT
+// A layered, transparent top-level (a splash fading out over the window
+// below) lets clicks through on the X server itself: its input shape is
+// empty, the pointer's window is the one below, and an XTest click in its
+// place reaches the window below; it takes neither the foreground nor the
+// X focus. Without the transparent style it takes the click again.
+TEST(UserX11, AClickThroughWindowLetsXClicksReachTheWindowBelow) {
+  const std::wstring tag = std::to_wstring(static_cast<unsigned>(getpid()));
+  const std::wstring belowTitle = L"Sonvera X11 below " + tag, overTitle = L"Sonvera X11 over " + tag;
+  HWND below = CreateWindowExW(0, testing_::RecordingClass(), belowTitle.c_str(), WS_POPUP | WS_VISIBLE, 100, 100,
+                               400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(below, nullptr);
+  HWND over = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                              testing_::RecordingClass(), overTitle.c_str(), WS_POPUP, 150, 150, 200, 150, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(over, nullptr);
+  SetForegroundWindow(below);
+  ShowWindow(over, SW_SHOWNOACTIVATE);
+  SetLayeredWindowAttributes(over, 0, 200, LWA_ALPHA);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const ::Window xBelow = MappedWindow(d, belowTitle), xOver = MappedWindow(d, overTitle);
+  ASSERT_NE(xBelow, 0u);
+  ASSERT_NE(xOver, 0u);
+  EXPECT_EQ(GetForegroundWindow(), below);
+
+  // The X side: no input region, no focus asked for, not the desktop's.
+  auto inputRects = [&](::Window w) {
+    XSync(d, False);
+    int count = -1, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(d, w, ShapeInput, &count, &ordering);
+    if (rects) XFree(rects);
+    return count;
+  };
+  EXPECT_EQ(inputRects(xOver), 0);
+  EXPECT_GT(inputRects(xBelow), 0);
+  if (XWMHints* hints = XGetWMHints(d, xOver)) {
+    EXPECT_TRUE(hints->flags & InputHint);
+    EXPECT_FALSE(hints->input);
+    XFree(hints);
+  } else {
+    ADD_FAILURE() << "no WM_HINTS on the click-through window";
+  }
+  XWindowAttributes attr{};
+  ASSERT_TRUE(XGetWindowAttributes(d, xOver, &attr));
+  EXPECT_TRUE(attr.override_redirect);
+
+  // A click in the place of both windows.
+  const POINT p{200, 200};
+  auto click = [&] {
+    testing_::ClearLog();
+    XTestFakeMotionEvent(d, DefaultScreen(d), p.x, p.y, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XSync(d, False);
+  };
+  auto pointerWindow = [&] {
+    ::Window root = 0, child = 0;
+    int rx, ry, wx, wy;
+    unsigned mask;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return child;
+  };
+  auto downs = [&](HWND h) {
+    int n = 0;
+    std::lock_guard<std::mutex> g(testing_::LogLock());
+    for (const testing_::Recorded& r : testing_::Log())
+      if (r.hwnd == h && (r.msg == WM_LBUTTONDOWN || r.msg == WM_MOUSEACTIVATE)) ++n;
+    return n;
+  };
+  click();
+  EXPECT_EQ(pointerWindow(), xBelow);
+  ASSERT_TRUE(PumpUntil(below, WM_LBUTTONUP));
+  EXPECT_GT(downs(below), 0);
+  EXPECT_EQ(downs(over), 0);
+  EXPECT_EQ(GetForegroundWindow(), below);
+  EXPECT_NE(GetFocus(), over);
+
+  // The same window without the transparent style takes the click.
+  SetWindowLongW(over, GWL_EXSTYLE,
+                 static_cast<LONG>(GetWindowLongW(over, GWL_EXSTYLE) & ~static_cast<LONG>(WS_EX_TRANSPARENT)));
+  EXPECT_GT(inputRects(xOver), 0);
+  click();
+  EXPECT_EQ(pointerWindow(), xOver);
+  ASSERT_TRUE(PumpUntil(over, WM_LBUTTONUP));
+  EXPECT_GT(downs(over), 0);
+  EXPECT_EQ(downs(below), 0);
+  // It never activates, even clicked.
+  EXPECT_EQ(GetForegroundWindow(), below);
+
+  DestroyWindow(over);
+  DestroyWindow(below);
+  XCloseDisplay(d);
+}
+#endif
 
 // In a process of its own: the program's connection to the X server is
 // killed (XKillClient, as a server that goes away or a user's xkill). The
