@@ -92,9 +92,21 @@ bool COV_SplashScreenDialog::Create(const CThreadableDialogCreateInfo& info) {
   const LPCTSTR windowClass =
       AfxRegisterWndClass(classStyle, ::LoadCursorW(nullptr, IDC_ARROW), reinterpret_cast<HBRUSH>(16),
                           ::LoadIconW(AfxGetInstanceHandle(), nullptr));
-  DWORD exStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW;
+  // The splash never takes the foreground: the window the start-up shows
+  // meanwhile (a question, the main window) keeps its keys.
+  DWORD exStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
   if (flags & OVSPLASH_FLAG_TOPMOST) exStyle |= WS_EX_TOPMOST;
-  return CreateEx(exStyle, windowClass, L"Orvel Splash Screen", WS_POPUP | WS_VISIBLE, rect, nullptr, 0) != FALSE;
+  if (CreateEx(exStyle, windowClass, L"Orvel Splash Screen", WS_POPUP, rect, nullptr, 0) == FALSE) return false;
+  ShowWindow(SW_SHOWNOACTIVATE);
+  return true;
+}
+
+void COV_SplashScreenDialog::StepAside() {
+  if (m_hWnd == nullptr) return;
+  // Clicks in its place go to the window below, and it is no longer one
+  // of the program's titled windows.
+  ModifyStyleEx(0, WS_EX_TRANSPARENT | WS_EX_NOACTIVATE);
+  ::SetWindowTextW(m_hWnd, L"");
 }
 
 void COV_SplashScreenDialog::Run() {
@@ -102,7 +114,7 @@ void COV_SplashScreenDialog::Run() {
   if (m_record->fadeDuration != 0) {
     SetTimer(OVSPLASH_TIMER_FADEIN, 125, nullptr);
   } else {
-    ShowWindow(SW_SHOW);
+    ShowWindow(SW_SHOWNOACTIVATE);
     Alpha.Set(255);
     RepaintLayered();
   }
@@ -151,9 +163,10 @@ bool COV_SplashScreenDialog::Show(bool show) {
     return true;
   }
   if (m_record->fadeDuration == 0) {
-    ShowWindow(show ? SW_SHOW : SW_HIDE);
+    ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
     return true;
   }
+  if (!show) StepAside();
   StartFade(show);
   return false;
 }

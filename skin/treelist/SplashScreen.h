@@ -59,7 +59,8 @@ class COV_SplashScreenDialog : public COV_BeautyDialogTransparent,
   // --- the threaded splash's operations ----------------------------------
   using COV_BeautyDialog::Create;
   // Takes the layout from a splash create info and makes the window: a
-  // layered tool popup at the info's rectangle (0, 0, 100, 100 without one).
+  // layered tool popup at the info's rectangle (0, 0, 100, 100 without one),
+  // shown without being activated.
   bool Create(const CThreadableDialogCreateInfo& info) override;
   // Starts the delayed fade in (or shows at once without fading) and runs
   // the modal loop until Close. The window is destroyed when the loop ends.
@@ -92,6 +93,9 @@ class COV_SplashScreenDialog : public COV_BeautyDialogTransparent,
  protected:
   // Replaces a running fade of either direction with a new one.
   void StartFade(bool fadeIn);
+  // For the fade-out: the window lets clicks through to what lies below it
+  // and drops its title, so that it stands in nobody's way while it goes.
+  void StepAside();
   // True while a fade runs or waits for its turn.
   bool IsAnimating() const;
   // Centres the window in the work area of the monitor of the creation

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -355,6 +356,85 @@ TEST_F(SkinSplashScreen, ThreadedRunFadesInTakesTextsAndFadesOutOnClose) {
       EXPECT_EQ(splash->Alpha.Get(), 0);  // faded out before it closed
     }
   }
+}
+
+// The splash stands in nobody's way: it never takes the foreground from the
+// window under it; once its fade-out starts it lets clicks through to that
+// window and is no longer a titled window; a dialog activated while it fades
+// keeps the foreground after its end. (A splash that activated itself as it
+// came up hung its start whenever the starting thread held the active
+// window: its thread sent the deactivation there while holding the lock
+// the starter was waiting for.)
+TEST_F(SkinSplashScreen, TheSplashNeverTakesTheForegroundAndStepsAsideWhileItFadesOut) {
+  // The window fills the work area, where the splash is centred (a plain
+  // window: a static answers its hit-tests as transparent).
+  WNDCLASSW plain{};
+  plain.lpfnWndProc = DefWindowProcW;
+  plain.lpszClassName = L"SplashTestWindow";
+  RegisterClassW(&plain);
+  HWND main = CreateWindowExW(0, L"SplashTestWindow", L"Hauptfenster", WS_POPUP | WS_VISIBLE, work.left, work.top,
+                              work.right - work.left, work.bottom - work.top, nullptr, nullptr, nullptr, nullptr);
+  HWND tip = CreateWindowExW(0, L"Static", L"Tipp des Tages", WS_POPUP, work.left, work.top, 80, 60, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(tip, nullptr);
+  SetForegroundWindow(main);
+  RegisterSplashScreenDialog(400);
+  COV_SplashScreenDialogThreaded threaded;
+  SThreadedDialogBaseInitInfo info;
+  const std::wstring dir = skintest::WinFolder(folder);
+  info.skinFolder = dir.c_str();
+  info.iniFileName = L"Splash.ini";
+  info.mode = OVSPLASH_FLAG_TOPMOST;
+  info.windowRect = RECT{0, 0, 240, 120};
+  threaded.SetCreateInfo(info);
+  ASSERT_TRUE(threaded.StartAndWaitReady());
+  auto splash = std::dynamic_pointer_cast<COV_SplashScreenDialog>(threaded.GetDialog());
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return splash->Alpha.Get() == 255; }));
+  const HWND window = splash->GetSplashWindow();
+  RECT place{};
+  GetWindowRect(window, &place);
+  const POINT centre{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+  ASSERT_TRUE(PtInRect(&work, centre)) << "the splash stands over the window";
+  auto exStyle = [&] { return static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)); };
+  // Shown and faded in: over the window, its clicks its own, the
+  // foreground left where it was.
+  EXPECT_EQ(GetForegroundWindow(), main);
+  EXPECT_TRUE(exStyle() & WS_EX_NOACTIVATE);
+  EXPECT_EQ(WindowFromPoint(centre), window);
+  wchar_t title[64] = {};
+  GetWindowTextW(window, title, 64);
+  EXPECT_STREQ(title, L"Orvel Splash Screen");
+
+  // The close fades it out on a thread of its own while this thread (the
+  // windows' own) takes its messages and opens a dialog meanwhile.
+  std::atomic<bool> closed{false};
+  bool ended = false;
+  std::thread closer([&] {
+    ended = threaded.Close(main);
+    closed = true;
+  });
+  const bool aside = WaitFor([&] { return (exStyle() & WS_EX_TRANSPARENT) != 0 || closed; });
+  bool throughWhileFading = false, untitledWhileFading = false;
+  if (aside && !closed) {
+    throughWhileFading = WindowFromPoint(centre) == main;
+    title[0] = L'?';
+    GetWindowTextW(window, title, 64);
+    untitledWhileFading = title[0] == 0;
+    ShowWindow(tip, SW_SHOW);
+    SetForegroundWindow(tip);
+  }
+  EXPECT_TRUE(WaitFor([&] { return closed.load(); }));
+  closer.join();
+  EXPECT_TRUE(aside) << "the fade-out began without the window stepping aside";
+  EXPECT_TRUE(throughWhileFading) << "a click in the fading splash's place went to it";
+  EXPECT_TRUE(untitledWhileFading) << "the fading splash kept its title";
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(GetForegroundWindow(), tip);
+  DestroyWindow(tip);
+  DestroyWindow(main);
 }
 
 }  // namespace
