@@ -1,6 +1,9 @@
 #include "platform/testing/XWindows.h"
 
 #include <X11/Xlib.h>
+#ifdef SONVERA_TESTING_WITH_XEXT
+#include <X11/extensions/shape.h>
+#endif
 
 namespace sonvera::testing {
 
@@ -22,6 +25,24 @@ class ScopedIgnoreXErrors {
   XErrorHandler m_previous;
 };
 
+// True when the window has an empty input shape: every click, motion and
+// crossing in its place goes to what lies below it (a splash fading out, a
+// darkening layer over a window).
+bool PassesAllInput(Display* d, ::Window w, bool haveShapes) {
+#ifdef SONVERA_TESTING_WITH_XEXT
+  if (!haveShapes) return false;
+  int count = -1, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(d, w, ShapeInput, &count, &ordering);
+  if (rects != nullptr) XFree(rects);
+  return count == 0;
+#else
+  (void)d;
+  (void)w;
+  (void)haveShapes;
+  return false;
+#endif
+}
+
 }  // namespace
 
 std::vector<XTopLevel> XTopLevels() {
@@ -29,12 +50,20 @@ std::vector<XTopLevel> XTopLevels() {
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return out;
   ScopedIgnoreXErrors ignoreErrors;
+  bool haveShapes = false;
+#ifdef SONVERA_TESTING_WITH_XEXT
+  int shapeEvent = 0, shapeError = 0;
+  haveShapes = XShapeQueryExtension(d, &shapeEvent, &shapeError);
+#endif
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
   if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
     for (unsigned i = 0; i < count; ++i) {
       XWindowAttributes attributes{};
       if (!XGetWindowAttributes(d, children[i], &attributes)) continue;
+      // A window that lets all input through is nothing a person clicks,
+      // answers or closes: it is left out.
+      if (PassesAllInput(d, children[i], haveShapes)) continue;
       XTopLevel window;
       window.id = children[i];
       char* name = nullptr;

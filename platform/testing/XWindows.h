@@ -15,7 +15,9 @@ struct XTopLevel {
   bool viewable = false;
 };
 
-// The children of the root window of $DISPLAY; empty without a display.
+// The children of the root window of $DISPLAY, without those whose input
+// shape is empty (they let every click through: a fading splash, a
+// darkening layer); empty without a display.
 std::vector<XTopLevel> XTopLevels();
 // Sends WM_DELETE_WINDOW to the window; false without a display.
 bool XRequestClose(unsigned long window);
