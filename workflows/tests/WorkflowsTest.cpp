@@ -4577,8 +4577,10 @@ TEST(Workflow, ARenameToANameThePlayersFolderHoldsIsRefusedWithAMessage) {
   const std::optional<Window> menu = WaitForNewUntitled(before, 60, 40, 5000);
   ASSERT_TRUE(menu) << "no menu on the row";
   Screenshot("folderplayer-rename-taken-menu");
-  // "Umbenennen", the seventh entry, below one separator: 18 pixels a row.
-  Click(menu->rect.x + 60, menu->rect.y + 129);
+  // "Umbenennen", the seventh entry, below one separator, by the keys a
+  // person takes in a menu (its rows are the skin's, their height its own).
+  for (int entry = 0; entry < 7; ++entry) Key("Down");
+  Key("Return");
   Pause(1500);
   Screenshot("folderplayer-rename-taken-dialog");
   Key("ctrl+a");
