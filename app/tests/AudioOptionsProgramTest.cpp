@@ -43,13 +43,7 @@ std::string ShotOf(const XTopLevel& window, const std::string& name) {
 // The share of near-black pixels (label text of an enabled button) in a
 // region of a picture, as ImageMagick counts them; -1 when it cannot tell.
 double DarkShare(const std::string& picture, int x, int y, int w, int h) {
-  const auto result = RunTool({"convert", picture, "-crop",
-                               std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
-                                   std::to_string(y),
-                               "+repage", "-colorspace", "Gray", "-threshold", "25%", "-negate", "-format",
-                               "%[fx:mean]", "info:"});
-  if (result.exitCode != 0 || result.out.empty()) return -1;
-  return std::atof(result.out.c_str());
+  return sonvera::testing::GreyShare(picture, 25, true, x, y, w, h);
 }
 
 }  // namespace

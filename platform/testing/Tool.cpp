@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -118,6 +119,21 @@ std::string IniValue(const std::string& file, const std::string& section, const 
   std::string out = r.out;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
+}
+
+double GreyShare(const std::string& png, int percent, bool darker, int x, int y, int width, int height) {
+  std::vector<std::string> argv{"convert", png};
+  if (width > 0) {
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                             std::to_string(y);
+    for (const std::string& a : {std::string("-crop"), crop, std::string("+repage")}) argv.push_back(a);
+  }
+  for (const char* a : {"-colorspace", "Gray", "-threshold"}) argv.push_back(a);
+  argv.push_back(std::to_string(percent) + "%");
+  if (darker) argv.push_back("-negate");
+  for (const char* a : {"-format", "%[fx:mean]", "info:"}) argv.push_back(a);
+  const ToolResult run = RunTool(argv);
+  return run.exitCode == 0 && !run.out.empty() ? std::atof(run.out.c_str()) : -1.0;
 }
 
 }  // namespace sonvera::testing

@@ -25,4 +25,11 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::string& inpu
 std::string IniValue(const std::string& file, const std::string& section, const std::string& key,
                      bool* ok = nullptr);
 
+// The share of a picture's pixels whose grey level is at most `percent` of
+// white (`darker`) or above it, as ImageMagick counts them, over the part
+// at `x`, `y` of `width` × `height` (the whole picture when `width` is 0);
+// -1 when it could not tell.
+double GreyShare(const std::string& png, int percent, bool darker, int x = 0, int y = 0, int width = 0,
+                 int height = 0);
+
 }  // namespace sonvera::testing

@@ -54,14 +54,7 @@ void Pump(int ms) {
 // The share of a picture's part that ImageMagick finds darker than 35 %
 // grey, or lighter than 65 % with `light`.
 double Share(const std::string& png, const RECT& r, bool light) {
-  const std::string crop = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
-                           std::to_string(r.left) + "+" + std::to_string(r.top);
-  std::vector<std::string> argv{"convert", png, "-crop", crop, "+repage", "-colorspace", "Gray", "-threshold",
-                                light ? "65%" : "35%"};
-  if (!light) argv.push_back("-negate");
-  for (const char* a : {"-format", "%[fx:mean]", "info:"}) argv.push_back(a);
-  const auto run = sonvera::testing::RunTool(argv);
-  return run.exitCode == 0 ? std::atof(run.out.c_str()) : -1.0;
+  return sonvera::testing::GreyShare(png, light ? 65 : 35, !light, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 // A copy of the built default skin (the designer keeps the files it opens

@@ -82,16 +82,9 @@ int ColoursIn(const std::string& png, int x, int y, int w, int h) {
 // The share of a screen picture's part that ImageMagick finds darker than
 // 35 % grey, and the share lighter than 65 %.
 std::pair<double, double> DarkAndLightShares(const std::string& png, const RECT& r) {
-  const std::string crop = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
-                           std::to_string(r.left) + "+" + std::to_string(r.top);
-  auto share = [&](const char* threshold, bool negate) {
-    std::vector<std::string> argv{"convert", png, "-crop", crop, "+repage", "-colorspace", "Gray", "-threshold", threshold};
-    if (negate) argv.push_back("-negate");
-    for (const char* a : {"-format", "%[fx:mean]", "info:"}) argv.push_back(a);
-    const auto run = sonvera::testing::RunTool(argv);
-    return run.exitCode == 0 ? std::atof(run.out.c_str()) : -1.0;
-  };
-  return {share("35%", true), share("65%", false)};
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  return {sonvera::testing::GreyShare(png, 35, true, r.left, r.top, w, h),
+          sonvera::testing::GreyShare(png, 65, false, r.left, r.top, w, h)};
 }
 
 // A top-level window that measures and draws the skinned menus it owns, as

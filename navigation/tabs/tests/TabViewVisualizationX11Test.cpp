@@ -157,11 +157,7 @@ class Shot {
   // The share of a part's pixels lighter than `percent` of white (grey
   // level), as ImageMagick counts it; -1 when it could not.
   double LighterThan(const RECT& r, int percent) const {
-    const std::string geometry = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
-                                 std::to_string(r.left) + "+" + std::to_string(r.top);
-    const auto out = RunTool({"convert", m_path, "-crop", geometry, "+repage", "-colorspace", "Gray", "-threshold",
-                              std::to_string(percent) + "%", "-format", "%[fx:mean]", "info:"});
-    return out.exitCode == 0 ? std::atof(out.out.c_str()) : -1;
+    return sonvera::testing::GreyShare(m_path, percent, false, r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
 
  private:

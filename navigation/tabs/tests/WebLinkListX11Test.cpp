@@ -297,11 +297,7 @@ TEST(NavigationLinkListX11, ATitleIsDownloadedByKeysWithItsProgressShown) {
 
 // The share of a screen part's pixels lighter than `percent` of white.
 double LighterThan(const std::string& shot, const RECT& r, int percent) {
-  const std::string geometry = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
-                               std::to_string(r.left) + "+" + std::to_string(r.top);
-  const auto out = RunTool({"convert", shot, "-crop", geometry, "+repage", "-colorspace", "Gray", "-threshold",
-                            std::to_string(percent) + "%", "-format", "%[fx:mean]", "info:"});
-  return out.exitCode == 0 ? std::atof(out.out.c_str()) : -1;
+  return sonvera::testing::GreyShare(shot, percent, false, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 constexpr UINT kOnlinePageTemplate = 0x7E71;

@@ -36,11 +36,7 @@ const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
 // The share of a picture that ImageMagick finds darker than 35 % grey, or
 // lighter than 65 % with `light`.
 double Share(const std::string& png, bool light) {
-  std::vector<std::string> argv{"convert", png, "-colorspace", "Gray", "-threshold", light ? "65%" : "35%"};
-  if (!light) argv.push_back("-negate");
-  for (const char* a : {"-format", "%[fx:mean]", "info:"}) argv.push_back(a);
-  const auto run = sonvera::testing::RunTool(argv);
-  return run.exitCode == 0 ? std::atof(run.out.c_str()) : -1.0;
+  return sonvera::testing::GreyShare(png, light ? 65 : 35, !light);
 }
 
 std::wstring Text(HWND box, UINT id) {
