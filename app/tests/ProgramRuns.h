@@ -757,6 +757,32 @@ inline bool FindListArea(const sonvera::testing::ScreenPicture& picture, const s
   return false;
 }
 
+// The list's place once two looks `apartMs` apart agree on it, taking a
+// screen picture into `png` each time (up to about 30 s): a page lays out
+// its bar and list after it shows, and a place read before that puts a
+// click on the bar's buttons.
+inline bool FindSteadyListArea(const sonvera::testing::XTopLevel& window, const std::string& png, ListArea* area,
+                               int apartMs = 300) {
+  sonvera::testing::ScreenPicture picture;
+  ListArea before;
+  bool looked = false;
+  for (int i = 0; i < 30000 / apartMs; ++i) {
+    if (i > 0) Sleep(static_cast<DWORD>(apartMs));
+    ListArea now;
+    if (!picture.Take(png) || !FindListArea(picture, window, &now)) {
+      looked = false;
+      continue;
+    }
+    if (looked && now.left == before.left && now.top == before.top && now.right == before.right) {
+      *area = now;
+      return true;
+    }
+    before = now;
+    looked = true;
+  }
+  return false;
+}
+
 // Whether the list's pixel is ink: text, or a chosen row's band (its text
 // is drawn on it in the ground's colour or near it).
 inline bool IsListInk(long ground, long pixel) { return sonvera::testing::StandsOff(pixel, ground); }

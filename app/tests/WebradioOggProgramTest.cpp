@@ -93,13 +93,7 @@ TEST(WebradioOggProgram, AnOggStationDoubleClickedInTheStationListIsHeard) {
   ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   const std::string png = sonvera::testing::ScreenshotPath("webradio-ogg-playing.png");
   apptest::ListArea list;
-  sonvera::testing::ScreenPicture picture;
-  bool found = false;
-  for (int i = 0; i < 100 && !found; ++i) {
-    if (i > 0) Sleep(200);
-    found = picture.Take(png) && apptest::FindListArea(picture, window, &list);
-  }
-  ASSERT_TRUE(found) << "no station list; see " << png;
+  ASSERT_TRUE(apptest::FindSteadyListArea(window, png, &list)) << "no station list that stays in place; see " << png;
   Sleep(1000);
   // The station's row, below the favourites folder.
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(list.left + 60), std::to_string(list.top + 8 + 17)});

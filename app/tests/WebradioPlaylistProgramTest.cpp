@@ -113,19 +113,7 @@ TEST(WebradioPlaylistProgram, APlaylistStationPlaysAfterTheWaitDialog) {
   const std::string png = sonvera::testing::ScreenshotPath("webradio-playlist-playing.png");
   // The station's row, below the favourites folder.
   apptest::ListArea list;
-  sonvera::testing::ScreenPicture picture;
-  // The list's place counts once two looks 300 ms apart agree: the page's
-  // bar and list are laid out after the page shows, and a place read before
-  // that puts the double click on the bar's buttons.
-  bool found = false;
-  apptest::ListArea before;
-  for (int i = 0; i < 100 && !found; ++i) {
-    if (i > 0) Sleep(300);
-    if (!picture.Take(png) || !apptest::FindListArea(picture, window, &list)) continue;
-    found = i > 0 && list.left == before.left && list.top == before.top && list.right == before.right;
-    before = list;
-  }
-  ASSERT_TRUE(found) << "no station list that stays in place; see " << png;
+  ASSERT_TRUE(apptest::FindSteadyListArea(window, png, &list)) << "no station list that stays in place; see " << png;
   Sleep(1000);
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(list.left + 60), std::to_string(list.top + 8 + 17)});
   RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
