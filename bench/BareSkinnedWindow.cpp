@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SkinBenchSupport.h"
 #include "foundation/OvPath.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -22,21 +23,11 @@ namespace {
 constexpr const wchar_t* kTitle = L"bare skinned";
 
 std::vector<BYTE> DialogBytes() {
-  namespace res = sonvera::win32::res;
-  res::Dialog d;
-  d.style = WS_POPUP;
-  d.cx = 667;  // about 1000 x 680 pixels; the layout sizes it anyway
-  d.cy = 425;
-  d.title = kTitle;
-  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  return res::BuildDialogTemplate(d);
+  // about 1000 x 680 pixels; the layout sizes it anyway
+  return bench::SkinDialogTemplate(WS_POPUP, 667, 425, kTitle);
 }
 
-std::wstring DialogsFolder() {
-  std::wstring program = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!program.empty() && program.back() != L'\\') program += L'\\';
-  return program + L"Skins\\Default\\OVGUI\\Dialogs\\";
-}
+std::wstring DialogsFolder() { return bench::DefaultSkinDialogsFolder(); }
 
 // The layout's window, ended by the desktop's close as the main window is.
 class CBareSkinnedWindow : public COV_BeautyDialog {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SkinBenchSupport.h"
 #include "foundation/OvPath.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/files/PathMapping.h"
@@ -33,21 +34,11 @@
 namespace {
 
 std::vector<BYTE> DialogBytes() {
-  namespace res = sonvera::win32::res;
-  res::Dialog d;
-  d.style = WS_POPUP | WS_VISIBLE;
-  d.cx = 347;  // about 520 x 400 pixels in dialog units; the layout sizes it anyway
-  d.cy = 250;
-  d.title = L"Gallery";
-  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  return res::BuildDialogTemplate(d);
+  // about 520 x 400 pixels; the layout sizes it anyway
+  return bench::SkinDialogTemplate(WS_POPUP | WS_VISIBLE, 347, 250, L"Gallery");
 }
 
-std::wstring DialogsFolder() {
-  std::wstring program = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!program.empty() && program.back() != L'\\') program += L'\\';
-  return program + L"Skins\\Default\\OVGUI\\Dialogs\\";
-}
+std::wstring DialogsFolder() { return bench::DefaultSkinDialogsFolder(); }
 
 void PumpAll() {
   MSG m;
