@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "adviser/panorama/Lirum3dLayer.h"
+#include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
 #include "adviser/panorama/LirumPanoramaCoverModel.h"
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 #include "adviser/panorama/LirumPanoramaInputManager.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "adviser/panorama/Lirum3dLayer.h"
+#include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
 #include "platform/win32/base/Types.h"
 
 class CLirumPanoramaSongInfo;

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "adviser/panorama/Lirum3dLayer.h"
+#include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
 #include "adviser/panorama/LirumPanoramaNavigation.h"
 #include "appgui/JorvoDialog.h"
 #include "foundation/ListenerAccu.h"

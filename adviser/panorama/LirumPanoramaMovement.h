@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-#include "adviser/panorama/Lirum3dLayer.h"
+#include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
 #include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
 

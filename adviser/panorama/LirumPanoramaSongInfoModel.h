@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "adviser/panorama/Lirum3dLayer.h"
+#include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
 #include "adviser/panorama/LirumPanoramaCoverModel.h"
 #include "foundation/OvString.h"
 

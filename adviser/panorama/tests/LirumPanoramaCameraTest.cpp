@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "adviser/panorama/Lirum3dLayer.h"
+#include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
 #include "adviser/panorama/LirumPanoramaCtrl.h"
 #include "adviser/panorama/LirumPanoramaMovement.h"
 

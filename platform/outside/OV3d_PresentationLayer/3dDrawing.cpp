@@ -1,4 +1,4 @@
-#include "adviser/panorama/Lirum3dLayer.h"
+#include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
 
 #include <cmath>
 

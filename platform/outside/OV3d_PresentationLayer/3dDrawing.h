@@ -1,8 +1,10 @@
 #pragma once
-// The small 3D layer the collection view draws through: a camera with
+// The maths and drawing beneath the 3D presentation layer: a camera with
 // its look-at target and a perspective projection, the maths to project
 // points to the window and to cast pick rays from it, and the OpenGL
-// drawing of coloured song quads. The camera looks along the direction
+// drawing of coloured quads, sprites and lines into the current context.
+// The layer's camera objects (I3dCamera) keep one of these cameras; the
+// collection view uses the same maths for its picking. The camera looks along the direction
 // from its position to its target with +Y up, X growing to the right on
 // screen (a left-handed view, as the scene's coordinates expect: the
 // home camera at (0, 0, -3.25) looks at the origin along +Z).

@@ -1,0 +1,751 @@
+#include "platform/outside/OV3d_PresentationLayer/OV3d_PresentationLayer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/opengl/Renderer.h"
+#include "platform/opengl/Wgl.h"
+#include "platform/win32/process/Modules.h"
+#include "platform/win32/user/WinUser.h"
+
+namespace {
+
+using namespace ov3d;
+
+// Counted objects delete themselves when the last reference goes.
+template <class Base>
+class CCounted : public Base {
+ public:
+  unsigned long AddRef() override { return ++m_refs; }
+  unsigned long Release() override {
+    const unsigned long left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  std::atomic<unsigned long> m_refs{1};
+};
+
+class CDevice;
+
+class CTexture final : public CCounted<I3dTexture> {
+ public:
+  CTexture(int width, int height, std::vector<unsigned char> rgba)
+      : m_width(width), m_height(height), m_rgba(std::move(rgba)) {}
+  int GetWidth() override { return m_width; }
+  int GetHeight() override { return m_height; }
+  // The texture's name in `context`, uploaded there on first use (and again
+  // after a reset made a new context).
+  unsigned NameIn(HGLRC context) {
+    if (m_context != context || m_name == 0) {
+      m_name = Create3dTextureSized(m_rgba.data(), m_width, m_height);
+      m_context = context;
+    }
+    return m_name;
+  }
+
+ private:
+  ~CTexture() override = default;
+  int m_width, m_height;
+  std::vector<unsigned char> m_rgba;  // top-down RGBA rows
+  HGLRC m_context = nullptr;
+  unsigned m_name = 0;
+};
+
+class CNode final : public CCounted<I3dModel> {
+ public:
+  CNode(int kind, float width, float height) : m_kind(kind), m_width(width), m_height(height) {}
+
+  int GetKind() override { return m_kind; }
+  int SetPosition(float x, float y, float z, int flag) override {
+    if (flag == 1) m_position = m_position + C3dVector{x, y, z};
+    else m_position = {x, y, z};
+    return kOk;
+  }
+  int SetRotation(float x, float y, float z, int flag) override {
+    if (flag == 1) m_rotation = m_rotation + C3dVector{x, y, z};
+    else m_rotation = {x, y, z};
+    return kOk;
+  }
+  int SetScale(float x, float y, float z, int flag) override {
+    if (flag == 1) m_scale = {m_scale.x * x, m_scale.y * y, m_scale.z * z};
+    else m_scale = {x, y, z};
+    return kOk;
+  }
+  int GetPosition(float* x, float* y, float* z) override {
+    if (x) *x = m_position.x;
+    if (y) *y = m_position.y;
+    if (z) *z = m_position.z;
+    return kOk;
+  }
+  int GetScale(float* x, float* y, float* z) override {
+    if (x) *x = m_scale.x;
+    if (y) *y = m_scale.y;
+    if (z) *z = m_scale.z;
+    return kOk;
+  }
+  int GetChildCount() override { return static_cast<int>(m_children.size()); }
+  int SetName(const wchar_t* name) override {
+    m_name = name != nullptr ? name : L"";
+    return kOk;
+  }
+  int AddChild(I3dBase* child) override {
+    auto* node = dynamic_cast<CNode*>(child);
+    if (node == nullptr || node == this || node->m_parent != nullptr) return kInvalidArgument;
+    node->AddRef();
+    node->m_parent = this;
+    m_children.push_back(node);
+    return kOk;
+  }
+  int RemoveChild(I3dBase* child) override {
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end()) return kInvalidArgument;
+    CNode* node = *it;
+    m_children.erase(it);
+    node->m_parent = nullptr;
+    node->Release();
+    return kOk;
+  }
+  I3dBase* GetChild(int index) override {
+    return index >= 0 && index < static_cast<int>(m_children.size()) ? m_children[static_cast<size_t>(index)] : nullptr;
+  }
+  int SetLightColor(float, float, float, float) override { return kNotImplemented; }
+  int SetVisible(int visible) override {
+    m_visible = visible != 0;
+    return kOk;
+  }
+  int IsShown() override {
+    for (CNode* n = this; n != nullptr; n = n->m_parent)
+      if (!n->m_visible) return 0;
+    return 1;
+  }
+  int IsActive() override { return m_parent != nullptr || m_isRoot ? 1 : 0; }
+  int HitTest(const C3dVector& origin, const C3dVector& direction, float* distance, I3dBase** hit) override {
+    float best = -1;
+    I3dBase* found = nullptr;
+    HitBelow(origin, Normalised(direction), {0, 0, 0}, 1.0f, best, found);
+    if (found == nullptr) return kFailed;
+    if (distance) *distance = best;
+    if (hit) *hit = found;
+    return kOk;
+  }
+  int SetUserValue(intptr_t value) override {
+    m_user = value;
+    return kOk;
+  }
+  intptr_t GetUserValue() override { return m_user; }
+  int SetTexture(I3dTexture* texture) override {
+    auto* t = dynamic_cast<CTexture*>(texture);
+    if (t != nullptr) t->AddRef();
+    if (m_texture != nullptr) m_texture->Release();
+    m_texture = t;
+    return kOk;
+  }
+  int ReplaceTexture(I3dTexture* texture) override { return SetTexture(texture); }
+  int RemoveTexture() override { return SetTexture(nullptr); }
+  int SetColor2(float r, float g, float b, float a) override { return SetColor(r, g, b, a); }
+  int SetColor(float r, float g, float b, float a) override {
+    auto channel = [](float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    m_colour = (channel(r) << 16) | (channel(g) << 8) | channel(b);
+    m_opacity = std::clamp(a, 0.0f, 1.0f);
+    return kOk;
+  }
+  int SetColor3(float r, float g, float b, float a) override { return SetColor(r, g, b, a); }
+
+  void MarkRoot() { m_isRoot = true; }
+  // The sprites of the shown models below (and of this one), in scene
+  // coordinates: a node's position is its parent's plus its own scaled by
+  // the parent's scale.
+  void CollectSprites(const C3dVector& base, float scale, HGLRC context, std::vector<C3dSprite>& out) {
+    if (!m_visible) return;
+    const C3dVector at = base + m_position * scale;
+    const float s = scale;
+    if (m_kind == 2) {
+      C3dSprite sprite;
+      sprite.centre = at;
+      sprite.halfWidth = m_width * m_scale.x * s * 0.5f;
+      sprite.halfHeight = m_height * m_scale.y * s * 0.5f;
+      sprite.texture = m_texture != nullptr ? m_texture->NameIn(context) : 0;
+      sprite.colour = m_colour;
+      sprite.opacity = m_opacity;
+      out.push_back(sprite);
+    }
+    for (CNode* c : m_children) c->CollectSprites(at, s * m_scale.x, context, out);
+  }
+
+ private:
+  ~CNode() override {
+    for (CNode* c : m_children) {
+      c->m_parent = nullptr;
+      c->Release();
+    }
+    if (m_texture != nullptr) m_texture->Release();
+  }
+  // A sprite counts as a sphere of its half size around its centre.
+  void HitBelow(const C3dVector& origin, const C3dVector& dir, const C3dVector& base, float scale, float& best,
+                I3dBase*& found) {
+    if (!m_visible) return;
+    const C3dVector at = base + m_position * scale;
+    if (m_kind == 2) {
+      const float radius = std::max(m_width * m_scale.x, m_height * m_scale.y) * scale * 0.5f;
+      const float along = Dot(at - origin, dir);
+      const C3dVector nearest = origin + dir * along;
+      if (along > 0 && Length(at - nearest) <= radius && (found == nullptr || along < best)) {
+        best = along;
+        found = this;
+      }
+    }
+    for (CNode* c : m_children) c->HitBelow(origin, dir, at, scale * m_scale.x, best, found);
+  }
+
+  int m_kind;
+  float m_width, m_height;
+  C3dVector m_position{0, 0, 0}, m_rotation{0, 0, 0}, m_scale{1, 1, 1};
+  std::wstring m_name;
+  std::vector<CNode*> m_children;  // counted
+  CNode* m_parent = nullptr;
+  bool m_visible = true;
+  bool m_isRoot = false;
+  intptr_t m_user = 0;
+  CTexture* m_texture = nullptr;  // counted
+  unsigned m_colour = 0xFFFFFF;
+  float m_opacity = 1.0f;
+};
+
+class CCamera final : public CCounted<I3dCamera> {
+ public:
+  CCamera() : m_target(new CNode(1, 0, 0)) { m_target->MarkRoot(); }
+
+  int GetKind() override { return 3; }
+  int SetPosition(float x, float y, float z, int flag) override {
+    C3dVector p{x, y, z};
+    if (flag == 1) p = p + m_camera.GetPosition();
+    m_camera.SetPosition(p);
+    return kOk;
+  }
+  int SetRotation(float x, float y, float z, int) override {
+    m_camera.SetRotation(x, y, z);
+    return kOk;
+  }
+  int SetScale(float, float, float, int) override { return kOk; }
+  int GetPosition(float* x, float* y, float* z) override {
+    const C3dVector& p = m_camera.GetPosition();
+    if (x) *x = p.x;
+    if (y) *y = p.y;
+    if (z) *z = p.z;
+    return kOk;
+  }
+  int SetTargetPosition(float x, float y, float z) override { return m_target->SetPosition(x, y, z, 0); }
+  int SetProjection(float fieldOfView, float aspect, float nearPlane, float farPlane) override {
+    if (!(farPlane > nearPlane) || !(nearPlane > 0) || !(fieldOfView > 0 && fieldOfView < 180))
+      return kInvalidArgument;
+    m_fov = fieldOfView;
+    m_near = nearPlane;
+    m_far = farPlane;
+    m_camera.SetProjection(fieldOfView, aspect, nearPlane, farPlane);
+    return kOk;
+  }
+  int SetSize(int width, int height) override {
+    if (width <= 0 || height <= 0) return kInvalidArgument;
+    m_width = width;
+    m_height = height;
+    m_camera.SetProjection(m_fov, static_cast<float>(width) / static_cast<float>(height), m_near, m_far);
+    return kOk;
+  }
+  int PickRay(float x, float y, C3dVector* origin, C3dVector* direction) override {
+    if (origin == nullptr || direction == nullptr) return kInvalidArgument;
+    GetMaths().PickRay(x, y, m_width, m_height, *origin, *direction);
+    return kOk;
+  }
+  int ProjectToScreen(float x, float y, float z, C3dScreenPoint* point) override {
+    if (point == nullptr) return kInvalidArgument;
+    *point = GetMaths().ProjectToScreen({x, y, z}, m_width, m_height);
+    return kOk;
+  }
+  int IsInView(float x, float y, float z) override { return GetMaths().IsInView({x, y, z}, m_width, m_height) ? 1 : 0; }
+  I3dBase* GetTarget() override { return m_target; }
+  const C3dCamera& GetMaths() override {
+    float x = 0, y = 0, z = 0;
+    m_target->GetPosition(&x, &y, &z);
+    m_camera.SetTarget({x, y, z});
+    return m_camera;
+  }
+  int GetSize(int* width, int* height) override {
+    if (width) *width = m_width;
+    if (height) *height = m_height;
+    return kOk;
+  }
+
+ private:
+  ~CCamera() override { m_target->Release(); }
+  C3dCamera m_camera;
+  CNode* m_target;  // counted
+  float m_fov = 45.0f, m_near = 0.05f, m_far = 100.0f;
+  int m_width = 1, m_height = 1;
+};
+
+class CView final : public CCounted<I3dView> {
+ public:
+  CView(CDevice* device, const T3dPresentation& record);
+  int GetWidth() override { return m_record.width; }
+  int GetHeight() override { return m_record.height; }
+  int Resize(const T3dPresentation* record) override {
+    if (record == nullptr) return kInvalidArgument;
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_record.width = record->width;
+    m_record.height = record->height;
+    if (record->window != nullptr) m_record.window = record->window;
+    return kOk;
+  }
+  // Makes the view's context current on the calling thread (made anew
+  // after a reset of the device); false when it cannot be: the device is
+  // lost then.
+  bool Begin(HGLRC& context, HDC& dc, int& width, int& height);
+  void End(HDC dc, bool present);
+  CDevice* GetDevice() const { return m_device; }
+
+ private:
+  ~CView() override;
+  void DropContext();
+
+  CDevice* m_device;  // counted
+  std::recursive_mutex m_lock;
+  T3dPresentation m_record;
+  HGLRC m_context = nullptr;
+  unsigned m_generation = 0;
+};
+
+class CDevice final : public CCounted<I3dDevice> {
+ public:
+  explicit CDevice(const T3dPresentation& record) : m_record(record) {}
+
+  int GetPresentation(T3dPresentation* record) override {
+    if (record == nullptr) return kInvalidArgument;
+    *record = m_record;
+    return kOk;
+  }
+  int IsLost() override { return m_lost.load() ? 1 : 0; }
+  int Reset() override {
+    ++m_generation;
+    m_lost = false;
+    return kOk;
+  }
+  int CreateEffect(const char*, void** effect) override {
+    if (effect) *effect = nullptr;
+    return kNotImplemented;
+  }
+  int CreateView(I3dView** view, const T3dPresentation* record, T3dDeviceOptions) override {
+    if (view == nullptr) return kInvalidArgument;
+    *view = nullptr;
+    if (record == nullptr || record->window == nullptr || !IsWindow(record->window)) return kInvalidArgument;
+    *view = new CView(this, *record);
+    return kOk;
+  }
+  int CreateTextureFromMemory(int width, int height, I3dTexture** texture, const void* header,
+                              size_t bytes) override {
+    if (texture == nullptr) return kInvalidArgument;
+    *texture = nullptr;
+    if (header == nullptr || bytes < 40) return kInvalidArgument;
+    int32_t headerSize = 0, w = 0, h = 0;
+    uint16_t bits = 0;
+    std::memcpy(&headerSize, header, 4);
+    std::memcpy(&w, static_cast<const char*>(header) + 4, 4);
+    std::memcpy(&h, static_cast<const char*>(header) + 8, 4);
+    std::memcpy(&bits, static_cast<const char*>(header) + 14, 2);
+    const int64_t rows = h < 0 ? -static_cast<int64_t>(h) : h;
+    if (headerSize != 40 || bits != 32 || w <= 0 || rows <= 0 || w != width || rows != height) return kInvalidArgument;
+    const uint64_t need = 40 + static_cast<uint64_t>(w) * static_cast<uint64_t>(rows) * 4;
+    if (need > bytes) return kInvalidArgument;
+    const auto* bgra = static_cast<const unsigned char*>(header) + 40;
+    std::vector<unsigned char> rgba(static_cast<size_t>(w) * static_cast<size_t>(rows) * 4);
+    for (int64_t y = 0; y < rows; ++y) {
+      const int64_t from = h < 0 ? y : rows - 1 - y;  // top-down out
+      const unsigned char* s = bgra + static_cast<size_t>(from) * static_cast<size_t>(w) * 4;
+      unsigned char* d = rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+      for (int x = 0; x < w; ++x) {
+        d[x * 4] = s[x * 4 + 2];
+        d[x * 4 + 1] = s[x * 4 + 1];
+        d[x * 4 + 2] = s[x * 4];
+        d[x * 4 + 3] = s[x * 4 + 3];
+      }
+    }
+    *texture = new CTexture(w, static_cast<int>(rows), std::move(rgba));
+    return kOk;
+  }
+  int LoadTextureFile(int, int, I3dTexture** texture, const void*, const wchar_t*) override {
+    if (texture) *texture = nullptr;
+    return kNotImplemented;
+  }
+  int Lock() override {
+    m_lock.lock();
+    return kOk;
+  }
+  int Unlock() override {
+    m_lock.unlock();
+    return kOk;
+  }
+  int CreateSceneGraph(I3dSceneGraph** scene) override;
+  int CreateInstanceScene(void** scene) override {
+    if (scene) *scene = nullptr;
+    return kNotImplemented;
+  }
+  int CreateCombinedView(I3dView** view, const T3dPresentation* record) override {
+    return CreateView(view, record, T3dDeviceOptions{});
+  }
+  int LoadModel(I3dModel** model, const wchar_t*, const wchar_t*) override {
+    if (model) *model = nullptr;
+    return kNotImplemented;
+  }
+  int CreateGroupNode(I3dBase** node) override {
+    if (node == nullptr) return kInvalidArgument;
+    *node = new CNode(1, 0, 0);
+    return kOk;
+  }
+  int CreateInstance(I3dModel*, I3dBase** node) override {
+    if (node) *node = nullptr;
+    return kNotImplemented;
+  }
+  int CreateSpriteModel(I3dModel** model, float width, float height) override {
+    if (model == nullptr) return kInvalidArgument;
+    *model = nullptr;
+    if (!(width > 0) || !(height > 0)) return kInvalidArgument;
+    *model = new CNode(2, width, height);
+    return kOk;
+  }
+  int CreateCamera(I3dCamera** camera, int) override {
+    if (camera == nullptr) return kInvalidArgument;
+    *camera = new CCamera();
+    return kOk;
+  }
+  int CreateLight(I3dBase** light) override {
+    if (light) *light = nullptr;
+    return kNotImplemented;
+  }
+  int CreateText(void** text) override {
+    if (text) *text = nullptr;
+    return kNotImplemented;
+  }
+  int MarkLost() override {
+    m_lost = true;
+    return kOk;
+  }
+
+  unsigned Generation() const { return m_generation.load(); }
+
+ private:
+  ~CDevice() override = default;
+  T3dPresentation m_record;
+  std::recursive_mutex m_lock;
+  std::atomic<bool> m_lost{false};
+  std::atomic<unsigned> m_generation{1};
+};
+
+CView::CView(CDevice* device, const T3dPresentation& record) : m_device(device), m_record(record) {
+  m_device->AddRef();
+}
+
+CView::~CView() {
+  DropContext();
+  m_device->Release();
+}
+
+void CView::DropContext() {
+  if (m_context == nullptr) return;
+  if (wglGetCurrentContext() == m_context) wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(m_context);  // its textures go with it
+  m_context = nullptr;
+}
+
+bool CView::Begin(HGLRC& context, HDC& dc, int& width, int& height) {
+  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  HWND window = m_record.window;
+  if (window == nullptr || !IsWindow(window)) return false;
+  if (m_context != nullptr && m_generation != m_device->Generation()) DropContext();
+  dc = GetDC(window);
+  if (dc == nullptr) return false;
+  if (m_context == nullptr) {
+    if (GetPixelFormat(dc) == 0) {
+      PIXELFORMATDESCRIPTOR pfd{};
+      pfd.nSize = sizeof pfd;
+      pfd.nVersion = 1;
+      pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+      pfd.iPixelType = PFD_TYPE_RGBA;
+      pfd.cColorBits = 32;
+      pfd.cDepthBits = 24;
+      const int format = ChoosePixelFormat(dc, &pfd);
+      if (format == 0 || !SetPixelFormat(dc, format, &pfd)) {
+        ReleaseDC(window, dc);
+        return false;
+      }
+    }
+    m_context = wglCreateContext(dc);
+    m_generation = m_device->Generation();
+  }
+  if (m_context == nullptr || !wglMakeCurrent(dc, m_context)) {
+    ReleaseDC(window, dc);
+    return false;
+  }
+  context = m_context;
+  width = m_record.width;
+  height = m_record.height;
+  return true;
+}
+
+void CView::End(HDC dc, bool present) {
+  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  if (present) SwapBuffers(dc);
+  // The context is current only while a frame is drawn, so any thread may
+  // draw the next one (or delete the view).
+  wglMakeCurrent(nullptr, nullptr);
+  ReleaseDC(m_record.window, dc);
+}
+
+class CSceneGraph final : public CCounted<I3dSceneGraph> {
+ public:
+  explicit CSceneGraph(CDevice* device) : m_device(device), m_root(new CNode(1, 0, 0)) {
+    m_device->AddRef();
+    m_root->MarkRoot();
+    m_root->SetName(L"ROOT");
+  }
+
+  I3dBase* GetRoot() override { return m_root; }
+  int SetValue(int value) override {
+    m_value = value;
+    return kOk;
+  }
+  int SetWindow(HWND window) override {
+    m_window = window;
+    return kOk;
+  }
+  int SetView(I3dView* view) override {
+    auto* v = dynamic_cast<CView*>(view);
+    if (view != nullptr && v == nullptr) return kInvalidArgument;
+    if (v != nullptr) v->AddRef();
+    if (m_view != nullptr) m_view->Release();
+    m_view = v;
+    return kOk;
+  }
+  int SetViewport(int x, int y, int width, int height) override {
+    if (width < 0 || height < 0) return kInvalidArgument;
+    m_viewport[0] = x;
+    m_viewport[1] = y;
+    m_viewport[2] = width;
+    m_viewport[3] = height;
+    return kOk;
+  }
+  int SetBackgroundColor(float r, float g, float b, float) override {
+    auto channel = [](float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    m_background = (channel(r) << 16) | (channel(g) << 8) | channel(b);
+    return kOk;
+  }
+  int Render(int) override {
+    if (m_view == nullptr || m_device == nullptr) return kFailed;
+    if (m_device->IsLost()) return kDeviceLost;
+    m_device->Lock();
+    HGLRC context = nullptr;
+    HDC dc = nullptr;
+    int width = 0, height = 0;
+    if (!m_view->Begin(context, dc, width, height)) {
+      m_device->MarkLost();
+      m_device->Unlock();
+      return kDeviceLost;
+    }
+    if (m_viewport[2] > 0 && m_viewport[3] > 0) {
+      width = std::min(width, m_viewport[2]);
+      height = std::min(height, m_viewport[3]);
+    }
+    C3dCamera fallback;
+    const C3dCamera& camera = m_camera != nullptr ? m_camera->GetMaths() : fallback;
+    std::vector<C3dSprite> sprites;
+    m_root->CollectSprites({0, 0, 0}, 1.0f, context, sprites);
+    Draw3dQuads(camera, width, height, m_background, nullptr, 0);
+    if (m_depthTest) {
+      // Nearer sprites last, so blended ones cover what lies behind them.
+      const C3dVector eye = camera.GetPosition();
+      std::stable_sort(sprites.begin(), sprites.end(), [&](const C3dSprite& a, const C3dSprite& b) {
+        return Length(a.centre - eye) > Length(b.centre - eye);
+      });
+    }
+    Draw3dSprites(camera, sprites.data(), sprites.size());
+    {
+      std::lock_guard<std::mutex> hold(m_frameLock);
+      m_frame.width = width;
+      m_frame.height = height;
+      Read3dFrame(width, height, m_frame.bgra);
+    }
+    m_pendingDc = dc;
+    m_device->Unlock();
+    return kOk;
+  }
+  int Start() override { return kOk; }
+  int Present() override {
+    if (m_view == nullptr) return kFailed;
+    if (m_pendingDc == nullptr) return kFailed;
+    m_device->Lock();
+    HDC dc = m_pendingDc;
+    m_pendingDc = nullptr;
+    m_view->End(dc, true);
+    m_device->Unlock();
+    return kOk;
+  }
+  int SetCamera(I3dCamera* camera) override {
+    if (camera != nullptr) camera->AddRef();
+    if (m_camera != nullptr) m_camera->Release();
+    m_camera = camera;
+    return kOk;
+  }
+  int SetContent(I3dBase* node) override {
+    if (m_content != nullptr) {
+      m_root->RemoveChild(m_content);
+      m_content = nullptr;
+    }
+    if (node == nullptr) return kOk;
+    const int result = m_root->AddChild(node);
+    if (result == kOk) m_content = node;
+    return result;
+  }
+  int SetOptions(const C3dSGPerformanceManager* options) override {
+    if (options == nullptr) return kInvalidArgument;
+    m_depthTest = options->depthTest;
+    return kOk;
+  }
+  int AttachDevice(I3dDevice* device) override {
+    auto* d = dynamic_cast<CDevice*>(device);
+    if (d == nullptr) return kInvalidArgument;
+    d->AddRef();
+    m_device->Release();
+    m_device = d;
+    return kOk;
+  }
+  int ReadFrame(CLirumPanoramaSnapshot* frame) override {
+    if (frame == nullptr) return kInvalidArgument;
+    std::lock_guard<std::mutex> hold(m_frameLock);
+    if (m_frame.IsEmpty()) return kFailed;
+    *frame = m_frame;
+    return kOk;
+  }
+
+ private:
+  ~CSceneGraph() override {
+    if (m_pendingDc != nullptr && m_view != nullptr) m_view->End(m_pendingDc, false);
+    SetContent(nullptr);
+    if (m_camera != nullptr) m_camera->Release();
+    if (m_view != nullptr) m_view->Release();
+    m_root->Release();
+    m_device->Release();
+  }
+
+  CDevice* m_device;  // counted
+  CNode* m_root;      // counted
+  I3dBase* m_content = nullptr;
+  I3dCamera* m_camera = nullptr;  // counted
+  CView* m_view = nullptr;        // counted
+  HWND m_window = nullptr;
+  HDC m_pendingDc = nullptr;  // between Render and Present
+  int m_value = 0;
+  int m_viewport[4] = {0, 0, 0, 0};
+  unsigned m_background = 0;
+  bool m_depthTest = true;
+  std::mutex m_frameLock;
+  CLirumPanoramaSnapshot m_frame;
+};
+
+int CDevice::CreateSceneGraph(I3dSceneGraph** scene) {
+  if (scene == nullptr) return kInvalidArgument;
+  *scene = new CSceneGraph(this);
+  return kOk;
+}
+
+class CMainInterface final : public I3dMainInterface {
+ public:
+  int GetVersion() override { return kInterfaceVersion; }
+  int Initialise(int) override {
+    m_facts = sonvera::opengl::QueryRendererFacts();
+    m_initialised = true;
+    return m_facts.available ? kOk : kFailed;
+  }
+  void Release() override {
+    if (--m_refs == 0) delete this;
+  }
+  int CreateDevice(I3dDevice** device, T3dPresentation* record, T3dDeviceOptions*) override {
+    if (device == nullptr) return kInvalidArgument;
+    *device = nullptr;
+    if (!m_initialised || !m_facts.available) return kFailed;
+    if (record == nullptr || record->window == nullptr || !IsWindow(record->window)) return kInvalidArgument;
+    *device = new CDevice(*record);
+    return kOk;
+  }
+  int ReleaseDevice(I3dDevice** device) override {
+    if (device == nullptr) return kInvalidArgument;
+    if (*device != nullptr) (*device)->Release();
+    *device = nullptr;
+    return kOk;
+  }
+  int QueryCapability(int what, int) override {
+    if (what != 2) return kNotImplemented;
+    return m_facts.available && m_facts.nonPowerOfTwoTextures && m_facts.framebufferObjects ? kOk : kFailed;
+  }
+  int QueryShaderCapability(int what, int) override {
+    if (what != 2) return kNotImplemented;
+    return m_facts.available && m_facts.shaders ? kOk : kFailed;
+  }
+  int FinalCheck() override { return m_facts.available && m_facts.major >= 2 ? kOk : kFailed; }
+  uint64_t GetVideoMemory(uint64_t* bytes) override {
+    const uint64_t memory = m_facts.available ? m_facts.videoMemoryBytes : 0;
+    if (bytes != nullptr) *bytes = memory;
+    return memory;
+  }
+  int GetRendererName(wchar_t* buffer, int capacity, int* software) override {
+    if (software != nullptr) *software = m_facts.software ? 1 : 0;
+    if (buffer == nullptr || capacity < 1) return kInvalidArgument;
+    const std::string& name = m_facts.renderer;
+    const size_t n = std::min(name.size(), static_cast<size_t>(capacity - 1));
+    for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<unsigned char>(name[i]);
+    buffer[n] = 0;
+    return m_facts.available ? kOk : kFailed;
+  }
+
+ private:
+  ~CMainInterface() override = default;
+  std::atomic<int> m_refs{1};
+  bool m_initialised = false;
+  sonvera::opengl::RendererFacts m_facts;
+};
+
+template <class F>
+FARPROC Export(F* function) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
+// The library is one of the module layer's built-in modules: LoadLibraryW
+// finds it by its bare name, so no file is loaded for it.
+struct RegisterModule {
+  RegisterModule() {
+    static const sonvera::win32::BuiltinExport kExports[] = {
+        {"Get3dMainInterface", Export(&Get3dMainInterface)},
+    };
+    sonvera::win32::RegisterBuiltinModule(L"OV3d_PresentationLayer.dll", kExports,
+                                          sizeof kExports / sizeof kExports[0]);
+  }
+} g_register;
+
+}  // namespace
+
+extern "C" int Get3dMainInterface(int version, I3dMainInterface** out) {
+  if (out == nullptr) return kInvalidArgument;
+  *out = nullptr;
+  if (version != kInterfaceVersion) return kFailed;
+  *out = new CMainInterface();
+  return kOk;
+}
+
+extern "C" {
+// Named by the link options of the library so this object is always linked.
+int sonvera_ov3d_anchor = 0;
+}

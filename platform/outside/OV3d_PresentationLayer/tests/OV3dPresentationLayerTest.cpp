@@ -1,0 +1,360 @@
+// The 3D presentation library as its callers reach it: by name through the
+// module layer, its hardware queries (Mesa's renderer by name), a device on
+// a window, views, the scene graph with sprites drawn through Mesa and
+// presented into the window (checked in the window's pixels), picking, and
+// a lost device that a reset brings back.
+
+#include "platform/outside/OV3d_PresentationLayer/OV3d_PresentationLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/opengl/Renderer.h"
+#include "platform/win32/gdi/WinGdi.h"
+#include "platform/win32/process/Modules.h"
+#include "platform/win32/user/WinUser.h"
+
+namespace {
+
+const int g_headless = setenv("SONVERA_HEADLESS", "1", 0);
+
+LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+const wchar_t* PlainClass() {
+  static const wchar_t* name = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = L"Ov3dTestPlain";
+    RegisterClassW(&wc);
+    return L"Ov3dTestPlain";
+  }();
+  return name;
+}
+
+// 0xRRGGBB of a window pixel as the window layer has it.
+unsigned WindowPixel(HWND w, int x, int y) {
+  HDC dc = GetDC(w);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(w, dc);
+  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+bool Near(unsigned a, unsigned b, int tolerance = 3) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+class Ov3d : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_headless;
+    if (!sonvera::opengl::QueryRendererFacts().available) GTEST_SKIP() << "no OpenGL through Mesa here";
+    module_ = LoadLibraryW(L"OV3d_PresentationLayer.dll");
+    ASSERT_NE(module_, nullptr);
+    auto get = reinterpret_cast<PFN_Get3dMainInterface>(GetProcAddress(module_, "Get3dMainInterface"));
+    ASSERT_NE(get, nullptr);
+    ASSERT_EQ(get(ov3d::kInterfaceVersion, &main_), 0);
+    ASSERT_EQ(main_->Initialise(0), 0);
+    window_ = CreateWindowExW(0, PlainClass(), L"", WS_POPUP | WS_VISIBLE, 0, 0, 160, 120, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    record_.width = 160;
+    record_.height = 120;
+    record_.window = window_;
+  }
+  void TearDown() override {
+    if (main_ != nullptr) main_->Release();
+    if (window_ != nullptr) DestroyWindow(window_);
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  HMODULE module_ = nullptr;
+  I3dMainInterface* main_ = nullptr;
+  HWND window_ = nullptr;
+  T3dPresentation record_;
+};
+
+TEST(Ov3dEntry, OnlyTheOneVersionIsHandedOutAndANullOutIsRefused) {
+  HMODULE m = LoadLibraryW(L"OV3d_PresentationLayer.dll");
+  ASSERT_NE(m, nullptr) << "a built-in module, found by its bare name";
+  auto get = reinterpret_cast<PFN_Get3dMainInterface>(GetProcAddress(m, "Get3dMainInterface"));
+  ASSERT_NE(get, nullptr);
+  I3dMainInterface* main = reinterpret_cast<I3dMainInterface*>(1);
+  EXPECT_NE(get(0x20000, &main), 0);
+  EXPECT_EQ(main, nullptr);
+  EXPECT_NE(get(ov3d::kInterfaceVersion, nullptr), 0);
+  ASSERT_EQ(get(ov3d::kInterfaceVersion, &main), 0);
+  EXPECT_EQ(main->GetVersion(), ov3d::kInterfaceVersion);
+  main->Release();
+  FreeLibrary(m);
+}
+
+TEST_F(Ov3d, HardwareQueriesNameMesasRenderer) {
+  const sonvera::opengl::RendererFacts facts = sonvera::opengl::QueryRendererFacts();
+  wchar_t name[128] = {};
+  int software = -1;
+  ASSERT_EQ(main_->GetRendererName(name, 128, &software), 0);
+  std::string narrow;
+  for (const wchar_t* p = name; *p; ++p) narrow += static_cast<char>(*p);
+  EXPECT_EQ(narrow, facts.renderer.substr(0, 127));
+  EXPECT_FALSE(narrow.empty());
+  EXPECT_EQ(software, facts.software ? 1 : 0);
+  // Mesa's software renderers draw from the machine's memory: far more than 128 MiB.
+  uint64_t bytes = 0;
+  EXPECT_EQ(main_->GetVideoMemory(&bytes), facts.videoMemoryBytes);
+  EXPECT_EQ(bytes, facts.videoMemoryBytes);
+  EXPECT_EQ(main_->QueryCapability(2, 0) == 0, facts.nonPowerOfTwoTextures && facts.framebufferObjects);
+  EXPECT_EQ(main_->QueryShaderCapability(2, 0) == 0, facts.shaders);
+  EXPECT_EQ(main_->FinalCheck() == 0, facts.major >= 2);
+  EXPECT_NE(main_->QueryCapability(7, 0), 0) << "an unknown query is never answered as supported";
+  // A short buffer gets the name's head, terminated.
+  wchar_t small[4] = {1, 1, 1, 1};
+  main_->GetRendererName(small, 4, nullptr);
+  EXPECT_EQ(small[3], 0);
+}
+
+TEST_F(Ov3d, DevicesNeedAnInitialisedLibraryAndALiveWindow) {
+  I3dDevice* device = reinterpret_cast<I3dDevice*>(1);
+  T3dPresentation none = record_;
+  none.window = nullptr;
+  EXPECT_NE(main_->CreateDevice(&device, &none, nullptr), 0);
+  EXPECT_EQ(device, nullptr);
+  HWND gone = CreateWindowExW(0, PlainClass(), L"", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  none.window = gone;
+  EXPECT_NE(main_->CreateDevice(&device, &none, nullptr), 0);
+  EXPECT_EQ(device, nullptr);
+
+  auto get = reinterpret_cast<PFN_Get3dMainInterface>(GetProcAddress(module_, "Get3dMainInterface"));
+  I3dMainInterface* fresh = nullptr;
+  ASSERT_EQ(get(ov3d::kInterfaceVersion, &fresh), 0);
+  EXPECT_NE(fresh->CreateDevice(&device, &record_, nullptr), 0) << "not initialised";
+  fresh->Release();
+
+  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  T3dPresentation back;
+  ASSERT_EQ(device->GetPresentation(&back), 0);
+  EXPECT_EQ(back.window, window_);
+  EXPECT_EQ(back.width, 160);
+  EXPECT_EQ(main_->ReleaseDevice(&device), 0);
+  EXPECT_EQ(device, nullptr);
+}
+
+// A scene of two coloured sprites in front of the camera, drawn and
+// presented: the window shows the background and each sprite where the
+// camera projects it; a pick ray through a sprite's point hits that one.
+TEST_F(Ov3d, ASceneGraphDrawsItsSpritesIntoTheWindow) {
+  I3dDevice* device = nullptr;
+  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  I3dView* view = nullptr;
+  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
+  I3dSceneGraph* scene = nullptr;
+  ASSERT_EQ(device->CreateSceneGraph(&scene), 0);
+  I3dCamera* camera = nullptr;
+  ASSERT_EQ(device->CreateCamera(&camera, 0), 0);
+  camera->SetPosition(0, 0, -3, 0);
+  camera->SetTargetPosition(0, 0, 0);
+  ASSERT_EQ(camera->SetSize(160, 120), 0);
+
+  I3dBase* group = nullptr;
+  ASSERT_EQ(device->CreateGroupNode(&group), 0);
+  I3dModel* red = nullptr;
+  I3dModel* green = nullptr;
+  ASSERT_EQ(device->CreateSpriteModel(&red, 0.5f, 0.5f), 0);
+  ASSERT_EQ(device->CreateSpriteModel(&green, 0.5f, 0.5f), 0);
+  red->SetColor(1, 0, 0, 1);
+  red->SetPosition(-0.7f, 0, 0, 0);
+  green->SetColor(0, 1, 0, 1);
+  green->SetPosition(0.7f, 0.3f, 0, 0);
+  red->SetUserValue(11);
+  green->SetUserValue(22);
+  ASSERT_EQ(group->AddChild(red), 0);
+  ASSERT_EQ(group->AddChild(green), 0);
+  EXPECT_NE(group->AddChild(red), 0) << "a node hangs under one parent";
+  EXPECT_EQ(group->GetChildCount(), 2);
+  EXPECT_EQ(group->GetChild(1), green);
+  EXPECT_EQ(group->GetChild(2), nullptr);
+  EXPECT_EQ(red->IsActive(), 1);
+
+  device->Lock();
+  ASSERT_EQ(scene->SetView(view), 0);
+  scene->SetCamera(camera);
+  scene->SetBackgroundColor(0, 0, 1, 0);
+  ASSERT_EQ(scene->SetContent(group), 0);
+  device->Unlock();
+
+  ASSERT_EQ(scene->Render(-1), 0);
+  ASSERT_EQ(scene->Present(), 0);
+  EXPECT_NE(scene->Present(), 0) << "nothing drawn since the last present";
+
+  C3dScreenPoint r{}, g{};
+  camera->ProjectToScreen(-0.7f, 0, 0, &r);
+  camera->ProjectToScreen(0.7f, 0.3f, 0, &g);
+  ASSERT_TRUE(r.visible && g.visible);
+  EXPECT_LT(r.x, 80);
+  EXPECT_GT(g.x, 80);
+  EXPECT_LT(g.y, 60) << "+Y is up on the screen";
+  EXPECT_TRUE(Near(WindowPixel(window_, 5, 5), 0x0000FF)) << std::hex << WindowPixel(window_, 5, 5);
+  EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(r.x), static_cast<int>(r.y)), 0xFF0000))
+      << std::hex << WindowPixel(window_, static_cast<int>(r.x), static_cast<int>(r.y));
+  EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(g.x), static_cast<int>(g.y)), 0x00FF00));
+  CLirumPanoramaSnapshot frame;
+  ASSERT_EQ(scene->ReadFrame(&frame), 0);
+  EXPECT_EQ(frame.width, 160);
+  EXPECT_TRUE(Near(frame.PixelAt(static_cast<int>(r.x), static_cast<int>(r.y)), 0xFF0000));
+
+  C3dVector origin, direction;
+  ASSERT_EQ(camera->PickRay(g.x, g.y, &origin, &direction), 0);
+  float distance = 0;
+  I3dBase* hit = nullptr;
+  ASSERT_EQ(group->HitTest(origin, direction, &distance, &hit), 0);
+  EXPECT_EQ(hit->GetUserValue(), 22);
+  EXPECT_NEAR(distance, Length(C3dVector{0.7f, 0.3f, 0} - origin), 0.3f);
+  camera->PickRay(80, 110, &origin, &direction);
+  EXPECT_NE(group->HitTest(origin, direction, &distance, &hit), 0) << "nothing under the lower middle";
+
+  // A hidden sprite is neither drawn nor hit.
+  green->SetVisible(0);
+  EXPECT_EQ(green->IsShown(), 0);
+  ASSERT_EQ(scene->Render(-1), 0);
+  ASSERT_EQ(scene->Present(), 0);
+  EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(g.x), static_cast<int>(g.y)), 0x0000FF));
+  camera->PickRay(g.x, g.y, &origin, &direction);
+  EXPECT_NE(group->HitTest(origin, direction, &distance, &hit), 0);
+
+  scene->Release();
+  EXPECT_EQ(red->IsActive(), 1) << "still under its group, which the caller holds";
+  red->Release();
+  green->Release();
+  group->Release();
+  camera->Release();
+  view->Release();
+  main_->ReleaseDevice(&device);
+}
+
+// A textured sprite: a 32-bit bitmap behind its 40-byte header, bottom-up,
+// shows upright; a bitmap whose header does not match is refused.
+TEST_F(Ov3d, TexturesComeFromBitmapsInMemory) {
+  I3dDevice* device = nullptr;
+  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  std::vector<unsigned char> dib(40 + 4 * 4 * 4, 0);
+  int32_t v = 40;
+  std::memcpy(dib.data(), &v, 4);
+  v = 4;
+  std::memcpy(dib.data() + 4, &v, 4);
+  std::memcpy(dib.data() + 8, &v, 4);
+  uint16_t planes = 1, bits = 32;
+  std::memcpy(dib.data() + 12, &planes, 2);
+  std::memcpy(dib.data() + 14, &bits, 2);
+  // Bottom-up: memory rows 0 and 1 are the lower half (yellow), 2 and 3 the upper (white).
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      unsigned char* p = dib.data() + 40 + (y * 4 + x) * 4;
+      p[0] = y < 2 ? 0 : 255;
+      p[1] = 255;
+      p[2] = 255;
+      p[3] = 255;
+    }
+  I3dTexture* texture = nullptr;
+  EXPECT_NE(device->CreateTextureFromMemory(4, 4, &texture, dib.data(), dib.size() - 1), 0) << "too few bytes";
+  EXPECT_NE(device->CreateTextureFromMemory(5, 4, &texture, dib.data(), dib.size()), 0) << "size mismatch";
+  ASSERT_EQ(device->CreateTextureFromMemory(4, 4, &texture, dib.data(), dib.size()), 0);
+  EXPECT_EQ(texture->GetWidth(), 4);
+
+  I3dView* view = nullptr;
+  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
+  I3dSceneGraph* scene = nullptr;
+  ASSERT_EQ(device->CreateSceneGraph(&scene), 0);
+  I3dCamera* camera = nullptr;
+  device->CreateCamera(&camera, 0);
+  camera->SetPosition(0, 0, -3, 0);
+  camera->SetSize(160, 120);
+  I3dModel* sprite = nullptr;
+  ASSERT_EQ(device->CreateSpriteModel(&sprite, 2.0f, 2.0f), 0);
+  ASSERT_EQ(sprite->SetTexture(texture), 0);
+  texture->Release();  // the model holds it now
+  scene->SetView(view);
+  scene->SetCamera(camera);
+  scene->SetBackgroundColor(0, 0, 0, 0);
+  scene->SetContent(sprite);
+  ASSERT_EQ(scene->Render(-1), 0);
+  ASSERT_EQ(scene->Present(), 0);
+  C3dScreenPoint up{}, down{};
+  camera->ProjectToScreen(0, 0.5f, 0, &up);
+  camera->ProjectToScreen(0, -0.5f, 0, &down);
+  EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(up.x), static_cast<int>(up.y)), 0xFFFFFF));
+  EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(down.x), static_cast<int>(down.y)), 0xFFFF00))
+      << std::hex << WindowPixel(window_, static_cast<int>(down.x), static_cast<int>(down.y));
+  scene->Release();
+  sprite->Release();
+  camera->Release();
+  view->Release();
+  main_->ReleaseDevice(&device);
+}
+
+// A lost device refuses frames until it is reset; the reset makes the
+// view's context anew and the textures come back with it.
+TEST_F(Ov3d, ALostDeviceDrawsAgainAfterAReset) {
+  I3dDevice* device = nullptr;
+  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  I3dView* view = nullptr;
+  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
+  I3dSceneGraph* scene = nullptr;
+  device->CreateSceneGraph(&scene);
+  scene->SetView(view);
+  scene->SetBackgroundColor(1, 0, 0, 0);
+  ASSERT_EQ(scene->Render(-1), 0);
+  ASSERT_EQ(scene->Present(), 0);
+  EXPECT_TRUE(Near(WindowPixel(window_, 10, 10), 0xFF0000));
+
+  EXPECT_EQ(device->IsLost(), 0);
+  device->MarkLost();
+  EXPECT_NE(device->IsLost(), 0);
+  scene->SetBackgroundColor(0, 1, 0, 0);
+  EXPECT_EQ(scene->Render(-1), ov3d::kDeviceLost);
+  EXPECT_NE(scene->Present(), 0);
+  EXPECT_TRUE(Near(WindowPixel(window_, 10, 10), 0xFF0000)) << "nothing drawn while lost";
+  ASSERT_EQ(device->Reset(), 0);
+  EXPECT_EQ(device->IsLost(), 0);
+  ASSERT_EQ(scene->Render(-1), 0);
+  ASSERT_EQ(scene->Present(), 0);
+  EXPECT_TRUE(Near(WindowPixel(window_, 10, 10), 0x00FF00));
+
+  // A view whose window went loses the device at its next frame.
+  DestroyWindow(window_);
+  window_ = nullptr;
+  EXPECT_EQ(scene->Render(-1), ov3d::kDeviceLost);
+  EXPECT_NE(device->IsLost(), 0);
+  scene->Release();
+  view->Release();
+  main_->ReleaseDevice(&device);
+}
+
+TEST_F(Ov3d, CameraMathsFollowSizeAndTarget) {
+  I3dDevice* device = nullptr;
+  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  I3dCamera* camera = nullptr;
+  ASSERT_EQ(device->CreateCamera(&camera, 0), 0);
+  EXPECT_NE(camera->SetSize(0, 10), 0);
+  EXPECT_NE(camera->SetProjection(45, 1, 1, 0.5f), 0) << "far before near";
+  ASSERT_EQ(camera->SetSize(200, 100), 0);
+  EXPECT_FLOAT_EQ(camera->GetMaths().GetAspect(), 2.0f);
+  camera->SetPosition(0, 0, -3, 0);
+  camera->GetTarget()->SetPosition(1, 0, 0, 0);
+  C3dScreenPoint p{};
+  camera->ProjectToScreen(1, 0, 0, &p);
+  EXPECT_NEAR(p.x, 100, 0.01);
+  EXPECT_NEAR(p.y, 50, 0.01);
+  EXPECT_EQ(camera->IsInView(1, 0, 0), 1);
+  EXPECT_EQ(camera->IsInView(0, 0, -6), 0) << "behind the camera";
+  camera->Release();
+  main_->ReleaseDevice(&device);
+}
+
+}  // namespace
