@@ -143,18 +143,10 @@ bool CLirumPanoramaCtrl::Create(HWND parent, const RECT& rect, UINT id) {
   SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CLirumPanoramaCtrl::WindowProc));
 
-  HDC dc = GetDC(m_hWnd);
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = sizeof pfd;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 32;
-  pfd.cDepthBits = 24;
-  const int format = ChoosePixelFormat(dc, &pfd);
-  if (format != 0 && SetPixelFormat(dc, format, &pfd)) m_hContext = wglCreateContext(dc);
-  ReleaseDC(m_hWnd, dc);
-  if (m_hContext == nullptr) {
+  // The presentation library draws into the window: device, view and the
+  // scene made now, on this thread.
+  AttachWindow(m_hWnd);
+  if (!LoadNow()) {
     Destroy();
     return false;
   }
@@ -166,12 +158,10 @@ bool CLirumPanoramaCtrl::Create(HWND parent, const RECT& rect, UINT id) {
 void CLirumPanoramaCtrl::Destroy() {
   if (m_hWnd == nullptr) return;
   KillTimer(m_hWnd, kFrameTimer);
-  if (m_hContext != nullptr) {
-    if (wglGetCurrentContext() == m_hContext) wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(m_hContext);  // its textures go with it
-    m_hContext = nullptr;
-    ForgetTextures();
-  }
+  // The library's view and its context go, the textures with them.
+  EndThreads();
+  ForgetTextures();
+  AttachWindow(nullptr);
   HWND hwnd = m_hWnd;
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
   m_hWnd = nullptr;
@@ -463,7 +453,7 @@ void CLirumPanoramaCtrl::OnSongSelect(CLirumPanoramaSongInfo* song) {
   }
   if (CFTFVItem* item = song->GetItem()) {
     const std::vector<CFTFVItem*> items{item};
-    for (ISongSelectionFTFV* l : CopyListeners()) l->OnSongSelectionChanged(items);
+    for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->OnSongSelectionChanged(items);
   }
 }
 
@@ -492,7 +482,7 @@ void CLirumPanoramaCtrl::OnSongToggleSelection(CLirumPanoramaSongInfo* song) {
 }
 
 void CLirumPanoramaCtrl::Render() {
-  if (m_hWnd == nullptr || m_hContext == nullptr) return;
+  if (m_hWnd == nullptr || GetRenderer() == nullptr) return;
   RECT rc{};
   GetClientRect(m_hWnd, &rc);
   if (rc.right < 1 || rc.bottom < 1) return;
@@ -519,96 +509,135 @@ void CLirumPanoramaCtrl::Render() {
                                            static_cast<float>(m_cursorDragPoint.y), rc.right, rc.bottom, depth);
     quads.push_back({picture.centre, HalfSizeOf(*cursor), ColourOf(*cursor), true});
   }
-  HDC dc = GetDC(m_hWnd);
-  if (wglMakeCurrent(dc, m_hContext)) {
-    if (hasCover && m_cursorCover.GetCoverId() != m_nTextureCoverId) {
-      Release3dTexture(m_nCursorTexture);
-      const std::vector<BYTE> texture = m_cursorCover.MakeTexture256();
-      m_nCursorTexture = texture.empty() ? 0 : Create3dTexture(texture.data());
-      m_nTextureCoverId = m_nCursorTexture != 0 ? m_cursorCover.GetCoverId() : -1;
-    }
-    picture.texture = hasCover ? m_nCursorTexture : 0;
-    Draw3dQuads(m_camera, rc.right, rc.bottom, m_nBackground, quads.data(), quads.size(), &picture);
-    std::vector<C3dSprite> sprites;
-    std::vector<C3dLine> lines;
-    if (m_pPlayingSong != nullptr && m_progress.IsDialVisible()) {
-      if (m_bDialTextureDirty) {
-        Release3dTexture(m_nDialTexture);
-        const std::vector<BYTE> rows = m_progress.MakeTextureRows();
-        m_nDialTexture = rows.empty() ? 0 : Create3dTextureSized(rows.data(), m_progress.GetSide(), m_progress.GetSide());
-        m_bDialTextureDirty = false;
+  m_frameInputs.quads = std::move(quads);
+  m_frameInputs.picture = picture;
+  m_frameInputs.hasCover = hasCover;
+  m_frameInputs.cursor = cursor;
+  m_frameInputs.width = rc.right;
+  m_frameInputs.height = rc.bottom;
+  const bool keep = !m_renderListeners.empty();
+  bool shown = false;
+  {
+    OvOSAL::OvCriticalSectionLock hold(m_renderLock);
+    ILirumPanoramaScene* scene = GetRenderer();
+    I3dDevice* device = GetDevice();
+    if (scene != nullptr && device != nullptr) {
+      device->Lock();
+      if (auto* sg = dynamic_cast<CLMSGScene*>(scene); sg != nullptr && sg->GetLayerScene() != nullptr)
+        sg->GetLayerScene()->SetFrameDrawer(this, keep ? 1 : 0);
+      const int drawn = scene->Render(-1);
+      if (drawn == ov3d::kDeviceLost) {
+        // A lost device comes back with new contexts at the next frame.
+        device->Reset();
+        m_bFrameChanged = true;
+      } else if (drawn == 0 && scene->Present() == 0) {
+        shown = true;
+        if (keep) scene->RenderToDib(&m_lastFrame);
       }
-      // The ring around the playing song, a little in front of it, and the
-      // hand from its centre, turned clockwise from the top.
-      const C3dVector centre = PositionOf(*m_pPlayingSong);
-      const float h = DialHalfSizeOf(*m_pPlayingSong);
-      const C3dVector toCamera = Normalised(m_camera.GetPosition() - centre);
-      C3dSprite dial;
-      dial.centre = centre + toCamera * (h * 0.05f);
-      dial.halfWidth = dial.halfHeight = h;
-      dial.texture = m_nDialTexture;
-      if (dial.texture != 0) sprites.push_back(dial);
-      const float a = m_progress.GetAngle();
-      const C3dVector way = m_camera.GetUp() * std::cos(a) + m_camera.GetRight() * std::sin(a);
-      lines.push_back({centre + toCamera * (h * 0.1f), centre + toCamera * (h * 0.1f) + way * (h * 0.95f), kDialHand, 2.0f});
+      device->Unlock();
     }
-    if (m_nPathKind >= 0) {
-      // The relation path: a node behind each song, fading along the path,
-      // lines from node to node, and the drop running along them.
-      const std::vector<const CLirumPanoramaSongInfo*> path(m_path.begin(), m_path.end());
-      for (const CLirumPanoramaLineByPlane::CNode& node : m_line.GetNodes()) {
-        C3dSprite n;
-        n.centre = node.position;
-        n.halfWidth = n.halfHeight = CLirumPanoramaLineByPlane::kNodeSize * 1.5f;
-        n.colour = m_line.GetColours().node;
-        n.opacity = 0.35f + 0.65f * node.fade;
-        sprites.push_back(n);
-      }
-      for (const CLirumPanoramaLineByPlane::CLine& l : m_line.GetLines())
-        lines.push_back({l.exit, l.entry, m_line.GetColours().line, 3.0f});
-      const CLirumPanoramaLineByPlane::CPoint drop = m_line.AnimateDrop(path, m_nDropPhase);
-      if (drop.position.x > CLirumPanoramaLineByPlane::kParked) {
-        C3dSprite d;
-        d.centre = drop.position + Normalised(m_camera.GetPosition() - drop.position) * 0.01f;
-        d.halfWidth = d.halfHeight = CLirumPanoramaLineByPlane::kNodeSize * 0.45f;
-        d.colour = m_line.GetColours().drop;
-        sprites.push_back(d);
-      }
-    }
-    // The selected song's panel, then the hovered one's over it.
-    m_selectionPanel.Hide();
-    if (cursor != nullptr) {
-      m_selectionPanel.OnSongHovered(cursor, true);
-      m_selectionPanel.Place(cursor, m_camera.GetPosition(), PanelDistanceOf(*cursor), true);
-      AddPanelSprites(m_selectionPanel, m_selectionTextures, sprites, rc.bottom, PanelDistanceOf(*cursor));
-    }
-    if (m_pHovered != nullptr && m_pHovered != cursor && m_pHovered->m_bMarked) {
-      // Half as far behind its song: over the selected song's panel where they meet.
-      const float distance = PanelDistanceOf(*m_pHovered) - kPanelDepth / 2;
-      m_hoverPanel.Place(m_pHovered, m_camera.GetPosition(), distance, true);
-      AddPanelSprites(m_hoverPanel, m_hoverTextures, sprites, rc.bottom, distance);
-    }
-    Draw3dSprites(m_camera, sprites.data(), sprites.size(), lines.data(), lines.size());
-    const bool keep = !m_renderListeners.empty();
-    if (keep) {
-      Read3dFrame(rc.right, rc.bottom, m_lastFrame.bgra);
-      m_lastFrame.width = rc.right;
-      m_lastFrame.height = rc.bottom;
-    }
-    SwapBuffers(dc);
-    ++m_nFrames;
-    ReleaseDC(m_hWnd, dc);
-    for (CLirumPanoramaSongInfo* song : selection) song->Release();
-    m_bFrameChanged = false;
-    if (keep) {
-      const std::vector<ILirumPanoramaRenderNotifications*> listeners = m_renderListeners;
-      for (ILirumPanoramaRenderNotifications* l : listeners) l->OnFrameRendered();
-    }
-    return;
   }
-  ReleaseDC(m_hWnd, dc);
+  m_frameInputs.quads.clear();
+  m_frameInputs.cursor = nullptr;
   for (CLirumPanoramaSongInfo* song : selection) song->Release();
+  if (!shown) return;
+  ++m_nFrames;
   m_bFrameChanged = false;
+  if (keep) {
+    const std::vector<ILirumPanoramaRenderNotifications*> listeners = m_renderListeners;
+    for (ILirumPanoramaRenderNotifications* l : listeners) l->OnFrameRendered();
+  }
+}
+
+bool CLirumPanoramaCtrl::CreateScene(I3dBase** scene, ILirumPanoramaScene** renderer) {
+  *scene = nullptr;
+  *renderer = nullptr;
+  auto* wrapper = new CLMSGScene();
+  wrapper->AddRef();
+  if (!wrapper->Initialise(GetDevice())) {
+    wrapper->Release();
+    return false;
+  }
+  *renderer = wrapper;
+  return true;
+}
+
+void CLirumPanoramaCtrl::DrawFrame(const C3dCamera&, int, int, bool newContext) {
+  // Textures of an earlier context went with it.
+  if (newContext) ForgetTextures();
+  std::vector<C3dQuad>& quads = m_frameInputs.quads;
+  C3dPicture picture = m_frameInputs.picture;
+  const bool hasCover = m_frameInputs.hasCover;
+  CLirumPanoramaSongInfo* cursor = m_frameInputs.cursor;
+  RECT rc{0, 0, m_frameInputs.width, m_frameInputs.height};
+  if (hasCover && m_cursorCover.GetCoverId() != m_nTextureCoverId) {
+    Release3dTexture(m_nCursorTexture);
+    const std::vector<BYTE> texture = m_cursorCover.MakeTexture256();
+    m_nCursorTexture = texture.empty() ? 0 : Create3dTexture(texture.data());
+    m_nTextureCoverId = m_nCursorTexture != 0 ? m_cursorCover.GetCoverId() : -1;
+  }
+  picture.texture = hasCover ? m_nCursorTexture : 0;
+  Draw3dQuads(m_camera, rc.right, rc.bottom, m_nBackground, quads.data(), quads.size(), &picture);
+  std::vector<C3dSprite> sprites;
+  std::vector<C3dLine> lines;
+  if (m_pPlayingSong != nullptr && m_progress.IsDialVisible()) {
+    if (m_bDialTextureDirty) {
+      Release3dTexture(m_nDialTexture);
+      const std::vector<BYTE> rows = m_progress.MakeTextureRows();
+      m_nDialTexture = rows.empty() ? 0 : Create3dTextureSized(rows.data(), m_progress.GetSide(), m_progress.GetSide());
+      m_bDialTextureDirty = false;
+    }
+    // The ring around the playing song, a little in front of it, and the
+    // hand from its centre, turned clockwise from the top.
+    const C3dVector centre = PositionOf(*m_pPlayingSong);
+    const float h = DialHalfSizeOf(*m_pPlayingSong);
+    const C3dVector toCamera = Normalised(m_camera.GetPosition() - centre);
+    C3dSprite dial;
+    dial.centre = centre + toCamera * (h * 0.05f);
+    dial.halfWidth = dial.halfHeight = h;
+    dial.texture = m_nDialTexture;
+    if (dial.texture != 0) sprites.push_back(dial);
+    const float a = m_progress.GetAngle();
+    const C3dVector way = m_camera.GetUp() * std::cos(a) + m_camera.GetRight() * std::sin(a);
+    lines.push_back({centre + toCamera * (h * 0.1f), centre + toCamera * (h * 0.1f) + way * (h * 0.95f), kDialHand, 2.0f});
+  }
+  if (m_nPathKind >= 0) {
+    // The relation path: a node behind each song, fading along the path,
+    // lines from node to node, and the drop running along them.
+    const std::vector<const CLirumPanoramaSongInfo*> path(m_path.begin(), m_path.end());
+    for (const CLirumPanoramaLineByPlane::CNode& node : m_line.GetNodes()) {
+      C3dSprite n;
+      n.centre = node.position;
+      n.halfWidth = n.halfHeight = CLirumPanoramaLineByPlane::kNodeSize * 1.5f;
+      n.colour = m_line.GetColours().node;
+      n.opacity = 0.35f + 0.65f * node.fade;
+      sprites.push_back(n);
+    }
+    for (const CLirumPanoramaLineByPlane::CLine& l : m_line.GetLines())
+      lines.push_back({l.exit, l.entry, m_line.GetColours().line, 3.0f});
+    const CLirumPanoramaLineByPlane::CPoint drop = m_line.AnimateDrop(path, m_nDropPhase);
+    if (drop.position.x > CLirumPanoramaLineByPlane::kParked) {
+      C3dSprite d;
+      d.centre = drop.position + Normalised(m_camera.GetPosition() - drop.position) * 0.01f;
+      d.halfWidth = d.halfHeight = CLirumPanoramaLineByPlane::kNodeSize * 0.45f;
+      d.colour = m_line.GetColours().drop;
+      sprites.push_back(d);
+    }
+  }
+  // The selected song's panel, then the hovered one's over it.
+  m_selectionPanel.Hide();
+  if (cursor != nullptr) {
+    m_selectionPanel.OnSongHovered(cursor, true);
+    m_selectionPanel.Place(cursor, m_camera.GetPosition(), PanelDistanceOf(*cursor), true);
+    AddPanelSprites(m_selectionPanel, m_selectionTextures, sprites, rc.bottom, PanelDistanceOf(*cursor));
+  }
+  if (m_pHovered != nullptr && m_pHovered != cursor && m_pHovered->m_bMarked) {
+    // Half as far behind its song: over the selected song's panel where they meet.
+    const float distance = PanelDistanceOf(*m_pHovered) - kPanelDepth / 2;
+    m_hoverPanel.Place(m_pHovered, m_camera.GetPosition(), distance, true);
+    AddPanelSprites(m_hoverPanel, m_hoverTextures, sprites, rc.bottom, distance);
+  }
+  Draw3dSprites(m_camera, sprites.data(), sprites.size(), lines.data(), lines.size());
 }
 
 void CLirumPanoramaCtrl::AddRenderNotificationListener(ILirumPanoramaRenderNotifications* l) {
@@ -1184,12 +1213,9 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_NCDESTROY:
       // Destroyed with its parent: the context and the handle go with it.
       KillTimer(m_hWnd, kFrameTimer);
-      if (m_hContext != nullptr) {
-        if (wglGetCurrentContext() == m_hContext) wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(m_hContext);
-        m_hContext = nullptr;
-        ForgetTextures();
-      }
+      EndThreads();
+      ForgetTextures();
+      AttachWindow(nullptr);
       SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
       m_hWnd = nullptr;
       return 0;
@@ -1201,6 +1227,8 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     }
     case WM_SIZE:
+      // The library's view follows the client size.
+      Resize(0, LOWORD(lParam), HIWORD(lParam));
       Rebuild();
       return 0;
     case WM_LBUTTONDOWN:

@@ -1,14 +1,18 @@
 #pragma once
 // The window of the 3D collection view: every song of the current file
-// list is a coloured square at the point its axes give, drawn with OpenGL
-// (our WGL over Mesa). The control owns the collection data (a content
+// list is a coloured square at the point its axes give, drawn through the
+// 3D presentation library (its device, view and scene-graph scene over
+// Mesa) as a 3D control (CVisualization3DCtrl). The control owns the collection data (a content
 // view of the file view's core), the axis definition in use, the camera
 // with its movement and the input manager; a click picks the song under
 // the pointer, which becomes the selection and goes to the file views.
 //
-// Everything runs on the GUI thread: a 20 ms timer lets the camera
-// movement apply its changes, and a frame is drawn only when the camera
-// moved or the scene changed.
+// Everything runs on the GUI thread: the control loads the library at
+// creation (LoadNow), a 20 ms timer lets the camera movement apply its
+// changes, and a frame is drawn (the scene's Render and Present, under the
+// render lock) only when the camera moved or the scene changed. The base's
+// render thread is not started: the view's songs, selection and panels are
+// the GUI thread's.
 
 #include <memory>
 #include <vector>
@@ -27,6 +31,7 @@
 #include "platform/win32/base/Types.h"
 #include "views/ContentViewFiles.h"
 #include "views/lists/FilesListboxClipboard.h"
+#include "visuals/visualisers/Visualization3DCtrl.h"
 
 class CFileInfoArray;
 class CLirumPanoramaCtrl;
@@ -93,8 +98,14 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
                            public ILirumPanoramaSonginfoMessages,
                            public ILirumPanoramaControlMessages,
                            public CActiveKeyboardTarget,
-                           public CListenerAccu<ISongSelectionFTFV> {
+                           public CListenerAccu<ISongSelectionFTFV>,
+                           public CVisualization3DCtrl,
+                           public I3dFrameDrawer {
  public:
+  // AddListener and RemoveListener are the file views' selection
+  // listeners'; the pages' notices go through AddNotifyListener.
+  using CListenerAccu<ISongSelectionFTFV>::AddListener;
+  using CListenerAccu<ISongSelectionFTFV>::RemoveListener;
   static constexpr UINT kListId = 1645;
   static constexpr unsigned kBackground = 0x05081A;
   static constexpr unsigned kBrightBackground = 0xD8DCE8;
@@ -117,8 +128,8 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   CLirumPanoramaCtrl(const CLirumPanoramaCtrl&) = delete;
   CLirumPanoramaCtrl& operator=(const CLirumPanoramaCtrl&) = delete;
 
-  // A visible child window of `parent`; false when the window or its
-  // OpenGL context cannot be made.
+  // A visible child window of `parent`; false when the window cannot be
+  // made or the presentation library cannot draw into it.
   bool Create(HWND parent, const RECT& rect, UINT id);
   void Destroy();
   HWND GetSafeHwnd() const { return m_hWnd; }
@@ -168,7 +179,7 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // The camera to a place of its box (fractions from the lower X and Y ends).
   void ForwardNavigation(float fx, float fy);
 
-  C3dCamera& GetCamera() { return m_camera; }
+  C3dCamera& GetSceneCamera() { return m_camera; }
   CLirumPanoramaMovement& GetMovement() { return m_movement; }
   CLirumPanoramaInputManager& GetInputManager() { return m_input; }
 
@@ -367,9 +378,23 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void AddPanelSprites(CLirumPanoramaSongInfoModel& panel, CPanelTextures& textures, std::vector<C3dSprite>& sprites,
                        int height, float distance);
   void ForgetTextures();
+  // ---- the 3D control ----
+  // The scene-graph scene the frames are drawn through (no nodes: the
+  // view draws its songs itself, in DrawFrame).
+  bool CreateScene(I3dBase** scene, ILirumPanoramaScene** renderer) override;
+  // Draws the frame Render prepared, inside the scene's frame.
+  void DrawFrame(const C3dCamera& camera, int width, int height, bool newContext) override;
+  // What Render hands to DrawFrame.
+  struct CFrameInputs {
+    std::vector<C3dQuad> quads;
+    C3dPicture picture{};
+    bool hasCover = false;
+    CLirumPanoramaSongInfo* cursor = nullptr;
+    int width = 0, height = 0;
+  };
+  CFrameInputs m_frameInputs;
 
   HWND m_hWnd = nullptr;
-  struct HGLRC__* m_hContext = nullptr;
   CLirumPanoramaDataFTFV* m_pData = nullptr;
   CLirumPanoramaDataDefinition* m_pDefinition = nullptr;
   std::vector<CLirumPanoramaSongInfo*> m_selection;

@@ -116,6 +116,27 @@ bool CVisualization3DCtrl::Create(HWND parent, const RECT& rect, UINT id) {
   return true;
 }
 
+void CVisualization3DCtrl::AttachWindow(HWND window) {
+  m_hWnd = window;
+  InitPresentation(0);
+}
+
+bool CVisualization3DCtrl::LoadNow() {
+  if (m_hWnd == nullptr || m_nState != eIdle) return false;
+  m_nState = eLoading;
+  m_bBusy = 1;
+  const bool loaded = LoadPresentationLayer();
+  if (loaded) LoadScene();
+  m_bBusy = 0;
+  if (!loaded || m_pRenderer == nullptr) {
+    UnloadLibrary();
+    m_nState = eIdle;
+    return false;
+  }
+  m_nState = eLoaded;
+  return true;
+}
+
 LRESULT CALLBACK CVisualization3DCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<CVisualization3DCtrl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self != nullptr) {
@@ -320,6 +341,9 @@ int CVisualization3DCtrl::AskHardwareOnGuiThread() {
   // The message box belongs to the GUI thread: the question goes there and
   // this thread waits for its answer, or for the control's end (No then).
   m_nAnswer = IDNO;
+  // Asked on the GUI thread itself (LoadNow), the box shows at once.
+  if (GetGuiCallManager() == nullptr || GetCurrentThreadId() == GetGuiCallThreadId())
+    return g_question.load()(m_hWnd, HardwareWarningText());
   ResetEvent(m_hAnswerEvent);
   if (!InvokeInGUIThread(eNotifyAskHardware)) return IDNO;
   const HANDLE waits[2] = {m_hAnswerEvent, m_hClosingEvent};

@@ -57,6 +57,11 @@ class CVisualization3DCtrl : public CListenerAccu<IPanoramaNotify>, public CThre
   // destructor, so no thread calls its operations while it goes.
   void EndThreads();
 
+  // Loads the library, checks the hardware and creates device, view and
+  // scene on the calling thread (a view that draws its frames itself on the
+  // GUI thread); state 3 on success, else 0 and the library unloaded.
+  bool LoadNow();
+
   // A visible child window of `parent`; InitPresentation takes its size.
   bool Create(HWND parent, const RECT& rect, UINT id);
   HWND GetSafeHwnd() const { return m_hWnd; }
@@ -133,6 +138,10 @@ class CVisualization3DCtrl : public CListenerAccu<IPanoramaNotify>, public CThre
   // The GUI-thread side of the threads' notifications.
   virtual void OnGuiNotification(DWORD code);
   void ConfigureRenderer();
+  // A window of the derived control's own becomes the presentation's (its
+  // procedure stays the derived control's, which forwards WM_SIZE to Resize
+  // and WM_DESTROY to OnDestroyWindow).
+  void AttachWindow(HWND window);
   // Video memory above 128 MiB, both capability queries and the final check.
   virtual bool CheckHardware();
   void RenderFrame();

@@ -257,7 +257,7 @@ TEST(LirumPanoramaKeys, EditCommandsSayWhyNothingHappensAndKeysMoveTheCamera) {
     CLirumPanoramaCtrl view;
     g_keyMessages.clear();
     view.GetMovement().Tick();
-    const C3dVector before = view.GetCamera().GetPosition();
+    const C3dVector before = view.GetSceneCamera().GetPosition();
     EXPECT_EQ(view.OnKeyCommand(c.key, 1, 0, c.pressed, c.command), c.used);
     EXPECT_EQ(g_keyMessages, c.messages);
     // The release of a key has the panel placed anew.
@@ -265,7 +265,7 @@ TEST(LirumPanoramaKeys, EditCommandsSayWhyNothingHappensAndKeysMoveTheCamera) {
     // A key pressed and released at once is one step of the camera.
     if (c.pressed) view.OnKeyCommand(c.key, 1, 0, FALSE, CActiveKeyboardTarget::eNoAction);
     view.GetMovement().Tick();
-    EXPECT_EQ(view.GetCamera().GetPosition().x != before.x, c.moves);
+    EXPECT_EQ(view.GetSceneCamera().GetPosition().x != before.x, c.moves);
     EXPECT_EQ(g_keyMessages, c.messages);
     EXPECT_FALSE(view.CanTakeKeys()) << "no window";
   }
@@ -319,24 +319,24 @@ TEST(LirumPanoramaPlaying, TheSongTheFileViewMarksPlayingIsFlownToAndASongPlayed
     SetLirumPanoramaPlayer(&player);
     content->MarkItem(items[1]);
     view.GetMovement().Tick();
-    EXPECT_FLOAT_EQ(view.GetCamera().GetPosition().x, 0.0f);
-    EXPECT_FLOAT_EQ(view.GetCamera().GetPosition().z, -3.25f);
+    EXPECT_FLOAT_EQ(view.GetSceneCamera().GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(view.GetSceneCamera().GetPosition().z, -3.25f);
     // The player went on to it.
     player.fileId = 2;
     content->MarkItem(items[1]);
     EXPECT_EQ(view.GetPlayingSong(), song);
     view.GetMovement().Tick();
     // Just in front of the song, looking at it along the view.
-    EXPECT_NEAR(view.GetCamera().GetPosition().x, 0.6f, 1e-5);
-    EXPECT_NEAR(view.GetCamera().GetPosition().y, -0.4f, 1e-5);
-    EXPECT_NEAR(view.GetCamera().GetPosition().z, -0.8f, 1e-5);
+    EXPECT_NEAR(view.GetSceneCamera().GetPosition().x, 0.6f, 1e-5);
+    EXPECT_NEAR(view.GetSceneCamera().GetPosition().y, -0.4f, 1e-5);
+    EXPECT_NEAR(view.GetSceneCamera().GetPosition().z, -0.8f, 1e-5);
     EXPECT_TRUE(view.IsSelectionDirty());
 
     // A song far out: the camera stops at its box's edge.
     song->SetCoordinate(0, 5.0f);
     content->MarkItem(items[1]);
     view.GetMovement().Tick();
-    EXPECT_NEAR(view.GetCamera().GetPosition().x, 1.5f, 1e-5);
+    EXPECT_NEAR(view.GetSceneCamera().GetPosition().x, 1.5f, 1e-5);
 
     struct Activations : ISongSelectionFTFV {
       void OnSongSelectionChanged(const std::vector<CFTFVItem*>&) override {}

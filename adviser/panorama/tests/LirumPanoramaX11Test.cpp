@@ -128,7 +128,7 @@ std::vector<SongOnScreen> SongsOnScreen(CLirumPanoramaCtrl& view) {
   if (data == nullptr) return songs;
   data->Lock();
   for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
-    const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
+    const C3dScreenPoint s = view.GetSceneCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
     SongOnScreen o{};
     o.centre = {static_cast<LONG>(s.x), static_cast<LONG>(s.y)};
     ClientToScreen(view.GetSafeHwnd(), &o.centre);
@@ -319,7 +319,7 @@ RECT CheckMinimap(CLirumPanoramaVisualizationDlg& dialog, const char* when) {
   // Where the camera's place in its box puts the frame.
   C3dVector minimum, maximum;
   view.GetMovement().GetBounds(minimum, maximum);
-  const C3dVector p = view.GetCamera().GetPosition();
+  const C3dVector p = view.GetSceneCamera().GetPosition();
   const float percent[3] = {(maximum.x - p.x) * 100 / (maximum.x - minimum.x),
                             (maximum.y - p.y) * 100 / (maximum.y - minimum.y),
                             (maximum.z - p.z) * 100 / (maximum.z - minimum.z)};
@@ -573,7 +573,7 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     {
       data->Lock();
       CLirumPanoramaSongInfo* song = data->GetSongs()[2];
-      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
+      const C3dScreenPoint s = view.GetSceneCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
       const float disc = view.CursorHalfSizeOf(*song) * 2.4142136f / s.m * kHeight / 2;
       data->Unlock();
       POINT inside{static_cast<LONG>(s.x + disc * 0.6f), static_cast<LONG>(s.y)};
@@ -630,11 +630,11 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     // A wheel step forward at the centre brings the camera nearer: the
     // songs move outward and grow, and still show where the projection
     // puts them.
-    const C3dVector before = view.GetCamera().GetPosition();
+    const C3dVector before = view.GetSceneCamera().GetPosition();
     ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + kWidth / 2, kTop + kHeight / 2));
     ASSERT_TRUE(sonvera::testing::XButton(4, true));
     ASSERT_TRUE(sonvera::testing::XButton(4, false));
-    ASSERT_TRUE(PumpUntil([&] { return view.GetCamera().GetPosition().z > before.z + 0.06f; }))
+    ASSERT_TRUE(PumpUntil([&] { return view.GetSceneCamera().GetPosition().z > before.z + 0.06f; }))
         << "the camera did not move";
     {
       const std::vector<SongOnScreen> nearer = SongsOnScreen(view);
@@ -654,7 +654,7 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
 
     // A drag over the background moves the camera and picks nothing: 40
     // pixels to the left move it by 4 x speed to the right.
-    const float startX = view.GetCamera().GetPosition().x;
+    const float startX = view.GetSceneCamera().GetPosition().x;
     ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + 400, kTop + 420));
     ASSERT_TRUE(sonvera::testing::XLeftButton(true));
     for (int step = 1; step <= 4; ++step) {
@@ -663,8 +663,8 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     }
     PumpUntil([] { return false; }, 1);
     ASSERT_TRUE(sonvera::testing::XLeftButton(false));
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetCamera().GetPosition().x - startX - 0.13f) < 1e-4f; }))
-        << view.GetCamera().GetPosition().x - startX;
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetSceneCamera().GetPosition().x - startX - 0.13f) < 1e-4f; }))
+        << view.GetSceneCamera().GetPosition().x - startX;
     selection = view.CopySelection();
     EXPECT_TRUE(selection.empty()) << "the drag picked a song";
     for (CLirumPanoramaSongInfo* song : selection) song->Release();
@@ -678,10 +678,10 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
 
     // The view has the keyboard since the clicks: a tap on an arrow key
     // moves the camera one step.
-    const C3dVector keyStart = view.GetCamera().GetPosition();
+    const C3dVector keyStart = view.GetSceneCamera().GetPosition();
     ASSERT_TRUE(sonvera::testing::XPressKey("Up"));
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetCamera().GetPosition().y - keyStart.y - 0.0325f) < 1e-4f; }))
-        << view.GetCamera().GetPosition().y - keyStart.y;
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetSceneCamera().GetPosition().y - keyStart.y - 0.0325f) < 1e-4f; }))
+        << view.GetSceneCamera().GetPosition().y - keyStart.y;
   }
   for (CFVFileItem* item : items) item->Release();
   SetLirumPanoramaSimilarity(nullptr);
@@ -1225,12 +1225,12 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     // After the press on the panel's button the camera's keys still reach
     // the view.
     {
-      const C3dVector keyStart = view.GetCamera().GetPosition();
+      const C3dVector keyStart = view.GetSceneCamera().GetPosition();
       ASSERT_TRUE(sonvera::testing::XPressKey("Up"));
-      EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetCamera().GetPosition().y - keyStart.y - 0.0325f) < 1e-4f; }))
+      EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetSceneCamera().GetPosition().y - keyStart.y - 0.0325f) < 1e-4f; }))
           << "the arrow key after the album button did not reach the view";
       ASSERT_TRUE(sonvera::testing::XPressKey("Down"));
-      EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetCamera().GetPosition().y - keyStart.y) < 1e-4f; }));
+      EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetSceneCamera().GetPosition().y - keyStart.y) < 1e-4f; }));
     }
     PumpUntil([] { return false; }, 1);
     EXPECT_TRUE(Screenshot("panorama-x11-songinfo-panel.png"));
@@ -1341,7 +1341,7 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     const POINT from = pointNow(), to = screenOf(target);
     ASSERT_TRUE(sonvera::testing::XClickAt(from.x, from.y));
     ASSERT_TRUE(PumpUntil([&] { return panel.GetSongId() == songs[chosen]->GetSongId(); }));
-    const C3dVector cameraBefore = view.GetCamera().GetPosition();
+    const C3dVector cameraBefore = view.GetSceneCamera().GetPosition();
     ASSERT_TRUE(sonvera::testing::XMoveTo(from.x, from.y));
     ASSERT_TRUE(sonvera::testing::XLeftButton(true));
     for (int step = 1; step <= 6; ++step)
@@ -1364,15 +1364,15 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     })) << "the cursor's drop chose no song";
     EXPECT_TRUE(target->m_bSelected);
     EXPECT_FALSE(songs[chosen]->m_bSelected);
-    EXPECT_EQ(view.GetCamera().GetPosition().x, cameraBefore.x) << "the camera moved with the cursor";
-    EXPECT_EQ(view.GetCamera().GetPosition().y, cameraBefore.y);
-    EXPECT_EQ(view.GetCamera().GetPosition().z, cameraBefore.z);
+    EXPECT_EQ(view.GetSceneCamera().GetPosition().x, cameraBefore.x) << "the camera moved with the cursor";
+    EXPECT_EQ(view.GetSceneCamera().GetPosition().y, cameraBefore.y);
+    EXPECT_EQ(view.GetSceneCamera().GetPosition().z, cameraBefore.z);
     // The panel over the chosen song keeps the keyboard's camera keys for
     // the view: a tap on an arrow key moves the camera one step.
     {
-      const C3dVector keyStart = view.GetCamera().GetPosition();
+      const C3dVector keyStart = view.GetSceneCamera().GetPosition();
       ASSERT_TRUE(sonvera::testing::XPressKey("Up"));
-      EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetCamera().GetPosition().y - keyStart.y - 0.0325f) < 1e-4f; }))
+      EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetSceneCamera().GetPosition().y - keyStart.y - 0.0325f) < 1e-4f; }))
           << "the arrow key did not reach the view; the focus lies on "
           << (::GetFocus() == view.GetSafeHwnd() ? "the view" : (::IsChild(panel.GetSafeHwnd(), ::GetFocus()) || ::GetFocus() == panel.GetSafeHwnd()) ? "the panel" : "another window");
     }
@@ -2043,7 +2043,7 @@ TEST(PanoramaX11, TheFileViewsManagerShowsACoreInTheViewAndAClickReachesIt) {
     HWND viewWnd = dialog.GetView().GetSafeHwnd();
     data->Lock();
     CLirumPanoramaSongInfo* fourth = data->GetSongs()[3];
-    const C3dScreenPoint s = dialog.GetView().GetCamera().ProjectToScreen(dialog.GetView().PositionOf(*fourth), kWidth, kHeight);
+    const C3dScreenPoint s = dialog.GetView().GetSceneCamera().ProjectToScreen(dialog.GetView().PositionOf(*fourth), kWidth, kHeight);
     // In the colour of the palette the view draws with (the settings' palette).
     const long colour =
         static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(fourth->GetCoordinate(4), dialog.GetView().GetPalette()));

@@ -306,7 +306,7 @@ class CView final : public CCounted<I3dView> {
   // Makes the view's context current on the calling thread (made anew
   // after a reset of the device); false when it cannot be: the device is
   // lost then.
-  bool Begin(HGLRC& context, HDC& dc, int& width, int& height);
+  bool Begin(HGLRC& context, HDC& dc, int& width, int& height, bool& newContext);
   void End(HDC dc, bool present);
   CDevice* GetDevice() const { return m_device; }
 
@@ -462,7 +462,8 @@ void CView::DropContext() {
   m_context = nullptr;
 }
 
-bool CView::Begin(HGLRC& context, HDC& dc, int& width, int& height) {
+bool CView::Begin(HGLRC& context, HDC& dc, int& width, int& height, bool& newContext) {
+  newContext = false;
   std::lock_guard<std::recursive_mutex> hold(m_lock);
   HWND window = m_record.window;
   if (window == nullptr || !IsWindow(window)) return false;
@@ -486,6 +487,7 @@ bool CView::Begin(HGLRC& context, HDC& dc, int& width, int& height) {
     }
     m_context = wglCreateContext(dc);
     m_generation = m_device->Generation();
+    newContext = true;
   }
   if (m_context == nullptr || !wglMakeCurrent(dc, m_context)) {
     ReleaseDC(window, dc);
@@ -551,7 +553,8 @@ class CSceneGraph final : public CCounted<I3dSceneGraph> {
     HGLRC context = nullptr;
     HDC dc = nullptr;
     int width = 0, height = 0;
-    if (!m_view->Begin(context, dc, width, height)) {
+    bool newContext = false;
+    if (!m_view->Begin(context, dc, width, height, newContext)) {
       m_device->MarkLost();
       m_device->Unlock();
       return kDeviceLost;
@@ -573,7 +576,8 @@ class CSceneGraph final : public CCounted<I3dSceneGraph> {
       });
     }
     Draw3dSprites(camera, sprites.data(), sprites.size());
-    {
+    if (m_drawer != nullptr) m_drawer->DrawFrame(camera, width, height, newContext);
+    if (m_keepFrames) {
       std::lock_guard<std::mutex> hold(m_frameLock);
       m_frame.width = width;
       m_frame.height = height;
@@ -623,6 +627,11 @@ class CSceneGraph final : public CCounted<I3dSceneGraph> {
     m_device = d;
     return kOk;
   }
+  int SetFrameDrawer(I3dFrameDrawer* drawer, int keepFrames) override {
+    m_drawer = drawer;
+    m_keepFrames = keepFrames != 0;
+    return kOk;
+  }
   int ReadFrame(CLirumPanoramaSnapshot* frame) override {
     if (frame == nullptr) return kInvalidArgument;
     std::lock_guard<std::mutex> hold(m_frameLock);
@@ -652,6 +661,8 @@ class CSceneGraph final : public CCounted<I3dSceneGraph> {
   int m_viewport[4] = {0, 0, 0, 0};
   unsigned m_background = 0;
   bool m_depthTest = true;
+  I3dFrameDrawer* m_drawer = nullptr;
+  bool m_keepFrames = true;
   std::mutex m_frameLock;
   CLirumPanoramaSnapshot m_frame;
 };

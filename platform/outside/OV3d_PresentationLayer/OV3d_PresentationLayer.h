@@ -187,6 +187,20 @@ class I3dTexture : public I3dCounted {
   virtual int GetHeight() = 0;  // 3
 };
 
+// Drawing of a scene's own: called inside I3dSceneGraph::Render with the
+// view's OpenGL context current, after the scene's nodes were drawn and
+// before the frame is kept for ReadFrame; it may draw with the functions of
+// 3dDrawing.h and make textures in the context. `newContext` tells that the
+// context was made anew since the last call (first frame, device reset):
+// textures made in the earlier one are gone.
+class I3dFrameDrawer {
+ public:
+  virtual void DrawFrame(const C3dCamera& camera, int width, int height, bool newContext) = 0;
+
+ protected:
+  virtual ~I3dFrameDrawer() = default;
+};
+
 // A scene-graph scene: its nodes under one root, drawn through a camera
 // into a view of a device, then presented into the view's window.
 class I3dSceneGraph : public I3dCounted {
@@ -220,6 +234,9 @@ class I3dSceneGraph : public I3dCounted {
   virtual int AttachDevice(I3dDevice* device) = 0;                             // 21
   // The last presented frame as bottom-up BGRA rows of the view's size.
   virtual int ReadFrame(CLirumPanoramaSnapshot* frame) = 0;                    // 22
+  // The scene's own drawing (not counted; null: none); `keepFrames` 0
+  // leaves ReadFrame's frame alone (no read-back per frame).
+  virtual int SetFrameDrawer(I3dFrameDrawer* drawer, int keepFrames) = 0;      // 23
 };
 
 class I3dDevice : public I3dCounted {

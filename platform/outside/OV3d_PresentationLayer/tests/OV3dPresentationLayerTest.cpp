@@ -336,6 +336,46 @@ TEST_F(Ov3d, ALostDeviceDrawsAgainAfterAReset) {
   main_->ReleaseDevice(&device);
 }
 
+// A scene's own drawing runs inside the frame with the context current and
+// hears when the context is new (first frame, after a reset).
+struct CQuadDrawer : I3dFrameDrawer {
+  std::vector<bool> news;
+  void DrawFrame(const C3dCamera& camera, int width, int height, bool newContext) override {
+    news.push_back(newContext);
+    const C3dQuad quad{{0, 0, 0}, 0.5f, 0xFFFF00, false};
+    Draw3dQuads(camera, width, height, 0x102030, &quad, 1);
+  }
+};
+
+TEST_F(Ov3d, AFrameDrawerDrawsIntoTheFrameAndHearsOfNewContexts) {
+  I3dDevice* device = nullptr;
+  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  I3dView* view = nullptr;
+  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
+  I3dSceneGraph* scene = nullptr;
+  device->CreateSceneGraph(&scene);
+  scene->SetView(view);
+  CQuadDrawer drawer;
+  ASSERT_EQ(scene->SetFrameDrawer(&drawer, 0), 0);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(scene->Render(-1), 0);
+    ASSERT_EQ(scene->Present(), 0);
+  }
+  EXPECT_TRUE(Near(WindowPixel(window_, 80, 60), 0xFFFF00)) << std::hex << WindowPixel(window_, 80, 60);
+  EXPECT_TRUE(Near(WindowPixel(window_, 2, 2), 0x102030));
+  CLirumPanoramaSnapshot frame;
+  EXPECT_NE(scene->ReadFrame(&frame), 0) << "frames are not kept when asked not to";
+  device->MarkLost();
+  device->Reset();
+  ASSERT_EQ(scene->Render(-1), 0);
+  ASSERT_EQ(scene->Present(), 0);
+  EXPECT_EQ(drawer.news, (std::vector<bool>{true, false, true}));
+  scene->SetFrameDrawer(nullptr, 1);
+  scene->Release();
+  view->Release();
+  main_->ReleaseDevice(&device);
+}
+
 TEST_F(Ov3d, CameraMathsFollowSizeAndTarget) {
   I3dDevice* device = nullptr;
   ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
