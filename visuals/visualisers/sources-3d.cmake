@@ -9,3 +9,10 @@ if(TARGET platform_outside_ov3d_presentationlayer)
     SOURCES tests/Visualization3DCtrlTest.cpp
     DEPS visuals_visualisers appgui)
 endif()
+# The control's scene on a real X server, read back with ImageMagick.
+if(TARGET platform_outside_ov3d_presentationlayer)
+  sonvera_x11_tests(visuals_visualisers_3d_x11_tests TEST Visualization3DX11.TheControlsSceneReachesTheScreenThroughMesa
+    SCREEN 640x480
+    SOURCES tests/Visualization3DCtrlX11Test.cpp DEPS visuals_visualisers appgui platform_testing
+    TIMEOUT 120)
+endif()
