@@ -116,6 +116,7 @@ CLirumPanoramaCtrl::CLirumPanoramaCtrl() : m_input(&m_movement, this) {
   skinFile += L"TLirumPanoramaVisualization.ini";
   m_skin = ReadSkinColours(skinFile);
   m_nBackground = m_skin.ground;
+  SetSkinColours(m_skin.ground, m_skin.brightGround, m_skin.artist, m_skin.title);
   // Each line in the colour its key names.
   m_hoverPanel.Create(kPanelWidth, kPanelHeight, m_skin.artist, m_skin.title, 1.0f);
   m_selectionPanel.Create(kPanelWidth, kPanelHeight, m_skin.artist, m_skin.title, 1.0f);

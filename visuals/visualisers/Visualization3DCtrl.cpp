@@ -39,6 +39,14 @@ class CDeviceLock {
   I3dDevice* m_pDevice;
 };
 
+// Waits the stop wait for a thread's end, then on: its object is deleted
+// only once the thread no longer runs (deleting it while it runs would free
+// what the thread still uses).
+void JoinThread(HANDLE thread) {
+  if (WaitForSingleObject(thread, CVisualization3DCtrl::kStopWait) != WAIT_OBJECT_0)
+    WaitForSingleObject(thread, INFINITE);
+}
+
 const wchar_t* ClassName() {
   static const wchar_t* name = [] {
     WNDCLASSW wc{};
@@ -97,7 +105,7 @@ void CVisualization3DCtrl::EndThreads() {
   Stop();
   if (m_pLoadingThread != nullptr) {
     QueueCommand(eCmdEnd);
-    WaitForSingleObject(static_cast<HANDLE>(*m_pLoadingThread), kStopWait);
+    JoinThread(*m_pLoadingThread);
     delete m_pLoadingThread;
     m_pLoadingThread = nullptr;
   }
@@ -395,7 +403,7 @@ void CVisualization3DCtrl::Stop() {
     SetEvent(m_hStopRequest);
     // A suspended thread (the timer could not be made) is resumed so it can end.
     m_pRenderThread->ResumeThread();
-    WaitForSingleObject(static_cast<HANDLE>(*m_pRenderThread), kStopWait);
+    JoinThread(*m_pRenderThread);
     delete m_pRenderThread;
     m_pRenderThread = nullptr;
     ResetEvent(m_hStopRequest);

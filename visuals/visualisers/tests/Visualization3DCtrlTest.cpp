@@ -220,6 +220,29 @@ TEST_F(Vis3D, DestroyingWhileRenderingJoinsTheThreads) {
   Pump();
 }
 
+// Each control has its own command event: two controls loading at once
+// (or two programs) never take or reset each other's commands.
+TEST_F(Vis3D, TwoControlsLoadAndRenderSideBySide) {
+  Recorder first, second;
+  auto a = Make(first);
+  auto b = Make(second);
+  ASSERT_TRUE(a->StartLoading());
+  ASSERT_TRUE(b->StartLoading());
+  ASSERT_TRUE(PumpUntil([&] { return a->GetFramesRendered() >= 2 && b->GetFramesRendered() >= 2; }))
+      << a->GetState() << " " << b->GetState();
+  a->Stop();
+  ASSERT_TRUE(PumpUntil([&] { return a->GetState() == CVisualization3DCtrl::eIdle; }));
+  const int frames = b->GetFramesRendered();
+  ASSERT_TRUE(PumpUntil([&] { return b->GetFramesRendered() > frames + 2; })) << "the other one goes on";
+  EXPECT_EQ(b->GetState(), CVisualization3DCtrl::eRendering);
+  // Each loading thread gets its own end command at once: no stop wait runs out.
+  const auto before = std::chrono::steady_clock::now();
+  a.reset();
+  b.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+  EXPECT_EQ(COVThread::CInstanceList::GetInstance()->GetCount(), threadsBefore_);
+}
+
 TEST_F(Vis3D, AMissingLibraryEndsTheLoadingWithoutRefusal) {
   CVisualization3DCtrl::SetLibraryNameForTests(L"C:\\nowhere\\OV3d_PresentationLayer.dll");
   Recorder rec;
