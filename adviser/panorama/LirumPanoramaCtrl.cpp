@@ -7,6 +7,8 @@
 
 #include "adviser/panorama/LirumPanoramaDataType.h"
 #include "appgui/JorvoDialog.h"
+#include "foundation/PerformanceMeter.h"
+#include "foundation/PerformanceProbes.h"
 #include "config/IniFile.h"
 #include "config/SettingsPanorama.h"
 #include "media/FileInfo.h"
@@ -526,6 +528,7 @@ void CLirumPanoramaCtrl::Render() {
       device->Lock();
       if (auto* sg = dynamic_cast<CLMSGScene*>(scene); sg != nullptr && sg->GetLayerScene() != nullptr)
         sg->GetLayerScene()->SetFrameDrawer(this, keep ? 1 : 0);
+      CPerformanceMeterScope probe(&PerformanceProbe(ePerf_Lirum_Panorama_RenderScene));
       const int drawn = scene->Render(-1);
       if (drawn == ov3d::kDeviceLost) {
         // A lost device comes back with new contexts at the next frame.

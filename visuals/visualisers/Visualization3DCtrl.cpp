@@ -6,6 +6,8 @@
 
 #include "config/SettingsPanorama.h"
 #include "foundation/OVThread.h"
+#include "foundation/PerformanceMeter.h"
+#include "foundation/PerformanceProbes.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Modules.h"
@@ -465,6 +467,7 @@ void CVisualization3DCtrl::RenderFrame() {
   if (m_bForceFrame.exchange(false)) draw = true;
   if (!draw) return;
   {
+    CPerformanceMeterScope probe(&PerformanceProbe(ePerf_Lirum_Panorama_RenderScene));
     OvOSAL::OvCriticalSectionLock hold(m_renderLock);
     if (m_pDevice == nullptr || m_pRenderer == nullptr) return;
     CDeviceLock device(m_pDevice);
