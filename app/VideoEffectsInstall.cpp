@@ -203,10 +203,16 @@ CVidEffChain& VideoEffectsChain() {
 }
 
 void InstallVideoEffects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  // The groups go with the registry's end (CVidEff::DestroyAll); a later
+  // installation makes them again.
+  {
+    static std::mutex groupsMade;
+    std::lock_guard<std::mutex> hold(groupsMade);
     if (VidEffIplGroup() == nullptr) VidEffIplGroup() = new CVidGroupIpl;
     if (VidEffStroboscopeGroup() == nullptr) VidEffStroboscopeGroup() = new CStroboscopEffectGroup;
+  }
+  static std::once_flag once;
+  std::call_once(once, [] {
     VideoEffectsChain();
     VidEffAnalyzerProbe probe;
     probe.waveformPeak = &WaveformPeak;

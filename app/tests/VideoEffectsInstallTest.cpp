@@ -315,7 +315,15 @@ effecttest::Frame ThroughKey(int key) {
 // names; the engine's click (a left press or a drag) dents the picture
 // around the point for displace A (radius 20), and the dents stay from
 // frame to frame until a right press resets them.
+// The catalogue and the interactive visuals live in the process-wide effect
+// registry: a test that makes them ends the registry when it ends, as the
+// engine's shut-down does, so no later test meets their trigger keys.
+struct SRegistryEndsWithTheTest {
+  ~SRegistryEndsWithTheTest() { CVidEff::DestroyAll(); }
+};
+
 TEST(VideoInteractiveVisuals, ClicksDentThePictureUntilTheRightButtonResets) {
+  SRegistryEndsWithTheTest registryEnds;
   InstallVideoEffects();
   CreateInteractiveVisualsOnce();
   {
@@ -358,6 +366,7 @@ TEST(VideoInteractiveVisuals, ClicksDentThePictureUntilTheRightButtonResets) {
 // mouse reaches none of them, and the next engine start makes them again,
 // so a click of the second engine dents its pictures as the first did.
 TEST(VideoInteractiveVisuals, ASecondEngineStartAfterTheRegistryEndedMakesThemAgain) {
+  SRegistryEndsWithTheTest registryEnds;
   InstallVideoEffects();
   BuildVideoEffectCatalogueOnce();
   CreateInteractiveVisualsOnce();
