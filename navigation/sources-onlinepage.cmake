@@ -14,3 +14,10 @@ if(TARGET platform_testing_x11)
   sonvera_x11_tests(navigation_weblink_x11_tests TEST NavigationLinkListX11.RowsAndTheExpandButtonUnderXvfb
     TIMEOUT 120 SOURCES tabs/tests/WebLinkListX11Test.cpp DEPS navigation platform_testing_x11 NEEDS default_skin)
 endif()
+# The online section's menus on a real X server: the page's right-click menu
+# and the favourite and start-page rows' menus in the skin's look, their rows
+# read by tesseract and taken by keys.
+if(TARGET platform_testing_x11)
+  sonvera_x11_tests(navigation_online_menus_x11_tests TEST OnlineMenusX11.ThePageAndTreeMenusUnderXvfb
+    TIMEOUT 180 SOURCES tabs/tests/OnlineMenusX11Test.cpp DEPS navigation platform_testing_x11 NEEDS default_skin offline_page)
+endif()

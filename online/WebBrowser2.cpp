@@ -467,6 +467,19 @@ LRESULT CWebBrowser2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SIZE && m_hView != nullptr) ::MoveWindow(m_hView, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
   if (message == WM_ERASEBKGND) return 1;
   if (message == WM_DESTROY) m_hView = nullptr;  // the view goes with its parent
+  if (message == WM_CONTEXTMENU) {
+    // A right click on the page (the control's view passes it up) or the
+    // menu key: the listeners get the screen point; from the keyboard
+    // (-1, -1) it is the window's top-left corner.
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (at.x == -1 && at.y == -1) {
+      RECT window{};
+      ::GetWindowRect(GetSafeHwnd(), &window);
+      at = POINT{window.left, window.top};
+    }
+    for (IWebBrowserEvents* listener : CopyListeners()) listener->OnContextMenu(this, at.x, at.y, nullptr, nullptr);
+    return 0;
+  }
   return CWnd::WindowProc(message, wParam, lParam);
 }
 

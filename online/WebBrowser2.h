@@ -39,8 +39,9 @@ class IWebBrowserEvents {
   // Any listener may set `cancel`.
   virtual void OnBeforeNavigate(CWebBrowser2* /*browser*/, const OvOSAL::OvURL& /*url*/, bool& /*cancel*/) {}
   virtual void OnProgressChange(CWebBrowser2* /*browser*/, float /*percent*/, bool /*done*/) {}
-  // The seventh operation: the window never calls it (a right click on a
-  // page, should a caller ever raise one).
+  // A right click on the page or the menu key over it: `x`, `y` in screen
+  // coordinates; `element` and `reserved` are null (the page is drawn as
+  // text, it has no elements to name).
   virtual void OnContextMenu(CWebBrowser2* /*browser*/, int /*x*/, int /*y*/, IHTMLElement* /*element*/,
                              IDispatch* /*reserved*/) {}
 

@@ -11,6 +11,7 @@
 
 #include "appgui/ChooseFolderDlg.h"
 #include "appgui/ConfirmationDlg.h"
+#include "appgui/JorvoMenu.h"
 #include "config/RegistrySettings.h"
 #include "foundation/OvLog4CPlus.h"
 #include "foundation/OvPath.h"
@@ -560,9 +561,10 @@ void CNavigatorTreeOnlineNode::ShowContextMenu(CNavigatorTree* tree, POINT point
 }
 
 CNavigatorTreeOnlineNode::MenuRunner& CNavigatorTreeOnlineNode::ContextMenuRunner() {
+  // The skin's menu, as the device nodes' menus: measured and drawn by the
+  // tree's top-level window.
   static MenuRunner runner = [](CMenu& menu, CNavigatorTree* tree, POINT point) -> UINT {
-    return static_cast<UINT>(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                                                  point.x, point.y, tree));
+    return TrackSkinnedCopy(&menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, point, tree);
   };
   return runner;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "appgui/ContainerDlg.h"
+#include "appgui/JorvoMenu.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
@@ -80,9 +81,9 @@ void CTabViewOnline::RegisterResources() {
 }
 
 CTabViewOnline::MenuRunner& CTabViewOnline::ContextMenuRunner() {
+  // The skin's menu, as the link list's and the other lists' item menus.
   static MenuRunner runner = [](CMenu& menu, CWnd* owner, int x, int y) -> UINT {
-    return static_cast<UINT>(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y,
-                                                 owner));
+    return TrackSkinnedCopy(&menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, POINT{x, y}, owner);
   };
   return runner;
 }
