@@ -136,7 +136,7 @@ void LoadBrowserOptions() {
   CWebBrowserLinkList earlier;
   if (const std::wstring old = UserConfigFile(kOldFavouritesFileName); !old.empty())
     if (::GetFileAttributesW(old.c_str()) != INVALID_FILE_ATTRIBUTES && weblink::LoadLinkListFile(old.c_str(), earlier))
-      for (const CWebBrowserLink& link : earlier.Links()) status->AddFavourite(link);
+      for (const CWebBrowserLink& link : earlier.Links()) status->AddFavorite(link);
 }
 // The station lists live in the user's configuration folder; the first
 // page that shows them reads the file (when there is one).

@@ -213,7 +213,7 @@ void CWebBrowserStatus::Fire(F&& call) {
     if (std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end()) call(l);
 }
 
-bool CWebBrowserStatus::AddFavourite(const CWebBrowserLink& link) {
+bool CWebBrowserStatus::AddFavorite(const CWebBrowserLink& link) {
   if (!weblink::IsWebUrl(link.GetURL())) return false;
   for (const CWebBrowserLink& l : m_favourites.Links())
     if ((!link.GetGuid().IsNil() && l.GetGuid() == link.GetGuid()) || l.GetURL().CompareNoCase(link.GetURL()) == 0)
@@ -221,27 +221,27 @@ bool CWebBrowserStatus::AddFavourite(const CWebBrowserLink& link) {
   CWebBrowserLink copy(link);
   if (copy.GetGuid().IsNil()) copy.SetGuid(CGuid::Create());
   m_favourites.Links().push_back(copy);
-  Fire([&](IWebBrowserStatus* l) { l->OnFavouriteAdded(copy); });
+  Fire([&](IWebBrowserStatus* l) { l->OnFavoriteAdded(this, copy); });
   return true;
 }
 
-bool CWebBrowserStatus::RemoveFavourite(const CWebBrowserLink& link) {
+bool CWebBrowserStatus::RemoveFavorite(const CWebBrowserLink& link) {
   auto& links = m_favourites.Links();
   auto it = std::find_if(links.begin(), links.end(), [&](const CWebBrowserLink& l) { return l.GetGuid() == link.GetGuid(); });
   if (it == links.end()) return false;
   const CWebBrowserLink removed(*it);
   links.erase(it);
-  Fire([&](IWebBrowserStatus* l) { l->OnFavouriteRemoved(removed); });
+  Fire([&](IWebBrowserStatus* l) { l->OnFavoriteRemoved(this, removed); });
   return true;
 }
 
-bool CWebBrowserStatus::UpdateFavourite(const CWebBrowserLink& link) {
+bool CWebBrowserStatus::UpdateFavorite(const CWebBrowserLink& link) {
   if (!weblink::IsWebUrl(link.GetURL())) return false;
   auto& links = m_favourites.Links();
   auto it = std::find_if(links.begin(), links.end(), [&](const CWebBrowserLink& l) { return l.GetGuid() == link.GetGuid(); });
   if (it == links.end()) return false;
   *it = link;
-  Fire([&](IWebBrowserStatus* l) { l->OnFavouriteChanged(link); });
+  Fire([&](IWebBrowserStatus* l) { l->OnFavoriteChanged(this, link); });
   return true;
 }
 
@@ -256,12 +256,12 @@ bool CWebBrowserStatus::AddToHistory(const CWebBrowserLink& link) {
   while (links.size() >= kHistoryLimit) {
     const CWebBrowserLink oldest(links.front());
     links.pop_front();
-    Fire([&](IWebBrowserStatus* l) { l->OnHistoryEntryRemoved(oldest); });
+    Fire([&](IWebBrowserStatus* l) { l->OnHistoryRemoved(oldest); });
   }
   CWebBrowserLink copy(link);
   if (copy.GetGuid().IsNil()) copy.SetGuid(CGuid::Create());
   links.push_back(copy);
-  Fire([&](IWebBrowserStatus* l) { l->OnHistoryEntryAdded(copy); });
+  Fire([&](IWebBrowserStatus* l) { l->OnHistoryAdded(copy); });
   return true;
 }
 
@@ -271,13 +271,13 @@ bool CWebBrowserStatus::RemoveFromHistory(const CWebBrowserLink& link) {
   if (it == links.end()) return false;
   const CWebBrowserLink removed(*it);
   links.erase(it);
-  Fire([&](IWebBrowserStatus* l) { l->OnHistoryEntryRemoved(removed); });
+  Fire([&](IWebBrowserStatus* l) { l->OnHistoryRemoved(removed); });
   return true;
 }
 
 void CWebBrowserStatus::ClearHistory() {
   m_history.Links().clear();
-  Fire([](IWebBrowserStatus* l) { l->OnHistoryReloaded(); });
+  Fire([](IWebBrowserStatus* l) { l->OnHistoryLoaded(); });
 }
 
 bool CWebBrowserStatus::IsFavourite(const CWebBrowserLink& link) const {
@@ -294,11 +294,11 @@ bool CWebBrowserStatus::IsHostInFavorites(const CWebBrowserLink& link) const {
   return false;
 }
 
-bool CWebBrowserStatus::SetCurrentPage(const CWebBrowserLink& link) {
+bool CWebBrowserStatus::SetCurrentLink(const CWebBrowserLink& link) {
   if (!weblink::IsWebUrl(link.GetURL())) return false;
   if (m_current.GetURL() == link.GetURL() && m_current.GetTitle() == link.GetTitle()) return false;
   m_current = link;
-  Fire([&](IWebBrowserStatus* l) { l->OnCurrentPageChanged(m_current); });
+  Fire([&](IWebBrowserStatus* l) { l->OnCurrentLinkChanged(this, m_current); });
   return true;
 }
 
@@ -308,7 +308,7 @@ bool CWebBrowserStatus::LoadFavourites(const wchar_t* path) {
   for (CWebBrowserLink& l : read.Links())
     if (l.GetGuid().IsNil()) l.SetGuid(CGuid::Create());
   m_favourites = read;
-  Fire([](IWebBrowserStatus* l) { l->OnFavouritesReloaded(); });
+  Fire([this](IWebBrowserStatus* l) { l->OnFavoritesLoaded(this); });
   return true;
 }
 
@@ -391,8 +391,8 @@ bool CWebBrowserStatus::Load(const wchar_t* path) {
   }
   m_favourites = favourites;
   m_history = history;
-  Fire([](IWebBrowserStatus* l) { l->OnFavouritesReloaded(); });
-  Fire([](IWebBrowserStatus* l) { l->OnHistoryReloaded(); });
+  Fire([this](IWebBrowserStatus* l) { l->OnFavoritesLoaded(this); });
+  Fire([](IWebBrowserStatus* l) { l->OnHistoryLoaded(); });
   return result == navigator_detail::LoadResult::eLoaded;
 }
 
@@ -545,7 +545,7 @@ void CNavigatorTreeOnlineNode::Rename(LPCWSTR text, int /*flag*/) {
   }
   m_urlEdit = false;
   SetText(m_link.GetDisplayText());
-  if (m_editable) CWebBrowserStatus::GetInstance()->UpdateFavourite(m_link);
+  if (m_editable) CWebBrowserStatus::GetInstance()->UpdateFavorite(m_link);
   if (m_pTree != nullptr) m_pTree->InvalidateItem(this);
 }
 
@@ -573,7 +573,7 @@ bool CNavigatorTreeOnlineNode::OnMenuCommand(UINT id) {
   if (!m_editable) return false;
   switch (id) {
     case 32764:  // "Löschen": the tree follows the status's removal event
-      return CWebBrowserStatus::GetInstance()->RemoveFavourite(m_link);
+      return CWebBrowserStatus::GetInstance()->RemoveFavorite(m_link);
     case 32765:  // "Umbenennen"
       m_urlEdit = false;
       if (m_pTree != nullptr) m_pTree->EditLabel(this, 0);
@@ -738,11 +738,11 @@ void CNavigatorTreeOnlineFavoritesNode::FillFavourites() {
   DeleteOnlineChildren();
   if (m_pTree == nullptr) return;
   int count = 0;
-  for (const CWebBrowserLink& link : CWebBrowserStatus::GetInstance()->GetFavourites().Links())
+  for (const CWebBrowserLink& link : CWebBrowserStatus::GetInstance()->GetFavorites().Links())
     m_pTree->InsertItem(new CNavigatorTreeOnlineFavoritesURLNode(m_pTree, link, ++count), this, nullptr);
 }
 
-void CNavigatorTreeOnlineFavoritesNode::OnFavouriteAdded(const CWebBrowserLink& link) {
+void CNavigatorTreeOnlineFavoritesNode::OnFavoriteAdded(CWebBrowserStatus*, const CWebBrowserLink& link) {
   if (m_pTree == nullptr) return;
   int count = 0;
   for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c)) ++count;
@@ -750,11 +750,11 @@ void CNavigatorTreeOnlineFavoritesNode::OnFavouriteAdded(const CWebBrowserLink& 
   m_pTree->ExpandNode(this, true);
 }
 
-void CNavigatorTreeOnlineFavoritesNode::OnFavouriteRemoved(const CWebBrowserLink& link) {
+void CNavigatorTreeOnlineFavoritesNode::OnFavoriteRemoved(CWebBrowserStatus*, const CWebBrowserLink& link) {
   RemoveChildByGuid(link.GetGuid());
 }
 
-void CNavigatorTreeOnlineFavoritesNode::OnFavouriteChanged(const CWebBrowserLink& link) {
+void CNavigatorTreeOnlineFavoritesNode::OnFavoriteChanged(CWebBrowserStatus*, const CWebBrowserLink& link) {
   if (m_pTree == nullptr) return;
   // The edited node holds the new address already; others match the old one.
   for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c)) {
@@ -820,7 +820,7 @@ void CNavigatorTreeOnlineToplevelNode::ShowCurrentPage() {
 
 bool CNavigatorTreeOnlineToplevelNode::AddCurrentPageToFavourites() {
   if (m_pCurrent == nullptr) return false;
-  return CWebBrowserStatus::GetInstance()->AddFavourite(m_pCurrent->Link());
+  return CWebBrowserStatus::GetInstance()->AddFavorite(m_pCurrent->Link());
 }
 
 void CNavigatorTreeOnlineToplevelNode::EnsureHistoryNode() {
@@ -830,7 +830,7 @@ void CNavigatorTreeOnlineToplevelNode::EnsureHistoryNode() {
   m_pTree->SortChildren(this);
 }
 
-void CNavigatorTreeOnlineToplevelNode::OnCurrentPageChanged(const CWebBrowserLink& link) {
+void CNavigatorTreeOnlineToplevelNode::OnCurrentLinkChanged(CWebBrowserStatus*, const CWebBrowserLink& link) {
   if (m_pCurrent == nullptr) {
     m_pCurrent = new CNavigatorTreeOnlineNode(m_pTree, L"Online", m_currentOrder, false);
     m_pCurrent->SetText(Text(kCurrentPageText));
@@ -846,7 +846,7 @@ void CNavigatorTreeOnlineToplevelNode::OnCurrentPageChanged(const CWebBrowserLin
   if (!CWebBrowserStatus::GetInstance()->IsFavourite(link)) m_pTree->MakeVisible(m_pCurrent);
 }
 
-void CNavigatorTreeOnlineToplevelNode::OnHistoryEntryAdded(const CWebBrowserLink& link) {
+void CNavigatorTreeOnlineToplevelNode::OnHistoryAdded(const CWebBrowserLink& link) {
   EnsureHistoryNode();
   int count = 0;
   for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(m_pHistory); c != nullptr; c = m_pTree->GetNextSiblingItem(c))
@@ -854,11 +854,11 @@ void CNavigatorTreeOnlineToplevelNode::OnHistoryEntryAdded(const CWebBrowserLink
   m_pTree->InsertItem(new CNavigatorTreeOnlineHistoryURLNode(m_pTree, link, count + 1), m_pHistory, nullptr);
 }
 
-void CNavigatorTreeOnlineToplevelNode::OnHistoryEntryRemoved(const CWebBrowserLink& link) {
+void CNavigatorTreeOnlineToplevelNode::OnHistoryRemoved(const CWebBrowserLink& link) {
   if (m_pHistory != nullptr) m_pHistory->RemoveChildByGuid(link.GetGuid());
 }
 
-void CNavigatorTreeOnlineToplevelNode::OnHistoryReloaded() {
+void CNavigatorTreeOnlineToplevelNode::OnHistoryLoaded() {
   if (m_pHistory == nullptr) {
     if (CWebBrowserStatus::GetInstance()->GetHistory().Links().empty()) return;
     EnsureHistoryNode();

@@ -26,21 +26,24 @@ class CNavigatorTree;
 class CNavigatorTreeOnlineFavoritesNode;
 class CNavigatorTreeOnlineHistoryNode;
 
-// What the browser status reports, eleven operations in this order.
+class CWebBrowserStatus;
+
+// What the browser status reports, eleven operations in this order; the
+// favourites' and the current link's reports name the status first.
 class IWebBrowserStatus {
  public:
   virtual ~IWebBrowserStatus() = default;
-  virtual void OnFavouriteAdded(const CWebBrowserLink&) {}
-  virtual void OnFavouriteRemoved(const CWebBrowserLink&) {}
-  virtual void OnFavouriteChanged(const CWebBrowserLink&) {}
-  virtual void OnFavouritesReloaded() {}
-  virtual void OnCurrentPageChanged(const CWebBrowserLink&) {}
+  virtual void OnFavoriteAdded(CWebBrowserStatus*, const CWebBrowserLink&) {}
+  virtual void OnFavoriteRemoved(CWebBrowserStatus*, const CWebBrowserLink&) {}
+  virtual void OnFavoriteChanged(CWebBrowserStatus*, const CWebBrowserLink&) {}
+  virtual void OnFavoritesLoaded(CWebBrowserStatus*) {}
+  virtual void OnCurrentLinkChanged(CWebBrowserStatus*, const CWebBrowserLink&) {}
   virtual void OnDownloadAdded(const CWebBrowserLink&) {}
   virtual void OnDownloadProgress(const CWebBrowserLink&, unsigned long long, unsigned long long) {}
   virtual void OnDownloadFinished(const CWebBrowserLink&) {}
-  virtual void OnHistoryEntryAdded(const CWebBrowserLink&) {}
-  virtual void OnHistoryEntryRemoved(const CWebBrowserLink&) {}
-  virtual void OnHistoryReloaded() {}
+  virtual void OnHistoryAdded(const CWebBrowserLink&) {}
+  virtual void OnHistoryRemoved(const CWebBrowserLink&) {}
+  virtual void OnHistoryLoaded() {}
   // A download of the queue ended: cancelled (also when it failed), the
   // file's path when it arrived whole. OnDownloadFinished comes first, with
   // the path as the link's download location.
@@ -77,10 +80,10 @@ class CWebBrowserStatus : public CSingleton<CWebBrowserStatus>, private ILinkDow
 
   // Adds a copy (a link without a GUID gets one) and reports it; nothing
   // (false) when a favourite has the link's GUID or its address already.
-  bool AddFavourite(const CWebBrowserLink& link);
+  bool AddFavorite(const CWebBrowserLink& link);
   // By GUID; false when there is no such favourite.
-  bool RemoveFavourite(const CWebBrowserLink& link);
-  bool UpdateFavourite(const CWebBrowserLink& link);
+  bool RemoveFavorite(const CWebBrowserLink& link);
+  bool UpdateFavorite(const CWebBrowserLink& link);
   // Links without an address are not history: false. The history keeps one
   // entry per host: a link whose GUID, address or host is in it already
   // adds nothing. It holds at most kHistoryLimit entries; the oldest go
@@ -93,11 +96,11 @@ class CWebBrowserStatus : public CSingleton<CWebBrowserStatus>, private ILinkDow
   bool IsFavourite(const CWebBrowserLink& link) const;
   // A favourite on the link's host (compared without case, port or user).
   bool IsHostInFavorites(const CWebBrowserLink& link) const;
-  CWebBrowserLink GetCurrentPage() const { return m_current; }
+  CWebBrowserLink GetCurrentLink() const { return m_current; }
   // Unless it is the current one already: copies it and reports the change.
-  bool SetCurrentPage(const CWebBrowserLink& link);
+  bool SetCurrentLink(const CWebBrowserLink& link);
 
-  const CWebBrowserLinkList& GetFavourites() const { return m_favourites; }
+  const CWebBrowserLinkList& GetFavorites() const { return m_favourites; }
   const CWebBrowserLinkList& GetHistory() const { return m_history; }
 
   // The favourites file (a "WebLinkList" document). A file that cannot be
@@ -311,10 +314,10 @@ class CNavigatorTreeOnlineFavoritesNode : public CNavigatorTreeOnlineFolderNode,
   // One URL node per favourite of the browser status, in list order.
   void FillFavourites();
 
-  void OnFavouriteAdded(const CWebBrowserLink& link) override;
-  void OnFavouriteRemoved(const CWebBrowserLink& link) override;
-  void OnFavouriteChanged(const CWebBrowserLink& link) override;
-  void OnFavouritesReloaded() override { FillFavourites(); }
+  void OnFavoriteAdded(CWebBrowserStatus* status, const CWebBrowserLink& link) override;
+  void OnFavoriteRemoved(CWebBrowserStatus* status, const CWebBrowserLink& link) override;
+  void OnFavoriteChanged(CWebBrowserStatus* status, const CWebBrowserLink& link) override;
+  void OnFavoritesLoaded(CWebBrowserStatus*) override { FillFavourites(); }
 };
 
 class CNavigatorTreeOnlineToplevelNode : public CNavigatorTreeTopLevelNode, public IWebBrowserStatus {
@@ -338,10 +341,10 @@ class CNavigatorTreeOnlineToplevelNode : public CNavigatorTreeTopLevelNode, publ
   CNavigatorTreeOnlineHistoryNode* GetHistoryNode() const { return m_pHistory; }
   CNavigatorTreeOnlineFavoritesNode* GetFavoritesNode() const { return m_pFavorites; }
 
-  void OnCurrentPageChanged(const CWebBrowserLink& link) override;
-  void OnHistoryEntryAdded(const CWebBrowserLink& link) override;
-  void OnHistoryEntryRemoved(const CWebBrowserLink& link) override;
-  void OnHistoryReloaded() override;
+  void OnCurrentLinkChanged(CWebBrowserStatus* status, const CWebBrowserLink& link) override;
+  void OnHistoryAdded(const CWebBrowserLink& link) override;
+  void OnHistoryRemoved(const CWebBrowserLink& link) override;
+  void OnHistoryLoaded() override;
 
   // How an address without a node is opened (the main window connects it).
   using OpenUrl = void (*)(const wchar_t* url);

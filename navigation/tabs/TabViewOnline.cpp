@@ -294,8 +294,8 @@ BOOL CTabViewOnline::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
       case IDC_BTN_BOOKMARK_ADD: {
         CWebBrowserStatus* status = CWebBrowserStatus::GetInstance();
-        const CWebBrowserLink page = status->GetCurrentPage();
-        status->AddFavourite(page);
+        const CWebBrowserLink page = status->GetCurrentLink();
+        status->AddFavorite(page);
         ++g_crmGUI_Online_Favourite_Add;
         return TRUE;
       }
@@ -406,7 +406,7 @@ void CTabViewOnline::DocumentComplete(const wchar_t* url, const wchar_t* frameNa
   link.SetURL(address);
   link.SetTitle(pageTitle.IsEmpty() ? address : pageTitle);
   // Only web addresses become the current page (the status refuses others).
-  CWebBrowserStatus::GetInstance()->SetCurrentPage(link);
+  CWebBrowserStatus::GetInstance()->SetCurrentLink(link);
 }
 
 // ---- browser events ------------------------------------------------------------------------------
@@ -476,7 +476,7 @@ void CTabViewOnline::ShowBrowserMenu(int x, int y, const wchar_t* url, const wch
     CWebBrowserLink link;
     link.SetURL(address);
     link.SetTitle(name);
-    CWebBrowserStatus::GetInstance()->AddFavourite(link);
+    CWebBrowserStatus::GetInstance()->AddFavorite(link);
   } else if (chosen == ID_RELOAD) {
     m_browserDlg.Refresh();
     ++g_crmGUI_Online_Reload;

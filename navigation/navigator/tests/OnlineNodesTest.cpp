@@ -201,21 +201,21 @@ TEST_F(OnlineSection, TheFactoryBuildsTheSectionWithStartPageAndFavourites) {
 }
 
 TEST_F(OnlineSection, PagesShownBuildTheCurrentPageAndTheHistoryInOrder) {
-  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://a.example/", L"Seite A")));
+  ASSERT_TRUE(Status()->SetCurrentLink(Link(L"https://a.example/", L"Seite A")));
   CNavigatorTreeOnlineNode* current = section->GetCurrentPageNode();
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(current->GetURL(), L"https://a.example/");
   EXPECT_EQ(current->GetText(), L"Seite A");
   EXPECT_EQ(section->GetHistoryNode(), nullptr);  // nothing before the first page
-  EXPECT_FALSE(Status()->SetCurrentPage(Link(L"https://a.example/", L"Seite A")));  // the same page again
+  EXPECT_FALSE(Status()->SetCurrentLink(Link(L"https://a.example/", L"Seite A")));  // the same page again
 
-  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://b.example/")));
-  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://c.example/", L"C")));
+  ASSERT_TRUE(Status()->SetCurrentLink(Link(L"https://b.example/")));
+  ASSERT_TRUE(Status()->SetCurrentLink(Link(L"https://c.example/", L"C")));
   ASSERT_NE(section->GetHistoryNode(), nullptr);
   EXPECT_EQ(ChildTexts(section), (Names{L"Lirum Start", L"C", L"Verlauf", L"Favoriten"}));
   EXPECT_EQ(ChildTexts(section->GetHistoryNode()), (Names{L"Seite A", L"https://b.example/"}));
   // A hostile page is no page: nothing changes.
-  EXPECT_FALSE(Status()->SetCurrentPage(Link(L"javascript:alert(1)", L"x")));
+  EXPECT_FALSE(Status()->SetCurrentLink(Link(L"javascript:alert(1)", L"x")));
   EXPECT_EQ(current->GetURL(), L"https://c.example/");
 
   ASSERT_TRUE(tree.SelectNode(current));
@@ -229,11 +229,11 @@ TEST_F(OnlineSection, PagesShownBuildTheCurrentPageAndTheHistoryInOrder) {
 }
 
 TEST_F(OnlineSection, FavouritesFollowTheStatusAndAreSavedWithNumberedKeys) {
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://one.example/", L"Eins")));
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://two.example/")));  // no title: the address shows
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://three.example/", L"Drei")));
-  EXPECT_FALSE(Status()->AddFavourite(Link(L"file:///etc/passwd", L"Datei")));
-  EXPECT_FALSE(Status()->AddFavourite(Link(L"data:text/html,x", L"Daten")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://one.example/", L"Eins")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://two.example/")));  // no title: the address shows
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://three.example/", L"Drei")));
+  EXPECT_FALSE(Status()->AddFavorite(Link(L"file:///etc/passwd", L"Datei")));
+  EXPECT_FALSE(Status()->AddFavorite(Link(L"data:text/html,x", L"Daten")));
   CNavigatorTreeOnlineFavoritesNode* favourites = section->GetFavoritesNode();
   EXPECT_EQ(ChildTexts(favourites), (Names{L"Eins", L"https://two.example/", L"Drei"}));
   EXPECT_TRUE(tree.IsNodeExpanded(favourites));
@@ -242,7 +242,7 @@ TEST_F(OnlineSection, FavouritesFollowTheStatusAndAreSavedWithNumberedKeys) {
   auto* second = dynamic_cast<CNavigatorTreeOnlineNode*>(tree.GetNextSiblingItem(tree.GetChildItem(favourites)));
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(second->OnMenuCommand(32764));
-  EXPECT_EQ(Status()->GetFavourites().Links().size(), 2u);
+  EXPECT_EQ(Status()->GetFavorites().Links().size(), 2u);
   EXPECT_EQ(ChildTexts(favourites), (Names{L"Eins", L"Drei"}));
   EXPECT_EQ(favourites->PendingCount(), 1u);  // not deleted inside the event
   PumpCalls();
@@ -260,14 +260,14 @@ TEST_F(OnlineSection, FavouritesFollowTheStatusAndAreSavedWithNumberedKeys) {
 }
 
 TEST_F(OnlineSection, RenamesCleanNamesAndTheAddressEditTakesOnlyWebAddresses) {
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://one.example/", L"Eins")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://one.example/", L"Eins")));
   auto* node = dynamic_cast<CNavigatorTreeOnlineNode*>(tree.GetChildItem(section->GetFavoritesNode()));
   ASSERT_NE(node, nullptr);
   ASSERT_TRUE(node->OnMenuCommand(32765));
   EXPECT_FALSE(node->IsUrlEdit());
   FinishEdit(L"../Neu/er Name");
   EXPECT_EQ(node->GetText(), L"..Neuer Name");
-  EXPECT_EQ(Status()->GetFavourites().Links()[0].GetTitle(), L"..Neuer Name");
+  EXPECT_EQ(Status()->GetFavorites().Links()[0].GetTitle(), L"..Neuer Name");
   node->Rename(L"..", 0);  // no name: the old one stays
   EXPECT_EQ(node->GetText(), L"..Neuer Name");
 
@@ -284,7 +284,7 @@ TEST_F(OnlineSection, RenamesCleanNamesAndTheAddressEditTakesOnlyWebAddresses) {
   ASSERT_TRUE(node->OnMenuCommand(32766));
   FinishEdit(L"https://neu.example/");
   EXPECT_EQ(node->GetURL(), L"https://neu.example/");
-  EXPECT_EQ(Status()->GetFavourites().Links()[0].GetURL(), L"https://neu.example/");
+  EXPECT_EQ(Status()->GetFavorites().Links()[0].GetURL(), L"https://neu.example/");
   EXPECT_EQ(node->GetText(), L"..Neuer Name");
   ASSERT_TRUE(node->OnMenuCommand(32766));
   FinishEdit(L"https://verworfen.example/", true);  // a cancelled edit shows the title again
@@ -293,7 +293,7 @@ TEST_F(OnlineSection, RenamesCleanNamesAndTheAddressEditTakesOnlyWebAddresses) {
   EXPECT_EQ(node->GetURL(), L"https://neu.example/");
 
   // The start page and the current page keep their texts and have no menu commands.
-  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://a.example/", L"A")));
+  ASSERT_TRUE(Status()->SetCurrentLink(Link(L"https://a.example/", L"A")));
   CNavigatorTreeOnlineNode* current = section->GetCurrentPageNode();
   current->Rename(L"Anders", 0);
   EXPECT_EQ(current->GetText(), L"A");
@@ -302,7 +302,7 @@ TEST_F(OnlineSection, RenamesCleanNamesAndTheAddressEditTakesOnlyWebAddresses) {
 }
 
 TEST_F(OnlineSection, AnAddressWithoutNodeIsOpenedByTheMainWindowAndTheSelectionStays) {
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://One.Example/Page", L"Eins")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://One.Example/Page", L"Eins")));
   ASSERT_TRUE(tree.SelectNode(section->GetHomeNode()));
   EXPECT_TRUE(section->SelectForURL(L"https://one.example/page"));
   EXPECT_TRUE(section->SelectForURL(L"HTTPS://START.EXAMPLE/"));
@@ -316,14 +316,14 @@ TEST_F(OnlineSection, AnAddressWithoutNodeIsOpenedByTheMainWindowAndTheSelection
 
 TEST_F(OnlineSection, AddingTheCurrentPageAndReloadingFavouritesFromAFile) {
   EXPECT_FALSE(section->AddCurrentPageToFavourites());  // no current page yet
-  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://now.example/", L"Jetzt")));
+  ASSERT_TRUE(Status()->SetCurrentLink(Link(L"https://now.example/", L"Jetzt")));
   ASSERT_TRUE(section->AddCurrentPageToFavourites());
   EXPECT_TRUE(Status()->IsFavourite(Link(L"HTTPS://NOW.EXAMPLE/")));
   EXPECT_EQ(ChildTexts(section->GetFavoritesNode()), (Names{L"Jetzt"}));
 
   const std::wstring path = WinFile("favourites.xml");
   ASSERT_TRUE(Status()->SaveFavourites(path.c_str()));
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://later.example/", L"Später")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://later.example/", L"Später")));
   ASSERT_TRUE(Status()->LoadFavourites(path.c_str()));
   EXPECT_EQ(ChildTexts(section->GetFavoritesNode()), (Names{L"Jetzt"}));
 
@@ -331,7 +331,7 @@ TEST_F(OnlineSection, AddingTheCurrentPageAndReloadingFavouritesFromAFile) {
   { std::ofstream(HostFile("favourites.xml"), std::ios::binary) << "<document><WebLinkList><WebLink"; }
   EXPECT_FALSE(Status()->LoadFavourites(path.c_str()));
   EXPECT_EQ(ChildTexts(section->GetFavoritesNode()), (Names{L"Jetzt"}));
-  EXPECT_EQ(Status()->GetFavourites().Links().size(), 1u);
+  EXPECT_EQ(Status()->GetFavorites().Links().size(), 1u);
 }
 
 TEST_F(OnlineSection, TheStartPageTakesOnlyWebAddressesAndCleanNames) {
@@ -441,9 +441,9 @@ TEST_F(OnlineSection, OnlyFavouritesAndTheStartPageHaveMenusAndTheirCommandsAct)
   const CNavigatorTreeOnlineNode::MenuRunner tracking = CNavigatorTreeOnlineNode::ContextMenuRunner();
   CNavigatorTreeOnlineNode::ContextMenuRunner() = &RecordMenu;
   g_menus.clear();
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://one.example/", L"Eins")));
-  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://a.example/", L"A")));
-  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://b.example/", L"B")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://one.example/", L"Eins")));
+  ASSERT_TRUE(Status()->SetCurrentLink(Link(L"https://a.example/", L"A")));
+  ASSERT_TRUE(Status()->SetCurrentLink(Link(L"https://b.example/", L"B")));
   auto* favourite = dynamic_cast<CNavigatorTreeOnlineNode*>(tree.GetChildItem(section->GetFavoritesNode()));
   auto* visited = dynamic_cast<CNavigatorTreeNode*>(tree.GetChildItem(section->GetHistoryNode()));
   ASSERT_NE(favourite, nullptr);
@@ -460,10 +460,10 @@ TEST_F(OnlineSection, OnlyFavouritesAndTheStartPageHaveMenusAndTheirCommandsAct)
   ASSERT_EQ(g_menus.size(), 1u);
   EXPECT_EQ(g_menus[0], (std::vector<MenuItem>{{32764, L"Löschen", false}, {32765, L"Umbenennen", false},
                                                {32766, L"Bearbeiten", false}}));
-  EXPECT_EQ(Status()->GetFavourites().Links().size(), 1u);
+  EXPECT_EQ(Status()->GetFavorites().Links().size(), 1u);
   g_menuAnswer = 32764;
   favourite->ShowContextMenu(&tree, POINT{10, 10});
-  EXPECT_TRUE(Status()->GetFavourites().Links().empty());
+  EXPECT_TRUE(Status()->GetFavorites().Links().empty());
   EXPECT_EQ(tree.GetChildItem(section->GetFavoritesNode()), nullptr);
   PumpCalls();
 
@@ -505,9 +505,9 @@ TEST(OnlineHomePage, EmptySettingsAreTakenFromTheConfigurationOnlyWhenSound) {
 }
 
 TEST_F(OnlineSection, ASelectedFavouriteComesBackByItsNumberedKey) {
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://one.example/", L"Eins")));
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://two.example/", L"Zwei")));
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://three.example/", L"Drei")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://one.example/", L"Eins")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://two.example/", L"Zwei")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://three.example/", L"Drei")));
   auto* second = dynamic_cast<CNavigatorTreeNode*>(tree.GetNextSiblingItem(tree.GetChildItem(section->GetFavoritesNode())));
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(tree.SelectNode(second));
@@ -545,17 +545,24 @@ TEST(OnlineHomePage, AStoredAddressThatIsNoWebAddressIsNotOpened) {
 
 namespace {
 
-// Every report of the status, as text, in the order given.
+// Every report of the status, as text, in the order given; a report that
+// names a status other than the one instance is logged as such.
 struct StatusLog : IWebBrowserStatus {
-  void OnFavouriteAdded(const CWebBrowserLink& l) override { Add(L"+fav ", l); }
-  void OnFavouriteRemoved(const CWebBrowserLink& l) override { Add(L"-fav ", l); }
-  void OnFavouriteChanged(const CWebBrowserLink& l) override { Add(L"~fav ", l); }
-  void OnFavouritesReloaded() override { events.push_back(L"favourites loaded"); }
-  void OnHistoryEntryAdded(const CWebBrowserLink& l) override { Add(L"+hist ", l); }
-  void OnHistoryEntryRemoved(const CWebBrowserLink& l) override { Add(L"-hist ", l); }
-  void OnHistoryReloaded() override { events.push_back(L"history loaded"); }
-  void Add(const wchar_t* what, const CWebBrowserLink& l) {
-    events.push_back(what + std::wstring(static_cast<LPCWSTR>(l.GetURL())));
+  void OnFavoriteAdded(CWebBrowserStatus* s, const CWebBrowserLink& l) override { Add(s, L"+fav ", l); }
+  void OnFavoriteRemoved(CWebBrowserStatus* s, const CWebBrowserLink& l) override { Add(s, L"-fav ", l); }
+  void OnFavoriteChanged(CWebBrowserStatus* s, const CWebBrowserLink& l) override { Add(s, L"~fav ", l); }
+  void OnFavoritesLoaded(CWebBrowserStatus* s) override {
+    events.push_back(s == CWebBrowserStatus::PeekInstance() ? L"favourites loaded" : L"another status");
+  }
+  void OnCurrentLinkChanged(CWebBrowserStatus* s, const CWebBrowserLink& l) override { Add(s, L"=current ", l); }
+  void OnHistoryAdded(const CWebBrowserLink& l) override { Add(CWebBrowserStatus::PeekInstance(), L"+hist ", l); }
+  void OnHistoryRemoved(const CWebBrowserLink& l) override { Add(CWebBrowserStatus::PeekInstance(), L"-hist ", l); }
+  void OnHistoryLoaded() override { events.push_back(L"history loaded"); }
+  void Add(CWebBrowserStatus* s, const wchar_t* what, const CWebBrowserLink& l) {
+    if (s != CWebBrowserStatus::PeekInstance() || s == nullptr)
+      events.push_back(L"another status");
+    else
+      events.push_back(what + std::wstring(static_cast<LPCWSTR>(l.GetURL())));
   }
   std::vector<std::wstring> events;
 };
@@ -658,12 +665,12 @@ TEST_F(OnlineSection, FavouritesAndHistoryFollowTheirRulesAsACaseTable) {
     for (const Step& s : c.steps) {
       CWebBrowserLink link = Link(s.url.c_str(), L"T");
       if (s.guid != 0) link.SetGuid(FixedGuid(s.guid));
-      const bool done = s.op == 'F'   ? Status()->AddFavourite(link)
-                        : s.op == 'R' ? Status()->RemoveFavourite(link)
+      const bool done = s.op == 'F'   ? Status()->AddFavorite(link)
+                        : s.op == 'R' ? Status()->RemoveFavorite(link)
                                       : Status()->AddToHistory(link);
       EXPECT_EQ(done, s.result) << s.op << " " << sonvera::win32::WideToUtf8(s.url);
     }
-    EXPECT_EQ(Urls(Status()->GetFavourites()), c.favourites);
+    EXPECT_EQ(Urls(Status()->GetFavorites()), c.favourites);
     EXPECT_EQ(Urls(Status()->GetHistory()), c.history);
     EXPECT_EQ(log.events, c.events);
     Status()->RemoveListener(&log);
@@ -671,8 +678,8 @@ TEST_F(OnlineSection, FavouritesAndHistoryFollowTheirRulesAsACaseTable) {
 }
 
 TEST_F(OnlineSection, IsHostInFavoritesComparesTheHostOnly) {
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://user@Www.Example.org:8443/a?b#c", L"A")));
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"http://[::1]:8080/x", L"B")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://user@Www.Example.org:8443/a?b#c", L"A")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"http://[::1]:8080/x", L"B")));
   const struct {
     const wchar_t* url;
     bool in;
@@ -689,8 +696,8 @@ TEST_F(OnlineSection, IsHostInFavoritesComparesTheHostOnly) {
 
 TEST_F(OnlineSection, TheOptionsFileKeepsFavouritesAndHistoryAcrossARestart) {
   SetFavListProcessed(1);
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://fav.example/a?x=1&y=2", L"Lieblings \"Seite\"")));
-  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://zwei.example/", L"Zwei")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://fav.example/a?x=1&y=2", L"Lieblings \"Seite\"")));
+  ASSERT_TRUE(Status()->AddFavorite(Link(L"https://zwei.example/", L"Zwei")));
   for (int i = 1; i <= 3; ++i) ASSERT_TRUE(Status()->AddToHistory(Link(Host(i).c_str(), L"H")));
   const std::string host = HostFile("WebBrowserOptions.xml");
   ASSERT_TRUE(Status()->Save(WinFile("WebBrowserOptions.xml").c_str()));
@@ -716,17 +723,17 @@ TEST_F(OnlineSection, TheOptionsFileKeepsFavouritesAndHistoryAcrossARestart) {
   Status()->AddListener(&log);
   ASSERT_TRUE(Status()->Load(WinFile("WebBrowserOptions.xml").c_str()));
   EXPECT_EQ(log.events, (std::vector<std::wstring>{L"favourites loaded", L"history loaded"}));
-  EXPECT_EQ(Urls(Status()->GetFavourites()),
+  EXPECT_EQ(Urls(Status()->GetFavorites()),
             (std::vector<std::wstring>{L"https://fav.example/a?x=1&y=2", L"https://zwei.example/"}));
   EXPECT_EQ(Urls(Status()->GetHistory()), (std::vector<std::wstring>{Host(1), Host(2), Host(3)}));
-  EXPECT_EQ(sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(Status()->GetFavourites().Links()[1].GetGuid().ToString())),
+  EXPECT_EQ(sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(Status()->GetFavorites().Links()[1].GetGuid().ToString())),
             guid);
   EXPECT_EQ(ChildTexts(section->GetFavoritesNode()), (Names{L"Lieblings \"Seite\"", L"Zwei"}));
   ASSERT_NE(section->GetHistoryNode(), nullptr);
   EXPECT_EQ(ChildTexts(section->GetHistoryNode()), (Names{L"H", L"H", L"H"}));
   // The rules hold for what was read: the host is in the history already.
   EXPECT_FALSE(Status()->AddToHistory(Link(L"https://host2.example/other")));
-  EXPECT_FALSE(Status()->AddFavourite(Link(L"https://zwei.example/")));
+  EXPECT_FALSE(Status()->AddFavorite(Link(L"https://zwei.example/")));
   Status()->RemoveListener(&log);
 }
 
@@ -752,12 +759,12 @@ TEST_F(OnlineSection, AMissingDamagedOrOversizedOptionsFileGivesEmptyListsAndIsK
     if (c.text != nullptr) std::ofstream(host, std::ios::binary) << *c.text;
     ResetSingletons();
     PumpCalls();
-    ASSERT_TRUE(Status()->AddFavourite(Link(L"https://before.example/")));  // replaced by what the file gives
+    ASSERT_TRUE(Status()->AddFavorite(Link(L"https://before.example/")));  // replaced by what the file gives
     StatusLog log;
     Status()->AddListener(&log);
     EXPECT_FALSE(Status()->Load(path.c_str()));
     EXPECT_EQ(log.events, (std::vector<std::wstring>{L"favourites loaded", L"history loaded"}));
-    EXPECT_TRUE(Status()->GetFavourites().Links().empty());
+    EXPECT_TRUE(Status()->GetFavorites().Links().empty());
     EXPECT_TRUE(Status()->GetHistory().Links().empty());
     EXPECT_TRUE(ChildTexts(section->GetFavoritesNode()).empty());
     if (c.text != nullptr) {
@@ -779,7 +786,7 @@ TEST_F(OnlineSection, AMissingDamagedOrOversizedOptionsFileGivesEmptyListsAndIsK
   ResetSingletons();
   PumpCalls();
   EXPECT_TRUE(Status()->Load(path.c_str()));
-  EXPECT_EQ(Urls(Status()->GetFavourites()), (std::vector<std::wstring>{L"https://ok.example/"}));
+  EXPECT_EQ(Urls(Status()->GetFavorites()), (std::vector<std::wstring>{L"https://ok.example/"}));
   EXPECT_TRUE(Status()->GetHistory().Links().empty());
 }
 
@@ -797,7 +804,7 @@ TEST_F(OnlineSection, TheOldSettingsFavouritesAreTakenOverOnce) {
          "<WebLink URL=\"https://file.example/\" Titel=\"Aus der Datei\"/></WebLinkList></WebBrowserStatus></document>";
   const std::wstring path = WinFile("WebBrowserOptions.xml");
   ASSERT_TRUE(Status()->Load(path.c_str()));
-  EXPECT_EQ(Urls(Status()->GetFavourites()),
+  EXPECT_EQ(Urls(Status()->GetFavorites()),
             (std::vector<std::wstring>{L"https://file.example/", L"https://drei.example/"}));
   EXPECT_EQ(ChildTexts(section->GetFavoritesNode()), (Names{L"Aus der Datei", L"Drei"}));
   EXPECT_EQ(FavListProcessed(), 0);  // taken over only once the file holds them
@@ -806,11 +813,11 @@ TEST_F(OnlineSection, TheOldSettingsFavouritesAreTakenOverOnce) {
   EXPECT_EQ(Xpath(host, "count(//WebBrowserStatus/WebLinkList/WebLink[@URL='https://drei.example/'])"), "1");
 
   // The user deletes it; the old settings are not read again.
-  ASSERT_TRUE(Status()->RemoveFavourite(Status()->GetFavourites().Links()[1]));
+  ASSERT_TRUE(Status()->RemoveFavorite(Status()->GetFavorites().Links()[1]));
   ASSERT_TRUE(Status()->Save(path.c_str()));
   ResetSingletons();
   PumpCalls();
   ASSERT_TRUE(Status()->Load(path.c_str()));
-  EXPECT_EQ(Urls(Status()->GetFavourites()), (std::vector<std::wstring>{L"https://file.example/"}));
+  EXPECT_EQ(Urls(Status()->GetFavorites()), (std::vector<std::wstring>{L"https://file.example/"}));
   CWebBrowserStatus::SetLegacyProfileReader(nullptr);
 }

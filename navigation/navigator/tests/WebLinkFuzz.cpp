@@ -170,16 +170,16 @@ int FuzzNodes(long iterations, std::mt19937& rng) {
       if (!ReadList(text, list)) continue;
       for (const CWebBrowserLink& link : list.Links()) {
         switch (rng() % 4) {
-          case 0: status->SetCurrentPage(link); break;
+          case 0: status->SetCurrentLink(link); break;
           case 1: status->AddToHistory(link); break;
-          default: status->AddFavourite(link); break;
+          default: status->AddFavorite(link); break;
         }
       }
       if (rng() % 2 == 0) section->AddCurrentPageToFavourites();
       // Remove some favourites and history entries; their nodes go later.
-      const auto& favourites = status->GetFavourites().Links();
+      const auto& favourites = status->GetFavorites().Links();
       for (int k = static_cast<int>(rng() % 3); k > 0 && !favourites.empty(); --k)
-        status->RemoveFavourite(CWebBrowserLink(favourites[rng() % favourites.size()]));
+        status->RemoveFavorite(CWebBrowserLink(favourites[rng() % favourites.size()]));
       // A favourite deleted from its own menu.
       if (rng() % 2 == 0) {
         COV_OVTLCViewItem* first = tree.GetChildItem(section->GetFavoritesNode());
@@ -190,7 +190,7 @@ int FuzzNodes(long iterations, std::mt19937& rng) {
       if (rng() % 3 == 0) Pump();
       if (rng() % 16 == 0) status->ClearHistory();
       if (favourites.size() > 40) {
-        while (!favourites.empty()) status->RemoveFavourite(CWebBrowserLink(favourites.front()));
+        while (!favourites.empty()) status->RemoveFavorite(CWebBrowserLink(favourites.front()));
       }
       size_t nodes = 0;
       for (COV_OVTLCViewItem* c = tree.GetChildItem(section->GetFavoritesNode()); c != nullptr;
@@ -260,7 +260,7 @@ int FuzzOptions(long iterations, std::mt19937& rng) {
       std::fclose(f);
     }
     status->Load(path.c_str());
-    for (const CWebBrowserLinkList* list : {&status->GetFavourites(), &status->GetHistory()})
+    for (const CWebBrowserLinkList* list : {&status->GetFavorites(), &status->GetHistory()})
       for (const CWebBrowserLink& link : list->Links())
         if (!weblink::IsWebUrl(link.GetURL())) {
           std::fprintf(stderr, "iteration %ld: a link that is no web address was loaded\n", i);
@@ -270,13 +270,13 @@ int FuzzOptions(long iterations, std::mt19937& rng) {
       std::fprintf(stderr, "iteration %ld: %zu history entries\n", i, status->GetHistory().Links().size());
       rc = 1;
     }
-    const std::vector<std::wstring> favourites = UrlsOf(status->GetFavourites());
+    const std::vector<std::wstring> favourites = UrlsOf(status->GetFavorites());
     const std::vector<std::wstring> history = UrlsOf(status->GetHistory());
     if (rc == 0 && !status->Save(path.c_str())) {
       std::fprintf(stderr, "iteration %ld: the options could not be saved\n", i);
       rc = 1;
     }
-    if (rc == 0 && (!status->Load(path.c_str()) || UrlsOf(status->GetFavourites()) != favourites ||
+    if (rc == 0 && (!status->Load(path.c_str()) || UrlsOf(status->GetFavorites()) != favourites ||
                     UrlsOf(status->GetHistory()) != history)) {
       std::fprintf(stderr, "iteration %ld: the saved options do not load to the same lists\n", i);
       rc = 1;

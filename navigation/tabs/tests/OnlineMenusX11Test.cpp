@@ -207,7 +207,7 @@ TEST(OnlineMenusX11, ARightClickOnThePageOpensTheSkinsMenuWhoseFirstRowKeepsTheP
     })) << "the page did not load";
     Settle();
 
-    const size_t favourites = CWebBrowserStatus::GetInstance()->GetFavourites().Links().size();
+    const size_t favourites = CWebBrowserStatus::GetInstance()->GetFavorites().Links().size();
     RECT browser{};
     ::GetWindowRect(page->GetBrowserDlg().GetSafeHwnd(), &browser);
     ASSERT_GT(browser.bottom - browser.top, 60) << "the browser pane has no room";
@@ -223,9 +223,9 @@ TEST(OnlineMenusX11, ARightClickOnThePageOpensTheSkinsMenuWhoseFirstRowKeepsTheP
     EXPECT_TRUE(sonvera::testing::TextShows(text, "Favoriten hinzuf", 2)) << text;
     // The first row made the shown page a favourite.
     ASSERT_TRUE(PumpUntil([&] {
-      return CWebBrowserStatus::GetInstance()->GetFavourites().Links().size() == favourites + 1;
+      return CWebBrowserStatus::GetInstance()->GetFavorites().Links().size() == favourites + 1;
     })) << "the first row added no favourite";
-    EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetFavourites().Links().back().GetURL()), address);
+    EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetFavorites().Links().back().GetURL()), address);
 
     page->DestroyWindow();
     page.reset();
@@ -269,7 +269,7 @@ TEST(OnlineMenusX11, TheFavouriteAndStartPageRowsOpenTheSkinsMenusAndTheirRowsAc
     ASSERT_NE(section, nullptr);
     tree.ExpandNode(section, true);
     CWebBrowserStatus* status = CWebBrowserStatus::GetInstance();
-    ASSERT_TRUE(status->AddFavourite(Link(L"https://menu.example/", L"Menufavorit")));
+    ASSERT_TRUE(status->AddFavorite(Link(L"https://menu.example/", L"Menufavorit")));
     tree.ExpandNode(section->GetFavoritesNode(), true);
     Settle();
     auto* favourite = dynamic_cast<CNavigatorTreeOnlineNode*>(tree.GetChildItem(section->GetFavoritesNode()));
@@ -284,14 +284,14 @@ TEST(OnlineMenusX11, TheFavouriteAndStartPageRowsOpenTheSkinsMenusAndTheirRowsAc
     };
 
     // The favourite's menu: its first row, "Löschen", removes it.
-    const size_t before = status->GetFavourites().Links().size();
+    const size_t before = status->GetFavorites().Links().size();
     const MenuLook favouriteMenu = RightClickMenu(rowPoint(favourite), "online-favourite-menu.png", {"Down", "Return"});
     ASSERT_TRUE(favouriteMenu.seen) << "no menu opened on the favourite";
     ExpectSkinnedLook(favouriteMenu);
     const std::string favouriteText = MenuText(favouriteMenu);
     EXPECT_TRUE(sonvera::testing::TextShows(favouriteText, "Umbenennen")) << favouriteText;
     EXPECT_TRUE(sonvera::testing::TextShows(favouriteText, "Bearbeiten")) << favouriteText;
-    ASSERT_TRUE(PumpUntil([&] { return status->GetFavourites().Links().size() + 1 == before; }))
+    ASSERT_TRUE(PumpUntil([&] { return status->GetFavorites().Links().size() + 1 == before; }))
         << "\"Löschen\" removed no favourite";
 
     // The start page's menu: its first row shows the start page.

@@ -252,7 +252,7 @@ TEST_F(TabViewOnlineTest, OfflineEveryAddressShowsTheLaidOutOfflinePage) {
   EXPECT_EQ(History().size(), 1u);
   EXPECT_EQ(owner.history.GetCount(), 0);
   EXPECT_TRUE(site.Requests().empty()) << "nothing is fetched offline";
-  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetCurrentPage().GetURL()).find(L"NoConnection"),
+  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetCurrentLink().GetURL()).find(L"NoConnection"),
             std::wstring::npos);
   std::string host;
   ASSERT_TRUE(sonvera::win32::MapToHostPath(offline, sonvera::win32::MapPurpose::Existing, host));
@@ -296,7 +296,7 @@ TEST_F(TabViewOnlineTest, ACompletedPageIsRecordedOnceAndBecomesTheCurrentPage) 
   EXPECT_EQ(WindowText(page->GetUrlBox()), charts);
   ASSERT_EQ(owner.history.GetCount(), 1);
   EXPECT_EQ(std::wstring(page->GetCurrentUrl()), charts);
-  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetCurrentPage().GetURL()), charts);
+  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetCurrentLink().GetURL()), charts);
   // The same page again adds nothing; another one does.
   page->Navigate(charts.c_str());
   Pump();
@@ -328,7 +328,7 @@ TEST_F(TabViewOnlineTest, FramesSetTheStatusAndCurrentPageButOnlyTheTopDocumentT
   page->DocumentComplete(L"https://top.example/", L"", L"Oben");
   page->DocumentComplete(L"https://frame.example/", L"links", L"Rahmen");
   EXPECT_EQ(WindowText(page->GetStatusLine()), L"Rahmen");
-  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetCurrentPage().GetURL()), L"https://frame.example/");
+  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetCurrentLink().GetURL()), L"https://frame.example/");
   EXPECT_EQ(WindowText(page->GetUrlBox()), L"https://top.example/");
   EXPECT_EQ(owner.history.GetCount(), 1);
   // The reload and offline pages never enter the history.
@@ -501,24 +501,24 @@ TEST_F(TabViewOnlineTest, TheButtonsAndTheAddressBoxCountTheirUse) {
 
   // "Add" makes the current page a favourite.
   Pump();
-  const size_t favourites = CWebBrowserStatus::GetInstance()->GetFavourites().Links().size();
+  const size_t favourites = CWebBrowserStatus::GetInstance()->GetFavorites().Links().size();
   page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewOnline::IDC_BTN_BOOKMARK_ADD, BN_CLICKED), 0);
-  ASSERT_EQ(CWebBrowserStatus::GetInstance()->GetFavourites().Links().size(), favourites + 1);
-  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetFavourites().Links().back().GetURL()),
+  ASSERT_EQ(CWebBrowserStatus::GetInstance()->GetFavorites().Links().size(), favourites + 1);
+  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetFavorites().Links().back().GetURL()),
             Url("/start"));
 }
 
 TEST_F(TabViewOnlineTest, TheBrowserMenuAddsAFavouriteOrReloads) {
   page->Navigate(Url("/menu").c_str());
   Pump();
-  const size_t favourites = CWebBrowserStatus::GetInstance()->GetFavourites().Links().size();
+  const size_t favourites = CWebBrowserStatus::GetInstance()->GetFavorites().Links().size();
   g_menuChoice = CTabViewOnline::ID_ADD_FAVOURITE;
   page->ShowBrowserMenu(10, 10, L"https://menu.example/", L"");
   EXPECT_EQ(g_menuItems,
             (std::vector<std::wstring>{L"30:Akt. Seite zu Favoriten hinzuf\u00fcgen", L"0:", L"31:Neu laden"}));
-  ASSERT_EQ(CWebBrowserStatus::GetInstance()->GetFavourites().Links().size(), favourites + 1);
+  ASSERT_EQ(CWebBrowserStatus::GetInstance()->GetFavorites().Links().size(), favourites + 1);
   // Without a title of its own the document's title names it.
-  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetFavourites().Links().back().GetTitle()), L"/menu");
+  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetFavorites().Links().back().GetTitle()), L"/menu");
   const int reload = g_crmGUI_Online_Reload;
   const size_t requests = site.Requests().size();
   g_menuChoice = CTabViewOnline::ID_RELOAD;
