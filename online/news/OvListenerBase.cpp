@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 
@@ -14,8 +15,10 @@
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Modules.h"
+#include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/profile/Profile.h"
 #include "platform/win32/system/Uuid.h"
 #include "platform/win32/user/Messages.h"
@@ -133,6 +136,103 @@ std::wstring ProgramFolder() {
   std::wstring folder(path, n);
   const size_t slash = folder.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
+}
+
+std::wstring EnterProgramFolder() {
+  wchar_t previous[MAX_PATH] = L"";
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH, previous);
+  if (n == 0 || n >= MAX_PATH) return std::wstring();
+  const std::wstring folder = ProgramFolder();
+  if (folder.empty() || !SetCurrentDirectoryW(folder.c_str())) return std::wstring();
+  return std::wstring(previous, n);
+}
+
+void LeaveProgramFolder(const std::wstring& previous) {
+  if (!previous.empty()) SetCurrentDirectoryW(previous.c_str());
+}
+
+std::wstring GetFullPath(const std::wstring& path) {
+  if (path.empty()) return std::wstring();
+  wchar_t full[MAX_PATH] = L"";
+  const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  return n == 0 || n >= MAX_PATH ? std::wstring() : std::wstring(full, n);
+}
+
+namespace {
+
+// Whether a host path lies inside a host folder (both canonical).
+bool HostInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  auto f = file.begin();
+  for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
+    if (d->empty()) continue;  // the trailing separator's empty step
+    if (f == file.end() || *f != *d) return false;
+  }
+  return f != file.end();
+}
+
+}  // namespace
+
+bool StartLocalServerProcess(const std::wstring& path, const std::wstring& commandLine, PROCESS_INFORMATION* info) {
+  if (info != nullptr) *info = PROCESS_INFORMATION{};
+  const std::wstring folder = ProgramFolder();
+  if (path.empty() || folder.empty() || info == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::wstring adjusted = path;
+  const bool relative = adjusted.find(L"./") != std::wstring::npos || adjusted.find(L".\\") != std::wstring::npos;
+  for (const wchar_t* part : {L"./", L".\\"})
+    for (size_t at = adjusted.find(part); at != std::wstring::npos; at = adjusted.find(part)) adjusted.erase(at, 2);
+  if (relative) adjusted = folder + adjusted;
+  // The program must be a file of the program folder, links resolved.
+  std::string hostFolder, hostFile;
+  if (!sonvera::win32::MapToHostPath(folder, sonvera::win32::MapPurpose::Existing, hostFolder) ||
+      !sonvera::win32::MapToHostPath(GetFullPath(adjusted), sonvera::win32::MapPurpose::Existing, hostFile)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  std::error_code error;
+  const std::filesystem::path canonicalFolder = std::filesystem::canonical(hostFolder, error);
+  if (error) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  const std::filesystem::path canonicalFile = std::filesystem::canonical(hostFile, error);
+  if (error || !std::filesystem::is_regular_file(canonicalFile, error)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  if (!HostInside(canonicalFile, canonicalFolder)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  const std::wstring program = sonvera::win32::HostToMappedPath(canonicalFile.string());
+  // The program's own name first, as a command line has it.
+  std::wstring line = L"\"" + program + L"\" " + commandLine;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOW;
+  return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
+                        info) != FALSE;
+}
+
+void EndLocalServerProcess(PROCESS_INFORMATION* info) {
+  if (info == nullptr) return;
+  if (info->hProcess != nullptr) {
+    DWORD code = 0;
+    if (GetExitCodeProcess(info->hProcess, &code) && code == STILL_ACTIVE)
+      TerminateProcess(info->hProcess, static_cast<UINT>(-1));
+    WaitForSingleObject(info->hProcess, 5000);
+    CloseHandle(info->hProcess);
+  }
+  if (info->hThread != nullptr && info->hThread != info->hProcess) CloseHandle(info->hThread);
+  *info = PROCESS_INFORMATION{};
+}
+
+HINSTANCE RunElevated(const std::wstring&, const std::wstring&, const std::wstring&, int, ULONG) {
+  SetLastError(ERROR_CANCELLED);
+  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(SE_ERR_ACCESSDENIED));
 }
 
 }  // namespace ovonline
@@ -397,8 +497,9 @@ HRESULT COvListenerBase::Connect(IUnknown** out) {
   } else if (hr >= 0) {
     hr = E_NOINTERFACE;
   }
-  // No server program is started here: the way fails as a missing local
-  // server does (nothing is registered or run elevated).
+  // Without a connector the server program of the program folder is tried;
+  // it cannot hand its object across processes here.
+  if (server == nullptr && !connector && hr == REGDB_E_CLASSNOTREG) hr = StartServerProgram(clsid);
   if (server == nullptr) return hr < 0 ? hr : REGDB_E_CLASSNOTREG;
   {
     std::lock_guard<std::mutex> guard(m_mapLock);
@@ -408,6 +509,39 @@ HRESULT COvListenerBase::Connect(IUnknown** out) {
     server->AddRef();
   }
   *out = server;
+  return hr;
+}
+
+HRESULT COvListenerBase::StartServerProgram(const CLSID& clsid) {
+  const std::wstring previous = ovonline::EnterProgramFolder();
+  std::wstring path = GetString(L"exe", L"path_name", L"");
+  if (path.empty()) {
+    std::wstring beside = GetString(L"dll", L"path_name", L"");
+    if (beside.empty()) beside = ovonline::ProgramFolder();
+    const size_t slash = beside.find_last_of(L"\\/");
+    path = (slash == std::wstring::npos ? std::wstring() : beside.substr(0, slash + 1)) + L"OrvelZomra.exe";
+  }
+  path = ovonline::GetFullPath(path);
+  HRESULT hr = REGDB_E_CLASSNOTREG;
+  HANDLE started = path.empty() ? nullptr : CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!path.empty() && started == nullptr) hr = E_FAIL;
+  if (started != nullptr) {
+    wchar_t line[1024];
+    std::swprintf(line, std::size(line), L"/event %ld /clsid %ls /processid %ld",
+                  static_cast<long>(reinterpret_cast<INT_PTR>(started)), ovonline::IidText(clsid).c_str(),
+                  static_cast<long>(GetCurrentProcessId()));
+    PROCESS_INFORMATION process{};
+    if (ovonline::StartLocalServerProcess(path, line, &process)) {
+      // The server would register its class object and set the event; its
+      // end or the thread time-out ends the wait.
+      HANDLE waits[2] = {started, process.hProcess};
+      WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(m_threadTimeout) * 1000);
+      ovonline::EndLocalServerProcess(&process);
+      hr = CO_E_SERVER_EXEC_FAILURE;
+    }
+    CloseHandle(started);
+  }
+  ovonline::LeaveProgramFolder(previous);
   return hr;
 }
 

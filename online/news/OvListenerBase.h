@@ -10,11 +10,15 @@
 // carries a call to a worker thread (COvEvent) while the calling thread
 // keeps pumping its messages.
 //
-// No server program exists for this platform, and none is ever started:
-// Connect creates the server object through the connector installed by
-// SetOnlineServerConnector (tests play the server in process with it) and,
-// without one, fails as a missing local server does (REGDB_E_CLASSNOTREG).
-// Nothing is run elevated and no "exe*path_name" is started.
+// No server program exists for this platform: Connect creates the server
+// object through the connector installed by SetOnlineServerConnector (tests
+// play the server in process with it). Without one it starts the server
+// program only when it lies inside the program folder (StartLocalServerProcess:
+// an argument vector, no shell; an "exe*path_name" pointing elsewhere is
+// refused); a started server cannot hand its object across processes here,
+// so it is ended and reaped and Connect fails as a missing local server does
+// (REGDB_E_CLASSNOTREG without a server, CO_E_SERVER_EXEC_FAILURE with one).
+// Nothing is run elevated: RunElevated refuses.
 //
 // Byte arrays are OvByteArray (a byte vector) where the COM form passes a
 // SAFEARRAY of bytes; interface identifiers travel as their registry text.
@@ -31,6 +35,7 @@
 #include "platform/com/Unknown.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Types.h"
+#include "platform/win32/process/Processes.h"
 
 using OvByteArray = std::vector<BYTE>;
 
@@ -180,6 +185,27 @@ void SetOnlineServerConnector(ServerConnector connector);
 // The folder of the program file, with a trailing slash.
 std::wstring ProgramFolder();
 
+// Makes the program folder the current folder; the previous one (empty
+// when it could not be changed) for LeaveProgramFolder.
+std::wstring EnterProgramFolder();
+void LeaveProgramFolder(const std::wstring& previous);
+// The absolute form of a path (relative to the current folder).
+std::wstring GetFullPath(const std::wstring& path);
+// Starts a program of the program folder: "./" and ".\" parts are taken
+// out of `path` and the program folder is put in front of it; a path that
+// then leads out of the program folder (also through a link) or names no
+// file is refused (false, ERROR_ACCESS_DENIED or ERROR_FILE_NOT_FOUND).
+// `commandLine` is split into the program's arguments by
+// CommandLineToArgvW's rules; no shell sees it. The program runs in the
+// program folder.
+bool StartLocalServerProcess(const std::wstring& path, const std::wstring& commandLine, PROCESS_INFORMATION* info);
+// Ends a server started above (bounded) and closes its handles.
+void EndLocalServerProcess(PROCESS_INFORMATION* info);
+// Nothing runs elevated here: SE_ERR_ACCESSDENIED with ERROR_CANCELLED, as
+// a declined elevation prompt answers, and nothing is started.
+HINSTANCE RunElevated(const std::wstring& path, const std::wstring& parameters, const std::wstring& folder, int show,
+                      ULONG mask);
+
 }  // namespace ovonline
 
 // Settings of the application profile that an installation file may
@@ -260,6 +286,9 @@ class COvListenerBase : public IOvOnline, public OvIniParser, public IOvEventLis
 
  private:
   void EmptyConnections();
+  // The server program's start without a connector: the status Connect
+  // answers (REGDB_E_CLASSNOTREG when none was started).
+  HRESULT StartServerProgram(const CLSID& clsid);
   std::atomic<long> m_refs{1};
   IUnknown* m_host = nullptr;
   int m_threadTimeout = 10;

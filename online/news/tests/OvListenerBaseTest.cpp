@@ -26,6 +26,11 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/system/Uuid.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/base/Handles.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -368,6 +373,139 @@ TEST_F(OvHost, AnInstalledServerProgramIsNeverStarted) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(std::filesystem::exists(marker));
   base->Release();
+}
+
+namespace {
+
+// The program folder's host path (the test program's folder).
+std::string HostProgramFolder() {
+  std::string host;
+  EXPECT_TRUE(sonvera::win32::MapToHostPath(ovonline::ProgramFolder(), sonvera::win32::MapPurpose::Existing, host));
+  if (!host.empty() && host.back() != '/') host += '/';
+  return host;
+}
+
+// A script that writes its arguments, one a line, and its folder into `marker`.
+void WriteRecorder(const std::string& script, const std::string& marker) {
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker << ".part'\npwd >> '" << marker
+                        << ".part'\nmv '" << marker << ".part' '" << marker << "'\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+}
+
+std::vector<std::string> Lines(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::wstring CurrentFolder() {
+  wchar_t folder[MAX_PATH] = L"";
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH, folder);
+  return std::wstring(folder, n);
+}
+
+}  // namespace
+
+TEST_F(OvHost, AServerProgramOfTheProgramFolderStartsWithItsArgumentsAndIsEnded) {
+  const std::string programs = HostProgramFolder();
+  const std::string name = "ovserver-" + std::to_string(::getpid()) + ".sh";
+  const std::string marker = folder + "server-arguments";
+  std::filesystem::remove(marker);
+  WriteRecorder(programs + name, marker);
+  COvListenerBase* base = new COvListenerBase();
+  // Named relative to the program folder, with the "./" the rule removes.
+  base->AddFile(WriteOverride(folder, "local-server.cfg", "exe*path_name=./" + name + "\n"), true, false);
+  const std::wstring before = CurrentFolder();
+  IUnknown* out = nullptr;
+  EXPECT_EQ(base->Connect(&out), CO_E_SERVER_EXEC_FAILURE);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(base->ConnectionCount(), 0u);
+  EXPECT_EQ(CurrentFolder(), before) << "the current folder is given back";
+  const std::vector<std::string> lines = Lines(marker);
+  ASSERT_EQ(lines.size(), 7u) << "the server did not run with its six arguments";
+  EXPECT_EQ(lines[0], "/event");
+  EXPECT_FALSE(lines[1].empty());
+  EXPECT_EQ(lines[2], "/clsid");
+  EXPECT_EQ(lines[3], sonvera::win32::WideToUtf8(ovonline::IidText(COvListenerBase::LastServerClass())));
+  EXPECT_EQ(lines[4], "/processid");
+  EXPECT_EQ(lines[5], std::to_string(::getpid()));
+  EXPECT_EQ(std::filesystem::canonical(lines[6]), std::filesystem::canonical(programs)) << "runs in the program folder";
+  base->Release();
+  std::filesystem::remove(programs + name);
+}
+
+TEST_F(OvHost, OnlyFilesOfTheProgramFolderStartAndNoShellReadsTheirArguments) {
+  const std::string programs = HostProgramFolder();
+  const std::string tag = std::to_string(::getpid());
+  const std::string marker = folder + "start-" + tag;
+  const std::string outside = folder + "outside-" + tag + ".sh";
+  WriteRecorder(outside, marker);
+  const std::string link = programs + "ovlink-" + tag + ".sh";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(outside, link);
+  const std::wstring outsideWin = sonvera::win32::HostToMappedPath(outside);
+  struct Case {
+    std::wstring path;
+    DWORD error;
+  } refused[] = {
+      {outsideWin, ERROR_ACCESS_DENIED},                                       // another folder
+      {L"../../" + sonvera::win32::Utf8ToWide("x" + tag), ERROR_FILE_NOT_FOUND},  // out and missing
+      {sonvera::win32::Utf8ToWide("ovlink-" + tag + ".sh"), ERROR_ACCESS_DENIED},  // a link leading out
+      {L"./ovmissing-" + sonvera::win32::Utf8ToWide(tag), ERROR_FILE_NOT_FOUND},
+      {L"", ERROR_INVALID_PARAMETER},
+  };
+  const std::wstring previous = ovonline::EnterProgramFolder();
+  ASSERT_FALSE(previous.empty());
+  for (const Case& c : refused) {
+    std::filesystem::remove(marker);
+    PROCESS_INFORMATION info{};
+    SetLastError(0);
+    EXPECT_FALSE(ovonline::StartLocalServerProcess(c.path, L"/event 1", &info))
+        << sonvera::win32::WideToUtf8(c.path);
+    EXPECT_EQ(GetLastError(), c.error) << sonvera::win32::WideToUtf8(c.path);
+    EXPECT_EQ(info.hProcess, nullptr);
+  }
+  ovonline::LeaveProgramFolder(previous);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(std::filesystem::exists(marker)) << "a refused program ran";
+
+  // Inside the folder: the command line is split into arguments; a shell's
+  // words stay words.
+  const std::string inside = programs + "ovargs-" + tag + ".sh";
+  WriteRecorder(inside, marker);
+  const std::string trap = folder + "trap-" + tag;
+  std::filesystem::remove(trap);
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(ovonline::StartLocalServerProcess(
+      sonvera::win32::HostToMappedPath(inside),
+      L"a \"b c\" ;touch " + sonvera::win32::Utf8ToWide(trap) + L" $(touch " + sonvera::win32::Utf8ToWide(trap) + L")",
+      &info));
+  ASSERT_NE(info.hProcess, nullptr);
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+  ovonline::EndLocalServerProcess(&info);
+  EXPECT_EQ(info.hProcess, nullptr);
+  const std::vector<std::string> lines = Lines(marker);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "a");
+  EXPECT_EQ(lines[1], "b c");
+  EXPECT_EQ(lines[2], ";touch");
+  EXPECT_EQ(lines[3], trap);
+  EXPECT_EQ(lines[4], "$(touch");
+  EXPECT_EQ(lines[5], trap + ")");
+  EXPECT_FALSE(std::filesystem::exists(trap)) << "a shell read the arguments";
+
+  // Nothing runs elevated.
+  std::filesystem::remove(marker);
+  SetLastError(0);
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(ovonline::RunElevated(sonvera::win32::HostToMappedPath(inside), L"/RegServer",
+                                                            L"", 1, 0x200)),
+            5);
+  EXPECT_EQ(GetLastError(), ERROR_CANCELLED);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  std::filesystem::remove(link);
+  std::filesystem::remove(inside);
 }
 
 TEST_F(OvHost, EachThreadKeepsItsOwnConnection) {
