@@ -55,7 +55,11 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
     state.albumOffered = true;
     albumClient->Release();
     std::wstring second;
+    // The providers the library offers, with the user's last choice; a held
+    // list answers eLoadingRefused and stays.
+    CZomraImpersonation::Get().LoadServiceList(nullptr);
     GetOnlineMenuCaption(state.albumTitle, second);
+    if (state.albumTitle.empty()) CZomraImpersonation::Get().GetSelectedService(&state.albumTitle, nullptr);
     state.albumSyncUrl = CZomraAccountManager::SyncUrl();
     state.albumLinkText = L"Zu meinem Online Album gehen...";
   }

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "online/albums/ZomraAccounts.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/user/Messages.h"
+#include "platform/win32/user/SystemMetrics.h"
 
 namespace {
 
@@ -16,6 +19,14 @@ std::wstring TextOf(const char16_t* field, size_t capacity) {
   size_t n = 0;
   while (n < capacity && field[n] != 0) ++n;
   return sonvera::win32::Utf16ToWide(std::u16string_view(field, n));
+}
+
+// The client instance's own interface: what CreateZomraInstanceW hands out
+// is the instance, and its IUnknown is that interface (one reference).
+IOvZomra_Instance* InstanceOf(IUnknown* holder) {
+  void* asked = nullptr;
+  if (holder == nullptr || holder->QueryInterface(IID_IUnknown, &asked) < 0 || asked == nullptr) return nullptr;
+  return static_cast<IOvZomra_Instance*>(asked);
 }
 
 }  // namespace
@@ -33,6 +44,10 @@ HRESULT CZomraImpersonation::QueryInterface(REFIID iid, void** out) {
   }
   if (iid == IID_IOvZomraCB_SyncInfo) {
     *out = static_cast<IOvZomraCB_SyncInfo*>(this);
+    return S_OK;
+  }
+  if (iid == IID_IOvZomraCB_GetIESize) {
+    *out = static_cast<IOvZomraCB_GetIESize*>(this);
     return S_OK;
   }
   *out = nullptr;
@@ -77,6 +92,7 @@ bool CZomraImpersonation::TakeList(const TZomraService* list, LONG count) {
 
 HRESULT CZomraImpersonation::SetServiceList(const TZomraService* list, LONG count) {
   ResetServiceList();
+  m_nCursor = 0;
   const bool taken = TakeList(list, count);
   return taken || m_nStatus == eLoadingRefused ? S_OK : E_NOTIMPL;
 }
@@ -140,10 +156,112 @@ int CZomraImpersonation::GetSelectedService(std::wstring* displayText, std::wstr
 }
 
 void CZomraImpersonation::ResetServiceList() {
+  SaveServiceSelection();
   m_services.clear();
   m_nSelected = -1;
+  m_nCursor = 0;
   m_bLoadingAllowed = true;
   m_nStatus = eOk;
+}
+
+void CZomraImpersonation::SaveServiceSelection() {
+  if (!m_bLoadingAllowed || m_services.empty()) return;
+  std::wstring name;
+  if (m_nSelected >= 0 && static_cast<size_t>(m_nSelected) < m_services.size())
+    name = TextOf(m_services[static_cast<size_t>(m_nSelected)].name, 256);
+  if (OvConfigurationManager* config = OvConfigurationManager::GetInstance()) {
+    COVIniFile ini = config->OpenUserProgramIni();
+    ini.WriteString(L"Options", L"MultiZomraSelect", name.c_str());
+    ini.Save();
+  }
+  m_services.clear();
+  m_nSelected = -1;
+  m_nCursor = 0;
+}
+
+int CZomraImpersonation::FirstService(std::wstring* name) {
+  m_nStatus = eOk;
+  if (m_services.empty()) {
+    m_nStatus = eNoList;
+    return -1;
+  }
+  m_nCursor = 0;
+  return NextService(nullptr, name);
+}
+
+int CZomraImpersonation::NextService(std::wstring* displayText, std::wstring* name) {
+  if (m_services.empty()) {
+    m_nStatus = eNoList;
+    return -1;
+  }
+  if (m_nCursor < 0 || static_cast<size_t>(m_nCursor) >= m_services.size()) {
+    m_nStatus = eOutOfRange;
+    return -1;
+  }
+  const TZomraService& s = m_services[static_cast<size_t>(m_nCursor)];
+  if (displayText != nullptr) *displayText = TextOf(s.displayText, 256);
+  if (name != nullptr) *name = TextOf(s.name, 256);
+  return m_nCursor++;
+}
+
+bool CZomraImpersonation::LoadServiceList(const wchar_t* preferred) {
+  m_nStatus = eOk;
+  if (!m_bLoadingAllowed || !m_services.empty()) {
+    m_nStatus = eLoadingRefused;
+    return false;
+  }
+  if (preferred != nullptr) m_strPreferred = std::wstring(preferred).substr(0, 255);
+  IUnknown* holder = nullptr;
+  if (!LoadZomraClientInstance(&holder) || holder == nullptr) {
+    m_nStatus = eLibraryFailed;
+    return false;
+  }
+  IOvZomra_Instance* instance = InstanceOf(holder);
+  HRESULT hr = instance != nullptr ? S_OK : E_NOINTERFACE;
+  if (hr >= 0 && instance != nullptr) {
+    hr = instance->RunAction(static_cast<IOvZomraCB_Impersonation*>(this), 0, 16);
+    instance->Release();
+  } else {
+    hr = E_NOINTERFACE;
+  }
+  holder->Release();
+  if (hr != S_OK) {
+    if (m_nStatus == eOk) m_nStatus = eLibraryFailed;
+    return false;
+  }
+  if (m_services.empty()) return false;
+  std::wstring saved;
+  if (OvConfigurationManager* config = OvConfigurationManager::GetInstance()) {
+    COVIniFile ini = config->OpenUserProgramIni();
+    saved = static_cast<const wchar_t*>(ini.GetStringOv(L"Options", L"MultiZomraSelect", L""));
+  }
+  std::wstring name;
+  for (int index = FirstService(&name); index >= 0; index = NextService(nullptr, &name)) {
+    if (name == saved) {
+      m_nSelected = index;
+      break;
+    }
+  }
+  return true;
+}
+
+bool CZomraImpersonation::ConfigureService(bool flag) {
+  IUnknown* holder = nullptr;
+  if (!LoadZomraClientInstance(&holder) || holder == nullptr) return false;
+  IOvZomra_Instance* instance = InstanceOf(holder);
+  HRESULT hr = instance != nullptr ? S_OK : E_NOINTERFACE;
+  if (hr >= 0 && instance != nullptr) {
+    hr = instance->RunAction(static_cast<IOvZomraCB_Impersonation*>(this), 5, flag ? 1 : 0);
+    instance->Release();
+  }
+  holder->Release();
+  return hr == S_OK;
+}
+
+HRESULT CZomraImpersonation::GetBrowserSize(int* width, int* height) {
+  if (width != nullptr) *width = ::GetSystemMetrics(SM_CXFULLSCREEN);
+  if (height != nullptr) *height = ::GetSystemMetrics(SM_CYFULLSCREEN);
+  return S_OK;
 }
 
 bool GetOnlineMenuCaption(std::wstring& caption, std::wstring& second) {

@@ -13,7 +13,18 @@
 // when the library or its interface is missing or refuses.
 bool GetOnlineMenuCaption(std::wstring& caption, std::wstring& second);
 
-class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_SyncInfo {
+// {3C2EE7FF-6A9A-43A9-BB26-C8098BBE2CD4}
+SONVERA_GUID(IID_IOvZomraCB_GetIESize, 0x3C2EE7FF, 0x6A9A, 0x43A9, 0xBB, 0x26, 0xC8, 0x09, 0x8B, 0xBE, 0x2C, 0xD4);
+
+// The size the library gives the pages it shows in a browser window.
+struct IOvZomraCB_GetIESize : IUnknown {
+  STDMETHOD(GetBrowserSize)(int* width, int* height) PURE;
+
+ protected:
+  ~IOvZomraCB_GetIESize() = default;
+};
+
+class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_SyncInfo, public IOvZomraCB_GetIESize {
  public:
   // Status of the last list operation.
   enum EStatus { eOk = 0, eOutOfRange = 1, eNoMemory = 2, eEmptyList = 3, eLoadingRefused = 4, eNoList = 5,
@@ -37,6 +48,10 @@ class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_S
     return ReportProgress(percent, unused);
   }
 
+  // ---- IOvZomraCB_GetIESize ----
+  // The client area of a full-screen window (SM_CXFULLSCREEN, SM_CYFULLSCREEN).
+  HRESULT STDMETHODCALLTYPE GetBrowserSize(int* width, int* height) override;
+
   // The window the library's progress reports go to while an upload runs
   // (message 0x8066, operation 3 with the percentage; a non-zero answer
   // cancels), null for none. Only reports made on the thread that set the
@@ -51,7 +66,25 @@ class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_S
   // The selected provider's name; "orvel" when none is selected.
   std::wstring GetServiceName() const;
   int GetSelectedService(std::wstring* displayText, std::wstring* name);
-  // Forgets the list (the application's shut-down).
+  // Asks the library for its providers (the caller's preferred name, when
+  // given, is kept for the selection) and selects the one the user chose
+  // last ("Options" / "MultiZomraSelect"). False with eLoadingRefused when a
+  // list is held already (the list is there), eLibraryFailed when the
+  // library is missing or refuses, eOutOfRange when the saved name names no
+  // provider (the preferred selection stays).
+  bool LoadServiceList(const wchar_t* preferred);
+  // The iteration over the held list: FirstService starts it (-1 and
+  // eNoList without a list); NextService copies the entry at the cursor
+  // (either text optional) and answers its index, -1 and eOutOfRange past
+  // the end.
+  int FirstService(std::wstring* name);
+  int NextService(std::wstring* displayText, std::wstring* name);
+  // Keeps the selected provider's name in "Options" / "MultiZomraSelect"
+  // and frees the list (nothing without a list).
+  void SaveServiceSelection();
+  // The library's own service settings; true when it answered S_OK.
+  bool ConfigureService(bool flag);
+  // Saves the selection and forgets the list (the application's shut-down).
   void ResetServiceList();
   int Status() const { return m_nStatus; }
 
@@ -61,6 +94,7 @@ class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_S
 
   std::vector<TZomraService> m_services;
   int m_nSelected = -1;
+  int m_nCursor = 0;
   bool m_bLoadingAllowed = true;
   int m_nStatus = eOk;
   std::wstring m_strPreferred;

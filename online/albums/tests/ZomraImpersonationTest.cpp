@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraImpersonation.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/SystemMetrics.h"
 #include "platform/win32/base/Text.h"
 
 namespace {
@@ -89,6 +94,89 @@ TEST_F(ZomraImpersonation, EveryInterfaceServesTheOthersAndNothingElse) {
   EXPECT_EQ(nullptr, out);
   EXPECT_EQ(1u, asImpersonation->AddRef());
   EXPECT_EQ(0u, asImpersonation->Release());
+}
+
+std::wstring SavedChoice() {
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  return static_cast<const wchar_t*>(ini.GetStringOv(L"Options", L"MultiZomraSelect", L"(none)"));
+}
+
+void SetSavedChoice(const wchar_t* name) {
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  ini.WriteString(L"Options", L"MultiZomraSelect", name);
+  ini.Save();
+}
+
+TEST_F(ZomraImpersonation, TheIterationWalksTheListOnceAndSavingKeepsTheChoice) {
+  std::wstring name, display;
+  EXPECT_EQ(-1, object.FirstService(&name));
+  EXPECT_EQ(CZomraImpersonation::eNoList, object.Status());
+  std::vector<TZomraService> list = {Service(u"eins", u"Erster"), Service(u"orvel", u"Zweiter"),
+                                     Service(u"drei", u"Dritter")};
+  ASSERT_EQ(S_OK, object.SetServiceList(list.data(), 3));
+  EXPECT_EQ(0, object.FirstService(&name));
+  EXPECT_EQ(L"eins", name);
+  EXPECT_EQ(1, object.NextService(&display, &name));
+  EXPECT_EQ(L"orvel", name);
+  EXPECT_EQ(L"Zweiter", display);
+  EXPECT_EQ(2, object.NextService(nullptr, &name));
+  EXPECT_EQ(L"drei", name);
+  EXPECT_EQ(-1, object.NextService(&display, &name));
+  EXPECT_EQ(CZomraImpersonation::eOutOfRange, object.Status());
+  EXPECT_EQ(L"drei", name) << "past the end nothing is copied";
+  // Saving keeps the selected provider's name and frees the list.
+  SetSavedChoice(L"");
+  object.SaveServiceSelection();
+  EXPECT_EQ(L"orvel", SavedChoice());
+  EXPECT_EQ(-1, object.GetSelectedService(nullptr, nullptr));
+  EXPECT_EQ(CZomraImpersonation::eNoList, object.Status());
+  // Without a list there is nothing to save.
+  SetSavedChoice(L"unberuehrt");
+  object.SaveServiceSelection();
+  EXPECT_EQ(L"unberuehrt", SavedChoice());
+}
+
+TEST_F(ZomraImpersonation, TheLibrarysListIsLoadedOnceAndTheSavedChoiceIsLookedFor) {
+  // The program's own client library hands over one provider, "orvel".
+  const std::string library = ORVELZOMRA_LIBRARY;
+  zomra::SetClientFolder(sonvera::win32::HostToMappedPath(library.substr(0, library.rfind('/'))));
+  SetSavedChoice(L"orvel");
+  ASSERT_TRUE(object.LoadServiceList(L"partner")) << "status " << object.Status();
+  std::wstring display, name;
+  EXPECT_EQ(0, object.GetSelectedService(&display, &name));
+  EXPECT_EQ(L"orvel", name);
+  EXPECT_FALSE(display.empty());
+  // A list held: refused, the list stays.
+  EXPECT_FALSE(object.LoadServiceList(nullptr));
+  EXPECT_EQ(CZomraImpersonation::eLoadingRefused, object.Status());
+  EXPECT_EQ(0, object.GetSelectedService(nullptr, &name));
+  object.ResetServiceList();
+  EXPECT_EQ(L"orvel", SavedChoice()) << "the shut-down's reset keeps the choice";
+
+  // A saved name that names no provider: the preferred selection stays.
+  SetSavedChoice(L"verschwunden");
+  ASSERT_TRUE(object.LoadServiceList(nullptr));
+  EXPECT_EQ(CZomraImpersonation::eOutOfRange, object.Status());
+  EXPECT_EQ(0, object.GetSelectedService(nullptr, &name));
+  EXPECT_EQ(L"orvel", name);
+  // The library has no settings of its own to show.
+  EXPECT_FALSE(object.ConfigureService(true));
+}
+
+TEST_F(ZomraImpersonation, TheBrowserSizeIsAFullScreenWindowsClientArea) {
+  void* out = nullptr;
+  ASSERT_EQ(S_OK, object.QueryInterface(IID_IOvZomraCB_GetIESize, &out));
+  auto* size = static_cast<IOvZomraCB_GetIESize*>(out);
+  EXPECT_EQ(static_cast<IOvZomraCB_GetIESize*>(&object), size);
+  int width = -1, height = -1;
+  EXPECT_EQ(S_OK, size->GetBrowserSize(&width, &height));
+  EXPECT_EQ(::GetSystemMetrics(SM_CXFULLSCREEN), width);
+  EXPECT_EQ(::GetSystemMetrics(SM_CYFULLSCREEN), height);
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
+  // Its QueryInterface serves the object's other interfaces.
+  ASSERT_EQ(S_OK, size->QueryInterface(IID_IOvZomraCB_Impersonation, &out));
+  EXPECT_EQ(static_cast<IOvZomraCB_Impersonation*>(&object), out);
 }
 
 }  // namespace
