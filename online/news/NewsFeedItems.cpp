@@ -415,7 +415,6 @@ HRESULT COV_NewsFeedCollectionSynchronizer::Apply(int count, int flags) {
   m_collection->RemoveAll();
   const bool flag = (flags & 1) != 0;
   bool hasNew = false;
-  const int64_t now = Now();
   const int64_t* reference = m_hasReference ? &m_referenceDate : nullptr;
   for (int i = 0; i < count; ++i) {
     TOvNewsMessage message;
@@ -424,7 +423,7 @@ HRESULT COV_NewsFeedCollectionSynchronizer::Apply(int count, int flags) {
     m_backEnd->FetchMessage(i != 0 ? 1 : 0, &message);
     const int64_t start = newsfeed::ComputeStartTime(message, reference);
     const int64_t end = newsfeed::ComputeEndTime(message, reference);
-    if (now >= start && !(now > end)) {
+    if (HasBegun(start) && !IsPast(end)) {
       auto item = std::make_unique<COV_NewsFeedItem>();
       item->FillFrom(message, start, end);
       if (before.count(item->GetId()) == 0) hasNew = true;

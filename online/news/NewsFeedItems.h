@@ -107,24 +107,42 @@ class COV_NewsFeedItem : public INewsFeedItem {
   std::pair<int, int> m_size{640, 480};
 };
 
-// Owns its items. Copies share one list.
-class COV_NewsFeedItemsCollection {
+// The news items as the views and the synchroniser use them.
+class INewsFeedItemsCollection {
  public:
-  COV_NewsFeedItemsCollection();
-  bool Add(INewsFeedItem* item);  // false for null
-  INewsFeedItem* GetAt(int index) const;
-  INewsFeedItem* FindById(int id) const;
-  bool First(INewsFeedItem** item);
-  bool Next(INewsFeedItem** item);
-  int GetCount() const;
-  void RemoveAll();
+  virtual ~INewsFeedItemsCollection() = default;
+  virtual bool Add(INewsFeedItem* item) = 0;  // false for null
+  virtual INewsFeedItem* GetAt(int index) const = 0;  // null outside 0..count-1
+  virtual INewsFeedItem* FindById(int id) const = 0;
+  virtual bool First(INewsFeedItem** item) = 0;  // false when empty
+  virtual bool Next(INewsFeedItem** item) = 0;   // false at the end
+  virtual int GetCount() const = 0;
+  virtual void RemoveAll() = 0;
   // 2: by title (ordinal); 3: newest start first, equal starts the higher
   // category first; others: newest start first.
-  void Sort(int mode);
-  bool MarkFirstUnreadOfCategory(int category);
-  INewsFeedItem* FindFirstUnreadOfCategory(int category) const;
+  virtual void Sort(int mode) = 0;
+  // The first unread item of the category is marked read; false when none.
+  virtual bool MarkFirstUnreadOfCategory(int category) = 0;
+  virtual INewsFeedItem* FindFirstUnreadOfCategory(int category) const = 0;
   // Items of that presentation that are not read.
-  int CountUnread(int presentation) const;
+  virtual int CountUnread(int presentation) const = 0;
+};
+
+// Owns its items. Copies share one list.
+class COV_NewsFeedItemsCollection : public INewsFeedItemsCollection {
+ public:
+  COV_NewsFeedItemsCollection();
+  bool Add(INewsFeedItem* item) override;
+  INewsFeedItem* GetAt(int index) const override;
+  INewsFeedItem* FindById(int id) const override;
+  bool First(INewsFeedItem** item) override;
+  bool Next(INewsFeedItem** item) override;
+  int GetCount() const override;
+  void RemoveAll() override;
+  void Sort(int mode) override;
+  bool MarkFirstUnreadOfCategory(int category) override;
+  INewsFeedItem* FindFirstUnreadOfCategory(int category) const override;
+  int CountUnread(int presentation) const override;
 
  private:
   struct List {
@@ -206,6 +224,9 @@ class COV_NewsFeedCollectionSynchronizer : public IOvZomraCB_NewsFeedListener {
 
   // The time the validity periods are compared with (tests).
   void SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
+  // An item is shown from its start to its end, both included.
+  bool HasBegun(int64_t t) const { return Now() >= t; }
+  bool IsPast(int64_t t) const { return Now() > t; }
   COvNewsFeed* BackEnd() const { return m_backEnd.get(); }
   int64_t ReferenceDate() const { return m_referenceDate; }
 

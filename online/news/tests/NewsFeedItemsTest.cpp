@@ -364,6 +364,49 @@ TEST_F(FakeFeed, OnlyMessagesWhoseValidityHasBegunAndNotEndedBecomeItems) {
   }
 }
 
+TEST(NewsFeedSynchronizer, AValidityBeginsAtItsStartAndEndsAfterItsEndSecond) {
+  COV_NewsFeedCollectionSynchronizer sync;
+  sync.SetClock([] { return kNow; });
+  EXPECT_TRUE(sync.HasBegun(kNow));
+  EXPECT_TRUE(sync.HasBegun(kNow - 1));
+  EXPECT_FALSE(sync.HasBegun(kNow + 1));
+  EXPECT_FALSE(sync.IsPast(kNow));
+  EXPECT_FALSE(sync.IsPast(kNow + 1));
+  EXPECT_TRUE(sync.IsPast(kNow - 1));
+}
+
+TEST(NewsFeedCollection, TheInterfacesOperationsReachTheSharedList) {
+  COV_NewsFeedItemsCollection owner;
+  INewsFeedItemsCollection* items = &owner;
+  INewsFeedItem* found = nullptr;
+  EXPECT_FALSE(items->First(&found));
+  EXPECT_FALSE(items->Add(nullptr));
+  auto* first = new COV_NewsFeedItem();
+  first->SetId(7);
+  first->SetCategory(2);
+  ASSERT_TRUE(items->Add(first));
+  auto* second = new COV_NewsFeedItem();
+  second->SetId(9);
+  second->SetCategory(2);
+  ASSERT_TRUE(items->Add(second));
+  // A copy shares the list: what the interface changes, the copy sees.
+  COV_NewsFeedItemsCollection copy = owner;
+  EXPECT_EQ(items->GetCount(), 2);
+  EXPECT_EQ(items->GetAt(2), nullptr);
+  EXPECT_EQ(items->GetAt(-1), nullptr);
+  EXPECT_EQ(items->FindById(9), second);
+  ASSERT_TRUE(items->First(&found));
+  EXPECT_EQ(found, first);
+  ASSERT_TRUE(items->Next(&found));
+  EXPECT_EQ(found, second);
+  EXPECT_FALSE(items->Next(&found));
+  ASSERT_TRUE(items->MarkFirstUnreadOfCategory(2));
+  EXPECT_TRUE(first->IsRead());
+  EXPECT_EQ(copy.FindFirstUnreadOfCategory(2), second);
+  items->RemoveAll();
+  EXPECT_EQ(copy.GetCount(), 0);
+}
+
 TEST_F(FakeFeed, TheRequestCarriesModeAndFlagsFromTheConfiguration) {
   struct Case {
     unsigned optionFlags;
