@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <iterator>
 
+#include "appgui/JorvoMenu.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "config/SettingsLibrary.h"
 #include "config/ConfigurationManager.h"
@@ -17,6 +18,7 @@
 #include "online/albums/ZomraSelectAlbumDlg.h"
 #include "online/albums/ZomraImpersonation.h"
 #include "media/ProgressDialogHost.h"
+#include "platform/mfc/Menu.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/outside/OrvelZomra/Protocol.h"
 #include "platform/win32/base/Text.h"
@@ -1135,8 +1137,9 @@ int CZomraDownloadDlg::GetAlbumSelection(CMVZomraTreeItem** album, CMVZomraTreeI
 }
 
 bool CZomraDownloadDlg::ShowTreeMenu(POINT point) {
-  HMENU menu = ::CreatePopupMenu();
-  if (menu == nullptr) return false;
+  CMenu built;
+  if (!built.CreatePopupMenu()) return false;
+  HMENU menu = built.GetSafeHmenu();
   CMVZomraTreeItem* item = FocusedTreeItem();
   const UINT withId = item != nullptr && item->GetId() == 0 ? MF_GRAYED : MF_ENABLED;
   const UINT withAlbum = item != nullptr && item->IsAlbum() ? MF_ENABLED : MF_GRAYED;
@@ -1146,21 +1149,28 @@ bool CZomraDownloadDlg::ShowTreeMenu(POINT point) {
   ::AppendMenuW(menu, MF_STRING | withAlbum, kCmdAssignBackgroundMusic, L"Hintergrundmusik zuweisen...");
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(menu, MF_STRING | withId, kCmdDeleteTreeItem, L"L\u00f6schen");
-  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, GetSafeHwnd(), nullptr);
-  ::DestroyMenu(menu);
+  RunSkinnedMenu(built, point);
   return true;
 }
 
+void CZomraDownloadDlg::RunSkinnedMenu(CMenu& menu, POINT point) {
+  // The skin's menu, as the program's other lists have it; the chosen
+  // command goes to the dialog as the plain menu's did.
+  const UINT chosen = TrackSkinnedCopy(&menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point, this);
+  menu.DestroyMenu();
+  if (chosen != 0) SendMessage(WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+}
+
 bool CZomraDownloadDlg::ShowMediaMenu(POINT point) {
-  HMENU menu = ::CreatePopupMenu();
-  if (menu == nullptr) return false;
+  CMenu built;
+  if (!built.CreatePopupMenu()) return false;
+  HMENU menu = built.GetSafeHmenu();
   const std::vector<CMVZomraMediaItem*> selected = SelectedMedia(false);
   const UINT withAudio = selected.size() == 1 && selected[0]->GetKind() == 2 ? MF_ENABLED : MF_GRAYED;
   ::AppendMenuW(menu, MF_STRING | withAudio, kCmdAssignAsBackgroundMusic, L"Als Hintergrundmusik zuweisen...");
   const UINT withMedia = SelectedMedia(true).empty() ? MF_GRAYED : MF_ENABLED;
   ::AppendMenuW(menu, MF_STRING | withMedia, kCmdRebuildThumbnails, L"Vorschaubilder neu bilden");
-  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, GetSafeHwnd(), nullptr);
-  ::DestroyMenu(menu);
+  RunSkinnedMenu(built, point);
   return true;
 }
 
@@ -1543,8 +1553,9 @@ int CZomraDownloadDlg::SelectedAccount() const {
 }
 
 void CZomraDownloadDlg::ShowAccountMenu() {
-  HMENU menu = ::CreatePopupMenu();
-  if (menu == nullptr) return;
+  CMenu built;
+  if (!built.CreatePopupMenu()) return;
+  HMENU menu = built.GetSafeHmenu();
   ::AppendMenuW(menu, MF_STRING, kCmdNewAccount, L"Ein neues Konto einrichten...");
   ::AppendMenuW(menu, MF_STRING, kCmdSetDefault, L"Als Standardkonto setzen");
   ::AppendMenuW(menu, MF_STRING, kCmdSignInDefault, L"Mit Standardkonto anmelden");
@@ -1556,8 +1567,7 @@ void CZomraDownloadDlg::ShowAccountMenu() {
     at = POINT{button.left, button.bottom};
   else
     ::GetCursorPos(&at);
-  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, GetSafeHwnd(), nullptr);
-  ::DestroyMenu(menu);
+  RunSkinnedMenu(built, at);
 }
 
 void CZomraDownloadDlg::NewAccount() {

@@ -23,6 +23,8 @@ class CMVZomraTreeItem;
 class CMVZomraMediaItem;
 class IProgressDlg;
 
+class CMenu;
+
 class CZomraDownloadDlg : public COVJorvoDialog {
  public:
   enum : UINT {
@@ -255,6 +257,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   bool ShowTreeMenu(POINT point);
   bool ShowMediaMenu(POINT point);
   void ShowAccountMenu();
+  // Runs a menu built for the dialog as the skin's menu at a screen point
+  // and hands the chosen command to the dialog.
+  void RunSkinnedMenu(CMenu& menu, POINT point);
   int SelectedAccount() const;
   template <class List>
   List* CreateList(UINT id, UINT placeholder, bool tree);

@@ -2,6 +2,7 @@
 // loopback with an album listed and a medium selected, saved as a picture
 // for a person to look at.
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,9 @@
 #include "online/albums/tests/ZomraDownloadDlgSupport.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/gdi/Testing.h"
+#include "platform/testing/Ocr.h"
+#include "skin/controls/Menu.h"
+#include "platform/testing/Tool.h"
 
 using namespace zomra_test;
 
@@ -51,6 +55,106 @@ TEST_F(AlbumManagerX11, SignedInWithAnAlbumListed) {
   char head[4] = {};
   in.read(head, 4);
   EXPECT_EQ(std::string(head + 1, 3), "PNG");
+}
+
+// The open menu's place.
+RECT g_albumMenu{};
+std::atomic<bool> g_albumMenuSeen{false};
+
+void CALLBACK FindAlbumMenu(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_albumMenuSeen) return;
+  HWND popup = ::FindWindowW(L"#32768", nullptr);
+  if (popup == nullptr || !::IsWindowVisible(popup)) return;
+  RECT r{};
+  ::GetWindowRect(popup, &r);
+  if (r.bottom - r.top < 10) return;
+  g_albumMenu = r;
+  g_albumMenuSeen = true;
+}
+
+// The test's main window measures and draws the skinned menus its windows
+// open, as the program's main window (a skinned dialog) does.
+WNDPROC g_mainProc = nullptr;
+LRESULT CALLBACK RouteMenus(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MEASUREITEM && wParam == 0 &&
+      COV_Menu::RouteMeasureItem(CWnd::FromHandle(window), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)))
+    return TRUE;
+  if (message == WM_DRAWITEM && wParam == 0 &&
+      COV_Menu::RouteDrawItem(CWnd::FromHandle(window), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)))
+    return TRUE;
+  return ::CallWindowProcW(g_mainProc, window, message, wParam, lParam);
+}
+
+// The album tree's menu (the tree's right click) is the skin's: dark with
+// light letters where the system's is light grey; tesseract reads its rows
+// and its first row, clicked, asks for the new folder's name.
+TEST_F(AlbumManagerX11, TheTreesMenuIsTheSkinsAndItsFirstRowAsksForAFolderName) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  ASSERT_EQ(0, sonvera::testing::RunTool({"sh", "-c", "command -v xdotool && command -v import && command -v tesseract"})
+                   .exitCode);
+  g_mainProc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(main.GetSafeHwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RouteMenus)));
+  ASSERT_NE(g_mainProc, nullptr);
+  CZomraDownloadDlg dialog(&main);
+  dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));
+  const std::string png = sonvera::testing::ScreenshotPath("online-album-tree-menu.png");
+  g_albumMenuSeen = false;
+  std::atomic<bool> driven{false};
+  main.Script({[&](HWND) {
+                 CZomraTreeList* tree = dialog.TreeList();
+                 ASSERT_NE(nullptr, tree);
+                 COV_OVTLCViewItem* rome = tree->GetChildItem(tree->GetChildItem(nullptr));
+                 ASSERT_NE(nullptr, rome);
+                 tree->SelectItemNotify(rome, true, false);
+                 tree->SetCurrentItem(rome);
+               },
+               [&](HWND box) {
+                 RECT r{};
+                 ::GetWindowRect(box, &r);
+                 std::thread driver([&] {
+                   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+                   // Looked for from here: the step runs in a timer of the
+                   // dialog's, and the menu's loop inside it runs no timers.
+                   while (!g_albumMenuSeen && std::chrono::steady_clock::now() < end) {
+                     FindAlbumMenu(nullptr, 0, 0, 0);
+                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                   }
+                   if (g_albumMenuSeen) {
+                     std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                     sonvera::testing::RunTool({"import", "-window", "root", png});
+                     // A click on the first row (the menu took no keyboard
+                     // focus from a click of its own).
+                     const RECT m = g_albumMenu;
+                     sonvera::testing::RunTool({"xdotool", "mousemove", "--sync", std::to_string(m.left + 40),
+                                                std::to_string(m.top + 8), "click", "1"});
+                   }
+                   driven = true;
+                 });
+                 // The tree's own right-click way; the menu runs modally here.
+                 dialog.TreeList()->OnContextMenu(POINT{r.left + 80, r.top + 120});
+
+                 driver.join();
+               },
+               [](HWND box) { ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0); }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  ::SetWindowLongPtrW(main.GetSafeHwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_mainProc));
+  ASSERT_TRUE(driven.load());
+  ASSERT_TRUE(g_albumMenuSeen.load()) << "no menu opened";
+  const RECT m = g_albumMenu;
+  const double light = sonvera::testing::GreyShare(png, 65, false, m.left, m.top, m.right - m.left, m.bottom - m.top);
+  const double darkOrMid =
+      1.0 - sonvera::testing::GreyShare(png, 35, false, m.left, m.top, m.right - m.left, m.bottom - m.top);
+  EXPECT_GT(darkOrMid, 0.6) << "light share " << light;
+  EXPECT_GT(light, 0.01);
+  EXPECT_LT(light, 0.4);
+  const sonvera::testing::OcrText read =
+      sonvera::testing::ReadPictureText(png, m.left, m.top, m.right - m.left, m.bottom - m.top);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Umbenennen")) << read.text;
+  EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Hintergrundmusik zuweisen", 2)) << read.text;
+  // "Neuen Ordner hinzufügen..." ran: the name was asked for.
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_NE(prompts[0].find(L"Namen des neuen Ordners"), std::wstring::npos);
 }
 
 // ImageMagick's JPEG picture of `spec` (e.g. "gradient:red-blue").
