@@ -626,7 +626,7 @@ void CZomraDownloadDlg::ListSelectedAlbum() {
     int folderId = -1;
     if (auto* folderItem = dynamic_cast<CMVZomraTreeItem*>(m_pTreeList->GetParentItem(item))) {
       folderId = folderItem->GetFolderId();
-      if (!MakeLocalAlbumFolder(folderItem->Name(), item->Name(), localFolder)) localFolder.clear();
+      if (!GetLocalAlbumFolder(folderItem->Name(), item->Name(), localFolder)) localFolder.clear();
     }
     m_nPriorityAlbum = item->GetAlbumId();
     LONG count = 0;
@@ -1121,6 +1121,22 @@ void CZomraDownloadDlg::UploadFiles(const std::vector<std::wstring>& paths) {
   }
 }
 
+int CZomraDownloadDlg::GetFolderSelection(CMVZomraTreeItem** folder) const {
+  *folder = nullptr;
+  CMVZomraTreeItem* item = FocusedTreeItem();
+  if (item != nullptr && item->IsAlbum()) item = dynamic_cast<CMVZomraTreeItem*>(m_pTreeList->GetParentItem(item));
+  if (item == nullptr || item->IsAlbum()) return -1;
+  *folder = item;
+  return item->GetFolderId();
+}
+
+bool CZomraDownloadDlg::AlbumHasAudio() const {
+  if (m_pSession == nullptr) return false;
+  for (const CMVZomraMediaItem* medium : SelectedMedia(true))
+    if (medium->GetKind() == 2) return true;
+  return false;
+}
+
 int CZomraDownloadDlg::GetAlbumSelection(CMVZomraTreeItem** album, CMVZomraTreeItem** folder) const {
   *album = nullptr;
   *folder = nullptr;
@@ -1142,21 +1158,39 @@ bool CZomraDownloadDlg::ShowTreeMenu(POINT point) {
   HMENU menu = built.GetSafeHmenu();
   CMVZomraTreeItem* item = FocusedTreeItem();
   const UINT withId = item != nullptr && item->GetId() == 0 ? MF_GRAYED : MF_ENABLED;
-  const UINT withAlbum = item != nullptr && item->IsAlbum() ? MF_ENABLED : MF_GRAYED;
+  // "Hintergrundmusik zuweisen...": a photo album with an id; a mixed one
+  // with an id takes its own audio, when the media list shows some.
+  UINT withMusic = MF_GRAYED;
+  const wchar_t* musicText = L"Hintergrundmusik zuweisen...";
+  if (item != nullptr && item->IsAlbum() && item->GetId() != 0) {
+    if (item->IsMixed()) {
+      musicText = L"Audios aus Album als Hintergrundmusik";
+      if (AlbumHasAudio()) withMusic = MF_ENABLED;
+    } else if (item->HasPhoto()) {
+      withMusic = MF_ENABLED;
+    }
+  }
   ::AppendMenuW(menu, MF_STRING, kCmdNewFolder, L"Neuen Ordner hinzuf\u00fcgen...");
   ::AppendMenuW(menu, MF_STRING | withId, kCmdNewAlbum, L"Neues Album hinzuf\u00fcgen...");
   ::AppendMenuW(menu, MF_STRING | withId, kCmdRename, L"Umbenennen...");
-  ::AppendMenuW(menu, MF_STRING | withAlbum, kCmdAssignBackgroundMusic, L"Hintergrundmusik zuweisen...");
+  ::AppendMenuW(menu, MF_STRING | withMusic, kCmdAssignBackgroundMusic, musicText);
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(menu, MF_STRING | withId, kCmdDeleteTreeItem, L"L\u00f6schen");
   RunSkinnedMenu(built, point);
   return true;
 }
 
+CZomraDownloadDlg::MenuRunner& CZomraDownloadDlg::ContextMenuRunner() {
+  // The skin's menu, as the program's other lists have it.
+  static MenuRunner runner = [](CMenu& menu, CWnd* owner, POINT point) -> UINT {
+    return TrackSkinnedCopy(&menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point, owner);
+  };
+  return runner;
+}
+
 void CZomraDownloadDlg::RunSkinnedMenu(CMenu& menu, POINT point) {
-  // The skin's menu, as the program's other lists have it; the chosen
-  // command goes to the dialog as the plain menu's did.
-  const UINT chosen = TrackSkinnedCopy(&menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point, this);
+  // The chosen command goes to the dialog as the plain menu's did.
+  const UINT chosen = ContextMenuRunner() != nullptr ? ContextMenuRunner()(menu, this, point) : 0;
   menu.DestroyMenu();
   if (chosen != 0) SendMessage(WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
 }
@@ -1508,8 +1542,8 @@ void CZomraDownloadDlg::DeleteTreeItem() {
 }
 
 void CZomraDownloadDlg::NewAlbum() {
-  CMVZomraTreeItem *album = nullptr, *folder = nullptr;
-  GetAlbumSelection(&album, &folder);
+  CMVZomraTreeItem* folder = nullptr;
+  GetFolderSelection(&folder);
   if (m_pSession == nullptr || folder == nullptr) {
     zomra::ShowMessage(kStrNoAlbumSelected, MB_ICONWARNING, this);
     return;
@@ -1725,7 +1759,7 @@ std::wstring CZomraDownloadDlg::ThumbnailName(int folderId, int albumId, int med
   return name;
 }
 
-bool CZomraDownloadDlg::MakeLocalAlbumFolder(const std::wstring& folderName, const std::wstring& albumName,
+bool CZomraDownloadDlg::GetLocalAlbumFolder(const std::wstring& folderName, const std::wstring& albumName,
                                              std::wstring& path) const {
   std::wstring account;
   HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CB_ACCOUNTS);
@@ -1829,7 +1863,7 @@ void CZomraDownloadDlg::RebuildThumbnails() {
   CMVZomraTreeItem* folder = nullptr;
   if (GetAlbumSelection(&album, &folder) < 0 || album == nullptr || folder == nullptr) return;
   std::wstring localFolder;
-  if (!MakeLocalAlbumFolder(folder->Name(), album->Name(), localFolder)) return;
+  if (!GetLocalAlbumFolder(folder->Name(), album->Name(), localFolder)) return;
   const std::wstring ownFolder = LowerFolderOf(localFolder + L"\\x");
   const int folderId = folder->GetFolderId(), albumId = album->GetAlbumId();
   std::lock_guard<std::recursive_mutex> lock(m_albumLock);

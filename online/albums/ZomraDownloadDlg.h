@@ -162,7 +162,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   std::wstring ThumbnailPath(int folderId, int albumId, int mediaId);
   // The album's local folder of thumbnails in the user's cache folder:
   // <cache>\ZomraMedia\<account>\<folder>\<album>, made when missing.
-  bool MakeLocalAlbumFolder(const std::wstring& folderName, const std::wstring& albumName, std::wstring& path) const;
+  bool GetLocalAlbumFolder(const std::wstring& folderName, const std::wstring& albumName, std::wstring& path) const;
 
   // What the tests look at and drive.
   bool IsSignedIn() const { return m_pSession != nullptr; }
@@ -246,6 +246,15 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // The focused album with its folder, or the focused folder; -1 when
   // nothing is focused, else the id.
   int GetAlbumSelection(CMVZomraTreeItem** album, CMVZomraTreeItem** folder) const;
+  // The focused folder, or the folder of the focused album: its id, -1
+  // when there is none.
+  int GetFolderSelection(CMVZomraTreeItem** folder) const;
+  // Signed in and the media list holds an audio medium.
+  bool AlbumHasAudio() const;
+  // Runs the dialog's menus at a screen point: the chosen command, 0 for
+  // none (the skin's menu by default; tests choose).
+  using MenuRunner = UINT (*)(CMenu& menu, CWnd* owner, POINT point);
+  static MenuRunner& ContextMenuRunner();
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

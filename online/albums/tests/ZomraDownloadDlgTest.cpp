@@ -16,6 +16,7 @@
 
 #include "online/albums/ZomraAlbumModel.h"
 #include "online/albums/ZomraDownloadDlg.h"
+#include "platform/mfc/Menu.h"
 #include "online/albums/ZomraUploadConversion.h"
 #include "conversion/Encoders.h"
 #include "media/ProgressDialogHost.h"
@@ -1172,3 +1173,80 @@ TEST_F(AlbumManager, AnAccountMadeWithoutKeepingItsPasswordSignsInWithThePasswor
 }
 
 }  // namespace
+
+namespace {
+
+// The tree menu's "Hintergrundmusik" row as the menu was built: its text
+// and whether it was greyed.
+struct MusicRow {
+  std::wstring text;
+  bool grayed = false;
+  bool seen = false;
+};
+MusicRow g_musicRow;
+UINT RecordTreeMenu(CMenu& menu, CWnd*, POINT) {
+  g_musicRow = MusicRow{};
+  CString text;
+  if (menu.GetMenuString(CZomraDownloadDlg::kCmdAssignBackgroundMusic, text, MF_BYCOMMAND) > 0) {
+    g_musicRow.seen = true;
+    g_musicRow.text = static_cast<LPCWSTR>(text);
+    g_musicRow.grayed = (menu.GetMenuState(CZomraDownloadDlg::kCmdAssignBackgroundMusic, MF_BYCOMMAND) & MF_GRAYED) != 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The background music row of the tree's menu: a photo album offers it; a
+// mixed album offers its own audio only while its media list holds audio;
+// other albums and folders grey it. The folder selection of an album is its
+// folder.
+TEST_F(AlbumManager, TheTreeMenusMusicRowFollowsTheFocusedAlbumsKinds) {
+  const long mixedWithAudio = service.AddAlbum(folder, "GemischtMitTon", "1,3,2");
+  service.AddMedium(mixedWithAudio, "Lied.mp3", std::string(3000, 'a'), 2);
+  const long mixedSilent = service.AddAlbum(folder, "GemischtStumm", "1,3,2");
+  service.AddMedium(mixedSilent, "Bild.jpg", photos[0], 1);
+  service.AddAlbum(folder, "NurMusik", "3");
+  const CZomraDownloadDlg::MenuRunner saved = CZomraDownloadDlg::ContextMenuRunner();
+  CZomraDownloadDlg::ContextMenuRunner() = &RecordTreeMenu;
+  struct Case {
+    const wchar_t* item;
+    const wchar_t* text;
+    bool grayed;
+  } const cases[] = {
+      {L"Rom", L"Hintergrundmusik zuweisen...", false},
+      {L"GemischtMitTon", L"Audios aus Album als Hintergrundmusik", false},
+      {L"GemischtStumm", L"Audios aus Album als Hintergrundmusik", true},
+      {L"NurMusik", L"Hintergrundmusik zuweisen...", true},
+      {L"Reisen", L"Hintergrundmusik zuweisen...", true},
+  };
+  std::vector<std::string> failures;
+  int folderOfAlbum = -2;
+  CMVZomraTreeItem* selectedFolder = nullptr;
+  {
+    CZomraDownloadDlg dialog(&main);
+    main.Script({[&](HWND box) {
+      for (const Case& c : cases) {
+        ListAlbum(dialog, c.item);
+        PumpUntil([&] { return dialog.IsWorkerIdle(); });
+        if (dialog.MediaList() != nullptr && dialog.MediaList()->GetChildItem(nullptr) == nullptr &&
+            std::wstring(c.item) == L"GemischtMitTon")
+          PumpUntil([&] { return dialog.MediaList()->GetChildItem(nullptr) != nullptr; });
+        g_musicRow = MusicRow{};
+        dialog.TreeList()->OnContextMenu(POINT{10, 10});
+        if (!g_musicRow.seen || g_musicRow.text != c.text || g_musicRow.grayed != c.grayed)
+          failures.push_back(sonvera::win32::WideToUtf8(std::wstring(c.item) + L": \"" + g_musicRow.text + L"\" " +
+                                                        (g_musicRow.grayed ? L"greyed" : L"enabled")));
+      }
+      ListAlbum(dialog, L"Rom");
+      folderOfAlbum = dialog.GetFolderSelection(&selectedFolder);
+      ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }});
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  }
+  CZomraDownloadDlg::ContextMenuRunner() = saved;
+  EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+  EXPECT_EQ(folderOfAlbum, static_cast<int>(folder));
+  ASSERT_NE(selectedFolder, nullptr);
+  EXPECT_EQ(selectedFolder->Name(), L"Reisen");
+}
