@@ -68,6 +68,15 @@ class Recorder : public IWebBrowserEvents {
   void OnProgressChange(CWebBrowser2*, float percent, bool done) override {
     progress.emplace_back(percent, done);
   }
+  void OnContextMenu(CWebBrowser2* from, int x, int y, IHTMLElement* element, IDispatch* reserved) override {
+    menus.push_back({from, POINT{x, y}, element == nullptr && reserved == nullptr});
+  }
+  struct Menu {
+    CWebBrowser2* from;
+    POINT at;
+    bool noElement;
+  };
+  std::vector<Menu> menus;
   std::vector<std::string> events;
   std::vector<std::pair<float, bool>> progress;
   std::string cancelWhen;
@@ -382,4 +391,31 @@ TEST_F(WebBrowser2Test, ThePagesLinksOnceByAddressTitledByNameOrLastStep) {
                                            "javascript:alert(1) | javascript:alert(1) | "}));
   CollectPageLinks(nullptr, links);
   EXPECT_EQ(links.Links().size(), 4u);
+}
+
+// A right click on the page's view (its button's release) and the menu key
+// reach the listeners as the browser's context menu at a screen point: the
+// click's point, or the window's top-left corner from the keyboard.
+TEST_F(WebBrowser2Test, ARightClickOrTheMenuKeyRaisesTheContextMenuAtItsScreenPoint) {
+  HWND view = ::GetWindow(browser.GetSafeHwnd(), GW_CHILD);
+  ASSERT_NE(view, nullptr);
+  ::SendMessageW(view, WM_RBUTTONUP, 0, MAKELPARAM(30, 40));
+  ASSERT_EQ(recorder.menus.size(), 1u);
+  POINT expected{30, 40};
+  ::ClientToScreen(view, &expected);
+  EXPECT_EQ(recorder.menus[0].from, &browser);
+  EXPECT_EQ(recorder.menus[0].at.x, expected.x);
+  EXPECT_EQ(recorder.menus[0].at.y, expected.y);
+  EXPECT_TRUE(recorder.menus[0].noElement);
+  ::SendMessageW(view, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view), MAKELPARAM(0xFFFF, 0xFFFF));
+  ASSERT_EQ(recorder.menus.size(), 2u);
+  RECT window{};
+  ::GetWindowRect(browser.GetSafeHwnd(), &window);
+  EXPECT_EQ(recorder.menus[1].at.x, window.left);
+  EXPECT_EQ(recorder.menus[1].at.y, window.top);
+  // A listener that left hears nothing.
+  browser.RemoveListener(&recorder);
+  ::SendMessageW(view, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+  browser.AddListener(&recorder);
+  EXPECT_EQ(recorder.menus.size(), 2u);
 }
