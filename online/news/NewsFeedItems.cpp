@@ -252,7 +252,8 @@ HRESULT COV_NewsFeedCollectionSynchronizer::GetApplicationInfo(void* record2084)
   TNewsFeedAppInfo info;
   if (!m_firingInfo) {
     m_firingInfo = true;
-    for (COV_NewsFeedCollectionSynchronizerListener* listener : m_listeners) listener->OnGetApplicationInfo(this, &info);
+    for (COV_NewsFeedCollectionSynchronizerListener* listener : CopyListeners())
+      listener->OnGetApplicationInfo(this, &info);
     m_firingInfo = false;
   }
   auto* bytes = static_cast<unsigned char*>(record2084);
@@ -285,7 +286,8 @@ HRESULT COV_NewsFeedCollectionSynchronizer::GetAppInfo(int kind, TOvAppInfoBuffe
   TNewsFeedAppInfo info;
   if (!m_firingInfo) {
     m_firingInfo = true;
-    for (COV_NewsFeedCollectionSynchronizerListener* listener : m_listeners) listener->OnGetApplicationInfo(this, &info);
+    for (COV_NewsFeedCollectionSynchronizerListener* listener : CopyListeners())
+      listener->OnGetApplicationInfo(this, &info);
     m_firingInfo = false;
   }
   auto units = [](const TOvAppInfoBuffer& b) { return static_cast<size_t>(b.size) / sizeof(wchar_t); };
@@ -317,10 +319,6 @@ HRESULT COV_NewsFeedCollectionSynchronizer::GetAppInfo(int kind, TOvAppInfoBuffe
       break;
   }
   return S_OK;
-}
-
-void COV_NewsFeedCollectionSynchronizer::AddListener(COV_NewsFeedCollectionSynchronizerListener* listener) {
-  if (listener != nullptr) m_listeners.push_back(listener);
 }
 
 int64_t COV_NewsFeedCollectionSynchronizer::Now() const {
@@ -400,9 +398,9 @@ HRESULT COV_NewsFeedCollectionSynchronizer::Apply(int count, int flags) {
   if (m_backEnd == nullptr) return E_INVALIDARG;
   m_counters[0] = m_counters[1] = m_counters[2] = 0;
   auto fire = [this](int n, bool flag, bool hasNew) {
-    if (m_firing || m_listeners.empty()) return;
+    if (m_firing || IsEmpty()) return;
     m_firing = true;
-    for (COV_NewsFeedCollectionSynchronizerListener* listener : m_listeners)
+    for (COV_NewsFeedCollectionSynchronizerListener* listener : CopyListeners())
       listener->OnSynchronized(this, n, flag, hasNew);
     m_firing = false;
   };

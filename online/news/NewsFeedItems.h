@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "online/news/NewsFeedConfig.h"
 #include "online/news/OvNewsFeed.h"
 
@@ -179,14 +180,20 @@ class COV_NewsFeedCollectionSynchronizerListener {
 
 class CNewsFeedAppInfoHost;
 
-class COV_NewsFeedCollectionSynchronizer : public IOvZomraCB_NewsFeedListener {
+// The synchroniser's listeners: in registration order, each once, null
+// ignored; the notifications walk a snapshot, so a listener may leave
+// while it is told.
+class COV_NewsFeedCollectionSynchronizerListenerAccu
+    : public CListenerAccu<COV_NewsFeedCollectionSynchronizerListener> {};
+
+class COV_NewsFeedCollectionSynchronizer : public IOvZomraCB_NewsFeedListener,
+                                           public COV_NewsFeedCollectionSynchronizerListenerAccu {
  public:
   COV_NewsFeedCollectionSynchronizer();
   ~COV_NewsFeedCollectionSynchronizer() override;
   COV_NewsFeedCollectionSynchronizer(const COV_NewsFeedCollectionSynchronizer&) = delete;
   COV_NewsFeedCollectionSynchronizer& operator=(const COV_NewsFeedCollectionSynchronizer&) = delete;
 
-  void AddListener(COV_NewsFeedCollectionSynchronizerListener* listener);
   // False without a collection or without the configuration's item states.
   // A second Init replaces the back end.
   bool Init(const TNewsFeedConfig& config, COV_NewsFeedItemsCollection* collection);
@@ -232,7 +239,6 @@ class COV_NewsFeedCollectionSynchronizer : public IOvZomraCB_NewsFeedListener {
 
  private:
   int64_t Now() const;
-  std::vector<COV_NewsFeedCollectionSynchronizerListener*> m_listeners;
   std::wstring m_address;
   COV_NewsFeedItemsCollection* m_collection = nullptr;
   NewsFeedItemStates m_saved;

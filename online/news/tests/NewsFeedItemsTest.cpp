@@ -407,6 +407,40 @@ TEST(NewsFeedCollection, TheInterfacesOperationsReachTheSharedList) {
   EXPECT_EQ(copy.GetCount(), 0);
 }
 
+// The synchroniser's listeners: each told once however often it joined,
+// none after it left, and one that leaves while it is told is not told
+// again while the others still are.
+TEST_F(FakeFeed, ListenersAreToldOnceAndNotAfterTheyLeft) {
+  NewsFeedItemStates states;
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedCollectionSynchronizer sync;
+  ASSERT_TRUE(sync.Init(Config(L"http://127.0.0.1/feed", &states), &collection));
+  struct Leaver : COV_NewsFeedCollectionSynchronizerListener {
+    COV_NewsFeedCollectionSynchronizer* from = nullptr;
+    int told = 0;
+    void OnSynchronized(void*, int, bool, bool) override {
+      ++told;
+      from->RemoveListener(this);
+    }
+  } leaver;
+  leaver.from = &sync;
+  Recorder twice, other;
+  sync.AddListener(&twice);
+  sync.AddListener(&twice);
+  sync.AddListener(&leaver);
+  sync.AddListener(nullptr);
+  sync.AddListener(&other);
+  sync.Apply(0, 0);  // no messages: the listeners hear of none
+  EXPECT_EQ(twice.calls.size(), 1u);
+  EXPECT_EQ(other.calls.size(), 1u);
+  EXPECT_EQ(leaver.told, 1);
+  sync.RemoveListener(&twice);
+  sync.Apply(0, 0);
+  EXPECT_EQ(twice.calls.size(), 1u);
+  EXPECT_EQ(other.calls.size(), 2u);
+  EXPECT_EQ(leaver.told, 1);
+}
+
 TEST_F(FakeFeed, TheRequestCarriesModeAndFlagsFromTheConfiguration) {
   struct Case {
     unsigned optionFlags;
