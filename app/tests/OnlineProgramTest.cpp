@@ -484,3 +484,66 @@ TEST(OnlineProgram, FavoritPlusPutsTheShownPageUnderFavoritenAndARestartKeepsIt)
   const auto kept = RunTool({"xmllint", "--xpath", "count(//Favorites/Favorites_01)", state});
   EXPECT_EQ(kept.out.substr(0, 1), "1") << kept.out << kept.err;
 }
+
+// A right click on the page shown in the online page's browser opens the
+// skin's menu there (dark, light letters; the system's menu is light grey),
+// tesseract reads its rows, and "Neu laden" loads the page again.
+TEST(OnlineProgram, ARightClickOnTheShownPageOpensTheSkinsMenuAndNeuLadenReloads) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v import && command -v convert && command -v xdotool && "
+                                    "command -v tesseract"}).exitCode);
+  using sonvera::inet::testing::LoopbackServer;
+  LoopbackServer site([](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    const std::string body = "<html><head><title>Menuseite</title></head><body><h1>Start</h1></body></html>";
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  });
+  const std::string home = apptest::FreshHome("program-online-menu");
+  const std::string routes = home + "/routes";
+  std::ofstream(routes) << "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+                           "eth0\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+  const std::wstring environment =
+      apptest::ProgramEnvironment(home, "OnlineMenuTest" + std::to_string(GetCurrentProcessId()),
+                                  {"SONVERA_ROUTE_FILE=" + routes, "SONVERA_ROUTE6_FILE=" + routes,
+                                   "SONVERA_AUDIO=null", "no_proxy=127.0.0.1", "NO_PROXY=127.0.0.1"});
+  ASSERT_EQ(apptest::RunAndClose(apptest::StartProgram(environment), home), 0u);
+  ASSERT_NO_FATAL_FAILURE(apptest::ChooseNode(home, "<OnlineHome"));
+  ASSERT_NO_FATAL_FAILURE(SetOrAddUserIniValue(home, "ONLINE", "HOME_URL", site.Url("/menu.html")));
+  ASSERT_NO_FATAL_FAILURE(SetOrAddUserIniValue(home, "ONLINE", "HOME_NAME", "Start"));
+
+  HANDLE process = apptest::StartProgram(environment);
+  sonvera::testing::XTopLevel window;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+  const std::string png = sonvera::testing::ScreenshotPath("online-menu-page.png");
+  Area pane;
+  EXPECT_GE(WaitForPaneRows(window, png, [](int n) { return n >= 1 && n <= 2; }, &pane), 1) << "see " << png;
+  ASSERT_FALSE(site.Requests().empty()) << "the page was not loaded";
+  const size_t loads = site.Requests().size();
+
+  const int x = pane.left + 120, y = pane.top + (pane.bottom - pane.top) / 2;
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "3"});
+  // The menu opens at the click: its rows lie right of and below it.
+  const std::string shot = sonvera::testing::ScreenshotPath("online-menu-open.png");
+  sonvera::testing::OcrText read;
+  for (int i = 0; i < 20; ++i, Sleep(250)) {
+    ASSERT_EQ(RunTool({"import", "-window", "root", shot}).exitCode, 0);
+    read = sonvera::testing::ReadPictureText(shot, x, y, 300, 60);
+    if (read.ok && sonvera::testing::TextShows(read.text, "Neu laden")) break;
+  }
+  EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Neu laden")) << read.text << "; see " << shot;
+  EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Favoriten hinzuf", 2)) << read.text;
+  const double light = sonvera::testing::GreyShare(shot, 65, false, x + 2, y + 2, 180, 30);
+  const double darkOrMid = 1.0 - sonvera::testing::GreyShare(shot, 35, false, x + 2, y + 2, 180, 30);
+  EXPECT_GT(darkOrMid, 0.6) << "a dark menu; light share " << light << "; see " << shot;
+  EXPECT_GT(light, 0.01);
+  EXPECT_LT(light, 0.4);
+  // A click on "Neu laden": the page is asked for again.
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(FindWord(shot, x, y, 300, 60, "laden", &rx, &ry)) << "no \"Neu laden\" row; see " << shot;
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rx), std::to_string(ry), "click", "1"});
+  bool reloaded = false;
+  for (int i = 0; i < 40 && !reloaded; ++i, Sleep(250)) reloaded = site.Requests().size() > loads;
+  EXPECT_TRUE(reloaded) << "\"Neu laden\" asked nothing";
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+}
