@@ -27,7 +27,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/user/Headless.h"
 #include "platform/wininet/tests/LoopbackServer.h"
-#include "skin/controls/Menu.h"
+#include "navigation/tabs/tests/SkinnedMenuFrame.h"
 #include "skin/treelist/TreeListView.h"
 
 namespace {
@@ -44,19 +44,7 @@ class TestApp : public CWinApp {
   }
 };
 
-// A top-level window that measures and draws the skinned menus it owns, as
-// the program's main window (a skinned dialog) does.
-class MenuFrame : public CWnd {
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_MEASUREITEM && wParam == 0 &&
-        COV_Menu::RouteMeasureItem(this, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)))
-      return TRUE;
-    if (message == WM_DRAWITEM && wParam == 0 && COV_Menu::RouteDrawItem(this, reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)))
-      return TRUE;
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
+using navtest::MenuFrame;
 
 bool PumpUntil(const std::function<bool()>& condition, int seconds = 20) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
