@@ -577,7 +577,7 @@ void CTabViewOnline::OnSynchronize(DWORD task) {
 
 // ---- the link list -------------------------------------------------------------------------------
 
-void CTabViewOnline::OnListExpanded(bool expanded) {
+void CTabViewOnline::ShowWebLinkList(bool expanded) {
   m_bLinkListExpanded = expanded;
   if (m_splitter.GetSafeHwnd() == nullptr) return;
   int size = m_splitter.GetMinSize(true);
@@ -592,7 +592,7 @@ void CTabViewOnline::OnListExpanded(bool expanded) {
   if (size > static_cast<int>(m_nLinkListHeight)) m_nLinkListHeight = static_cast<unsigned>(size);
 }
 
-void CTabViewOnline::OnListActivated(CJorvoBaseListbox* list, IPlaylist* playlist) {
+void CTabViewOnline::OnWebLinkSelectionChanged(CJorvoBaseListbox* list, IPlaylist* playlist) {
   CListenerAccu<ITabView>::CGuardedWalk walk(*this);
   for (ITabView* listener : walk) listener->OnListActivated(list, playlist);
 }

@@ -158,8 +158,8 @@ class CTabViewOnline : public CTabView,
   void OnDownloadFinished(const CWebBrowserLink& link) override;
 
   // ---- IWebLinkListDlg ----
-  void OnListExpanded(bool expanded) override;
-  void OnListActivated(CJorvoBaseListbox* list, IPlaylist* playlist) override;
+  void ShowWebLinkList(bool expanded) override;
+  void OnWebLinkSelectionChanged(CJorvoBaseListbox* list, IPlaylist* playlist) override;
 
   // ---- IOvSplitterListener, IProgressFeedback: nothing to do ----
   void OnSplitterLayout(COvSplitter*) override {}

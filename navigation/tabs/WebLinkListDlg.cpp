@@ -235,7 +235,7 @@ void CWebLinkListDlg::PlaceItemDialogs() {
 void CWebLinkListDlg::SetExpanded(bool expanded) {
   m_bExpanded = expanded;
   const std::vector<IWebLinkListDlg*> listeners = m_listeners;
-  for (IWebLinkListDlg* listener : listeners) listener->OnListExpanded(expanded);
+  for (IWebLinkListDlg* listener : listeners) listener->ShowWebLinkList(expanded);
 }
 
 void CWebLinkListDlg::SetHoldUpdates(bool hold) {

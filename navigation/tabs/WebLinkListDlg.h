@@ -54,8 +54,10 @@ class IPlaylist;
 class IWebLinkListDlg {
  public:
   virtual ~IWebLinkListDlg() = default;
-  virtual void OnListExpanded(bool expanded) = 0;
-  virtual void OnListActivated(CJorvoBaseListbox* list, IPlaylist* playlist) = 0;
+  // The expand button: the list is to be shown (true) or folded away.
+  virtual void ShowWebLinkList(bool expanded) = 0;
+  // The list's selection changed: its view and its playlist (none here).
+  virtual void OnWebLinkSelectionChanged(CJorvoBaseListbox* list, IPlaylist* playlist) = 0;
 };
 
 class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkItem {

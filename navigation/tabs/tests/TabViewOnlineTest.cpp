@@ -544,7 +544,7 @@ TEST_F(TabViewOnlineTest, TheSidePaneIsTheLinkListAndTheKeysAreTheBoxsWhileThePa
 }
 
 TEST_F(TabViewOnlineTest, TheLinkListsActivationReachesThePagesListeners) {
-  page->OnListActivated(nullptr, nullptr);
+  page->OnWebLinkSelectionChanged(nullptr, nullptr);
   EXPECT_EQ(listener.activated.size(), 1u);
   EXPECT_EQ(page->GetPlaylist(CWebLinkListDlg::kListId), nullptr);
   EXPECT_FALSE(page->HandlePlay());

@@ -80,11 +80,11 @@ int DarkPixels(const std::string& shot, const RECT& r) {
 struct Expansions : IWebLinkListDlg {
   int calls = 0;
   bool last = false;
-  void OnListExpanded(bool expanded) override {
+  void ShowWebLinkList(bool expanded) override {
     ++calls;
     last = expanded;
   }
-  void OnListActivated(CJorvoBaseListbox*, IPlaylist*) override {}
+  void OnWebLinkSelectionChanged(CJorvoBaseListbox*, IPlaylist*) override {}
 };
 
 CWebBrowserLink Link(const wchar_t* url, const wchar_t* title) {
