@@ -65,6 +65,7 @@
 #include "scanning/ITunesImport.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OvVelquin.h"
+#include "scanning/VolumeArrival.h"
 #include "app/DirectVideoInstall.h"
 #include "app/VideoTrackDialogInstall.h"
 #include "app/VideoLayer.h"
@@ -381,11 +382,14 @@ int main(int argc, char** argv) {
   app.m_lpCmdLine = const_cast<LPTSTR>(commandLine.c_str());
   // Drives that come and go reach the windows as the system's broadcasts.
   StartVolumeBroadcasts();
+  // New discs and shares that hold music are offered to the library.
+  CVolumeArrivalWorker::GetInstance().Start(&CDatabaseHandler::GetInstance());
   app.InitInstance();
   const int code = app.ExitInstance();
   // From here a signal ends the process at once: nothing is left to save.
   RemoveHostEndSignals();
   StopVolumeBroadcasts();
+  CVolumeArrivalWorker::GetInstance().Stop();
   app.m_lpCmdLine = nullptr;
   RemoveProgramConnections();
   return code;

@@ -8,16 +8,22 @@
 // reads go through the library's record layer (CLibraryFileInfo) on each
 // calling thread's own connection.
 
+#include <atomic>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "database/Condition.h"
 #include "database/DataSet.h"
 #include "database/OVDBAccess.h"
 #include "foundation/OvString.h"
+#include "foundation/ThreadSynchronizer.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/win32/base/Types.h"
 #include "scanning/LibraryFileInfo.h"
+#include "scanning/VolumeArrival.h"
 
 class CFileInfoArray;
 class CMediaScanEngineCallback;
@@ -49,7 +55,7 @@ DWORD MediaTypeFlagOfClass(int mediaClass);
 const ovdba::TOVDBColumnsOfInterest& GetVolumeColumns();
 const ovdba::TOVDBColumnsOfInterest& GetStreamColumns();
 
-class CDatabaseHandler : public IFileInfoLibrary {
+class CDatabaseHandler : public IFileInfoLibrary, public CThreadSynchronizer, public IVolumeArrivalHost {
  public:
   // The process's handler.
   static CDatabaseHandler& GetInstance();
@@ -242,6 +248,23 @@ class CDatabaseHandler : public IFileInfoLibrary {
   // library is to keep it; a No excludes the folder (silently). True
   // unless the answer was No.
   bool AskIncludeFolder(const CFileInfo& folderRecord);
+  // From a worker that met a new disc or share: AskIncludeFolder runs on
+  // the GUI thread (a request handed to it through the synchronizer) while
+  // the worker waits; directly when called on the GUI thread. False when
+  // nobody answered: no GUI thread takes calls, or `cancel` became true
+  // while waiting. `include` gets the answer.
+  bool RequestIncludeFolder(const CFileInfo& folderRecord, bool& include,
+                            const std::atomic<bool>* cancel = nullptr) override;
+  // The volume set: true the first time a volume is met in this run that
+  // the library has no row of either (a disc or share never met before);
+  // from then on the volume counts as known. Volumes are the same by drive
+  // type, then the UNC root of a network volume (case ignored) or the
+  // serial number of any other.
+  bool NoteNewVolume(const CFileInfo& volumeRecord) override;
+  // Whether the volume set holds the record's volume.
+  bool IsKnownVolume(const CFileInfo& volumeRecord);
+  // Takes the record's volume out of the volume set (a removed volume).
+  void ForgetVolume(const CFileInfo& volumeRecord) override;
   // A record whose file the user removed in the missing-file window: the
   // library forgets the file and, unless it lay on a removable disk or a
   // disc, the other entries of its folder whose files are gone are offered
@@ -294,11 +317,20 @@ class CDatabaseHandler : public IFileInfoLibrary {
     return m_records->RenameFile(record, oldPath);
   }
 
+ protected:
+  // The GUI-side operation: answers the oldest waiting folder request.
+  void OnSynchronize(DWORD argument) override;
+
  private:
+  struct CIncludeFolderRequest;
   std::mutex m_openLock;
   volatile int m_bOpen = 0;
   int m_bReportOpenError = 1;
   std::unique_ptr<CLibraryFileInfo> m_records;
+  std::mutex m_volumeLock;       // guards m_volumes
+  std::vector<CFileInfo> m_volumes;  // one record per known volume
+  std::mutex m_requestLock;      // guards m_requests
+  std::deque<std::shared_ptr<CIncludeFolderRequest>> m_requests;
 };
 
 // The handler as the program's library of the media records, and taken

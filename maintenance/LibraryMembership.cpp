@@ -5,6 +5,8 @@
 // whose files are gone. Every question goes through the handler's question
 // seam; a No leaves the library as it was.
 
+#include <chrono>
+#include <condition_variable>
 #include <cwchar>
 #include <string>
 #include <utility>
@@ -21,6 +23,7 @@
 #include "database/Read.h"
 #include "database/Volume.h"
 #include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "maintenance/DBErrorDlg.h"
 #include "maintenance/DatabaseHandler.h"
 #include "media/FileInfo.h"
@@ -445,6 +448,110 @@ bool CDatabaseHandler::AskIncludeFolder(const CFileInfo& folderRecord) {
   }
   SetFolderExcluded(folderRecord, answer == IDNO, true);
   return answer != IDNO;
+}
+
+struct CDatabaseHandler::CIncludeFolderRequest {
+  explicit CIncludeFolderRequest(const CFileInfo& record) : folder(record) {}
+  CFileInfo folder;
+  std::mutex lock;
+  std::condition_variable answered;
+  bool done = false;
+  bool include = false;
+};
+
+void CDatabaseHandler::OnSynchronize(DWORD) {
+  std::shared_ptr<CIncludeFolderRequest> request;
+  {
+    std::lock_guard<std::mutex> hold(m_requestLock);
+    if (m_requests.empty()) return;
+    request = m_requests.front();
+    m_requests.pop_front();
+  }
+  const bool include = AskIncludeFolder(request->folder);
+  std::lock_guard<std::mutex> hold(request->lock);
+  request->include = include;
+  request->done = true;
+  request->answered.notify_all();
+}
+
+bool CDatabaseHandler::RequestIncludeFolder(const CFileInfo& folderRecord, bool& include,
+                                            const std::atomic<bool>* cancel) {
+  include = false;
+  if (GetGuiCallThreadId() != 0 && GetGuiCallThreadId() == ::GetCurrentThreadId()) {
+    include = AskIncludeFolder(folderRecord);
+    return true;
+  }
+  auto request = std::make_shared<CIncludeFolderRequest>(folderRecord);
+  {
+    std::lock_guard<std::mutex> hold(m_requestLock);
+    m_requests.push_back(request);
+  }
+  auto withdraw = [&] {
+    std::lock_guard<std::mutex> hold(m_requestLock);
+    for (auto it = m_requests.begin(); it != m_requests.end(); ++it)
+      if (*it == request) {
+        m_requests.erase(it);
+        break;
+      }
+  };
+  if (!InvokeInGUIThread(0)) {
+    withdraw();
+    return false;
+  }
+  std::unique_lock<std::mutex> wait(request->lock);
+  while (!request->done) {
+    if (cancel != nullptr && cancel->load()) {
+      wait.unlock();
+      withdraw();
+      // The question may have been taken by the GUI thread meanwhile.
+      wait.lock();
+      if (!request->done) return false;
+      break;
+    }
+    request->answered.wait_for(wait, std::chrono::milliseconds(100));
+  }
+  include = request->include;
+  return true;
+}
+
+namespace {
+bool SameVolume(const CFileInfo& a, const CFileInfo& b) {
+  if (a.GetDriveType() != b.GetDriveType()) return false;
+  if (a.GetDriveType() == DRIVE_REMOTE)
+    return sonvera::text::EqualsNoCase(static_cast<const wchar_t*>(a.GetUncPath()),
+                                       static_cast<const wchar_t*>(b.GetUncPath()));
+  return a.GetSerialNumber() == b.GetSerialNumber();
+}
+}  // namespace
+
+bool CDatabaseHandler::IsKnownVolume(const CFileInfo& volumeRecord) {
+  std::lock_guard<std::mutex> hold(m_volumeLock);
+  for (const CFileInfo& known : m_volumes)
+    if (SameVolume(known, volumeRecord)) return true;
+  return false;
+}
+
+void CDatabaseHandler::ForgetVolume(const CFileInfo& volumeRecord) {
+  std::lock_guard<std::mutex> hold(m_volumeLock);
+  for (auto it = m_volumes.begin(); it != m_volumes.end(); ++it)
+    if (SameVolume(*it, volumeRecord)) {
+      m_volumes.erase(it);
+      return;
+    }
+}
+
+bool CDatabaseHandler::NoteNewVolume(const CFileInfo& volumeRecord) {
+  {
+    std::lock_guard<std::mutex> hold(m_volumeLock);
+    for (const CFileInfo& known : m_volumes)
+      if (SameVolume(known, volumeRecord)) return false;
+    m_volumes.push_back(volumeRecord);
+  }
+  // A volume the library has a row of was met before (scanned, or an
+  // earlier answer kept its root in or out).
+  if (!EnsureOpen()) return false;
+  int volumeId = -1;
+  return !GetVolumeId(volumeRecord, volumeId);
 }
 
 bool CDatabaseHandler::ForgetMissingFile(const CFileInfo& record) {

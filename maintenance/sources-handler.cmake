@@ -11,3 +11,7 @@ sonvera_tests(maintenance_membership_tests ONE_PROCESS TIMEOUT 600
   DEPS maintenance database)
 # The analysis marks over the program's similarity technology.
 sonvera_library(maintenance_analysis SOURCES LibraryAnalysisHost.cpp DEPS maintenance playlists_plexton playlists_titleanalysis)
+# New discs and shares offered to the library through the volume broadcasts.
+sonvera_tests(maintenance_volume_tests ONE_PROCESS TIMEOUT 300
+  SOURCES tests/VolumeArrivalTest.cpp
+  DEPS maintenance database platform_win32_devicebroadcast)
