@@ -1035,7 +1035,7 @@ CVisibilityCnd::CVisibilityCnd(int hiddenFileFlags, BOOL allUsers, int16_t userI
 
 bool CPathCnd::Set(const wchar_t* pathText, TComparator comparator, const OvString& collation) {
   if (comparator < 0 || comparator > ovdbcmpContainsNot)
-    ThrowEngineError(L"IOVDBCondition::ConstructPath", L"Invalid comparator!", OVDB_E_INVALIDARG);
+    ThrowEngineError(L"IOVDBCondition::ConstructPathCompare", L"Invalid comparator!", OVDB_E_INVALIDARG);
   if (comparator == ovdbcmpContainsNot) {
     if (IsLogged(3))
       CLogEntry(3) << L"Virtual composite table \"Path\" comparison operator "

@@ -88,7 +88,7 @@ class IOVDBCondition : public IOVDBABase {
   // goes to that connection's exception rule, *out is null and the rule's
   // result is returned.
   static HRESULT ConstructNumberColumn(IOVDBCondition** out, int column, LONG value, TComparator comparator);
-  static HRESULT ConstructNullableNumberColumn(IOVDBCondition** out, int column, const LONG* value,
+  static HRESULT ConstructNumberColumnOrNull(IOVDBCondition** out, int column, const LONG* value,
                                                TComparator comparator);
   static HRESULT ConstructInt64Column(IOVDBCondition** out, int column, const LONGLONG* value, TComparator comparator);
   static HRESULT ConstructFloatColumn(IOVDBCondition** out, int column, float value, TComparator comparator);
@@ -114,7 +114,7 @@ class IOVDBCondition : public IOVDBABase {
   static HRESULT ConstructMediatype(IOVDBCondition** out, int mediatypeMask);
   static HRESULT ConstructLocation(IOVDBCondition** out, int directoryTypeMask, int locationKind);
   static HRESULT ConstructFavouriteSongs(IOVDBCondition** out, BOOL excludeFlagged);
-  static HRESULT ConstructPath(IOVDBCondition** out, const wchar_t* path, TComparator comparator);
+  static HRESULT ConstructPathCompare(IOVDBCondition** out, const wchar_t* path, TComparator comparator);
   static HRESULT ConstructVisibility(IOVDBCondition** out, int hiddenFileFlags, BOOL allUsers);
 };
 

@@ -55,7 +55,7 @@ HRESULT IOVDBCondition::ConstructNumberColumn(IOVDBCondition** out, int column, 
   return ConstructColumn(out, [&](CColumnCnd& c) { c.Set(column, &value, comparator); });
 }
 
-HRESULT IOVDBCondition::ConstructNullableNumberColumn(IOVDBCondition** out, int column, const LONG* value,
+HRESULT IOVDBCondition::ConstructNumberColumnOrNull(IOVDBCondition** out, int column, const LONG* value,
                                                       TComparator comparator) {
   return ConstructColumn(out, [&](CColumnCnd& c) { c.Set(column, value, comparator); });
 }
@@ -79,7 +79,7 @@ HRESULT IOVDBCondition::ConstructTimeColumn(IOVDBCondition** out, int column, co
   return ConstructColumn(out, [&](CColumnCnd& c) { c.Set(column, time, comparator, resolution); });
 }
 
-HRESULT IOVDBCondition::ConstructPath(IOVDBCondition** out, const wchar_t* path, TComparator comparator) {
+HRESULT IOVDBCondition::ConstructPathCompare(IOVDBCondition** out, const wchar_t* path, TComparator comparator) {
   if (out) *out = nullptr;
   if (path == nullptr) return OVDB_E_INVALIDARG;
   // As a column condition: no connection needed.

@@ -1122,7 +1122,7 @@ HRESULT CDBDirIterator::Fetch(IOVDBDirectory** out) {
   }
 }
 
-HRESULT CDBDirIterator::ConstructSubDirs(CDBAccess& access, IOVDBDirIterator** out, const wchar_t* path) {
+HRESULT CDBDirIterator::ConstructForPath(CDBAccess& access, IOVDBDirIterator** out, const wchar_t* path) {
   if (out == nullptr) return OVDB_E_INVALIDARG;
   *out = nullptr;
   CDBFileInfo info(path ? path : L"", false);
@@ -1147,12 +1147,12 @@ HRESULT IOVDBDirIterator::GetDirsWithFlags(IOVDBDirIterator** out, int flags, in
   return map->CreateDirIterator(out, flags, mode);
 }
 
-HRESULT IOVDBDirIterator::ConstructSubDirs(IOVDBDirIterator** out, const wchar_t* path) {
+HRESULT IOVDBDirIterator::ConstructForPath(IOVDBDirIterator** out, const wchar_t* path) {
   if (out) *out = nullptr;
   HRESULT result = 0;
   CDBAccess* access = detail::ThreadConnection(result);
   if (!access) return result;
-  return CDBDirIterator::ConstructSubDirs(*access, out, path);
+  return CDBDirIterator::ConstructForPath(*access, out, path);
 }
 
 }  // namespace ovdba

@@ -104,7 +104,7 @@ class IOVDBDirIterator : public IOVDBABase {
   // Rows whose flags match the bits in the mode (ovdbdi*).
   static HRESULT GetDirsWithFlags(IOVDBDirIterator** out, int flags, int mode);
   // The folder of the path and every folder below it on its volume.
-  static HRESULT ConstructSubDirs(IOVDBDirIterator** out, const wchar_t* path);
+  static HRESULT ConstructForPath(IOVDBDirIterator** out, const wchar_t* path);
 };
 
 class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
@@ -335,7 +335,7 @@ class CDBDirIterator : public TOVDBRefCounted<IOVDBDirIterator> {
   CDBDirIterator(CDBAccess* access, const CDBDirectory& directory);
   ~CDBDirIterator() override;
 
-  static HRESULT ConstructSubDirs(CDBAccess& access, IOVDBDirIterator** out, const wchar_t* path);
+  static HRESULT ConstructForPath(CDBAccess& access, IOVDBDirIterator** out, const wchar_t* path);
 
   HRESULT Execute() override;
   HRESULT Fetch(IOVDBDirectory** out) override;

@@ -100,7 +100,7 @@ void OVDBKeepConnectionsOnSignals() { IBPP::RefuseSignalShutdown(); }
 
 void OVDBCloseClientConnections() { IBPP::ShutdownClient(10000); }
 
-HRESULT OVDBRestoreBackup(const wchar_t* backupFile, int logLevel, const wchar_t* logFile, bool append) {
+HRESULT RestoreDatabaseFrom(const wchar_t* backupFile, int logLevel, const wchar_t* logFile, bool append) {
   if (backupFile == nullptr || backupFile[0] == 0) return OVDB_E_INVALIDARG;
   return WithMap([&](CDBAccessMap& map) {
     return map.RestoreBackup(OvOSAL::OvPath(backupFile), logLevel, logFile, append);
@@ -115,12 +115,12 @@ HRESULT OVDBGetDatabaseGUID(CString& guid) {
   return WithMap([&](CDBAccessMap& map) { return map.GetDatabaseGUID(guid); });
 }
 
-void OVDBGetLastError(OvString& text) {
+void GetLastEngineErrorText(OvString& text) {
   const HRESULT r = WithMap([&](CDBAccessMap& map) { return map.GetLastError(text); });
   if (r == OVDB_E_OUTOFMEMORY) text = L"Not initialized or out of memory!";
 }
 
-void OVDBGetLastError(CString& text) {
+void GetLastEngineErrorText(CString& text) {
   const HRESULT r = WithMap([&](CDBAccessMap& map) { return map.GetLastErrorText(text); });
   if (r == OVDB_E_OUTOFMEMORY) text = L"Not initialized or out of memory!";
 }
@@ -143,7 +143,12 @@ HRESULT OVDBDispatchEvents() {
   });
 }
 
-HRESULT OVDBGetDatabaseDir(CString& folder) {
+HRESULT BackupDatabaseTo(const wchar_t* backupFile) {
+  if (backupFile == nullptr || *backupFile == 0) return OVDB_E_INVALIDARG;
+  return WithMap([&](CDBAccessMap& map) { return map.BackupTo(OvOSAL::OvPath(backupFile)); });
+}
+
+HRESULT GetDatabaseFolder(CString& folder) {
   return WithMap([&](CDBAccessMap& map) -> HRESULT {
     OvOSAL::OvPath path;
     const HRESULT r = map.OVDBGetDatabaseFilePath(path);
@@ -153,7 +158,7 @@ HRESULT OVDBGetDatabaseDir(CString& folder) {
   });
 }
 
-HRESULT OVDBGetBackupFilePath(int number, CString& out) {
+HRESULT GetBackupFilePath(int number, CString& out) {
   return WithMap([&](CDBAccessMap& map) -> HRESULT {
     OvOSAL::OvPath path;
     const HRESULT r = map.OVDBGetDatabaseFilePath(path);
@@ -168,7 +173,7 @@ HRESULT OVDBGetBackupFilePath(int number, CString& out) {
       out = static_cast<const wchar_t*>(file);
       return 0;
     } catch (const IBPP::Exception& e) {
-      CLogEntry(2) << L"OVDBGetBackupFilePath : " << e;
+      CLogEntry(2) << L"GetBackupFilePath : " << e;
       return OVDB_E_FAIL;
     }
   });
@@ -183,7 +188,7 @@ HRESULT DeleteDatabaseFilesOf(CDBAccessMap& map, const OvOSAL::OvPath& databaseF
   bool own = false;
   for (const std::string& candidate : OwnDatabaseFolders()) own = own || (!real.empty() && real == candidate);
   if (!own) {
-    CLogEntry(3) << L"OVDBDeleteDatabaseFiles: \"" << folder << L"\" is not the program's database folder";
+    CLogEntry(3) << L"DeleteLibraryFiles: \"" << folder << L"\" is not the program's database folder";
     return 0;
   }
   WIN32_FIND_DATAW data;
@@ -217,7 +222,7 @@ HRESULT DeleteDatabaseFilesOf(CDBAccessMap& map, const OvOSAL::OvPath& databaseF
   return result;
 }
 
-HRESULT OVDBDeleteDatabaseFiles() {
+HRESULT DeleteLibraryFiles() {
   return WithMap([&](CDBAccessMap& map) -> HRESULT {
     OvOSAL::OvPath path;
     const HRESULT result = map.OVDBGetDatabaseFilePath(path);
@@ -265,7 +270,7 @@ HRESULT DeleteFlaggedFiles(CDBAccess& access, std::set<std::string>& done) {
     OvOSAL::OvPath path;
     if (row->GetFullPath(path) != 0) continue;
     const OvString text = path.ToString();
-    if (IsLogged(4)) CLogEntry(4) << L"OVDBDDeleteAllEntries: flagged \"" << text << L"\"";
+    if (IsLogged(4)) CLogEntry(4) << L"ResetLibrary: flagged \"" << text << L"\"";
     const DWORD attributes = GetFileAttributesW(text);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       const DWORD error = ::GetLastError();
@@ -273,22 +278,22 @@ HRESULT DeleteFlaggedFiles(CDBAccess& access, std::set<std::string>& done) {
         continue;
       std::wostringstream message;
       message << L"Failed to find \"" << static_cast<const wchar_t*>(text) << L"\" LastError " << error;
-      ThrowEngineError(L"OVDBDDeleteAllEntries", OvString(message.str().c_str()), OVDB_E_FAIL);
+      ThrowEngineError(L"ResetLibrary", OvString(message.str().c_str()), OVDB_E_FAIL);
     }
     // Only files of the database's own folders: a row may name any file.
     const std::string real = RealHostPath(text);
     bool inside = false;
     for (const std::string& folder : allowed) inside = inside || IsInsideFolder(real, folder);
     if (!inside) {
-      CLogEntry(3) << L"OVDBDDeleteAllEntries: \"" << text << L"\" is outside the database folders; not deleted";
+      CLogEntry(3) << L"ResetLibrary: \"" << text << L"\" is outside the database folders; not deleted";
       continue;
     }
     if (!done.insert(real).second) continue;  // a repetition deletes nothing twice
     if (!DeleteFileW(text)) {
       std::wostringstream message;
-      message << L"OVDBDDeleteAllEntries. Failed to delete \"" << static_cast<const wchar_t*>(text)
+      message << L"ResetLibrary. Failed to delete \"" << static_cast<const wchar_t*>(text)
               << L"\" LastError " << ::GetLastError();
-      ThrowEngineError(L"OVDBDDeleteAllEntries", OvString(message.str().c_str()), OVDB_E_FAIL);
+      ThrowEngineError(L"ResetLibrary", OvString(message.str().c_str()), OVDB_E_FAIL);
     }
   }
   return 0;
@@ -350,7 +355,7 @@ HRESULT DeleteAllEntriesOn(CDBAccess& access, IOVDBProgress* progress) {
   return 0;
 }
 
-HRESULT OVDBDDeleteAllEntries(IOVDBProgress* progress) {
+HRESULT ResetLibrary(IOVDBProgress* progress) {
   CErrorStatus status;
   return RunOnThreadConnection(status, [&](CDBAccess& access) -> HRESULT {
     // The operation has its own repetition frame; run it once here.

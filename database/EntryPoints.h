@@ -5,12 +5,12 @@
 // and releases the map again; the operation's result is returned.
 //
 // Two are destructive and deliberately narrow:
-// - OVDBDDeleteAllEntries empties the library. Library files flagged
+// - ResetLibrary empties the library. Library files flagged
 //   0x1000000 are deleted from disk first, but only those whose real path
 //   lies inside the resolved database folder or its backup folder; a file
 //   elsewhere stays, whatever its row says. A repetition of the operation
 //   never repeats a deletion.
-// - OVDBDeleteDatabaseFiles deletes the files of the database folder, and
+// - DeleteLibraryFiles deletes the files of the database folder, and
 //   only when that folder, resolved, is exactly one of the program's own
 //   database folders.
 
@@ -45,25 +45,28 @@ void OVDBKeepConnectionsOnSignals();
 // has (threads that did not log out included) and ends its own threads, so
 // none of them runs while the process exits.
 void OVDBCloseClientConnections();
-HRESULT OVDBRestoreBackup(const wchar_t* backupFile, int logLevel, const wchar_t* logFile, bool append);
+// Writes the engine's backup (a Firebird backup) of the library database
+// to `backupFile`; negative on failure.
+HRESULT BackupDatabaseTo(const wchar_t* backupFile);
+HRESULT RestoreDatabaseFrom(const wchar_t* backupFile, int logLevel, const wchar_t* logFile, bool append);
 // 0/1 the background service (absent here), 2 stop it.
 HRESULT OVDBStartRAVU(int option);
 HRESULT OVDBGetDatabaseGUID(CString& guid);
-void OVDBGetLastError(OvOSAL::OvString& text);
-void OVDBGetLastError(CString& text);
+void GetLastEngineErrorText(OvOSAL::OvString& text);
+void GetLastEngineErrorText(CString& text);
 HRESULT OVDBInvalidateDrive(const wchar_t* path);
 // Delivers the pending server events of the calling thread's connection.
 HRESULT OVDBDispatchEvents();
 // Root and folder of the database file, with a trailing separator.
-HRESULT OVDBGetDatabaseDir(CString& folder);
+HRESULT GetDatabaseFolder(CString& folder);
 // <database folder>DBBackup\ORVEL_<n>.FBK
-HRESULT OVDBGetBackupFilePath(int number, CString& path);
+HRESULT GetBackupFilePath(int number, CString& path);
 // 0; 0x80000034 when a file is only scheduled for deletion at restart;
 // 0x80000000 when one could be neither deleted nor scheduled.
-HRESULT OVDBDeleteDatabaseFiles();
-HRESULT OVDBDDeleteAllEntries(IOVDBProgress* progress = nullptr);
+HRESULT DeleteLibraryFiles();
+HRESULT ResetLibrary(IOVDBProgress* progress = nullptr);
 
-// The deletion of OVDBDeleteDatabaseFiles for a given database file path.
+// The deletion of DeleteLibraryFiles for a given database file path.
 HRESULT DeleteDatabaseFilesOf(CDBAccessMap& map, const OvOSAL::OvPath& databaseFile);
 
 // The same on a given connection (its map gives the database folders; a

@@ -177,7 +177,7 @@ HRESULT RemoveVolume(CDBAccess& access, int volumeId) {
     sql << L"EXECUTE PROCEDURE SP_REMOVE_VOLUME(";
     WriteSqlParam(sql, static_cast<int32_t>(volumeId));
     sql << L");";
-    detail::LogStatement(4, L"OVDBRemoveVolume ", sql);
+    detail::LogStatement(4, L"RemoveVolumeById ", sql);
     ExecuteSql(st, sql);
     st.clear();
     tr->Commit();
@@ -185,7 +185,7 @@ HRESULT RemoveVolume(CDBAccess& access, int volumeId) {
   });
 }
 
-HRESULT OVDBRemoveVolume(int volumeId) {
+HRESULT RemoveVolumeById(int volumeId) {
   HRESULT result = 0;
   CDBAccess* access = detail::ThreadConnection(result);
   if (!access) return result;

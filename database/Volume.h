@@ -85,7 +85,7 @@ HRESULT CurrentVolumeRoot(DWORD location, DWORD serial, const OvString& drive, O
 
 // Removes the volume with all its folders, their files and backup records
 // (SP_REMOVE_VOLUME), on the calling thread's connection.
-HRESULT OVDBRemoveVolume(int volumeId);
+HRESULT RemoveVolumeById(int volumeId);
 HRESULT RemoveVolume(CDBAccess& access, int volumeId);
 
 }  // namespace ovdba

@@ -137,7 +137,7 @@ std::wstring LibraryErrorMessage(HRESULT code, const wchar_t* text, UINT* string
 
 std::wstring LibraryErrorDetails(HRESULT code) {
   OvString engine;
-  ovdba::OVDBGetLastError(engine);
+  ovdba::GetLastEngineErrorText(engine);
   OvString out;
   out.Format(L"Error code: %x\n\n%s", static_cast<unsigned>(code), static_cast<const wchar_t*>(engine));
   return std::wstring(static_cast<const wchar_t*>(out));

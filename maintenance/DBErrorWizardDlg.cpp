@@ -145,7 +145,7 @@ std::wstring ProgramText() {
 
 std::wstring EngineErrorText() {
   CString text;
-  ovdba::OVDBGetLastError(text);
+  ovdba::GetLastEngineErrorText(text);
   return static_cast<const wchar_t*>(text);
 }
 
@@ -355,7 +355,7 @@ void CDBErrorWizardPg_Delete::OnDeleteLibrary() {
   // The files of a library this program has open are in the server's use:
   // they are deleted at the next start, before anything opens them again.
   const HRESULT result = CDatabaseHandler::GetInstance().IsOpen() ? ovdba::OVDB_E_DELETE_SCHEDULED
-                                                                  : ovdba::OVDBDeleteDatabaseFiles();
+                                                                  : ovdba::DeleteLibraryFiles();
   if (result >= 0) return;
   int answer = IDNO;
   if (result == ovdba::OVDB_E_DELETE_SCHEDULED) {
@@ -475,7 +475,7 @@ int ProcessDeleteAllOnStart(bool trusted) {
     return 0;
   }
   CDBErrorWizardDlg::RegisterResources();
-  if (ovdba::OVDBDeleteDatabaseFiles() < 0) {
+  if (ovdba::DeleteLibraryFiles() < 0) {
     const std::wstring text = FormatOne(static_cast<const wchar_t*>(LoadText(kStrDeleteFailed)), EngineErrorText().c_str());
     CWnd* main = MainWindow();
     ::MessageBoxW(main != nullptr ? main->GetSafeHwnd() : nullptr, text.c_str(), LoadText(kStrTitle),

@@ -528,7 +528,7 @@ TOVDBPtr<IOVDBCondition> CDBSearchDlg::BuildLineCondition(int line, CExpertLine&
   switch (info->value) {
     case Value::Edit:
       if (column == kPath)
-        r = IOVDBCondition::ConstructPath(&condition, editText.c_str(), comparison);
+        r = IOVDBCondition::ConstructPathCompare(&condition, editText.c_str(), comparison);
       else
         r = IOVDBCondition::ConstructTextColumn(&condition, EngineColumn(column), editText.c_str(), comparison, FALSE);
       break;

@@ -366,7 +366,7 @@ bool CDatabaseHandler::LoadFileInfoById(int fileId, CFileInfo& record) {
 bool CDatabaseHandler::LoadFileInfoByPath(const wchar_t* path, CFileInfo& record) {
   if (path == nullptr) return false;
   TOVDBPtr<IOVDBCondition> condition;
-  if (IOVDBCondition::ConstructPath(&condition, path, ovdbcmpEqual) != 0 || !condition) return false;
+  if (IOVDBCondition::ConstructPathCompare(&condition, path, ovdbcmpEqual) != 0 || !condition) return false;
   TOVDBPtr<IOVDBDataSet> row;
   return FetchFirst(condition.Get(), GetFileColumns(), row) && FillFileInfo(record, *row);
 }
@@ -507,7 +507,7 @@ void SetFlagsOn(IOVDBDirectory& directory, DWORD flags, bool set) {
 void CDatabaseHandler::SetDirectoryFlag(const wchar_t* path, DWORD flags, bool set) {
   if (path == nullptr || !EnsureOpen()) return;
   TOVDBPtr<IOVDBDirIterator> tree;
-  if (IOVDBDirIterator::ConstructSubDirs(&tree, path) != 0 || !tree || tree->Execute() < 0) {
+  if (IOVDBDirIterator::ConstructForPath(&tree, path) != 0 || !tree || tree->Execute() < 0) {
     TOVDBPtr<IOVDBDirectory> alone;
     if (IOVDBDirectory::Construct(&alone, path) == 0 && alone) SetFlagsOn(*alone, flags, set);
     return;

@@ -62,7 +62,7 @@ std::wstring WithBackslash(std::wstring folder) {
 
 std::wstring EngineErrorText() {
   CString text;
-  ovdba::OVDBGetLastError(text);
+  ovdba::GetLastEngineErrorText(text);
   return static_cast<const wchar_t*>(text);
 }
 
@@ -80,7 +80,7 @@ bool HostPathOf(const std::wstring& windowsPath, std::string& host) {
 // The database folder with one trailing backslash; false when unknown.
 bool DatabaseFolder(std::wstring& folder, HRESULT& code) {
   CString text;
-  code = ovdba::OVDBGetDatabaseDir(text);
+  code = ovdba::GetDatabaseFolder(text);
   if (code < 0) return false;
   folder = WithBackslash(static_cast<const wchar_t*>(text));
   code = 0;
@@ -189,14 +189,7 @@ HRESULT BackupLibrary(const wchar_t* target, CUserInterfaceCallback* progress, s
   const std::wstring engineBackup = folder + kLibraryBackupEntry;
   const std::wstring working = folder + L"Temp.ovcbk";
   if (progress != nullptr) progress->ShowText(engineBackup.c_str());
-  {
-    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
-    if (!ovdba::CDBAccessMap::GetInstance(map, true)) {
-      error = L"The library is not open.";
-      return kLibraryBackupFailed;
-    }
-    result = map->BackupTo(OvOSAL::OvPath(engineBackup.c_str()));
-  }
+  result = ovdba::BackupDatabaseTo(engineBackup.c_str());
   const DWORD backupAttributes = GetFileAttributesW(engineBackup.c_str());
   if (result >= 0 && (backupAttributes == INVALID_FILE_ATTRIBUTES || (backupAttributes & FILE_ATTRIBUTE_DIRECTORY))) {
     error = Format(L"Could not open %ls for reading! Last Error: %ls%lld", engineBackup, L"", GetLastError());
@@ -309,7 +302,7 @@ HRESULT RestoreLibraryFrom(const wchar_t* backup, int logLevel, const wchar_t* l
   HRESULT result = 0;
   if (extension == L"fbk") {
     detail = L"Going to restore fbk";
-    result = ovdba::OVDBRestoreBackup(path.c_str(), logLevel, logPath, true);
+    result = ovdba::RestoreDatabaseFrom(path.c_str(), logLevel, logPath, true);
     if (result < 0) detail += L"\n" + EngineErrorText();
   } else if (extension == L"ovcdb") {
     std::wstring folder;
@@ -360,7 +353,7 @@ HRESULT RestoreLibraryFrom(const wchar_t* backup, int logLevel, const wchar_t* l
       }
       if (result >= 0) {
         const std::wstring fbk = work + kLibraryBackupEntry;
-        result = ovdba::OVDBRestoreBackup(fbk.c_str(), logLevel, logPath, true);
+        result = ovdba::RestoreDatabaseFrom(fbk.c_str(), logLevel, logPath, true);
         if (result < 0) {
           detail = EngineErrorText();
         } else {
@@ -397,7 +390,7 @@ int ListAutoBackups(std::vector<AutoBackupItem>& items, UINT firstId, UINT lastI
   int tried = 0;
   for (UINT number = 0;; ++number) {
     CString path;
-    if (ovdba::OVDBGetBackupFilePath(static_cast<int>(number), path) != 0) break;
+    if (ovdba::GetBackupFilePath(static_cast<int>(number), path) != 0) break;
     ++tried;
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(static_cast<const wchar_t*>(path), &found);
@@ -484,7 +477,7 @@ HRESULT DeleteLibrary(bool deletePlaylists, std::wstring& error, CUserInterfaceC
   if (deletePlaylists) DeleteStoredPlaylists(progress);
   if (progress != nullptr) progress->ShowText(L"");
   ovdba::TOVDBPtr<COVDBProgress> engineProgress(new COVDBProgress(progress));
-  const HRESULT result = ovdba::OVDBDDeleteAllEntries(progress != nullptr ? engineProgress.Get() : nullptr);
+  const HRESULT result = ovdba::ResetLibrary(progress != nullptr ? engineProgress.Get() : nullptr);
   if (result < 0) error = L"The library could not be deleted! " + EngineErrorText();
   CDatabaseHandler::GetInstance().SyncExtensions();
   if (result < 0) ovdba::CLogEntry(2) << L"DeleteLibrary: " << error;

@@ -5,7 +5,7 @@
 // such an archive or of a raw engine backup (".fbk").
 //
 // The engine does the database's part (CDBAccessMap::BackupTo,
-// OVDBRestoreBackup); these functions put the archive together and take it
+// RestoreDatabaseFrom); these functions put the archive together and take it
 // apart.
 //
 // A restore extracts the archive into a new folder of its own that only this

@@ -71,7 +71,7 @@ bool OnAnotherVolume(const std::wstring& path, DWORD walkSerial) {
 
 std::wstring EngineErrorText() {
   CString text;
-  ovdba::OVDBGetLastError(text);
+  ovdba::GetLastEngineErrorText(text);
   return Text(text);
 }
 

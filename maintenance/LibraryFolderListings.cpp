@@ -115,7 +115,7 @@ void CDBDirDirs::Load(const wchar_t* folderPath) {
   m_folder = base.c_str();
   COrvelFM* files = COrvelFM::GetInstance();
   TOVDBPtr<ovdba::IOVDBDirIterator> folders;
-  if (files == nullptr || ovdba::IOVDBDirIterator::ConstructSubDirs(&folders, base.c_str()) != 0 || !folders ||
+  if (files == nullptr || ovdba::IOVDBDirIterator::ConstructForPath(&folders, base.c_str()) != 0 || !folders ||
       folders->Execute() < 0)
     return;
   for (;;) {

@@ -182,12 +182,12 @@ IScannerResult* CDBDistinctScanner::First() {
       r = m_path.known[level]
               ? IOVDBCondition::ConstructFloatColumn(&fixed, ovdba::ovdbciTempo,
                                                      static_cast<float>(m_path.values[level]), ovdba::ovdbcmpEqual)
-              : IOVDBCondition::ConstructNullableNumberColumn(&fixed, ovdba::ovdbciTempo, nullptr,
+              : IOVDBCondition::ConstructNumberColumnOrNull(&fixed, ovdba::ovdbciTempo, nullptr,
                                                               ovdba::ovdbcmpEqual);
     } else if (m_path.known[level]) {
       r = IOVDBCondition::ConstructNumberColumn(&fixed, code, m_path.values[level], ovdba::ovdbcmpEqual);
     } else {
-      r = IOVDBCondition::ConstructNullableNumberColumn(&fixed, code, nullptr, ovdba::ovdbcmpEqual);
+      r = IOVDBCondition::ConstructNumberColumnOrNull(&fixed, code, nullptr, ovdba::ovdbcmpEqual);
     }
     if (r != 0 || !fixed) continue;
     if (!condition) {

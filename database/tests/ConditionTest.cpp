@@ -623,7 +623,7 @@ TEST(ConditionFactoryDeathTest, ColumnAndPathConditionsOpenNoLibrary) {
     column->Release();
     if (written.text.find(L"C_FileID") == std::wstring::npos) return 3;
     IOVDBCondition* path = nullptr;
-    if (IOVDBCondition::ConstructPath(&path, L"D:\\Musik\\", ovdbcmpEqual) != 0 || path == nullptr) return 4;
+    if (IOVDBCondition::ConstructPathCompare(&path, L"D:\\Musik\\", ovdbcmpEqual) != 0 || path == nullptr) return 4;
     path->Release();
     TOVDBPtr<CDBAccessMap> map;
     // Nothing connected: the map is either not made at all or never initialised.

@@ -292,12 +292,12 @@ TEST(DbDirIterator, SubtreeAndFlagIterators) {
   }
   // Only the subtree: no namesakes that continue the folder's name.
   TOVDBPtr<IOVDBDirIterator> subtree;
-  ASSERT_EQ(CDBDirIterator::ConstructSubDirs(*lib.access, &subtree, L"D:\\TREE\\rock\\"), 0) << LastError();
+  ASSERT_EQ(CDBDirIterator::ConstructForPath(*lib.access, &subtree, L"D:\\TREE\\rock\\"), 0) << LastError();
   EXPECT_EQ(Iterate(subtree), (std::set<std::string>{"\\Tree\\Rock\\", "\\Tree\\Rock\\Live\\"}));
   // Executing again gives the rows again.
   EXPECT_EQ(Iterate(subtree).size(), 2u);
   TOVDBPtr<IOVDBDirIterator> none;
-  EXPECT_EQ(CDBDirIterator::ConstructSubDirs(*lib.access, &none, L"D:\\Tree\\Jazz\\"), OVDB_E_DIR_NOT_IN_LIBRARY);
+  EXPECT_EQ(CDBDirIterator::ConstructForPath(*lib.access, &none, L"D:\\Tree\\Jazz\\"), OVDB_E_DIR_NOT_IN_LIBRARY);
 
   TOVDBPtr<IOVDBDirIterator> any(new CDBDirIterator(lib.access, 0x40, ovdbdiAnyFlag));
   EXPECT_EQ(Iterate(any), (std::set<std::string>{"\\Tree\\Rock\\Live\\", "\\Tree\\Rockabilly\\"}));

@@ -60,10 +60,10 @@ struct OwnLibrary {
 
 TEST(DbEntryPoints, ReportTheDatabaseAndBackupPaths) {
   CString folder;
-  ASSERT_EQ(OVDBGetDatabaseDir(folder), 0);
+  ASSERT_EQ(GetDatabaseFolder(folder), 0);
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(folder)), DatabaseFolder());
   CString backup;
-  ASSERT_EQ(OVDBGetBackupFilePath(3, backup), 0);
+  ASSERT_EQ(GetBackupFilePath(3, backup), 0);
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(backup)), DatabaseFolder() + L"DBBackup\\ORVEL_3.FBK");
 }
 
@@ -71,13 +71,13 @@ TEST(DbEntryPoints, ForwardToTheMap) {
   EXPECT_EQ(OVDBLogin(-1, nullptr, false), 0);  // the thread is attached already
   EXPECT_EQ(OVDBStartRAVU(7), OVDB_E_INVALIDARG);
   EXPECT_EQ(OVDBDispatchEvents(), 0);
-  EXPECT_EQ(OVDBRestoreBackup(nullptr, 0, nullptr, false), OVDB_E_INVALIDARG);
+  EXPECT_EQ(RestoreDatabaseFrom(nullptr, 0, nullptr, false), OVDB_E_INVALIDARG);
   Library::Get().access->SetLastErrorText(L"the last one");
   OvString text;
-  OVDBGetLastError(text);
+  GetLastEngineErrorText(text);
   EXPECT_EQ(text, OvString(L"the last one"));
   CString other;
-  OVDBGetLastError(other);
+  GetLastEngineErrorText(other);
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(other)), L"the last one");
 }
 
@@ -105,7 +105,7 @@ TEST(DbBulkDeleteDatabaseFiles, LeavesAFolderThatIsNotTheProgramsOwn) {
   // The test's database folder is not the program's own database folder.
   const std::string file = Library::Get().databaseFolder + "/keep.fdb";
   WriteHostFile(file);
-  EXPECT_EQ(OVDBDeleteDatabaseFiles(), 0);
+  EXPECT_EQ(DeleteLibraryFiles(), 0);
   EXPECT_TRUE(fs::exists(file));
 }
 

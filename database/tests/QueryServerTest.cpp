@@ -774,13 +774,13 @@ TEST(DbConditionFactories, BuildOnTheThreadsConnectionAndQuery) {
 
   // Refusals come back as codes, with no condition handed out.
   TOVDBPtr<IOVDBCondition> bad;
-  EXPECT_EQ(IOVDBCondition::ConstructNullableNumberColumn(&bad, ovdbciFileID, nullptr, ovdbcmpLess), OVDB_E_INVALIDARG);
+  EXPECT_EQ(IOVDBCondition::ConstructNumberColumnOrNull(&bad, ovdbciFileID, nullptr, ovdbcmpLess), OVDB_E_INVALIDARG);
   EXPECT_FALSE(bad);
   EXPECT_EQ(IOVDBCondition::ConstructTextColumn(&bad, ovdbciBitrate, L"128k", ovdbcmpEqual, TRUE), OVDB_E_INVALIDARG);
   EXPECT_EQ(IOVDBCondition::ConstructFloatColumn(&bad, ovdbciTitle, 1.0f, ovdbcmpEqual), OVDB_E_NOTIMPL);
-  EXPECT_EQ(IOVDBCondition::ConstructPath(&bad, L"D:\\Rock\\a.mp3", ovdbcmpContainsNot), OVDB_E_NOTIMPL);
-  EXPECT_EQ(IOVDBCondition::ConstructPath(&bad, nullptr, ovdbcmpEqual), OVDB_E_INVALIDARG);
-  EXPECT_EQ(IOVDBCondition::ConstructPath(&bad, L"x", static_cast<TComparator>(11)), OVDB_E_INVALIDARG);
+  EXPECT_EQ(IOVDBCondition::ConstructPathCompare(&bad, L"D:\\Rock\\a.mp3", ovdbcmpContainsNot), OVDB_E_NOTIMPL);
+  EXPECT_EQ(IOVDBCondition::ConstructPathCompare(&bad, nullptr, ovdbcmpEqual), OVDB_E_INVALIDARG);
+  EXPECT_EQ(IOVDBCondition::ConstructPathCompare(&bad, L"x", static_cast<TComparator>(11)), OVDB_E_INVALIDARG);
   EXPECT_FALSE(bad);
   SYSTEMTIME day{};
   day.wYear = 2009;
@@ -791,7 +791,7 @@ TEST(DbConditionFactories, BuildOnTheThreadsConnectionAndQuery) {
   TOVDBPtr<IOVDBCondition> fine;
   EXPECT_EQ(IOVDBCondition::ConstructInt64Column(&fine, ovdbciLocZerezAV2, &id, ovdbcmpEqual), 0);
   TOVDBPtr<IOVDBCondition> path;
-  ASSERT_EQ(IOVDBCondition::ConstructPath(&path, L"D:\\rock\\", ovdbcmpStarting), 0);
+  ASSERT_EQ(IOVDBCondition::ConstructPathCompare(&path, L"D:\\rock\\", ovdbcmpStarting), 0);
   TOVDBPtr<IOVDBRead> under;
   ASSERT_EQ(IOVDBRead::Construct(path, &under), 0);
   ASSERT_EQ(under->Count(count), 0);

@@ -55,7 +55,7 @@ std::string Host(const std::wstring& windowsPath) {
 
 std::wstring DatabaseFolder() {
   CString folder;
-  EXPECT_EQ(ovdba::OVDBGetDatabaseDir(folder), 0);
+  EXPECT_EQ(ovdba::GetDatabaseFolder(folder), 0);
   std::wstring text = static_cast<const wchar_t*>(folder);
   if (!text.empty() && text.back() != L'\\') text += L'\\';
   return text;
@@ -237,7 +237,7 @@ TEST(LibraryBackup, TheArchiveHoldsTheLibraryAndItsRestoreBringsItBackAfterARese
   EXPECT_EQ(Dump(scratch), before);
 
   // Reset: the rows and the library's own file are gone.
-  ASSERT_EQ(ovdba::OVDBDDeleteAllEntries(), 0);
+  ASSERT_EQ(ovdba::ResetLibrary(), 0);
   ASSERT_NE(LibraryDump(), before);
   EXPECT_FALSE(fs::exists(library.coverHost));
   EXPECT_TRUE(fs::exists(library.outsideHost));
