@@ -27,6 +27,8 @@
 
 class CFileInfoArray;
 class CMediaScanEngineCallback;
+class CUserInterfaceCallback;
+struct LibraryStatistics;
 
 namespace ovdba {
 class IOVDBAccess;
@@ -276,6 +278,17 @@ class CDatabaseHandler : public IFileInfoLibrary, public CThreadSynchronizer, pu
   // and volume serial; none by default.
   using FolderStateNotice = void (*)(const wchar_t* folder, unsigned driveType, DWORD serial, bool excluded);
   static void SetFolderStateNotice(FolderStateNotice notice);
+
+  // ---- statistics ----
+  // The library's figures (maintenance/LibraryStatistics.h): counts the
+  // records of plain folders on fixed, removable, optical and network
+  // volumes that the current user sees (not hidden, not another user's), one
+  // counted or summed query per figure on the calling thread's connection of
+  // the library; a figure that cannot be read stays 0. The progress
+  // callback (may be null) is set to 0, 8, 16, ... before each step; false
+  // when it says stop (the figures not gathered yet stay 0) or when a
+  // condition cannot be built.
+  bool GatherStatistics(LibraryStatistics& out, CUserInterfaceCallback* progress);
 
   // ---- favourites ----
   // The favourite entry of the file (the engine's result; it fails when the

@@ -1,5 +1,7 @@
 #include "maintenance/LibraryStatistics.h"
 
+#include "maintenance/DatabaseHandler.h"
+
 #include "config/CRMSurvey.h"
 #include "database/ColumnIds.h"
 #include "database/Condition.h"
@@ -101,7 +103,7 @@ class CLibrarySurveySource : public CCRMSurveySource {
  public:
   void GatherLibraryStatistics(bool /*showProgress*/, uint32_t (&words)[14]) override {
     LibraryStatistics figures;
-    ::GatherLibraryStatistics(figures, nullptr);
+    CDatabaseHandler::GetInstance().GatherStatistics(figures, nullptr);
     const int32_t values[14] = {figures.pictures,       figures.audioFiles,    figures.videos,
                                 figures.albumFiles,     figures.playlistFiles, figures.genres,
                                 figures.albums,         figures.artists,       figures.audioSizeMiB,
@@ -113,7 +115,7 @@ class CLibrarySurveySource : public CCRMSurveySource {
 
 }  // namespace
 
-bool GatherLibraryStatistics(LibraryStatistics& out, CUserInterfaceCallback* progress) {
+bool CDatabaseHandler::GatherStatistics(LibraryStatistics& out, CUserInterfaceCallback* progress) {
   out = LibraryStatistics();
   int position = 0;
   // Before each step: the next position, and stop once the user cancelled.

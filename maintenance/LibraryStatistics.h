@@ -28,14 +28,7 @@ struct LibraryStatistics {
   int32_t withSimilarity = 0;  // audio records whose stream flags are 1
 };
 
-// Counts the records of plain folders on fixed, removable, optical and
-// network volumes that the current user sees (not hidden, not another
-// user's), one counted or summed query per figure on the calling thread's
-// connection of the library. A figure that cannot be read stays 0. The
-// progress callback (may be null) is set to 0, 8, 16, ... before each step;
-// false when it says stop (the figures not gathered yet stay 0) or when a
-// condition cannot be built.
-bool GatherLibraryStatistics(LibraryStatistics& out, CUserInterfaceCallback* progress);
+// Gathered by CDatabaseHandler::GatherStatistics (maintenance/DatabaseHandler.h).
 
 // The survey's source of the library's numbers: the figures as its fourteen
 // words; everything else as the default source answers it.

@@ -2,6 +2,7 @@
 
 #include "app/Raradado.h"
 #include "appgui/ProgressDlg.h"
+#include "maintenance/DatabaseHandler.h"
 #include "maintenance/LibraryStatistics.h"
 #include "maintenance/OVDBStats.h"
 #include "mainwindow/RaradaDoDlg.h"
@@ -20,10 +21,10 @@ void RunLibraryStatisticsCommand(CRaradaDoDlg& window) {
     if (progress.Create(IDD_PROGRESS_MESSAGE, &window)) {
       progress.SetText1(COVDBStats::kStrGathering);
       CProgressMessageDlgUI callback(&progress);
-      gathered = GatherLibraryStatistics(statistics, &callback);
+      gathered = CDatabaseHandler::GetInstance().GatherStatistics(statistics, &callback);
       progress.Destroy();
     } else {
-      gathered = GatherLibraryStatistics(statistics, nullptr);
+      gathered = CDatabaseHandler::GetInstance().GatherStatistics(statistics, nullptr);
     }
   }
   if (!gathered) return;

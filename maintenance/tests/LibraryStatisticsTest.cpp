@@ -15,6 +15,7 @@
 #include "database/DBDesign.h"
 #include "database/Errors.h"
 #include "database/Write.h"
+#include "maintenance/DatabaseHandler.h"
 #include "maintenance/LibraryStatistics.h"
 #include "maintenance/OVDBStats.h"
 #include "media/detail/UserInterfaceCallback.h"
@@ -245,14 +246,14 @@ TEST(LibraryStatistics, TheFiguresAreThoseIsqlCountsAndSumsOfTheShownRecords) {
   // The empty library: zero everywhere.
   LibraryStatistics empty;
   empty.audioFiles = -1;
-  ASSERT_TRUE(GatherLibraryStatistics(empty, nullptr));
+  ASSERT_TRUE(CDatabaseHandler::GetInstance().GatherStatistics(empty, nullptr));
   EXPECT_EQ(Figures(empty), std::vector<long long>(14, 0));
 
   const LibraryStatistics expected = MakeLibrary();
   // Pictures are the extensions of media type 4.
   ASSERT_EQ(Isql("UPDATE T_Extension SET C_MediatypeFlags = 4 WHERE C_Extension = 'jpg';\nCOMMIT;").exitCode, 0);
   LibraryStatistics gathered;
-  ASSERT_TRUE(GatherLibraryStatistics(gathered, nullptr));
+  ASSERT_TRUE(CDatabaseHandler::GetInstance().GatherStatistics(gathered, nullptr));
   EXPECT_EQ(Figures(gathered), Figures(expected));
   EXPECT_EQ(Figures(gathered), IsqlFigures());
 
@@ -277,7 +278,7 @@ TEST(LibraryStatistics, ACancelEndsTheGatheringWithTheRestAtZero) {
   StoppingProgress progress(5);
   LibraryStatistics gathered;
   gathered.pictures = 99;
-  EXPECT_FALSE(GatherLibraryStatistics(gathered, &progress));
+  EXPECT_FALSE(CDatabaseHandler::GetInstance().GatherStatistics(gathered, &progress));
   EXPECT_EQ(progress.positions, (std::vector<int>{0, 8, 16, 24, 32}));
   EXPECT_EQ(gathered.pictures, 0);
   EXPECT_EQ(gathered.audioFiles, 0);
