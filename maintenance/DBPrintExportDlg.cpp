@@ -152,11 +152,7 @@ BOOL CDBPrintExportDlg::OnInitDialog() {
   }
   if (HWND combo = ControlWindow(IDC_DROPDOWN)) {
     CreateExportElement(kOrders[0]);  // registers the order texts
-    for (UINT id : kOrders) {
-      const std::wstring text = Load(id);
-      const LRESULT at = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-      if (at >= 0) ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(id));
-    }
+    for (UINT id : kOrders) AddOrderChoice(id);
     ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
   }
   if (HWND spin = ControlWindow(IDC_SPIN1)) {
@@ -331,6 +327,18 @@ void CDBPrintExportDlg::OnProgress(int value) {
     bar->SetLevel(static_cast<float>(value) / 10.0f, false, 0, true);
 }
 
+void CDBPrintExportDlg::AddOrderChoice(UINT stringId) {
+  HWND combo = ControlWindow(IDC_DROPDOWN);
+  if (combo == nullptr) return;
+  const std::wstring text = Load(stringId);
+  const LRESULT at = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  if (at >= 0) ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(stringId));
+}
+
+void CDBPrintExportDlg::OnPrintPreview() { OpenShownPage(); }
+
+void CDBPrintExportDlg::OnPrint() { OpenShownPage(); }
+
 void CDBPrintExportDlg::OpenShownPage() {
   if (!m_shown) return;
   ::ShellExecuteW(m_hWnd, L"open", m_shown->GetFilePath().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
@@ -369,9 +377,10 @@ LRESULT CDBPrintExportDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
           if (code == EN_CHANGE) RebuildPreview();
           return 0;
         case IDC_PREVIEW:
+          if (code == BN_CLICKED) OnPrintPreview();
+          return 0;
         case IDC_PRINT:
-          // The desktop's browser shows the page and prints it from there.
-          if (code == BN_CLICKED) OpenShownPage();
+          if (code == BN_CLICKED) OnPrint();
           return 0;
         default:
           break;

@@ -82,7 +82,13 @@ class CDBPrintExportDlg : public CJorvoDlg, public CPrioQueuedThread<CDBPrintJob
   void OnColumnsChanged();
   void OnPageReady(CDBPrintResult* job);
   void OnProgress(int value);
+  // "Druckvorschau" and "Drucken": the desktop's browser shows the finished
+  // page, and prints it from there (no browser control of our own).
+  void OnPrintPreview();
+  void OnPrint();
   void OpenShownPage();
+  // One entry of the order combo box: the string's text, its id as data.
+  void AddOrderChoice(UINT stringId);
   void ShowProgress(bool show);
   void EnablePageButtons(bool enable);
 

@@ -244,6 +244,16 @@ void CMultiRenameDlg::SaveWindowRect() {
   ini.Save();
 }
 
+void CMultiRenameDlg::OnCreationTime() {
+  m_pEngine->SetUseCreationTime(true);
+  RefreshList();
+}
+
+void CMultiRenameDlg::OnModifiedTime() {
+  m_pEngine->SetUseCreationTime(false);
+  RefreshList();
+}
+
 bool CMultiRenameDlg::SortByColumn(int column, bool descending) {
   if (column < 0 || column >= eColumns || column == eNewName) return false;
   std::vector<std::pair<OvString, CMRenameListboxItem*>> keyed;
@@ -586,14 +596,8 @@ BOOL CMultiRenameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_REN_LIST_ABBREV: OnAbbreviationButton(); return TRUE;
       case IDC_REN_PRESETS: OnPresetMenu(); return TRUE;
       case IDC_REN_PLIST: OnEditPresets(); return TRUE;
-      case IDC_REN_RAD_CREATE_TIME:
-        m_pEngine->SetUseCreationTime(true);
-        RefreshList();
-        return TRUE;
-      case IDC_REN_RAD_MODIFY_TIME:
-        m_pEngine->SetUseCreationTime(false);
-        RefreshList();
-        return TRUE;
+      case IDC_REN_RAD_CREATE_TIME: OnCreationTime(); return TRUE;
+      case IDC_REN_RAD_MODIFY_TIME: OnModifiedTime(); return TRUE;
       default: break;
     }
   }

@@ -93,6 +93,10 @@ class CMultiRenameDlg : public CJorvoDlg {
   void OnPresetMenu();
   void OnSaveMaskAsPreset();
   void OnEditPresets();
+  // "Erstellungsdatum" and "Letzter Zugriff": which of the file's times the
+  // date placeholders take; the new names follow.
+  void OnCreationTime();
+  void OnModifiedTime();
   // Sorts the rows by a column, the other way round when `descending`, and
   // gives the items their new places, so that the counter follows the
   // order shown; false for a column that does not sort (the new name).

@@ -330,6 +330,33 @@ TEST_F(RenameDialogsTest, TheMultiRenameDialogPreviewsAndRenames) {
   dialog.DestroyWindow();
 }
 
+// "Erstellungsdatum" and "Letzter Zugriff" choose the file time the time
+// placeholder takes; the new names follow at once.
+TEST_F(RenameDialogsTest, TheTimeChoiceDecidesWhichFileTimeTheNamesTake) {
+  std::ofstream(dir_ + "/t.mp3") << "t";
+  CFileInfoArray records;
+  auto* record = new CFileInfo();
+  record->SetPathText(Win(dir_ + "/t.mp3").c_str());
+  SYSTEMTIME created{2001, 2, 0, 3, 1, 2, 3, 0};
+  record->SetCreatedFromLocalSystemTime(created);
+  SYSTEMTIME modified{2010, 11, 0, 12, 11, 12, 13, 0};
+  FILETIME modifiedLocal{};
+  ASSERT_TRUE(::SystemTimeToFileTime(&modified, &modifiedLocal));
+  record->SetModifiedFromLocal(modifiedLocal);
+  records.Add(record);
+  CMultiRenameDlg dialog(records, &main_);
+  ASSERT_TRUE(dialog.Create(CMultiRenameDlg::IDD, &main_));
+  HWND box = dialog.GetSafeHwnd();
+  SetText(box, CMultiRenameDlg::IDC_REN_INPUT_MASK, L"[HMS]");
+  Click(box, CMultiRenameDlg::IDC_REN_RAD_CREATE_TIME);
+  EXPECT_EQ("010203.mp3", Narrow(dialog.GetCellText(0, CMultiRenameDlg::eNewName)));
+  Click(box, CMultiRenameDlg::IDC_REN_RAD_MODIFY_TIME);
+  EXPECT_EQ("111213.mp3", Narrow(dialog.GetCellText(0, CMultiRenameDlg::eNewName)));
+  Click(box, CMultiRenameDlg::IDC_REN_RAD_CREATE_TIME);
+  EXPECT_EQ("010203.mp3", Narrow(dialog.GetCellText(0, CMultiRenameDlg::eNewName)));
+  dialog.DestroyWindow();
+}
+
 // The preset menu of a user without presets: the seven built-in masks, a
 // separator and the save command; a built-in entry sets its mask.
 TEST_F(RenameDialogsTest, ThePresetMenuOffersTheBuiltInMasks) {
