@@ -52,10 +52,7 @@ bool CHashMSC::OpenHash() {
   return false;
 }
 
-bool CHashMSC::ComputeDigest() {
-  m_digest.clear();
-  m_ready = false;
-  if (!m_hash || m_path.empty()) return false;
+bool CHashMSC::HashFile() {
   // A file that cannot be read gives no digest: it equals nothing (its
   // content is unknown, so it is no copy of anything).
   HANDLE file = CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -76,7 +73,13 @@ bool CHashMSC::ComputeDigest() {
     }
   }
   CloseHandle(file);
-  if (!ok) return false;
+  return ok;
+}
+
+bool CHashMSC::ComputeDigest() {
+  m_digest.clear();
+  m_ready = false;
+  if (!m_hash || m_path.empty() || !HashFile()) return false;
   DWORD length = 0;
   if (!CryptGetHashParam(m_hash, HP_HASHVAL, nullptr, &length, 0) || length == 0) return false;
   m_digest.resize(length);
@@ -101,7 +104,7 @@ bool CHashMSC::Compare(CHashMSC& other) {
 // ---- identical content ----
 
 bool CSearchExDoubletSearchEqual::Match(CFileInfo* file, CFileRef& earlier) {
-  auto item = std::make_unique<HashItem>();
+  auto item = std::make_unique<CSearchExDoubletHashItem>();
   item->file = CFileRef(file);
   item->hash.SetFilePath(FullPath(file).c_str());
   const LONGLONG size = static_cast<LONGLONG>(file->GetFileSize());
@@ -118,7 +121,7 @@ bool CSearchExDoubletSearchEqual::Match(CFileInfo* file, CFileRef& earlier) {
 
 // ---- same tags ----
 
-bool CSearchExDoubletSearchMeta::CaseLess::operator()(const std::wstring& a, const std::wstring& b) const {
+bool CSearchExDoubletCaseLess::operator()(const std::wstring& a, const std::wstring& b) const {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     const wint_t x = std::towlower(static_cast<wint_t>(a[i])), y = std::towlower(static_cast<wint_t>(b[i]));
@@ -137,25 +140,42 @@ std::wstring CSearchExDoubletSearchMeta::MakeKey(const std::wstring& text) {
   return text;
 }
 
-bool CSearchExDoubletSearchMeta::Match(CFileInfo* file, CFileRef& earlier) {
-  const std::wstring artist = Text(file->GetArtist());
-  if (artist.empty()) return false;
+CSearchExDoubletKeyArtist::CSearchExDoubletKeyArtist(int kind, std::wstring key, std::wstring artist)
+    : m_key(std::move(key)), m_artist(std::move(artist)) {
+  m_nKind = kind;
+}
+
+void CSearchExDoubletKeyArtist::AddFile(CFileInfo* file) {
+  std::wstring key = CSearchExDoubletSearchMeta::MakeKey(Text(file->GetTitle()));
+  m_titles.emplace(key, CSearchExDoubletKeyTitle{CFileRef(file), key});
+}
+
+bool CSearchExDoubletKeyArtist::Match(CFileInfo* file, CFileRef& earlier) {
   const std::wstring title = Text(file->GetTitle());
-  auto bucket = m_artists.find(MakeKey(artist));
-  if (bucket == m_artists.end()) {
-    m_artists[MakeKey(artist)].emplace(MakeKey(title), CFileRef(file));
-    return false;
-  }
   if (title.empty()) return false;
-  const std::wstring key = MakeKey(title);
-  const auto entry = bucket->second.find(key);
-  if (entry != bucket->second.end()) {
-    earlier = entry->second;
+  const std::wstring key = CSearchExDoubletSearchMeta::MakeKey(title);
+  const auto entry = m_titles.find(key);
+  if (entry != m_titles.end()) {
+    earlier = entry->second.file;
     ++g_crmSEARCH_FoundByMeta;
     return true;
   }
-  bucket->second.emplace(key, CFileRef(file));
+  m_titles.emplace(key, CSearchExDoubletKeyTitle{CFileRef(file), key});
   return false;
+}
+
+bool CSearchExDoubletSearchMeta::Match(CFileInfo* file, CFileRef& earlier) {
+  const std::wstring artist = Text(file->GetArtist());
+  if (artist.empty()) return false;
+  std::wstring key = MakeKey(artist);
+  auto bucket = m_artists.find(key);
+  if (bucket == m_artists.end()) {
+    auto created = std::make_unique<CSearchExDoubletKeyArtist>(m_nKind, key, artist);
+    created->AddFile(file);
+    m_artists.emplace(std::move(key), std::move(created));
+    return false;
+  }
+  return bucket->second->Match(file, earlier);
 }
 
 // ---- groups ----
@@ -249,7 +269,7 @@ bool CSearchExDoubletSearchKavrel::Match(CFileInfo* file, CFileRef& earlier) {
   if (key == 0) return false;
   auto found = m_items.find(key);
   if (found != m_items.end()) {
-    const Item* item = &found->second;
+    const CSearchExDoubletSearchKavrelItem* item = &found->second;
     if (item->representative != 0) {
       auto by = m_items.find(item->representative);
       if (by == m_items.end()) return false;
@@ -260,13 +280,13 @@ bool CSearchExDoubletSearchKavrel::Match(CFileInfo* file, CFileRef& earlier) {
     ++g_crmSEARCH_FoundByKavrel;
     return true;
   }
-  Item& own = m_items[key];
+  CSearchExDoubletSearchKavrelItem& own = m_items[key];
   own.file = CFileRef(file);
   std::vector<ULONGLONG> similar;
   if (g_similarity->FindSimilar(lock.Get(), *file, key, kAnswers, kMinimumSimilarity, similar) &&
       similar.size() >= 2) {
     for (size_t i = 1; i < similar.size(); ++i) {
-      Item stand;
+      CSearchExDoubletSearchKavrelItem stand;
       stand.representative = key;
       m_items[similar[i]] = stand;
     }

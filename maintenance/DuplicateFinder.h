@@ -69,6 +69,8 @@ class CHashMSC {
 
  private:
   bool OpenHash();
+  // Feeds the whole file to the hash object; false when it cannot be read.
+  bool HashFile();
   bool ComputeDigest();
 
   std::wstring m_path;
@@ -91,17 +93,49 @@ class ISearchExDoubletSearch {
   int m_nKind = 1;
 };
 
+// A registered file of the identical-content criterion and its digest.
+struct CSearchExDoubletHashItem {
+  CFileRef file;
+  std::wstring text;  // empty
+  CHashMSC hash;      // over the file's full path
+};
+
 class CSearchExDoubletSearchEqual : public ISearchExDoubletSearch {
  public:
   CSearchExDoubletSearchEqual() { m_nKind = 2; }
   bool Match(CFileInfo* file, CFileRef& earlier) override;
 
  private:
-  struct HashItem {
-    CFileRef file;
-    CHashMSC hash;
-  };
-  std::multimap<LONGLONG, std::unique_ptr<HashItem>> m_items;  // by file size, equal sizes in order
+  // By file size, equal sizes in the order they were registered.
+  std::multimap<LONGLONG, std::unique_ptr<CSearchExDoubletHashItem>> m_items;
+};
+
+// Orders keys without regard to case.
+struct CSearchExDoubletCaseLess {
+  bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
+
+// A title of an artist's bucket: the file that brought it and its key.
+struct CSearchExDoubletKeyTitle {
+  CFileRef file;
+  std::wstring title;  // normalised
+};
+
+// One artist's bucket of the same-tags criterion: Match looks a title up
+// in it (and registers it when it is new).
+class CSearchExDoubletKeyArtist : public ISearchExDoubletSearch {
+ public:
+  CSearchExDoubletKeyArtist(int kind, std::wstring key, std::wstring artist);
+  bool Match(CFileInfo* file, CFileRef& earlier) override;
+  // Registers the file's title (also an empty one).
+  void AddFile(CFileInfo* file);
+  const std::wstring& GetKey() const { return m_key; }
+  const std::wstring& GetArtist() const { return m_artist; }
+
+ private:
+  std::wstring m_key;     // normalised
+  std::wstring m_artist;  // as the file has it
+  std::map<std::wstring, CSearchExDoubletKeyTitle, CSearchExDoubletCaseLess> m_titles;
 };
 
 class CSearchExDoubletSearchMeta : public ISearchExDoubletSearch {
@@ -113,11 +147,7 @@ class CSearchExDoubletSearchMeta : public ISearchExDoubletSearch {
   static std::wstring MakeKey(const std::wstring& text);
 
  private:
-  struct CaseLess {
-    bool operator()(const std::wstring& a, const std::wstring& b) const;
-  };
-  using Titles = std::map<std::wstring, CFileRef, CaseLess>;
-  std::map<std::wstring, Titles, CaseLess> m_artists;
+  std::map<std::wstring, std::unique_ptr<CSearchExDoubletKeyArtist>, CSearchExDoubletCaseLess> m_artists;
 };
 
 // What the similar-sound criterion needs of the music analysis; the
@@ -141,6 +171,13 @@ class IDoubletSimilarity {
 };
 IDoubletSimilarity* SetDoubletSimilarity(IDoubletSimilarity* similarity);
 
+// A song of the similar-sound criterion: the song it stands for and its
+// file.
+struct CSearchExDoubletSearchKavrelItem {
+  ULONGLONG representative = 0;  // 0: none
+  CFileRef file;                 // none for a title that only stands for a similar one
+};
+
 // Similar sound: a title joins the earlier title that the analysis found
 // similar to it (or to which it was found similar).
 class CSearchExDoubletSearchKavrel : public ISearchExDoubletSearch {
@@ -152,14 +189,10 @@ class CSearchExDoubletSearchKavrel : public ISearchExDoubletSearch {
   static constexpr int kAnswers = 255;
 
  private:
-  struct Item {
-    ULONGLONG representative = 0;  // 0: none
-    CFileRef file;                 // none for a title that only stands for a similar one
-  };
   BYTE m_option;
   bool m_checked = false;
   bool m_available = false;
-  std::unordered_map<ULONGLONG, Item> m_items;
+  std::unordered_map<ULONGLONG, CSearchExDoubletSearchKavrelItem> m_items;
 };
 
 // One group: the master and the other files in the order they joined.

@@ -497,7 +497,7 @@ int COrvelFM::FillAudioBufferAndWait(CACMFile* reader, CAudioBuffer* buffer, int
 
 // ---- checks and searches ----
 
-bool COrvelFM::FindMovedFile(const wchar_t* folder, const OvString& fileName, OvString& out) {
+bool COrvelFM::FindFileInFolderTree(const wchar_t* folder, const OvString& fileName, OvString& out) {
   if (folder == nullptr || *folder == 0 || fileName.IsEmpty()) return false;
   if (!FolderExists(folder) && !FolderExists(WithSeparator(folder))) return false;
   return SearchTree(OvString(folder), fileName, out, 0);
@@ -568,7 +568,7 @@ int COrvelFM::HandleMissingFile(CFileInfo* record, OvString& found, const wchar_
 int COrvelFM::CheckQuick(CFileInfo* record, bool interactive, const wchar_t* searchFolder) {
   if (PathExists(record->GetPath())) return 0;
   OvString found;
-  if (FindMovedFile(searchFolder, record->GetPath().GetFileNameAndExt(), found)) {
+  if (FindFileInFolderTree(searchFolder, record->GetPath().GetFileNameAndExt(), found)) {
     TakeFoundPath(record, found);
     return 0;
   }
@@ -586,8 +586,8 @@ int COrvelFM::CheckSoundFile(CFileInfo* record, bool interactive, const wchar_t*
   }
   const OvString name = record->GetPath().GetFileNameAndExt();
   OvString found;
-  bool have = FindMovedFile(searchFolder, name, found) || FindOnOtherDrive(record, found) ||
-              FindMovedFile(FolderOf(GetProgramFilePath()), name, found);
+  bool have = FindFileInFolderTree(searchFolder, name, found) || FindOnOtherDrive(record, found) ||
+              FindFileInFolderTree(FolderOf(GetProgramFilePath()), name, found);
   if (!have) {
     const OvString last = GetLastFoundFolder();
     if (!last.IsEmpty() && PathExists(WithSeparator(last) + name)) {
@@ -615,9 +615,9 @@ int COrvelFM::CheckPlaylist(CFileInfo* record, bool interactive, const wchar_t* 
   const OvString name = record->GetPath().GetFileNameAndExt();
   const OvString last = GetLastFoundFolder();
   OvString found;
-  bool have = FindOnOtherDrive(record, found) || FindMovedFile(searchFolder, name, found) ||
-              (!last.IsEmpty() && FindMovedFile(FolderExists(last) ? last : FolderOf(last), name, found)) ||
-              FindMovedFile(FolderOf(GetProgramFilePath()), name, found);
+  bool have = FindOnOtherDrive(record, found) || FindFileInFolderTree(searchFolder, name, found) ||
+              (!last.IsEmpty() && FindFileInFolderTree(FolderExists(last) ? last : FolderOf(last), name, found)) ||
+              FindFileInFolderTree(FolderOf(GetProgramFilePath()), name, found);
   if (!have) {
     if (!interactive) return 1;
     const int answer = HandleMissingFile(record, found, searchFolder);
@@ -640,8 +640,8 @@ int COrvelFM::CheckVideo(CFileInfo* record, bool interactive, const wchar_t* sea
   if (opens(record->GetPath())) return 0;
   const OvString name = record->GetPath().GetFileNameAndExt();
   OvString found;
-  if ((FindMovedFile(searchFolder, name, found) && opens(found)) ||
-      (FindMovedFile(FolderOf(GetProgramFilePath()), name, found) && opens(found)) ||
+  if ((FindFileInFolderTree(searchFolder, name, found) && opens(found)) ||
+      (FindFileInFolderTree(FolderOf(GetProgramFilePath()), name, found) && opens(found)) ||
       (FindOnOtherDrive(record, found) && opens(found))) {
     TakeFoundPath(record, found);
     return 0;
@@ -658,7 +658,7 @@ int COrvelFM::CheckPreset(CFileInfo* record, bool interactive, const wchar_t* se
   if (PathExists(record->GetPath())) return 0;
   const OvString name = record->GetPath().GetFileNameAndExt();
   OvString found;
-  if (FindMovedFile(searchFolder, name, found) || FindMovedFile(FolderOf(GetProgramFilePath()), name, found) ||
+  if (FindFileInFolderTree(searchFolder, name, found) || FindFileInFolderTree(FolderOf(GetProgramFilePath()), name, found) ||
       FindOnOtherDrive(record, found)) {
     TakeFoundPath(record, found);
     return 0;

@@ -192,7 +192,7 @@ class COrvelFM : public media_detail::COrvelFM {
   bool FindOnOtherDrive(const CFileInfo* record, OvOSAL::OvString& out);
   // A file of the record's name in `folder` or its sub-folders (no links
   // followed); true with its path.
-  static bool FindMovedFile(const wchar_t* folder, const OvOSAL::OvString& fileName, OvOSAL::OvString& out);
+  static bool FindFileInFolderTree(const wchar_t* folder, const OvOSAL::OvString& fileName, OvOSAL::OvString& out);
   // Where a record found again at a new place is told (the record before
   // and at its new place), on the GUI thread; none by default.
   using MovedFileNotice = void (*)(const CFileInfo& before, const CFileInfo& after);
