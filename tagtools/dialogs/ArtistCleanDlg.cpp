@@ -358,15 +358,24 @@ void CArtistCleanDlg::OnOK() {
   if (!ShowGroup(1)) EndIfModal(IDCANCEL);
 }
 
-void CArtistCleanDlg::OnSkip(bool next) {
-  if (!::IsWindowEnabled(ControlWindow(next ? IDC_SKIP_NEXT : IDC_SKIP_PREV))) return;
-  if (!ShowGroup(next ? 1 : 0)) EndIfModal(IDCANCEL);
+void CArtistCleanDlg::OnSkipPrev() {
+  if (!::IsWindowEnabled(ControlWindow(IDC_SKIP_PREV))) return;
+  if (!ShowGroup(0)) EndIfModal(IDCANCEL);
+}
+
+void CArtistCleanDlg::OnSkipNext() {
+  if (!::IsWindowEnabled(ControlWindow(IDC_SKIP_NEXT))) return;
+  if (!ShowGroup(1)) EndIfModal(IDCANCEL);
 }
 
 BOOL CArtistCleanDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-  if (code == BN_CLICKED && (id == IDC_SKIP_PREV || id == IDC_SKIP_NEXT)) {
-    OnSkip(id == IDC_SKIP_NEXT);
+  if (code == BN_CLICKED && id == IDC_SKIP_PREV) {
+    OnSkipPrev();
+    return TRUE;
+  }
+  if (code == BN_CLICKED && id == IDC_SKIP_NEXT) {
+    OnSkipNext();
     return TRUE;
   }
   return CJorvoDlg::OnCommand(wParam, lParam);

@@ -54,7 +54,9 @@ class CArtistCleanDlg : public CJorvoDlg {
   void SetCurrent(CID3Item* item);
   void ClearList();
   void OnArtistSelChange();
-  void OnSkip(bool next);
+  // "<<" and ">>": the group before or after (closing after the last).
+  void OnSkipPrev();
+  void OnSkipNext();
   void ReadControls();
   void WriteControls();
 

@@ -262,7 +262,7 @@ void CID3TagsSearchXchgDlg::ResetSearch() {
 bool CID3TagsSearchXchgDlg::FindMatchAfter(const std::wstring& pattern) {
   if (m_nContinueEnd < 0 || size_t(m_nContinueEnd) > m_sTagInfo.size()) return false;
   int position = -1, end = -1;
-  FindTagMatch(Options(), pattern, m_sTagInfo.substr(size_t(m_nContinueEnd)), position, end);
+  FindMatch(pattern, m_sTagInfo.substr(size_t(m_nContinueEnd)), position, end);
   if (position < 0) return false;
   m_nContinueStart = position + m_nContinueEnd;
   m_nContinueEnd = end + m_nContinueEnd;
@@ -276,7 +276,7 @@ CFileInfo* CID3TagsSearchXchgDlg::FindNextInFolder(const std::wstring& pattern, 
   for (int i = m_nCurrentItem + 1; i < int(m_DriveList.size()); ++i) {
     const std::wstring text = GetXchgFieldText(*m_DriveList[size_t(i)], m_nField);
     if (text.empty()) continue;
-    FindTagMatch(Options(), pattern, text, position, end);
+    FindMatch(pattern, text, position, end);
     if (position >= 0) {
       m_nCurrentItem = i;
       m_DriveList[size_t(i)]->AddRef();
@@ -289,8 +289,17 @@ CFileInfo* CID3TagsSearchXchgDlg::FindNextInFolder(const std::wstring& pattern, 
   return nullptr;
 }
 
+void CID3TagsSearchXchgDlg::FindMatch(const std::wstring& pattern, const std::wstring& text, int& position,
+                                      int& end) const {
+  FindTagMatch(Options(), pattern, text, position, end);
+}
+
+CFileInfo* CID3TagsSearchXchgDlg::FindNextInLibrary(const std::wstring& pattern, int& position, int& end) {
+  return m_Library.Next(pattern, m_nField, Options(), position, end);
+}
+
 CFileInfo* CID3TagsSearchXchgDlg::FindNext(const std::wstring& pattern, int& position, int& end) {
-  if (m_nArea == 1) return m_Library.Next(pattern, m_nField, Options(), position, end);
+  if (m_nArea == 1) return FindNextInLibrary(pattern, position, end);
   // Attached at the activation; a search before any activation attaches it.
   if (!m_bDriveListAttached) AttachDriveList();
   return FindNextInFolder(pattern, position, end);
@@ -500,7 +509,7 @@ CID3XhgListDlg::CID3XhgListDlg(CID3TagsSearchXchgDlg* search, CWnd* parent)
 }
 
 CID3XhgListDlg::~CID3XhgListDlg() {
-  for (SRow& row : m_Rows) row.record->Release();
+  for (CID3XchgItem& row : m_Rows) row.record->Release();
 }
 
 void CID3XhgListDlg::RegisterResources() { CID3TagsSearchXchgDlg::RegisterResources(); }
@@ -556,7 +565,7 @@ void CID3XhgListDlg::FillView() {
   HWND list = ::GetDlgItem(GetSafeHwnd(), IDC_ID3XCHG_LISTCTRL);
   ListView_DeleteAllItems(list);
   int row = 0;
-  for (const SRow& r : m_Rows) {
+  for (const CID3XchgItem& r : m_Rows) {
     LVITEMW entry{};
     entry.mask = LVIF_TEXT;
     entry.iItem = row;
@@ -573,7 +582,7 @@ void CID3XhgListDlg::FillView() {
   }
 }
 
-void CID3XhgListDlg::RemoveSelected() {
+void CID3XhgListDlg::OnRemoveEntries() {
   HWND list = ::GetDlgItem(GetSafeHwnd(), IDC_ID3XCHG_LISTCTRL);
   for (int row = int(m_Rows.size()) - 1; row >= 0; --row) {
     if ((ListView_GetItemState(list, row, LVIS_SELECTED) & LVIS_SELECTED) == 0) continue;
@@ -585,7 +594,7 @@ void CID3XhgListDlg::RemoveSelected() {
 
 BOOL CID3XhgListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (LOWORD(wParam) == IDC_BTN_REM_SONG && HIWORD(wParam) == BN_CLICKED) {
-    RemoveSelected();
+    OnRemoveEntries();
     return TRUE;
   }
   return COVJorvoDialog::OnCommand(wParam, lParam);
@@ -594,7 +603,7 @@ BOOL CID3XhgListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CID3XhgListDlg::OnOK() {
   {
     CWriteContentInfo writer(m_Rows.size() > 1, true);
-    for (SRow& row : m_Rows) {
+    for (CID3XchgItem& row : m_Rows) {
       auto* copy = new CFileInfo(*row.record);
       copy->AddRef();
       // A record whose file changed since the search is read again first;

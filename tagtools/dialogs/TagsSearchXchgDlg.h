@@ -71,6 +71,12 @@ class CID3TagsSearchXchgDlg : public CJorvoDlg {
  private:
   STagMatchOptions Options() const { return {m_bWordOnly, m_bCaseSens}; }
   std::wstring Pattern() const;
+  // The pattern in the text with the dialog's options: its place and the
+  // place after it, -1 and -1 without a match.
+  void FindMatch(const std::wstring& pattern, const std::wstring& text, int& position, int& end) const;
+  // The next library file whose field holds the pattern (the running
+  // query goes on), counted; null at the end.
+  CFileInfo* FindNextInLibrary(const std::wstring& pattern, int& position, int& end);
   CFileInfo* FindNext(const std::wstring& pattern, int& position, int& end);
   CFileInfo* FindNextInFolder(const std::wstring& pattern, int& position, int& end);
   bool FindMatchAfter(const std::wstring& pattern);
@@ -131,14 +137,16 @@ class CID3XhgListDlg : public COVJorvoDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
-  struct SRow {
+  // A row: the file, its field's new value (the field kind is the list's).
+  struct CID3XchgItem {
     CFileInfo* record;  // counted copy
     std::wstring newValue;
   };
   void FillView();
-  void RemoveSelected();
+  // "Aus Liste entfernen": the selected rows leave the list.
+  void OnRemoveEntries();
 
   CID3TagsSearchXchgDlg* m_pSearch;
-  std::vector<SRow> m_Rows;
+  std::vector<CID3XchgItem> m_Rows;
   int m_nField = 0;
 };
