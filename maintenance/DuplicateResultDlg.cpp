@@ -285,6 +285,14 @@ void CSearchExDoubletResultDlg::StartPreview() {
   ++g_crmSEARCH_DoubletResultPlay;
 }
 
+void CSearchExDoubletResultDlg::OnPreselect() {
+  if (m_pList != nullptr) m_pList->OnMarkDuplicates();
+}
+
+void CSearchExDoubletResultDlg::OnUnselect() {
+  if (m_pList != nullptr) m_pList->OnMarkNone();
+}
+
 void CSearchExDoubletResultDlg::StopPreview() {
   if (!m_previewing) return;
   if (g_player != nullptr) g_player->StopAll();
@@ -337,10 +345,10 @@ LRESULT CSearchExDoubletResultDlg::WindowProc(UINT message, WPARAM wParam, LPARA
           StartPreview();
         return 0;
       case IDC_BTN_PRESELECT:
-        m_pList->OnMarkDuplicates();
+        OnPreselect();
         return 0;
       case IDC_BTN_UNSELECT:
-        m_pList->OnMarkNone();
+        OnUnselect();
         return 0;
       default:
         break;
@@ -408,14 +416,20 @@ void CSearchExDoubletResultDeleteDlg::UpdateEnabled() {
   if (HWND names = ::GetDlgItem(m_hWnd, IDC_LIST_DOUBLET)) ::EnableWindow(names, FALSE);
 }
 
+void CSearchExDoubletResultDeleteDlg::OnSameFolderToggled() { UpdateEnabled(); }
+
+void CSearchExDoubletResultDeleteDlg::OnExplorer() {
+  ::ShellExecuteW(m_hWnd, L"explore", m_folder.c_str(), L"", m_folder.c_str(), SW_SHOWNORMAL);
+}
+
 LRESULT CSearchExDoubletResultDeleteDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     switch (LOWORD(wParam)) {
       case IDC_CHECK_DELETE:
-        UpdateEnabled();
+        OnSameFolderToggled();
         return 0;
       case IDC_BTN_OPEN_EXPLORER:
-        ::ShellExecuteW(m_hWnd, L"explore", m_folder.c_str(), L"", m_folder.c_str(), SW_SHOWNORMAL);
+        OnExplorer();
         return 0;
       case IDC_BTN_DELETE:
         m_sameFolder = ::IsDlgButtonChecked(m_hWnd, IDC_CHECK_DELETE) == BST_CHECKED;

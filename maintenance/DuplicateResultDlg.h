@@ -58,6 +58,10 @@ class CSearchExDoubletResultDlg : public CJorvoDlg, public IDoubletResultDialog 
   // with the group end); false when there are none.
   bool FillList();
   void OnSelectionChanged();
+  // "Duplikate markieren": the list's rule marks the duplicates; "Auswahl aufheben":
+  // nothing stays marked.
+  void OnPreselect();
+  void OnUnselect();
   void StartPreview();
   void StopPreview();
   bool IsPreviewing() const { return m_previewing; }
@@ -128,6 +132,10 @@ class CSearchExDoubletResultDeleteDlg : public CJorvoDlg {
 
  private:
   void UpdateEnabled();
+  // The same-folder box: the explorer button and the folder text follow it.
+  void OnSameFolderToggled();
+  // The folder in the desktop's file manager.
+  void OnExplorer();
 
   CSearchExDoubletResultList* m_pList;
   std::wstring m_folder;
