@@ -388,6 +388,40 @@ bool CRenameEx::ExpandPlaceholder(CRenameCB* item, const OvString& placeholder, 
   return true;
 }
 
+namespace {
+
+// A value never makes a folder: its separators become "-" (as the
+// file-system correction makes of any "/"); a ".." between the mask's
+// backslashes is left out by BelowTheFolder.
+OvString WithoutPathParts(OvString value) {
+  value.Replace(L'\\', L'-');
+  value.Replace(L'/', L'-');
+  return value;
+}
+
+// The mask's own backslashes make sub-folders, and only below the file's
+// folder: empty, "." and ".." parts are left out.
+OvString BelowTheFolder(const OvString& text) {
+  OvString result, part;
+  auto flush = [&] {
+    if (!part.IsEmpty() && part != L"." && part != L"..") {
+      if (!result.IsEmpty()) result += L"\\";
+      result += part;
+    }
+    part.Empty();
+  };
+  for (int i = 0; i < text.GetLength(); ++i) {
+    if (text[i] == L'\\')
+      flush();
+    else
+      part += text[i];
+  }
+  flush();
+  return result;
+}
+
+}  // namespace
+
 int CRenameEx::BuildName(CRenameCB* item, OvString& name) {
   name.Empty();
   if (m_bSyntaxError) return eMaskSyntaxError;
@@ -401,6 +435,7 @@ int CRenameEx::BuildName(CRenameCB* item, OvString& name) {
       name = placeholder;
       return eUnknownPlaceholder;
     }
+    value = WithoutPathParts(value);
     text = text.Left(at) + value + text.Mid(at + placeholder.GetLength());
     from = at + value.GetLength();
   }
@@ -412,7 +447,7 @@ int CRenameEx::BuildName(CRenameCB* item, OvString& name) {
   }
   ApplyAbbreviations(text);
   OvPath::CorrectPathForFileSystem(text);
-  name = text;
+  name = BelowTheFolder(text);
   return eNameBuilt;
 }
 

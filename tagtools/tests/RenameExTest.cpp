@@ -113,6 +113,36 @@ TEST(RenameExTest, MasksGiveTheirNames) {
   }
 }
 
+// Values never make folders and nothing leaves the file's folder: a tag's
+// separators become "-", only the mask's own backslashes make sub-folders,
+// and "..", "." and empty parts between them are left out.
+TEST(RenameExTest, ValuesMakeNoFoldersAndNamesStayBelowTheFilesFolder) {
+  Tags tags;
+  tags.path = L"C:\\Music\\a..b.mp3";
+  tags.title = L"Live/Studio";
+  tags.artist = L"..\\x";
+  tags.album = L"..";
+  struct Case {
+    const wchar_t* mask;
+    const char* name;
+  } cases[] = {
+      {L"[T]", "Live-Studio.mp3"},
+      {L"[A]", "..-x.mp3"},
+      {L"[A]\\[T]", "..-x\\Live-Studio.mp3"},
+      {L"[B]\\[T]", "Live-Studio.mp3"},
+      {L"..\\[T]", "Live-Studio.mp3"},
+      {L"\\.\\[B]\\..\\[T]", "Live-Studio.mp3"},
+      {L"Best\\\\[T]", "Best\\Live-Studio.mp3"},
+      {L"[N]", "a..b.mp3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.mask));
+    int code = -1;
+    EXPECT_EQ(NameOf(c.mask, tags, &code), c.name);
+    EXPECT_EQ(code, 0);
+  }
+}
+
 TEST(RenameExTest, TimeAndDateComeFromTheModificationOrCreationTime) {
   SYSTEMTIME local{};
   local.wYear = 2024;
