@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "appgui/InformationDlg.h"
@@ -15,6 +17,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/SettingsEncoding.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/win32/commctrl/CommonDefs.h"
@@ -525,6 +528,81 @@ void CMultiRenameDlg::OnEditPresets() {
   dialog.DoModal();
 }
 
+namespace {
+
+bool PathExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// Renames every pair through one operation; false unless each took place.
+bool RenameAll(const std::vector<std::pair<std::wstring, std::wstring>>& pairs, DWORD flags) {
+  if (pairs.empty()) return true;
+  CMediaFileOperation operation;
+  bool queued = true;
+  for (const auto& [from, to] : pairs) queued = operation.Rename(from.c_str(), to.c_str()) == 1 && queued;
+  if (queued) operation.Execute(flags);
+  for (const auto& [from, to] : pairs)
+    if (PathExists(from) || !PathExists(to)) return false;
+  return queued;
+}
+
+// Takes back the pairs of which the renaming took place (the file is at its
+// new name, none at the old one).
+void TakeBack(const std::vector<std::pair<std::wstring, std::wstring>>& pairs) {
+  std::vector<std::pair<std::wstring, std::wstring>> back;
+  for (const auto& [from, to] : pairs)
+    if (!PathExists(from) && PathExists(to)) back.emplace_back(to, from);
+  if (!back.empty()) RenameAll(back, 0x04u);
+}
+
+}  // namespace
+
+bool CMultiRenameDlg::RenameBatch(const std::vector<std::pair<std::wstring, std::wstring>>& renames, DWORD flags) {
+  using sonvera::text::EqualsNoCase;
+  std::vector<std::pair<std::wstring, std::wstring>> work;
+  for (const auto& [from, to] : renames) {
+    if (to.empty() || !PathExists(from)) return false;
+    if (EqualsNoCase(from.c_str(), to.c_str())) continue;  // the name stays (or only its case changes)
+    work.emplace_back(from, to);
+  }
+  // Every target is checked before anything is renamed: no two files go to
+  // one name, and a name that exists must be one the batch frees itself.
+  for (size_t i = 0; i < work.size(); ++i) {
+    for (size_t j = i + 1; j < work.size(); ++j)
+      if (EqualsNoCase(work[i].second.c_str(), work[j].second.c_str())) return false;
+    if (!PathExists(work[i].second)) continue;
+    bool freed = false;
+    for (const auto& other : work) freed = freed || EqualsNoCase(other.first.c_str(), work[i].second.c_str());
+    if (!freed) return false;
+  }
+  if (work.empty()) return true;
+  // Swaps and chains: every file first takes a free temporary name in its
+  // own folder, then its new one; a failure takes back what was done.
+  std::vector<std::pair<std::wstring, std::wstring>> toTemporary, toTarget;
+  unsigned serial = 0;
+  for (const auto& [from, to] : work) {
+    std::wstring temporary;
+    do {
+      temporary = FolderOf(from) + L"~sonvera-rename-" + std::to_wstring(serial++) + L".tmp";
+    } while (PathExists(temporary));
+    toTemporary.emplace_back(from, temporary);
+    toTarget.emplace_back(temporary, to);
+  }
+  if (!RenameAll(toTemporary, 0x04u)) {
+    TakeBack(toTemporary);
+    return false;
+  }
+  if (!RenameAll(toTarget, flags)) {
+    TakeBack(toTarget);
+    TakeBack(toTemporary);
+    return false;
+  }
+  return true;
+}
+
 void CMultiRenameDlg::OnOK() {
   SaveWindowRect();
   m_sMask = GetControlText(IDC_REN_INPUT_MASK);
@@ -535,9 +613,8 @@ void CMultiRenameDlg::OnOK() {
     if (ShowMessage(kNamesNotDistinct, kAskFlags) != IDYES) return;
     counter = 1;
   }
-  CMediaFileOperation operation;
   m_pEngine->ResetIteration();
-  bool queueFailed = false;
+  std::vector<std::pair<std::wstring, std::wstring>> renames;  // old path, new path
   int code = CRenameEx::eNameBuilt;
   int position = 0, stoppedAt = 0;
   for (;; ++position) {
@@ -547,15 +624,15 @@ void CMultiRenameDlg::OnOK() {
       stoppedAt = position;
       break;
     }
-    if (operation.Rename(oldPath, newPath) != 1) queueFailed = true;
+    renames.emplace_back(static_cast<const wchar_t*>(oldPath), static_cast<const wchar_t*>(newPath));
     ++g_crmID3_MultiRename_Count;
   }
-  if (code == CRenameEx::eNoFurtherItem && !queueFailed) {
+  if (code == CRenameEx::eNoFurtherItem) {
     g_regSetup_MultiRenameMask = static_cast<const wchar_t*>(m_sMask);
     g_regSetup_MultiRenameMask.Store();
     const int backslash = m_sMask.Find(L'\\', 1);
     const DWORD flags = backslash > 0 ? 0x14u : 0x04u;
-    if (position > 0 && operation.Execute(flags) == 0) ShowMessage(kRenameFailed, kTellFlags);
+    if (!renames.empty() && !RenameBatch(renames, flags)) ShowMessage(kRenameFailed, kTellFlags);
     EndIfModal(IDOK);
     return;
   }

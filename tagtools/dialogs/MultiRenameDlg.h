@@ -9,6 +9,9 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "appgui/JorvoDialog.h"
 #include "foundation/OvString.h"
@@ -42,6 +45,12 @@ class CMultiRenameDlg : public CJorvoDlg {
   CMultiRenameDlg(const CFileInfoArray& records, CWnd* parent);
   ~CMultiRenameDlg() override;
   static void RegisterResources();
+  // Renames the files of a batch (old path, new path): false, with nothing
+  // renamed, when a new name is another's too or names an existing file
+  // the batch does not rename itself; swaps and chains go through free
+  // temporary names in each file's folder; a failure on the way takes
+  // every renaming back. `flags` as CMediaFileOperation::Execute takes them.
+  static bool RenameBatch(const std::vector<std::pair<std::wstring, std::wstring>>& renames, DWORD flags);
 
   BOOL OnInitDialog() override;
   void OnOK() override;

@@ -7,7 +7,9 @@
 #include "appgui/SkinImages.h"
 
 #include <filesystem>
+#include <map>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -355,6 +357,73 @@ TEST_F(RenameDialogsTest, TheTimeChoiceDecidesWhichFileTimeTheNamesTake) {
   Click(box, CMultiRenameDlg::IDC_REN_RAD_CREATE_TIME);
   EXPECT_EQ("010203.mp3", Narrow(dialog.GetCellText(0, CMultiRenameDlg::eNewName)));
   dialog.DestroyWindow();
+}
+
+// What sha1sum reads of every file below `folder`: path below it -> sum.
+std::map<std::string, std::string> SumsBelow(const std::string& folder) {
+  std::map<std::string, std::string> sums;
+  const auto run = sonvera::testing::RunTool({"sh", "-c", "cd \"$0\" && find . -type f -print0 | xargs -0r sha1sum", folder});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 42) sums[line.substr(42)] = line.substr(0, 40);
+  return sums;
+}
+
+// Batches of real files: swaps and chains end with every file's bytes under
+// its new name; a name of a file outside the batch, or two files given one
+// name, renames nothing; a failure on the way (a folder that cannot be made
+// because a file holds its name) takes back every renaming done. No
+// temporary name is left, nothing lands outside the files' folders.
+TEST_F(RenameDialogsTest, ARenameBatchNeverReplacesAFileAndTakesBackAFailure) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;                          // made with their own name as content
+    std::vector<std::pair<std::string, std::string>> batch;  // old, new (below the case's folder)
+    bool renamed;
+    std::map<std::string, std::string> after;  // file -> the file whose bytes it has
+  };
+  const std::vector<Case> cases = {
+      {"swap", {"a.mp3", "b.mp3"}, {{"a.mp3", "b.mp3"}, {"b.mp3", "a.mp3"}}, true, {{"a.mp3", "b.mp3"}, {"b.mp3", "a.mp3"}}},
+      {"chain",
+       {"1.mp3", "2.mp3", "3.mp3"},
+       {{"1.mp3", "2.mp3"}, {"2.mp3", "3.mp3"}, {"3.mp3", "4.mp3"}},
+       true,
+       {{"2.mp3", "1.mp3"}, {"3.mp3", "2.mp3"}, {"4.mp3", "3.mp3"}}},
+      {"outside",
+       {"a.mp3", "b.mp3", "keep.mp3"},
+       {{"a.mp3", "x.mp3"}, {"b.mp3", "keep.mp3"}},
+       false,
+       {{"a.mp3", "a.mp3"}, {"b.mp3", "b.mp3"}, {"keep.mp3", "keep.mp3"}}},
+      {"one name", {"a.mp3", "b.mp3"}, {{"a.mp3", "c.mp3"}, {"b.mp3", "c.mp3"}}, false, {{"a.mp3", "a.mp3"}, {"b.mp3", "b.mp3"}}},
+      {"midway",
+       {"one/x.mp3", "two/y.mp3", "two/Sub"},
+       {{"one/x.mp3", "one/Sub/x.mp3"}, {"two/y.mp3", "two/Sub/y.mp3"}},
+       false,
+       {{"one/x.mp3", "one/x.mp3"}, {"two/y.mp3", "two/y.mp3"}, {"two/Sub", "two/Sub"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir_ + "/" + c.name;
+    std::map<std::string, std::string> sumOf;  // original file -> its sum
+    for (const std::string& file : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(folder + "/" + file).parent_path());
+      std::ofstream(folder + "/" + file, std::ios::binary) << file << std::string(1000, 'x');
+    }
+    for (const auto& [path, sum] : SumsBelow(folder)) sumOf[path.substr(2)] = sum;
+    ASSERT_EQ(sumOf.size(), c.files.size());
+    std::vector<std::pair<std::wstring, std::wstring>> batch;
+    auto win = [&](const std::string& relative) {
+      std::wstring path = Win(folder + "/" + relative);
+      return path;
+    };
+    for (const auto& [from, to] : c.batch) batch.emplace_back(win(from), win(to));
+    EXPECT_EQ(CMultiRenameDlg::RenameBatch(batch, c.renamed || std::string(c.name) == "midway" ? 0x14u : 0x04u),
+              c.renamed);
+    std::map<std::string, std::string> expected;
+    for (const auto& [file, origin] : c.after) expected["./" + file] = sumOf.at(origin);
+    EXPECT_EQ(SumsBelow(folder), expected);
+  }
 }
 
 // The preset menu of a user without presets: the seven built-in masks, a
