@@ -6,3 +6,8 @@ sonvera_tests(maintenance_duplicates_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/DuplicateSearchTest.cpp
   DEPS maintenance database)
 list(APPEND maintenance_sources DuplicateResultList.cpp DuplicateResultDlg.cpp)
+# The duplicate search by content beside sha1sum of the same files (run by
+# hand: build/bin/bench_duplicate_search).
+add_executable(bench_duplicate_search bench/DuplicateSearchBench.cpp)
+target_include_directories(bench_duplicate_search PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_duplicate_search PRIVATE maintenance bench_tools)
