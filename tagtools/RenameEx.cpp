@@ -684,6 +684,10 @@ int CRenameEx::FindPhrase(const wchar_t* text, const wchar_t* phrase, int& lengt
   return -1;
 }
 
+bool CRenameEx::CompareAbbreviationLength(const SAbbreviationEntry& a, const SAbbreviationEntry& b) {
+  return a.text.GetLength() > b.text.GetLength();
+}
+
 void CRenameEx::ApplyAbbreviations(OvString& name) const {
   if (m_sAbbreviationSelection.IsEmpty() || m_Abbreviations.IsEmpty()) return;
   std::vector<int> positions;
@@ -696,19 +700,14 @@ void CRenameEx::ApplyAbbreviations(OvString& name) const {
     }
     positions.push_back(n - 1);
   }
-  struct Entry {
-    OvString abbreviation, text;
-  };
-  std::vector<Entry> entries;
+  std::vector<SAbbreviationEntry> entries;
   for (int position : positions) {
-    Entry e;
+    SAbbreviationEntry e;
     if (m_Abbreviations.GetAt(position, e.abbreviation, e.text)) entries.push_back(e);
   }
   // Longer phrases first, so that "Symphony Orchestra" goes before "Orchestra".
-  if (entries.size() > 1)
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.text.GetLength() > b.text.GetLength(); });
-  for (const Entry& e : entries) {
+  if (entries.size() > 1) std::stable_sort(entries.begin(), entries.end(), &CompareAbbreviationLength);
+  for (const SAbbreviationEntry& e : entries) {
     // An abbreviation that holds its own phrase would be found again at
     // once: the search then goes on behind it. Every search is bounded.
     int ownLength = 0;

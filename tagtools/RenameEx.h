@@ -155,6 +155,12 @@ class CRenameEx {
   OvOSAL::OvString AllAbbreviations() const;
   void SelectAbbreviations();
   void ApplyAbbreviations(OvOSAL::OvString& name) const;
+  // An abbreviation entry and the order in which chosen entries apply: the
+  // longer replaced text first.
+  struct SAbbreviationEntry {
+    OvOSAL::OvString abbreviation, text;
+  };
+  static bool CompareAbbreviationLength(const SAbbreviationEntry& a, const SAbbreviationEntry& b);
   // Where the phrase's words occur one after the other in the text
   // (ignoring case, runs of delimiters between them allowed); -1 for none.
   static int FindPhrase(const wchar_t* text, const wchar_t* phrase, int& length);
