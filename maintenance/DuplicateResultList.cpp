@@ -136,11 +136,13 @@ void CSearchExDoubletResultList::OnMarkDuplicates() {
   }
 }
 
+void CSearchExDoubletResultList::MarkFocusedFile() {
+  if (auto* current = dynamic_cast<CSearchExDoubletResultItem*>(GetCurrentItem()))
+    CJorvoBaseListbox::SelectItem(current, true, true);
+}
+
 void CSearchExDoubletResultList::OnMarkFolder() {
-  if (GetFirstSelectedResultItem() == nullptr) {
-    if (auto* current = dynamic_cast<CSearchExDoubletResultItem*>(GetCurrentItem()))
-      CJorvoBaseListbox::SelectItem(current, true, true);
-  }
+  if (GetFirstSelectedResultItem() == nullptr) MarkFocusedFile();
   const auto items = GetResultItems();
   CSearchExDoubletResultItem* marked = nullptr;
   int count = 0;
@@ -319,7 +321,9 @@ int CSearchExDoubletResultList::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCView
   return CFilesListbox::CompareItems(a, b, kind, reverse);
 }
 
-void CSearchExDoubletResultList::SetSortColumn(int column, bool descending) {
+void CSearchExDoubletResultList::SetSortColumn(int column, bool descending) { OnSortColumn(column, descending); }
+
+void CSearchExDoubletResultList::OnSortColumn(int column, bool descending) {
   if (!m_loading) Message(kStrSortInGroups);
   CFilesListbox::SetSortColumn(column, descending);
 }
@@ -342,13 +346,17 @@ BOOL CSearchExDoubletResultList::DrawColumn(HDC dc, const RECT& rect, int column
   // `column` is the column's kind.
   auto* resultItem = dynamic_cast<CSearchExDoubletResultItem*>(item);
   if (resultItem == nullptr || column != eColSearch) return CFilesListbox::DrawColumn(dc, rect, column, item, flags);
-  if (const wchar_t* label = KindLabel(resultItem->GetSearchKind())) {
+  DrawSearchKindCell(dc, rect, resultItem);
+  return TRUE;
+}
+
+void CSearchExDoubletResultList::DrawSearchKindCell(HDC dc, const RECT& rect, CSearchExDoubletResultItem* item) {
+  if (const wchar_t* label = KindLabel(item->GetSearchKind())) {
     RECT text = rect;
     text.left += 3;
     ::SetBkMode(dc, TRANSPARENT);
     ::DrawTextW(dc, label, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
   }
-  return TRUE;
 }
 
 bool CSearchExDoubletResultList::OnContextMenu(POINT point) {

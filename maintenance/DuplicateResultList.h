@@ -72,6 +72,8 @@ class CSearchExDoubletResultList : public CFilesListbox {
   // Every title of a group but the first.
   void OnMarkDuplicates();
   void OnMarkFolder();
+  // With nothing marked: the focused row's title is marked.
+  void MarkFocusedFile();
   void OnDeleteMarked();
   void OnOpenExplorer();
   // Whether the folder of the first marked title holds more results, with
@@ -90,7 +92,12 @@ class CSearchExDoubletResultList : public CFilesListbox {
   // ---- the list base ----
   int CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int kind, bool reverse) override;
   void SetSortColumn(int column, bool descending) override;
+  // A click on a column header: the list says the groups go (not while it
+  // loads), then sorts as the files list does.
+  void OnSortColumn(int column, bool descending);
   LRESULT DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVTLCViewItem* item) override;
+  // The "Suche" cell: how the title was found (the label of its kind).
+  void DrawSearchKindCell(HDC dc, const RECT& rect, CSearchExDoubletResultItem* item);
   // The search column ("Suche") names how the title was found.
   BOOL DrawColumn(HDC dc, const RECT& rect, int column, COV_OVTLCViewItem* item, UINT flags) override;
   bool OnContextMenu(POINT point) override;
