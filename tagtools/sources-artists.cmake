@@ -9,6 +9,6 @@ target_link_libraries(tagtools_library PUBLIC tagtools maintenance database medi
 # private server over real tagged files (python3-mutagen reads them back).
 sonvera_tests(tagtools_library_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/ArtistMatchingTest.cpp tests/TagSearchTest.cpp ${PROJECT_SOURCE_DIR}/media/tests/TagTestUtil.cpp
-  DEPS tagtools_library maintenance database)
+  DEPS tagtools_library maintenance database conversion)
 set_source_files_properties(tests/ArtistMatchingTest.cpp tests/TagSearchTest.cpp PROPERTIES
   COMPILE_DEFINITIONS "SONVERA_PROGRAM_DIR_FOR_TESTS=\"${SONVERA_PROGRAM_DIR}\"")

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "conversion/WriteBackEditors.h"
 #include "database/DBAccessMap.h"
 #include "database/Write.h"
 #include "maintenance/DatabaseHandler.h"
@@ -125,6 +126,7 @@ const Song kSongs[] = {
     {"a.mp3", "Hard Rock Suchlied", 5},
     {"b.ogg", "Rocker Suchlied", 15},
     {"c.mp3", "Suchlied rock", 7},
+    {"d.flac", "Rock im Flac", 3},
 };
 
 void MakeSong(const fs::path& folder, const Song& song) {
@@ -135,6 +137,9 @@ void MakeSong(const fs::path& folder, const Song& song) {
   if (fs::path(path).extension() == ".mp3")
     run = sonvera::testing::RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", song.title, "--tn",
                                      std::to_string(song.track), wav, path});
+  else if (fs::path(path).extension() == ".flac")
+    run = sonvera::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-metadata", std::string("title=") + song.title,
+                                     "-metadata", "track=" + std::to_string(song.track), path});
   else
     run = sonvera::testing::RunTool({"oggenc", "-Q", "-q", "1", "-t", song.title, "-N", std::to_string(song.track),
                                      "-o", path, wav});
@@ -158,7 +163,9 @@ HRESULT WriteRow(const fs::path& file, const Song& song) {
   write->SetGenre(L"");
   write->SetMetaDataSource(2);
   CFileInfo record;
-  record.SetFileType(file.extension() == ".mp3" ? CFileInfo::eTypeMp3 : CFileInfo::eTypeOgg);
+  record.SetFileType(file.extension() == ".mp3"    ? CFileInfo::eTypeMp3
+                     : file.extension() == ".flac" ? CFileInfo::eTypeFlac
+                                                   : CFileInfo::eTypeOgg);
   write->AddFACFlags(record.GetRequiredFieldMask());
   HRESULT result = write->Execute();
   if (result == 0) result = write->Commit();
@@ -207,9 +214,9 @@ TEST(TagSearchLibrary, TheWalkFindsTheFieldsTextAndTheReplacementReachesFileAndR
   for (const Song& song : kSongs) ASSERT_EQ(WriteRow(folder / song.file, song), 0) << song.file;
 
   using Names = std::set<std::string>;
-  EXPECT_EQ(Found(L"rock", eXchgTitle, {true, false}), (Names{"a.mp3", "c.mp3"}));
-  EXPECT_EQ(Found(L"rock", eXchgTitle, {false, false}), (Names{"a.mp3", "b.ogg", "c.mp3"}));
-  EXPECT_EQ(Found(L"Rock", eXchgTitle, {false, true}), (Names{"a.mp3", "b.ogg"}));
+  EXPECT_EQ(Found(L"rock", eXchgTitle, {true, false}), (Names{"a.mp3", "c.mp3", "d.flac"}));
+  EXPECT_EQ(Found(L"rock", eXchgTitle, {false, false}), (Names{"a.mp3", "b.ogg", "c.mp3", "d.flac"}));
+  EXPECT_EQ(Found(L"Rock", eXchgTitle, {false, true}), (Names{"a.mp3", "b.ogg", "d.flac"}));
   // Tracks and years by their number: 5 is not 15; out of range finds nothing.
   EXPECT_EQ(Found(L"5", eXchgTrack, {}), (Names{"a.mp3"}));
   EXPECT_EQ(Found(L"0", eXchgTrack, {}), Names{});
@@ -222,6 +229,8 @@ TEST(TagSearchLibrary, TheWalkFindsTheFieldsTextAndTheReplacementReachesFileAndR
   COvID3v2Core core{mediatest::Mapped(std::string(SONVERA_PROGRAM_DIR_FOR_TESTS) + "/OvID3v2.dll").c_str()};
   CWriteContentInfo::SetId3Core(&core);
   CWriteContentInfo::SetMp3Options(false, true);
+  // The FLAC editor, as the program registers it at start-up.
+  conversion::RegisterWriteBackTagEditors();
   SetFileInfoLibrary(&CDatabaseHandler::GetInstance());
   {
     CWriteContentInfo writer(true, false);
@@ -244,6 +253,7 @@ TEST(TagSearchLibrary, TheWalkFindsTheFieldsTextAndTheReplacementReachesFileAndR
   EXPECT_EQ(FileTitle((folder / "a.mp3").string()), "Hard Pop Suchlied");
   EXPECT_EQ(FileTitle((folder / "b.ogg").string()), "Rocker Suchlied");
   EXPECT_EQ(FileTitle((folder / "c.mp3").string()), "Suchlied Pop");
+  EXPECT_EQ(FileTitle((folder / "d.flac").string()), "Pop im Flac");
   CFileInfo row;
   ASSERT_TRUE(CDatabaseHandler::GetInstance().LoadFileInfoByPath(
       sonvera::win32::HostToMappedPath((folder / "a.mp3").string()).c_str(), row));
