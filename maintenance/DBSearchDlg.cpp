@@ -404,24 +404,35 @@ void CDBSearchDlg::FillValueList(int line, int column) {
   ::SendMessageW(list, CB_RESETCONTENT, 0, 0);
   const Column* info = FindColumn(column);
   if (info == nullptr) return;
-  auto fill = [&](const auto& values) {
-    for (const ListValue& v : values) {
-      std::wstring text = Load(static_cast<UINT>(v.text));
-      AddItem(list, text.empty() ? std::wstring(v.fallback) : text, v.data);
-    }
-  };
   switch (info->value) {
     case Value::Genre: FillGenreComboBox(list, nullptr, nullptr); break;
-    case Value::Content: fill(kContents); break;
-    case Value::Drive: fill(kDrives); break;
-    case Value::Info: fill(kInfos); break;
-    case Value::Type: FillExtensionList(list); break;
-    case Value::Rating:
-      for (int v : {0, 51, 102, 153, 204, 255}) AddItem(list, Stars(v), v);
+    case Value::Content: FillContentList(list); break;
+    case Value::Drive: FillDriveTypeList(list); break;
+    case Value::Info:
+      for (const ListValue& v : kInfos) AddListItem(list, static_cast<UINT>(v.text), v.fallback, v.data);
       break;
+    case Value::Type: FillExtensionList(list); break;
+    case Value::Rating: FillRatingList(list); break;
     default: break;
   }
   ::SendMessageW(list, CB_SETCURSEL, 0, 0);
+}
+
+void CDBSearchDlg::AddListItem(HWND list, UINT textId, const wchar_t* fallback, LPARAM data) {
+  const std::wstring text = Load(textId);
+  AddItem(list, text.empty() ? std::wstring(fallback) : text, data);
+}
+
+void CDBSearchDlg::FillContentList(HWND list) {
+  for (const ListValue& v : kContents) AddListItem(list, static_cast<UINT>(v.text), v.fallback, v.data);
+}
+
+void CDBSearchDlg::FillDriveTypeList(HWND list) {
+  for (const ListValue& v : kDrives) AddListItem(list, static_cast<UINT>(v.text), v.fallback, v.data);
+}
+
+void CDBSearchDlg::FillRatingList(HWND list) {
+  for (int v : {0, 51, 102, 153, 204, 255}) AddItem(list, Stars(v), v);
 }
 
 void CDBSearchDlg::UpdateLine(int line) {

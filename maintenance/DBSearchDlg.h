@@ -64,6 +64,12 @@ class CDBSearchDlg : public CJorvoDlg {
   void FillColumnList(int line);
   void FillValueList(int line, int column);
   void FillExtensionList(HWND list);
+  // The value lists of the content, drive-type and rating columns; one
+  // entry: its string's text (else the fallback) with its value as data.
+  void FillContentList(HWND list);
+  void FillDriveTypeList(HWND list);
+  void FillRatingList(HWND list);
+  void AddListItem(HWND list, UINT textId, const wchar_t* fallback, LPARAM data);
   void OnLogicChanged();
   void SyncSpinFromEdit(int line);
   void SetValueFromSpin(int line, int position);
