@@ -7,6 +7,7 @@
 #include "config/SettingsPlayer.h"
 #include "foundation/GlobalMemory.h"
 #include "images/CoverImaging.h"
+#include "images/ImageImport.h"
 #include "images/OVC3Objects.h"
 #include "platform/ffmpeg/Media.h"
 #include "platform/win32/files/PathMapping.h"
@@ -46,6 +47,19 @@ void FitBox(int width, int height, int box, int& fitWidth, int& fitHeight) {
   }
   if (fitWidth < 2) fitWidth = 1;
   if (fitHeight < 2) fitHeight = 1;
+}
+
+// The picture of a file: through the importers when one takes its name
+// (JPEG and BMP), else decoded from its bytes (PNG, GIF, ".jpeg" …).
+bool DecodePictureFile(const std::wstring& path, COV_DIB& picture) {
+  sonvera::images::CImageImport import;
+  if (import.Open(path.c_str()) == sonvera::images::kImportOk) {
+    BITMAPINFOHEADER* dib = nullptr;
+    unsigned long bytes = 0;
+    if (import.ReadPacked(dib, bytes, nullptr) == sonvera::images::kImportOk && UnpackDib(dib, picture)) return true;
+  }
+  CBitmapCover file;
+  return file.ReadFile(path) && covers::DecodePicture(file.Data().data(), file.GetSize(), picture);
 }
 
 BITMAPINFOHEADER* Resample(const BITMAPINFOHEADER* source, int width, int height, int& bytes) {
@@ -166,8 +180,7 @@ bool CThumbnail::LoadPicture(const std::wstring& path, int box, int option) {
         !picture.IsEmpty())
       fromStore = true;
     if (!fromStore) {
-      CBitmapCover file;
-      if (!file.ReadFile(path) || !covers::DecodePicture(file.Data().data(), file.GetSize(), picture)) return false;
+      if (!DecodePictureFile(path, picture)) return false;
       if (preview.Store(picture, size, writeTime) == ovc3::kOk) {
         COV_DIB stored;
         // The thumbnail is taken from what the store holds, so a later load
@@ -176,8 +189,7 @@ bool CThumbnail::LoadPicture(const std::wstring& path, int box, int option) {
       }
     }
   } else {
-    CBitmapCover file;
-    if (!file.ReadFile(path) || !covers::DecodePicture(file.Data().data(), file.GetSize(), picture)) return false;
+    if (!DecodePictureFile(path, picture)) return false;
   }
   int bytes = 0;
   BITMAPINFOHEADER* dib = PackPicture(picture, bytes);
