@@ -40,7 +40,7 @@ std::vector<BYTE> EditorTemplate() {
   res::Dialog d;
   d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   d.cx = 440;
-  d.cy = 262;
+  d.cy = 296;
   d.title = L"Titel schneiden";
   d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
   d.items.push_back(res::LText(L"", D::IDC_REGION_FILENAME, 7, 5, 426, 10));
@@ -72,21 +72,25 @@ std::vector<BYTE> EditorTemplate() {
   d.items.push_back(res::AutoCheckBox(L"Titel ausblenden", D::IDC_CHK_SKIP, 7, 204, 90, 10));
   d.items.push_back(res::LText(L"Titelname", D::IDC_STC_STAT_TITLE, 100, 204, 200, 10));
   d.items.push_back(res::LText(L"0:00:00,00", D::IDC_STC_PLAY_CURSOR, 373, 204, 60, 10));
-  d.items.push_back(res::LText(L"Titel", D::IDC_STC_TITLE, 7, 219, 40, 10));
-  d.items.push_back(res::EditText(D::IDC_EDIT_TITLE, 48, 217, 150, 12, ES_AUTOHSCROLL | WS_TABSTOP));
-  d.items.push_back(res::LText(L"K\u00fcnstler", D::IDC_STC_ARTIST, 205, 219, 40, 10));
-  d.items.push_back(res::EditText(D::IDC_EDT_ARTIST, 246, 217, 187, 12, ES_AUTOHSCROLL | WS_TABSTOP));
-  d.items.push_back(res::LText(L"Album", D::IDC_STC_ALBUM, 7, 233, 40, 10));
-  d.items.push_back(res::EditText(D::IDC_EDT_ALBUM, 48, 231, 150, 12, ES_AUTOHSCROLL | WS_TABSTOP));
-  d.items.push_back(res::LText(L"Genre", D::IDC_STC_GENRE, 205, 233, 40, 10));
-  d.items.push_back(res::EditText(D::IDC_EDT_GENRE, 246, 231, 100, 12, ES_AUTOHSCROLL | WS_TABSTOP));
-  d.items.push_back(res::LText(L"Jahr", D::IDC_STC_YEAR, 352, 233, 20, 10));
-  d.items.push_back(res::EditText(D::IDC_EDT_YEAR, 373, 231, 60, 12, ES_AUTOHSCROLL | WS_TABSTOP));
-  d.items.push_back(res::PushButton(L"Auf alle folg. Titel anwenden", D::IDC_BTN_APPLY_TO_ALL, 7, 246, 120, 13));
-  d.items.push_back(res::PushButton(L"Ausgew\u00e4hlten Titel speichern", D::IDC_BTN_EXPORT, 129, 246, 104, 13));
-  d.items.push_back(res::PushButton(L"Alle Titel speichern", D::IDC_BTN_EXPORT_ALL, 235, 246, 70, 13));
-  d.items.push_back(res::PushButton(L"Speichern && Schlie\u00dfen", D::IDC_BTN_CLOSE, 307, 246, 82, 13));
-  d.items.push_back(res::PushButton(L"Abbrechen", D::IDC_MY_CANCEL_BUTTON, 391, 246, 42, 13));
+  // The buttons of both modes, then the expert part: the tag fields,
+  // "apply to all" and "save all", shown only in expert mode.
+  d.items.push_back(res::PushButton(L"Erweitert >>", D::IDC_BTN_EXPERT, 7, 218, 60, 13));
+  d.items.push_back(res::PushButton(L"Ausgew\u00e4hlten Titel speichern", D::IDC_BTN_EXPORT, 129, 218, 104, 13));
+  d.items.push_back(res::PushButton(L"Speichern && Schlie\u00dfen", D::IDC_BTN_CLOSE, 307, 218, 82, 13));
+  d.items.push_back(res::PushButton(L"Abbrechen", D::IDC_MY_CANCEL_BUTTON, 391, 218, 42, 13));
+  d.items.push_back(res::LText(L"Titel-Info", D::IDC_STC_TITLE_INFO, 7, 236, 100, 10));
+  d.items.push_back(res::LText(L"Titel", D::IDC_STC_TITLE, 7, 250, 40, 10));
+  d.items.push_back(res::EditText(D::IDC_EDIT_TITLE, 48, 248, 150, 12, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L"K\u00fcnstler", D::IDC_STC_ARTIST, 205, 250, 40, 10));
+  d.items.push_back(res::EditText(D::IDC_EDT_ARTIST, 246, 248, 187, 12, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L"Album", D::IDC_STC_ALBUM, 7, 264, 40, 10));
+  d.items.push_back(res::EditText(D::IDC_EDT_ALBUM, 48, 262, 150, 12, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L"Genre", D::IDC_STC_GENRE, 205, 264, 40, 10));
+  d.items.push_back(res::EditText(D::IDC_EDT_GENRE, 246, 262, 100, 12, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L"Jahr", D::IDC_STC_YEAR, 352, 264, 20, 10));
+  d.items.push_back(res::EditText(D::IDC_EDT_YEAR, 373, 262, 60, 12, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Auf alle folg. Titel anwenden", D::IDC_BTN_APPLY_TO_ALL, 7, 278, 120, 13));
+  d.items.push_back(res::PushButton(L"Alle Titel speichern", D::IDC_BTN_EXPORT_ALL, 129, 278, 70, 13));
   return res::BuildDialogTemplate(d);
 }
 
@@ -135,7 +139,9 @@ const sonvera::win32::StringResource kCommandTexts[] = {
     {64176, L"Gesamte Datei anzeigen"},
 };
 
-void FillEditorCommands(CKeyToCommandMap& map) {
+}  // namespace
+
+void CRegionFileDlg::BuildKeyMap(CKeyToCommandMap& map) {
   static std::once_flag once;
   std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, kCommandTexts, std::size(kCommandTexts)); });
   using D = CRegionFileDlg;
@@ -179,7 +185,9 @@ void FillEditorCommands(CKeyToCommandMap& map) {
     map.Add(new CActionRoutableBtn(c.name, c.key, group, c.id, c.text, c.repeats, 0));
 }
 
-CKeyToCommandMap g_editorKeys(&FillEditorCommands);
+namespace {
+
+
 
 std::wstring LoadExportFolder();
 
@@ -210,7 +218,12 @@ std::wstring WithSeparator(std::wstring folder) {
 
 }  // namespace
 
-CKeyToCommandMap& CRegionFileDlg::GetStaticKeyToCommandMap() { return g_editorKeys; }
+CKeyToCommandMap& CRegionFileDlg::GetKeyMap() {
+  static CKeyToCommandMap keys(&CRegionFileDlg::BuildKeyMap);
+  return keys;
+}
+
+CKeyToCommandMap& CRegionFileDlg::GetStaticKeyToCommandMap() { return GetKeyMap(); }
 
 std::wstring CRegionFileDlg::NumberTitle(const std::wstring& title) {
   if (title.empty()) return title;
@@ -333,6 +346,15 @@ BOOL CRegionFileDlg::OnInitDialog() {
       m_List.SetDetailRange(0, std::min<int64_t>(length, m_List.GetDetailSpan() > 0 ? m_List.GetDetailSpan() : length));
     }
   }
+  if (IJorvoDialogHost* host = GetJorvoDialogHost()) {
+    std::vector<int> values;
+    if (host->GetSkinIntValues(L"TitelEditor", L"DlgHeightExpert", values) && !values.empty() && values[0] > 0)
+      m_nHeightExpert = values[0];
+    values.clear();
+    if (host->GetSkinIntValues(L"TitelEditor", L"DlgHeightEasy", values) && !values.empty() && values[0] > 0)
+      m_nHeightEasy = values[0];
+  }
+  ApplyExpertMode();
   Enable(IDC_BTN_SET_POS, true);
   Enable(IDC_BTN_OV_LEFT, false);
   Enable(IDC_BTN_OV_RIGHT, false);
@@ -366,6 +388,41 @@ std::wstring CRegionFileDlg::GetText(UINT id) const {
 void CRegionFileDlg::Enable(UINT id, bool enable) {
   if (HWND item = ::GetDlgItem(GetSafeHwnd(), id)) ::EnableWindow(item, enable ? TRUE : FALSE);
 }
+
+bool CRegionFileDlg::IsExpertMode() {
+  CRegBOOL expert(L"RegionEditor", L"ExpertMode", 0, 0);
+  expert.Load();
+  return static_cast<int>(expert) != 0;
+}
+
+void CRegionFileDlg::ApplyExpertMode() {
+  const bool expert = IsExpertMode();
+  static const UINT kExpertControls[] = {5936,          IDC_STC_TITLE, IDC_STC_ARTIST, IDC_STC_ALBUM,
+                                         IDC_STC_GENRE, IDC_STC_YEAR,  IDC_EDIT_TITLE, IDC_EDT_ARTIST,
+                                         IDC_EDT_ALBUM, IDC_EDT_GENRE, IDC_EDT_YEAR,   IDC_BTN_EXPORT_ALL,
+                                         IDC_BTN_APPLY_TO_ALL, IDC_STC_TITLE_INFO};
+  for (UINT id : kExpertControls)
+    if (HWND item = ::GetDlgItem(GetSafeHwnd(), id)) ::ShowWindow(item, expert ? SW_SHOW : SW_HIDE);
+  RECT window{};
+  if (::GetWindowRect(GetSafeHwnd(), &window))
+    ::SetWindowPos(GetSafeHwnd(), nullptr, window.left, window.top, window.right - window.left,
+                   expert ? m_nHeightExpert : m_nHeightEasy, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetText(IDC_BTN_EXPERT, expert ? L"<< Einfach" : L"Erweitert >>");
+  ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
+}
+
+void CRegionFileDlg::OnExpert() {
+  CRegBOOL expert(L"RegionEditor", L"ExpertMode", 0, 0);
+  expert.Load();
+  expert = static_cast<int>(expert) != 0 ? 0 : 1;
+  expert.Store();
+  ApplyExpertMode();
+  SetFocus();
+}
+
+void CRegionFileDlg::OnPrevMarker() { m_List.JumpToMarker(false, false); }
+
+void CRegionFileDlg::OnNextMarker() { m_List.JumpToMarker(true, false); }
 
 void CRegionFileDlg::EnableTagFields(bool enable) {
   for (UINT id : {IDC_EDIT_TITLE, IDC_EDT_ARTIST, IDC_EDT_ALBUM, IDC_EDT_GENRE, IDC_EDT_YEAR, IDC_STC_TITLE,
@@ -824,8 +881,9 @@ BOOL CRegionFileDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_BTN_APPLY_TO_ALL: OnApplyToAll(); return TRUE;
       case IDC_BTN_EXPORT: OnExport(); return TRUE;
       case IDC_BTN_EXPORT_ALL: OnExportAll(); return TRUE;
-      case IDC_BTN_PREV_MARKER: m_List.JumpToMarker(false, false); return TRUE;
-      case IDC_BTN_NEXT_MARKER: m_List.JumpToMarker(true, false); return TRUE;
+      case IDC_BTN_PREV_MARKER: OnPrevMarker(); return TRUE;
+      case IDC_BTN_NEXT_MARKER: OnNextMarker(); return TRUE;
+      case IDC_BTN_EXPERT: OnExpert(); return TRUE;
       case IDC_BTN_PLAY: OnPlay(); return TRUE;
       case IDC_BTN_STOP: OnStop(); return TRUE;
       case IDC_BTN_PLUS: OnZoomIn(); return TRUE;

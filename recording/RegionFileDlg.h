@@ -57,6 +57,21 @@ class CRegionFileDlg : public COVJorvoDialog,
   // The editor's commands with their default keys ("T" cuts, "G" joins,
   // Space plays, ...); each posts its button's command to the editor.
   static CKeyToCommandMap& GetStaticKeyToCommandMap();
+  // The same map (filled once by BuildKeyMap).
+  static CKeyToCommandMap& GetKeyMap();
+  static void BuildKeyMap(CKeyToCommandMap& map);
+
+  // Expert mode ("RegionEditor"/"ExpertMode") shows the tag fields, "apply
+  // to all" and "save all" in a window DlgHeightExpert high (600), easy
+  // mode hides them in one DlgHeightEasy high (400); both heights from the
+  // skin's "TitelEditor" section when it has them.
+  static bool IsExpertMode();
+  void ApplyExpertMode();
+  void OnExpert();
+  void OnPrevMarker();
+  void OnNextMarker();
+  int GetExpertHeight() const { return m_nHeightExpert; }
+  int GetEasyHeight() const { return m_nHeightEasy; }
 
   // Loads the regions stored with the recording (a recording without any
   // gets one at 0 with its tags) and starts the wave scan.
@@ -171,6 +186,8 @@ class CRegionFileDlg : public COVJorvoDialog,
 
   CFileInfo* m_pFile = nullptr;
   int m_nSelectIndex = 0;
+  int m_nHeightExpert = 600;
+  int m_nHeightEasy = 400;
   CRegionMetaInfoList m_List;
   CRegionOverviewCtrl m_Overview;
   CRegionDetailCtrl m_Detail;

@@ -565,3 +565,125 @@ TEST(RegionFileDlg, ARecordingTheUserKeepsReadOnlyIsNotEdited) {
 }
 
 }  // namespace
+
+namespace {
+
+// Skin heights of the editor as a skin's "TitelEditor" section gives them.
+struct EditorSkinHost final : IJorvoDialogHost {
+  void ShowHelpTopic(CCRMHelp&, DWORD, UINT) override {}
+  void CloseSplash() override {}
+  bool GetSkinIntValues(const wchar_t* section, const wchar_t* key, std::vector<int>& values) override {
+    if (std::wstring(section) != L"TitelEditor") return false;
+    if (std::wstring(key) == L"DlgHeightExpert") values = {560};
+    else if (std::wstring(key) == L"DlgHeightEasy") values = {420};
+    else return false;
+    return true;
+  }
+  CKeyboardHandlerBase* GetMainKeyboardHandler() override { return nullptr; }
+};
+
+bool Shown(HWND dialog, UINT id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)) != FALSE; }
+
+// Whether the control lies wholly inside the dialog's window.
+bool Inside(HWND dialog, UINT id) {
+  RECT window{}, item{};
+  ::GetWindowRect(dialog, &window);
+  ::GetWindowRect(::GetDlgItem(dialog, id), &item);
+  return item.left >= window.left && item.right <= window.right && item.top >= window.top &&
+         item.bottom <= window.bottom;
+}
+
+int WindowHeight(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return r.bottom - r.top;
+}
+
+}  // namespace
+
+// Easy mode (the default) hides the tag fields, "apply to all" and "save
+// all" in a lower window whose buttons stay reachable; "Erweitert >>" (or
+// "X") shows them in a taller one, and the mode is kept for the next editor.
+TEST(RegionFileDlg, ExpertModeShowsTheTagFieldsInATallerWindowAndTheModeIsKept) {
+  if (RunTool({"sox", "--version"}).exitCode != 0) GTEST_SKIP() << "sox missing";
+  const std::string dir = sonvera::testing::TestRoot() + "/region-file-dlg-expert";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/take.wav";
+  ASSERT_EQ(RunTool({"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "4", "sine", "330"})
+                .exitCode,
+            0);
+  {
+    CRegBOOL expert(L"RegionEditor", L"ExpertMode", 0, 0);
+    expert = 0;
+    expert.Store();
+  }
+  const UINT expertOnly[] = {CRegionFileDlg::IDC_EDIT_TITLE,     CRegionFileDlg::IDC_EDT_ARTIST,
+                             CRegionFileDlg::IDC_EDT_ALBUM,      CRegionFileDlg::IDC_EDT_GENRE,
+                             CRegionFileDlg::IDC_EDT_YEAR,       CRegionFileDlg::IDC_STC_TITLE,
+                             CRegionFileDlg::IDC_STC_YEAR,       CRegionFileDlg::IDC_BTN_APPLY_TO_ALL,
+                             CRegionFileDlg::IDC_BTN_EXPORT_ALL, CRegionFileDlg::IDC_STC_TITLE_INFO};
+  const UINT always[] = {CRegionFileDlg::IDC_BTN_EXPERT, CRegionFileDlg::IDC_BTN_CLOSE,
+                         CRegionFileDlg::IDC_MY_CANCEL_BUTTON, CRegionFileDlg::IDC_BTN_EXPORT,
+                         CRegionFileDlg::IDC_BTN_PLAY, CRegionFileDlg::IDC_CHK_SKIP};
+  CFileInfo* file = ReadRecord(path);
+  {
+    CRegionFileDlg dialog(file, 0, nullptr);
+    ASSERT_TRUE(dialog.Create(CRegionFileDlg::IDD, nullptr));
+    const HWND hwnd = dialog.GetSafeHwnd();
+    dialog.ShowWindow(SW_SHOW);
+    Pump(50);
+    EXPECT_EQ(WindowHeight(hwnd), 400);
+    EXPECT_EQ(Text(hwnd, CRegionFileDlg::IDC_BTN_EXPERT), L"Erweitert >>");
+    for (UINT id : expertOnly) EXPECT_FALSE(Shown(hwnd, id)) << id << " shows in easy mode";
+    for (UINT id : always) {
+      EXPECT_TRUE(Shown(hwnd, id)) << id;
+      EXPECT_TRUE(Inside(hwnd, id)) << id << " lies outside the easy window";
+    }
+    EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(hwnd, sonvera::testing::ScreenshotPath("region-file-dlg-easy.png")));
+
+    // "X" switches to expert mode.
+    ::SetFocus(hwnd);
+    for (UINT message : {UINT(WM_KEYDOWN), UINT(WM_KEYUP)}) {
+      MSG msg{};
+      msg.hwnd = hwnd;
+      msg.message = message;
+      msg.wParam = 'X';
+      msg.lParam = message == WM_KEYDOWN ? 1 : (1 | 0xC0000000);
+      if (!dialog.PreTranslateMessage(&msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+      }
+    }
+    Pump(100);
+    EXPECT_TRUE(CRegionFileDlg::IsExpertMode());
+    EXPECT_EQ(WindowHeight(hwnd), 600);
+    EXPECT_EQ(Text(hwnd, CRegionFileDlg::IDC_BTN_EXPERT), L"<< Einfach");
+    for (UINT id : expertOnly) {
+      EXPECT_TRUE(Shown(hwnd, id)) << id << " hidden in expert mode";
+      EXPECT_TRUE(Inside(hwnd, id)) << id << " lies outside the expert window";
+    }
+    EXPECT_TRUE(
+        sonvera::gdi::testing::SaveWindowPng(hwnd, sonvera::testing::ScreenshotPath("region-file-dlg-expert.png")));
+  }
+  {
+    // The next editor opens in expert mode, at the skin's heights; the
+    // button goes back to easy mode.
+    EditorSkinHost host;
+    IJorvoDialogHost* previous = GetJorvoDialogHost();
+    SetJorvoDialogHost(&host);
+    CRegionFileDlg dialog(file, 0, nullptr);
+    ASSERT_TRUE(dialog.Create(CRegionFileDlg::IDD, nullptr));
+    const HWND hwnd = dialog.GetSafeHwnd();
+    dialog.ShowWindow(SW_SHOW);
+    EXPECT_EQ(WindowHeight(hwnd), 560);
+    EXPECT_TRUE(Shown(hwnd, CRegionFileDlg::IDC_EDIT_TITLE));
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_EXPERT, BN_CLICKED), 0);
+    EXPECT_FALSE(CRegionFileDlg::IsExpertMode());
+    EXPECT_EQ(WindowHeight(hwnd), 420);
+    EXPECT_FALSE(Shown(hwnd, CRegionFileDlg::IDC_EDIT_TITLE));
+    for (UINT id : always) EXPECT_TRUE(Inside(hwnd, id)) << id << " lies outside the skin's easy window";
+    SetJorvoDialogHost(previous);
+  }
+  file->Release();
+}
