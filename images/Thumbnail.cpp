@@ -278,25 +278,54 @@ void CThumbnail::DrawAt(HDC dc, int x, int y, int width, int height, int sourceX
                 reinterpret_cast<const BITMAPINFO*>(m_dib), DIB_RGB_COLORS, SRCCOPY);
 }
 
-void CThumbnail::DrawFitted(HDC dc, const RECT& rect, RECT* drawn, int /*alpha*/, bool /*fade*/,
-                            const CThumbnailFrameSimple* frame) {
+void CThumbnail::DrawFitted(HDC dc, const RECT& rect, RECT* drawn, int alpha, bool /*fade*/,
+                            const IThumbnailFrame* frame) {
   SetStretchBltMode(dc, HALFTONE);
+  const RECT insets = frame != nullptr ? frame->GetInsets() : RECT{0, 0, 0, 0};
   RECT inner = rect;
-  if (frame != nullptr) {
-    inner.left += frame->left;
-    inner.top += frame->top;
-    inner.right -= frame->right;
-    inner.bottom -= frame->bottom;
-  }
+  inner.left += insets.left;
+  inner.top += insets.top;
+  inner.right -= insets.right;
+  inner.bottom -= insets.bottom;
+  const auto outset = [&insets](RECT r) {
+    r.left -= insets.left;
+    r.top -= insets.top;
+    r.right += insets.right;
+    r.bottom += insets.bottom;
+    return r;
+  };
   RECT out{};
-  DrawAspect(dc, inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top, &out);
-  if (frame != nullptr) {
-    out.left -= frame->left;
-    out.top -= frame->top;
-    out.right += frame->right;
-    out.bottom += frame->bottom;
-    frame->Draw(dc, out);
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  HDC layer = nullptr;
+  HBITMAP layerBitmap = nullptr;
+  if (alpha >= 0 && alpha < 255 && width > 0 && height > 0) {
+    layer = CreateCompatibleDC(dc);
+    layerBitmap = layer != nullptr ? CreateCompatibleBitmap(dc, width, height) : nullptr;
   }
+  if (layerBitmap != nullptr) {
+    // An off-screen layer of the rectangle's size that starts as what the DC
+    // shows there; picture and frame go into it, then it is blended on.
+    HGDIOBJ old = SelectObject(layer, layerBitmap);
+    BitBlt(layer, 0, 0, width, height, dc, rect.left, rect.top, SRCCOPY);
+    SetStretchBltMode(layer, HALFTONE);
+    DrawAspect(layer, inner.left - rect.left, inner.top - rect.top, inner.right - inner.left, inner.bottom - inner.top,
+               &out);
+    out = outset(out);
+    if (frame != nullptr) frame->Draw(layer, out);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(alpha), 0};
+    AlphaBlend(dc, rect.left, rect.top, width, height, layer, 0, 0, width, height, blend);
+    SelectObject(layer, old);
+    out.left += rect.left;
+    out.right += rect.left;
+    out.top += rect.top;
+    out.bottom += rect.top;
+  } else {
+    DrawAspect(dc, inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top, &out);
+    out = outset(out);
+    if (frame != nullptr) frame->Draw(dc, out);
+  }
+  if (layerBitmap != nullptr) DeleteObject(layerBitmap);
+  if (layer != nullptr) DeleteDC(layer);
   if (drawn != nullptr) *drawn = out;
 }
 

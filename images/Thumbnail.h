@@ -67,11 +67,21 @@ class CPackedDIB : public IBitmapAbstraction {
   int m_bytes = 0;
 };
 
-class CThumbnailFrameSimple : public RECT {
+// A frame drawn around a thumbnail: how far it reaches into the rectangle
+// on each side, and its drawing.
+class IThumbnailFrame {
+ public:
+  virtual ~IThumbnailFrame() = default;
+  virtual RECT GetInsets() const = 0;
+  virtual void Draw(HDC dc, const RECT& rect) const = 0;
+};
+
+class CThumbnailFrameSimple : public IThumbnailFrame, public RECT {
  public:
   CThumbnailFrameSimple(int width, COLORREF colour) : RECT{width, width, width, width}, m_width(width), m_colour(colour) {}
+  RECT GetInsets() const override { return RECT{left, top, right, bottom}; }
   // The outline from the bottom-left corner round to it again.
-  void Draw(HDC dc, const RECT& rect) const;
+  void Draw(HDC dc, const RECT& rect) const override;
   int Width() const { return m_width; }
 
  private:
@@ -90,8 +100,10 @@ class CThumbnail : public CPackedDIB {
   // show-non-EXIF flag, when the picture cannot be read, or on any error.
   virtual bool Load(const std::wstring& path, int box, bool showNonExif);
   virtual void DrawAt(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, bool fade);
-  virtual void DrawFitted(HDC dc, const RECT& rect, RECT* drawn, int alpha, bool fade,
-                          const CThumbnailFrameSimple* frame);
+  // The picture in its aspect inside the rectangle (less the frame's
+  // insets), the frame around what was drawn; an alpha below 255 blends
+  // picture and frame over what the DC shows.
+  virtual void DrawFitted(HDC dc, const RECT& rect, RECT* drawn, int alpha, bool fade, const IThumbnailFrame* frame);
   virtual void SetExtra(int) {}
   virtual int GetExtra() const { return 0; }
   // The picture at the path as it fits the box: through the store with

@@ -452,3 +452,53 @@ TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameATenthIntoTheFilm) {
 }
 
 }  // namespace
+
+// An alpha below 255 blends picture and frame over what the DC shows: a red
+// picture at 128 over white is half red, the frame half its colour, and the
+// ground beside the picture stays white.
+TEST_F(ThumbnailTest, AFittedThumbnailWithAlphaIsBlendedOverTheGround) {
+  CThumbnail thumbnail;
+  ASSERT_TRUE(thumbnail.CreateBlank(100, 50, 24));
+  BYTE* bits = reinterpret_cast<BYTE*>(thumbnail.GetBits()) + 40;
+  for (int i = 0; i < 100 * 50; ++i) {
+    bits[3 * i] = 0;
+    bits[3 * i + 1] = 0;
+    bits[3 * i + 2] = 255;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 140;
+  info.bmiHeader.biHeight = -140;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* canvas = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &canvas, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 140, 140};
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(dc, &all, white);
+  DeleteObject(white);
+  const CThumbnailFrameSimple frame(2, RGB(0, 0, 255));
+  RECT drawn{};
+  // The rectangle starts at 10, 10: the layer must land there, not at 0, 0.
+  thumbnail.DrawFitted(dc, RECT{10, 10, 130, 130}, &drawn, 128, false, &frame);
+  EXPECT_EQ(drawn.left, 10);
+  EXPECT_EQ(drawn.top, 39);
+  EXPECT_EQ(drawn.right, 130);
+  EXPECT_EQ(drawn.bottom, 101);
+  const auto near = [](COLORREF c, int r, int g, int b) {
+    return std::abs(GetRValue(c) - r) <= 3 && std::abs(GetGValue(c) - g) <= 3 && std::abs(GetBValue(c) - b) <= 3;
+  };
+  EXPECT_TRUE(near(GetPixel(dc, 70, 70), 255, 127, 127)) << std::hex << GetPixel(dc, 70, 70);
+  EXPECT_TRUE(near(GetPixel(dc, 70, 39), 127, 127, 255)) << std::hex << GetPixel(dc, 70, 39);
+  EXPECT_TRUE(near(GetPixel(dc, 70, 20), 255, 255, 255));
+  EXPECT_TRUE(near(GetPixel(dc, 5, 70), 255, 255, 255));
+  // At 255 the picture is drawn as it is.
+  thumbnail.DrawFitted(dc, RECT{10, 10, 130, 130}, &drawn, 255, false, &frame);
+  EXPECT_TRUE(near(GetPixel(dc, 70, 70), 255, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
