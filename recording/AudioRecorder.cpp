@@ -82,6 +82,7 @@ CAudioRecorderEncoder::~CAudioRecorderEncoder() {
     }
     FinishFile(current);
   }
+  --s_nLive;
 }
 
 CAudioRecorderEncoder::FileRecord* CAudioRecorderEncoder::RecordAt(int index) {

@@ -71,7 +71,10 @@ class CAudioRecorderBuffer : public CAudioBuffer {
 
 class CAudioRecorderEncoder {
  public:
-  CAudioRecorderEncoder() = default;
+  CAudioRecorderEncoder() { ++s_nLive; }
+  // The writers of the process not yet finished (their files not yet
+  // closed and handed on).
+  static int LiveWriters() { return s_nLive.load(); }
   CAudioRecorderEncoder(const CAudioRecorderEncoder&) = delete;
   CAudioRecorderEncoder& operator=(const CAudioRecorderEncoder&) = delete;
 
@@ -102,6 +105,7 @@ class CAudioRecorderEncoder {
   static const WAVEFORMATEX& GetFormat();
 
   int m_bMakePublic = 0;
+  static inline std::atomic<int> s_nLive{0};
 
  protected:
   virtual ~CAudioRecorderEncoder();

@@ -1,6 +1,7 @@
 #include "recording/RecordAudioDlg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cwchar>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "recording/AudioRecorder.h"
 #include "recording/DSCaptureEngine.h"
 #include "recording/InputSettingsDlg.h"
+#include "skin/controls/PeakMeter.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/Volumes.h"
@@ -31,6 +33,12 @@ namespace res = sonvera::win32::res;
 namespace {
 
 constexpr UINT_PTR kTickTimer = 1;
+constexpr UINT_PTR kCloseTimer = 2;
+constexpr UINT kCloseMs = 100;
+// The level meters of the window (the current level; slow level,
+// difference and pause length stay hidden).
+constexpr UINT kLevelMeter = 4585;
+constexpr UINT kHiddenMeters[] = {4566, 4568, 4567};
 constexpr UINT kTickMs = 30;
 
 std::vector<BYTE> RecordTemplate(UINT id) {
@@ -282,6 +290,11 @@ BOOL CRecordAudioDlg::OnInitDialog() {
   MakeDefaultName();
   m_nTicks = 0;
   m_nRemainingSeconds = 0;
+  // The meters show a level of 0 to 1000; the current level's is the one
+  // shown.
+  for (UINT id : kHiddenMeters)
+    if (COV_PeakMeterCtrl* meter = GetPeakMeterCtrl(id)) meter->SetLevelOffset(1000);
+  if (COV_PeakMeterCtrl* meter = GetPeakMeterCtrl(kLevelMeter)) meter->SetLevelOffset(1000);
   SetTimer(kTickTimer, kTickMs, nullptr);
   // The input is heard while the listen button is pressed.
   ApplyListening();
@@ -359,9 +372,46 @@ void CRecordAudioDlg::MakeDefaultName() {
 bool CRecordAudioDlg::IsRecording() const { return m_pRecorder->GetEncoder() != nullptr; }
 
 void CRecordAudioDlg::SetRecordingControls(bool on) {
+  m_bRecordPressed = on;
+  if (HWND record = ::GetDlgItem(GetSafeHwnd(), int(IDC_RECORD_IN_FILE_BUTTON)))
+    ::SendMessageW(record, BM_SETSTATE, on ? TRUE : FALSE, 0);
   for (UINT id : {UINT(IDC_PATH_DESTINATION), UINT(IDC_DESTNAME_EDIT), UINT(IDC_FORMAT), UINT(IDC_BROWSE),
                   UINT(IDC_RECORD_IN_FILE_BUTTON)})
     if (HWND item = ::GetDlgItem(GetSafeHwnd(), int(id))) ::EnableWindow(item, on ? FALSE : TRUE);
+}
+
+void CRecordAudioDlg::TickRecordButton() {
+  if (!m_bRecordPressed || IsRecording()) return;
+  if (++m_nRecordButtonTicks < 2) return;
+  m_nRecordButtonTicks = 0;
+  SetRecordingControls(false);
+}
+
+float CRecordAudioDlg::MeterLevel(int peak) {
+  if (peak < 1) return 0.0f;
+  return float(std::log(double(peak)) * 140.0 - 450.0);
+}
+
+void CRecordAudioDlg::OnRecord() {
+  if (IsRecording()) return;
+  ReadFields();
+  SyncDestination(1);
+  if (!ConfirmDestination()) return;
+  m_nRecordButtonTicks = 0;
+  if (!IsRecording()) RecordCommand();
+}
+
+void CRecordAudioDlg::OnCloseWindow() {
+  StopIfRecording();
+  if (CAudioRecorderEncoder::LiveWriters() == 0) {
+    OnCancel();
+    return;
+  }
+  if (!m_bClosePending) {
+    m_bClosePending = true;
+    m_hCursorBeforeWait = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    SetTimer(kCloseTimer, kCloseMs, nullptr);
+  }
 }
 
 void CRecordAudioDlg::NameFileAt(CFileInfo& record, int index) const {
@@ -411,13 +461,16 @@ void CRecordAudioDlg::StartRecording() {
   // The engine hands the input to the recorder as it renders, which it does
   // while its output is open.
   if (m_pEngine != nullptr && m_pEngine->IsOutputClosed()) m_pEngine->OpenOutput();
+  // The Record button shows pressed from here; when the file cannot be
+  // opened it is released two timer ticks later (TickRecordButton).
+  SetRecordingControls(true);
+  m_nRecordButtonTicks = 0;
   m_pRecorder->Start(m_destination, m_settings);
   if (!IsRecording()) {
     SetText(IDC_TIMER_MSG_FIELD, L"");
     return;
   }
   ++g_runningRecordings;
-  SetRecordingControls(true);
   for (IRecordAudioDlgListener* listener : std::vector<IRecordAudioDlgListener*>(m_listeners))
     listener->OnRecordingStarted(this);
 }
@@ -536,8 +589,10 @@ void CRecordAudioDlg::ChooseFormat() {
 
 void CRecordAudioDlg::OnTick() {
   ++m_nTicks;
+  const int peak = m_pRecorder->GetLevelQueue().GetPeak();
+  if (COV_PeakMeterCtrl* meter = GetPeakMeterCtrl(kLevelMeter)) meter->SetLevel(MeterLevel(peak), false, 0, true);
   // The open input mixer searches by the level the recorder sees.
-  if (m_pMixer != nullptr) m_pMixer->SetInputLevel(m_pRecorder->GetLevelQueue().GetPeak());
+  if (m_pMixer != nullptr) m_pMixer->SetInputLevel(peak);
   if (IsRecording()) {
     SetText(IDC_RECORD_TIME, FormatSeconds(m_pRecorder->GetRecordedSeconds()));
     for (IRecordAudioDlgListener* listener : std::vector<IRecordAudioDlgListener*>(m_listeners))
@@ -555,6 +610,11 @@ void CRecordAudioDlg::OnTick() {
   } else if (GetText(IDC_RECORD_TIME) != L"--  :  --  :  --") {
     SetText(IDC_RECORD_TIME, L"--  :  --  :  --");
   }
+  // Every tick, also when the disk's time is not looked at.
+  struct TickButton {
+    CRecordAudioDlg* dialog;
+    ~TickButton() { dialog->TickRecordButton(); }
+  } tickButton{this};
   if (m_nTicks % 10 != 0) return;
   ULARGE_INTEGER free{};
   const CString folder = m_folder.IsEmpty() ? FolderOf(static_cast<const wchar_t*>(m_destination.GetPath())) : m_folder;
@@ -572,10 +632,14 @@ void CRecordAudioDlg::OnTick() {
 BOOL CRecordAudioDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDC_RECORD_IN_FILE_BUTTON:
-      if (!IsRecording()) {
-        ReadFields();
-        SyncDestination(1);
-        if (ConfirmDestination()) RecordCommand();
+      // The press notice of the skinned button starts it; the click that
+      // ends the same press does not try a second time.
+      if (HIWORD(wParam) == kButtonPressedNotice) {
+        m_bRecordPressSeen = true;
+        OnRecord();
+      } else if (HIWORD(wParam) == BN_CLICKED) {
+        if (!m_bRecordPressSeen) OnRecord();
+        m_bRecordPressSeen = false;
       }
       return TRUE;
     case IDC_BROWSE:
@@ -620,9 +684,29 @@ LRESULT CRecordAudioDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     OnTick();
     return 0;
   }
+  if (message == WM_TIMER && wParam == kCloseTimer) {
+    if (!IsRecording() && CAudioRecorderEncoder::LiveWriters() == 0) {
+      KillTimer(kCloseTimer);
+      m_bClosePending = false;
+      ::SetCursor(m_hCursorBeforeWait);
+      OnCancel();
+    }
+    return 0;
+  }
+  if (message == WM_CLOSE) {
+    OnCloseWindow();
+    return 0;
+  }
+  if (message == kRecordMessage) {
+    OnRecord();
+    return 0;
+  }
   if (message == CDSInputSettingsDlg::kDeviceChangedMessage)
     return wParam == 1 && lParam >= 0 && SelectCaptureDevice(int(lParam)) ? 1 : 0;
-  if (message == WM_DESTROY) KillTimer(kTickTimer);
+  if (message == WM_DESTROY) {
+    KillTimer(kTickTimer);
+    KillTimer(kCloseTimer);
+  }
   return COVJorvoDialog::WindowProc(message, wParam, lParam);
 }
 

@@ -103,6 +103,28 @@ class CRecordAudioDlg : public COVJorvoDialog {
   // The "%02i : %02i : %02i" text of a number of seconds.
   static CString FormatSeconds(uint64_t seconds);
 
+  // Record (the button, its press notice 36866, or message 36866): when the
+  // destination may be written, the Record-button ticks start again and a
+  // recording starts unless one runs.
+  void OnRecord();
+  // Every timer tick: a Record button that shows pressed while nothing
+  // records (a start that failed) is released after two ticks, with the
+  // destination controls editable again.
+  void TickRecordButton();
+  bool IsRecordButtonPressed() const { return m_bRecordPressed; }
+  // The level meter's bar for a level of the recorder's queue: 0 below 1,
+  // else ln(level) x 140 - 450 (of the meter's 1000).
+  static float MeterLevel(int peak);
+  // "Closing" (WM_CLOSE): a running recording stops; the window closes once
+  // no writer of a recording is left finishing its file (the wait cursor
+  // shows meanwhile, a 100 ms timer looks again).
+  void OnCloseWindow();
+  bool IsClosePending() const { return m_bClosePending; }
+  // The message that starts a recording as Record does (WM_APP + 4098).
+  static constexpr UINT kRecordMessage = 0x8000 + 4098;
+  // The skinned button's notice that it is pressed down.
+  static constexpr UINT kButtonPressedNotice = 36866;
+
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -146,6 +168,13 @@ class CRecordAudioDlg : public COVJorvoDialog {
   int m_nComingNameIndex = 0;
   CString m_baseStem;
   bool m_bTagsEdited = false;
+  // Timer ticks the Record button has shown pressed while nothing records.
+  int m_nRecordButtonTicks = 0;
+  bool m_bRecordPressed = false;
+  // A press notice started this click: the click that follows adds nothing.
+  bool m_bRecordPressSeen = false;
+  bool m_bClosePending = false;
+  HCURSOR m_hCursorBeforeWait = nullptr;
 };
 
 // The recording window the program shows (dialog 24157, caption "Aufnahme").

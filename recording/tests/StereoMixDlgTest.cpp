@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "config/CRMCounterTable.h"
 #include "config/SettingsEncoding.h"
 #include "conversion/Encoders.h"
 #include "platform/win32/controls/Controls.h"
@@ -468,3 +470,134 @@ TEST_F(StereoMixWindow, TheChosenFileAndTheTitleInformationGoIntoTheRecording) {
 }
 
 }  // namespace
+
+namespace {
+
+bool RecordShownPressed(HWND dialog) {
+  return (::SendMessageW(::GetDlgItem(dialog, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON), BM_GETSTATE, 0, 0) &
+          BST_PUSHED) != 0;
+}
+bool Enabled(HWND dialog, int id) { return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE; }
+
+}  // namespace
+
+// A start whose file cannot be opened (its folder is a file) shows Record
+// pressed for two timer ticks, then releases it with the destination
+// editable again; a start that works keeps it pressed while it records.
+TEST_F(StereoMixWindow, AFailedStartShowsRecordPressedForTwoTicksThenReleasesIt) {
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "2", "sine", "440", "vol",
+                     "0.5"}).exitCode, 0);
+  g_regLastRecordingSession_AutoCut = 0;
+  Open("file:" + path);
+  const std::string blocker = dir + "/blocker";
+  { std::ofstream(blocker) << "a file, not a folder"; }
+  ::SetDlgItemTextW(hwnd, CRecordAudioDlg::IDC_PATH_DESTINATION,
+                    (sonvera::win32::HostToMappedPath(blocker) + L"\\sub\\").c_str());
+  Click(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON);
+  ASSERT_FALSE(window->IsRecording());
+  EXPECT_TRUE(window->IsRecordButtonPressed());
+  EXPECT_TRUE(RecordShownPressed(hwnd));
+  EXPECT_FALSE(Enabled(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON));
+  EXPECT_FALSE(Enabled(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT));
+  ::SendMessageW(hwnd, WM_TIMER, 1, 0);
+  EXPECT_TRUE(RecordShownPressed(hwnd)) << "released after one tick";
+  ::SendMessageW(hwnd, WM_TIMER, 1, 0);
+  EXPECT_FALSE(RecordShownPressed(hwnd));
+  EXPECT_FALSE(window->IsRecordButtonPressed());
+  for (int id : {int(CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON), int(CRecordAudioDlg::IDC_DESTNAME_EDIT),
+                 int(CRecordAudioDlg::IDC_PATH_DESTINATION), int(CRecordAudioDlg::IDC_FORMAT)})
+    EXPECT_TRUE(Enabled(hwnd, id)) << id;
+
+  // A folder that can be made: Record stays pressed over many ticks.
+  ::SetDlgItemTextW(hwnd, CRecordAudioDlg::IDC_PATH_DESTINATION,
+                    (sonvera::win32::HostToMappedPath(dir) + L"\\ok\\").c_str());
+  Click(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON);
+  ASSERT_TRUE(window->IsRecording());
+  Run(44100 / 2);
+  EXPECT_TRUE(RecordShownPressed(hwnd));
+  StopAndWait(1);
+  EXPECT_FALSE(RecordShownPressed(hwnd));
+  EXPECT_NEAR(SoxiSeconds(dir + "/ok/Platte.wav"), 0.5, 0.05);
+}
+
+// The skinned button's press notice starts the recording and the click that
+// ends the press starts nothing more (one start, one question at most);
+// message 36866 records as the button does.
+TEST_F(StereoMixWindow, ThePressNoticeAndMessage36866RecordOnce) {
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "3", "sine", "440", "vol",
+                     "0.5"}).exitCode, 0);
+  g_regLastRecordingSession_AutoCut = 0;
+  Open("file:" + path);
+  const int before = int(g_crmAUDIO_RECORDING_RecordInput);
+  const HWND record = ::GetDlgItem(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON);
+  ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON, 36866),
+                 reinterpret_cast<LPARAM>(record));
+  ASSERT_TRUE(window->IsRecording());
+  ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON, 36867),
+                 reinterpret_cast<LPARAM>(record));
+  ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(record));
+  EXPECT_EQ(int(g_crmAUDIO_RECORDING_RecordInput), before + 1);
+  Run(44100);
+  StopAndWait(1);
+  EXPECT_NEAR(SoxiSeconds(dir + "/Platte.wav"), 1.0, 0.05);
+
+  // Message 36866 on an existing file asks first ("Abbrechen": nothing
+  // starts), then, for a new name, records.
+  g_script = QuestionScript{{2}, {}, {}, hwnd};
+  UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &OnQuestionTimer);
+  ::SetDlgItemTextW(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT, L"Platte");
+  ::SendMessageW(hwnd, 36866, 0, 0);
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(g_script.questions.size(), 1u);
+  EXPECT_FALSE(window->IsRecording());
+  ::SetDlgItemTextW(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT, L"Zweite");
+  ::SendMessageW(hwnd, 36866, 0, 0);
+  ASSERT_TRUE(window->IsRecording());
+  Run(44100 / 2);
+  StopAndWait(2);
+  EXPECT_NEAR(SoxiSeconds(dir + "/Zweite.wav"), 0.5, 0.05);
+  EXPECT_NEAR(SoxiSeconds(dir + "/Platte.wav"), 1.0, 0.05) << "the first recording was touched";
+}
+
+// Closing the window (WM_CLOSE) stops the recording; while the file is
+// still being finished (the library holds the writer) the window stays with
+// the wait cursor, and it goes once the file is finished.
+TEST_F(StereoMixWindow, ClosingWaitsUntilTheRecordingsFileIsFinished) {
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "3", "sine", "440", "vol",
+                     "0.5"}).exitCode, 0);
+  g_regLastRecordingSession_AutoCut = 0;
+  Open("file:" + path);
+  window->ShowWindow(SW_SHOW);
+  finished.holdAt = L"Platte.wav";
+  Click(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON);
+  ASSERT_TRUE(window->IsRecording());
+  Run(44100);
+  ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(window->IsRecording());
+  // The writer finishes the file on its own thread and is held there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!finished.WaitUntilHeld(std::chrono::milliseconds(10)) && std::chrono::steady_clock::now() < deadline)
+    Run(kTick * 3);
+  ASSERT_TRUE(finished.WaitUntilHeld(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(window->IsClosePending());
+  ::SendMessageW(hwnd, WM_TIMER, 2, 0);
+  EXPECT_TRUE(::IsWindowVisible(hwnd)) << "closed while the file was being finished";
+  finished.Release();
+  const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::IsWindowVisible(hwnd) && std::chrono::steady_clock::now() < gone) {
+    ::SendMessageW(hwnd, WM_TIMER, 2, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(::IsWindowVisible(hwnd));
+  EXPECT_FALSE(window->IsClosePending());
+  EXPECT_NEAR(SoxiSeconds(dir + "/Platte.wav"), 1.0, 0.05);
+
+  // Without a recording the window closes at once.
+  window->ShowWindow(SW_SHOW);
+  ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(::IsWindowVisible(hwnd));
+}
