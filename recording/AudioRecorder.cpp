@@ -416,6 +416,20 @@ void CAudioRecorder::HandOverStoppedBlock() {
   if (moved) SetEvent(m_pShared->wake);
 }
 
+void CAudioRecorder::SetPlayEngine(CPlayEngine* engine) {
+  m_pEngine = engine;
+  m_position.engine = engine;
+  m_levels.SetPositionSource(engine != nullptr ? &m_position : nullptr);
+}
+
+LONGLONG CAudioRecorder::EnginePosition::GetSamplePosition() {
+  return engine != nullptr ? LONGLONG(engine->GetSamplePosition()) : 0;
+}
+
+int CAudioRecorder::EnginePosition::GetWritableSamples() {
+  return engine != nullptr ? engine->GetWritableFrames() : 0;
+}
+
 bool CAudioRecorder::Write(CAudioBuffer& block, int offset, unsigned frames) {
   if (offset < 0 || uint64_t(offset) + frames > block.GetFrameCount()) return true;
   m_levels.AddLevel(block.GetPeak(offset, int(frames)),

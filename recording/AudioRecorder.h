@@ -167,8 +167,9 @@ class CAudioRecorder final : public IEngineRecorder {
   int GetMinPauseLength() const { return m_nMinLenPause; }
   CAudioRecorderEncoder* GetEncoder() const { return m_pEncoder; }
   CPeakmeterData& GetLevelQueue() { return m_levels; }
-  // The play engine whose sample position the levels carry (may be null).
-  void SetPlayEngine(CPlayEngine* engine) { m_pEngine = engine; }
+  // The play engine whose sample position the levels carry (may be null);
+  // the level queue then gives each level when its sound is heard.
+  void SetPlayEngine(CPlayEngine* engine);
   // The capture engine whose frames the engine hands over: only the frames
   // it captured are recorded, so a recording begins with the input's first
   // captured frame and holds no silence or repeated frames that the input
@@ -232,4 +233,10 @@ class CAudioRecorder final : public IEngineRecorder {
   std::atomic<uint32_t> m_nRecordedFrames{0};
   int m_nMinLenPause;
   CPeakmeterData m_levels;
+  // Where the engine's output is: the level queue's clock.
+  struct EnginePosition final : IPeakmeterPositionSource {
+    CPlayEngine* engine = nullptr;
+    LONGLONG GetSamplePosition() override;
+    int GetWritableSamples() override;
+  } m_position;
 };

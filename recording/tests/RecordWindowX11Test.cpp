@@ -24,6 +24,10 @@
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "appgui/JorvoDialog.h"
+#include "conversion/Encoders.h"
+#include "config/SettingsEncoding.h"
+#include "recording/tests/RecordingTestSupport.h"
+#include "skin/controls/PeakMeter.h"
 
 namespace fs = std::filesystem;
 
@@ -136,4 +140,131 @@ TEST(RecordWindowX11, TheRecordingWindowIsTheSkinsAndKeepsItsButtonsPlaces) {
   fs::remove_all(skin);
 }
 
+
+// The mean brightness (0 to 1) of a part of a picture, by ImageMagick.
+double Mean(const std::string& png, int x, int y, int width, int height) {
+  const auto r = sonvera::testing::RunTool({"convert", png, "-crop",
+                                            std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                                std::to_string(x) + "+" + std::to_string(y),
+                                            "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"});
+  return r.exitCode == 0 ? std::stod(r.out) : -1;
+}
+
+// The level meter below "Record" (placed by the skin's layout) shows the
+// input's level while it records: a tone at half scale lights it to
+// ln(16384) x 140 - 450 of its 1000, digital silence puts it back to 0.
+TEST(RecordWindowX11, TheLevelMeterShowsTheLevelOfTheRecordedInput) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  static TestApp app;
+  RegisterSkinnedControlsWithDesigner();
+  conversion::RegisterEncoders();
+  COVGUIUtils utils;
+  const std::string skin = CopyOfDefaultSkin();
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
+  const std::string dir = rectest::Dir();
+  const std::string input = dir + "/meter-input.wav";
+  ASSERT_EQ(sonvera::testing::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", input, "synth", "1.5",
+                                       "sine", "440", "vol", "0.5", "pad", "0", "6"})
+                .exitCode,
+            0);
+  setenv("SONVERA_AUDIO", "null", 1);
+  setenv("SONVERA_AUDIO_IN", ("file:" + input).c_str(), 1);
+  sonvera::audio::TestClock clock;
+  rectest::Host host;
+  CPlayEngine engine{352800};
+  ASSERT_TRUE(engine.SetPlayUnitCount(1));
+  ASSERT_TRUE(engine.OpenDevices());
+  ASSERT_TRUE(engine.OpenOutput());
+  auto capture = std::make_unique<CDSCaptureEngine>(&engine, engine.GetBufferBytes(), &host);
+  ASSERT_TRUE(capture->Open());
+  ASSERT_TRUE(capture->StartCapture());
+  engine.SetCapture(capture.get());
+  rectest::Finished finished;
+  SetRecordingFileSink(&finished);
+  g_regLastRecordingSession_EncoderType = eEncWave;
+  g_regLastRecordingSession_AutoCut = 0;
+  g_regLastRecordingSession_Path = CString(sonvera::win32::HostToMappedPath(dir + "/meter.wav").c_str());
+  {
+    CRecordAudioStereoMixDlg window(nullptr, &engine, capture.get());
+    ASSERT_TRUE(window.Create(CRecordAudioStereoMixDlg::IDD, nullptr));
+    const HWND hwnd = window.GetSafeHwnd();
+    window.ShowWindow(SW_SHOW);
+    Pump(300);
+    COV_PeakMeterCtrl* meter = window.GetPeakMeterCtrl(4585);
+    ASSERT_NE(meter, nullptr) << "the layout made no level meter";
+    EXPECT_TRUE(::IsWindowVisible(meter->GetSafeHwnd()));
+    EXPECT_FLOAT_EQ(meter->GetLevelOffsetValue(), 1000.0f);
+    for (UINT hidden : {4566u, 4568u, 4567u}) {
+      COV_PeakMeterCtrl* other = window.GetPeakMeterCtrl(hidden);
+      ASSERT_NE(other, nullptr) << hidden;
+      EXPECT_FALSE(::IsWindowVisible(other->GetSafeHwnd())) << hidden;
+      EXPECT_FALSE(::IsWindowEnabled(other->GetSafeHwnd())) << hidden;
+    }
+    // Below "Record" and above the timer's message, inside the window.
+    RECT frame{}, bar{}, record{}, message{};
+    ::GetWindowRect(hwnd, &frame);
+    ::GetWindowRect(meter->GetSafeHwnd(), &bar);
+    ::GetWindowRect(::GetDlgItem(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON), &record);
+    ::GetWindowRect(::GetDlgItem(hwnd, CRecordAudioDlg::IDC_TIMER_MSG_FIELD), &message);
+    EXPECT_GE(bar.top, record.bottom);
+    EXPECT_LE(bar.bottom, message.top);
+    // As wide as the skin's LED picture.
+    EXPECT_EQ(bar.right - bar.left, 100);
+
+    const auto run = [&](int frames) {
+      for (int done = 0, call = 0; done < frames; done += rectest::kTick, ++call) {
+        clock.Advance(rectest::kTick);
+        engine.RenderOffline(rectest::kTick * 4, false);
+        if (call % 3 == 2) ::SendMessageW(hwnd, WM_TIMER, 1, 0);
+      }
+    };
+    const auto shot = [&](const char* name) {
+      ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      Pump(100);
+      const std::string png = sonvera::testing::ScreenshotPath(name);
+      EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(hwnd, png));
+      return png;
+    };
+    const int x = bar.left - frame.left, y = bar.top - frame.top, w = bar.right - bar.left, h = bar.bottom - bar.top;
+    const std::string idle = shot("recording-window-meter-idle.png");
+
+    ::SetDlgItemTextW(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT, L"meter");
+    ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON, BN_CLICKED), 0);
+    ASSERT_TRUE(window.IsRecording());
+    // The meter follows what is heard: the input's first frames reach the
+    // output after the capture's and the output's buffers.
+    const float expected = CRecordAudioDlg::MeterLevel(16384);
+    EXPECT_NEAR(expected, 908.6f, 1.0f);
+    for (int step = 0; step < 15 && std::abs(meter->GetLevel(0) - expected) > 15.0f; ++step) run(44100 / 10);
+    EXPECT_NEAR(meter->GetLevel(0), expected, 15.0f);
+    const std::string lit = shot("recording-window-meter-tone.png");
+    // Lit up to about nine tenths: the left part differs from the idle
+    // meter, the last twentieth does not.
+    const double idleLeft = Mean(idle, x + 2, y, w * 8 / 10, h), litLeft = Mean(lit, x + 2, y, w * 8 / 10, h);
+    const double idleRight = Mean(idle, x + w * 19 / 20, y, w / 20 - 1, h),
+                 litRight = Mean(lit, x + w * 19 / 20, y, w / 20 - 1, h);
+    EXPECT_GT(std::abs(litLeft - idleLeft), 0.08) << litLeft << " vs " << idleLeft;
+    EXPECT_LT(std::abs(litRight - idleRight), 0.03) << litRight << " vs " << idleRight;
+
+    // The digital silence after the tone, once it is heard (the meter
+    // follows the play position, behind the input by the output's buffer).
+    int silentAfter = 0;
+    for (; silentAfter < 60 && meter->GetLevel(0) != 0.0f; ++silentAfter) run(44100 / 10);
+    EXPECT_FLOAT_EQ(meter->GetLevel(0), 0.0f) << "still lit after 6 s of silence";
+    EXPECT_GE(silentAfter, 3) << "dark while the tone was still heard";
+    ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(CRecordAudioDlg::IDC_STOP_BUTTON, BN_CLICKED), 0);
+    for (int i = 0; i < 200 && !finished.WaitFor(1, std::chrono::milliseconds(10)); ++i) run(rectest::kTick * 3);
+    EXPECT_EQ(finished.Count(), 1u);
+    window.DestroyWindow();
+  }
+  engine.SetCapture(nullptr);
+  SetRecordingFileSink(nullptr);
+  unsetenv("SONVERA_AUDIO_IN");
+  unsetenv("SONVERA_AUDIO");
+  // The recording holds the tone and the silence after it.
+  EXPECT_GT(rectest::SoxiSeconds(dir + "/meter.wav"), 1.9);
+  EXPECT_NEAR(rectest::Stat(dir + "/meter.wav", "Maximum amplitude", {"trim", "0", "1"}), 0.5, 0.01);
+  SetCurrentSkinFolder(nullptr);
+  fs::remove_all(skin);
+}
 }  // namespace
