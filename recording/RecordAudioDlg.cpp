@@ -246,6 +246,40 @@ CRecordAudioDlg::~CRecordAudioDlg() {
   if (GetSafeHwnd() != nullptr) DestroyWindow();
 }
 
+namespace {
+
+std::mutex g_windowListenersLock;
+std::vector<IRecordAudioDlgListener*>& WindowListeners() {
+  static std::vector<IRecordAudioDlgListener*> listeners;
+  return listeners;
+}
+
+}  // namespace
+
+void AddRecordWindowListener(IRecordAudioDlgListener* listener) {
+  std::lock_guard<std::mutex> hold(g_windowListenersLock);
+  auto& listeners = WindowListeners();
+  if (listener != nullptr && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+    listeners.push_back(listener);
+}
+
+void RemoveRecordWindowListener(IRecordAudioDlgListener* listener) {
+  std::lock_guard<std::mutex> hold(g_windowListenersLock);
+  auto& listeners = WindowListeners();
+  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+template <class F>
+void CRecordAudioDlg::TellListeners(F tell) {
+  std::vector<IRecordAudioDlgListener*> all(m_listeners);
+  {
+    std::lock_guard<std::mutex> hold(g_windowListenersLock);
+    for (IRecordAudioDlgListener* listener : WindowListeners())
+      if (std::find(all.begin(), all.end(), listener) == all.end()) all.push_back(listener);
+  }
+  for (IRecordAudioDlgListener* listener : all) tell(listener);
+}
+
 void CRecordAudioDlg::AddListener(IRecordAudioDlgListener* listener) {
   if (listener != nullptr && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
     m_listeners.push_back(listener);
@@ -471,8 +505,7 @@ void CRecordAudioDlg::StartRecording() {
     return;
   }
   ++g_runningRecordings;
-  for (IRecordAudioDlgListener* listener : std::vector<IRecordAudioDlgListener*>(m_listeners))
-    listener->OnRecordingStarted(this);
+  TellListeners([this](IRecordAudioDlgListener* listener) { listener->OnRecordingStarted(this); });
 }
 
 void CRecordAudioDlg::StopRecording() {
@@ -481,8 +514,7 @@ void CRecordAudioDlg::StopRecording() {
   MakeDefaultName();
   SetRecordingControls(false);
   ShowFields();
-  for (IRecordAudioDlgListener* listener : std::vector<IRecordAudioDlgListener*>(m_listeners))
-    listener->OnRecordingStopped(this);
+  TellListeners([this](IRecordAudioDlgListener* listener) { listener->OnRecordingStopped(this); });
 }
 
 void CRecordAudioDlg::StopIfRecording() {
@@ -595,8 +627,7 @@ void CRecordAudioDlg::OnTick() {
   if (m_pMixer != nullptr) m_pMixer->SetInputLevel(peak);
   if (IsRecording()) {
     SetText(IDC_RECORD_TIME, FormatSeconds(m_pRecorder->GetRecordedSeconds()));
-    for (IRecordAudioDlgListener* listener : std::vector<IRecordAudioDlgListener*>(m_listeners))
-      listener->OnRecordingTick(this);
+    TellListeners([this](IRecordAudioDlgListener* listener) { listener->OnRecordingTick(this); });
     // A pause is coming: the file after the cut is named now. In marker mode
     // the next record is the file being written, which the recorder keeps.
     if (m_pRecorder->TakePauseComing()) {
@@ -638,8 +669,12 @@ BOOL CRecordAudioDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         m_bRecordPressSeen = true;
         OnRecord();
       } else if (HIWORD(wParam) == BN_CLICKED) {
-        if (!m_bRecordPressSeen) OnRecord();
+        // Only the button's own click ends its press; a click sent by the
+        // program (the console's Rec) always records.
+        const bool endsPress = m_bRecordPressSeen && lParam != 0 &&
+                               reinterpret_cast<HWND>(lParam) == ::GetDlgItem(GetSafeHwnd(), IDC_RECORD_IN_FILE_BUTTON);
         m_bRecordPressSeen = false;
+        if (!endsPress) OnRecord();
       }
       return TRUE;
     case IDC_BROWSE:

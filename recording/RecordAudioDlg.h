@@ -32,6 +32,12 @@ class IRecordAudioDlgListener {
   ~IRecordAudioDlgListener() = default;
 };
 
+// Listeners that every recording window tells besides its own (the
+// transport console's state, which shows the recording on "Rec"); for the
+// process, any thread may add or remove one.
+void AddRecordWindowListener(IRecordAudioDlgListener* listener);
+void RemoveRecordWindowListener(IRecordAudioDlgListener* listener);
+
 class CRecordAudioDlg : public COVJorvoDialog {
  public:
   enum : UINT {
@@ -145,6 +151,9 @@ class CRecordAudioDlg : public COVJorvoDialog {
   int FreeNameIndexFrom(int index) const;
   void SetText(UINT id, const wchar_t* text);
   CString GetText(UINT id) const;
+  // Its own listeners, then the process's.
+  template <class F>
+  void TellListeners(F tell);
 
   UINT m_nId;
   CWnd* m_pOwner;

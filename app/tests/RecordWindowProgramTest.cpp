@@ -4,7 +4,8 @@
 // the window's "stopp" ends the file after about three seconds. soxi and
 // sox judge the file, isql-fb finds its library row once the program ended.
 // A second run with the stored encoder type set to WAV: "Opt." shows the
-// window, its "Record" records a WAV file under the same default name. A
+// window, its "Record" records a WAV file under the same default name, while
+// the console shows the recording on "Rec" and in its status line. A
 // third run types the WAV's name: Record asks before it is overwritten, and
 // "Abbrechen" leaves it as it was.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
+#include "platform/testing/Ocr.h"
 #include "platform/testing/SoundChecks.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -41,6 +43,18 @@ constexpr int kOptX = 320, kOptY = 640;
 constexpr int kStopX = 169, kStopY = 198, kRecordX = 266;
 // Its file-name field.
 constexpr int kNameX = 164, kNameY = 90;
+// The console's status line beside "<P" "P>", from the main window's top left
+// corner.
+constexpr int kStatusX = 790, kStatusY = 630, kStatusWidth = 120, kStatusHeight = 22;
+
+// The mean brightness (0 to 1) of a part of a screen shot, by ImageMagick.
+double MeanOf(const std::string& png, int x, int y, int width, int height) {
+  const auto r = RunTool({"convert", png, "-crop",
+                          std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                              std::to_string(y),
+                          "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"});
+  return r.exitCode == 0 ? std::atof(r.out.c_str()) : -1.0;
+}
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -144,11 +158,31 @@ TEST(RecordWindowProgram, RecShowsTheWindowWhichRecordsTheInputIntoALibraryFile)
   EXPECT_TRUE(again) << "Opt. showed no recording window";
   if (again) {
     Sleep(1000);
+    apptest::Shot("recordwindow-wav-idle.png");
     apptest::Click(window.x + kRecordX, window.y + kStopY);
     Sleep(3000);
     apptest::Shot("recordwindow-wav.png");
     apptest::Click(window.x + kStopX, window.y + kStopY);
     Sleep(1500);
+    apptest::Shot("recordwindow-wav-stopped.png");
+    // The console follows the window's recording: "Rec" lit and "Aufnahme
+    // läuft..." while it records, both gone after "stopp".
+    const auto shot = [](const char* name) { return sonvera::testing::ScreenshotPath(name); };
+    const auto status = [&](const char* name) {
+      return sonvera::testing::ReadPictureText(shot(name), main.x + kStatusX, main.y + kStatusY, kStatusWidth,
+                                               kStatusHeight, {7, 300});
+    };
+    const auto rec = [&](const char* name) { return MeanOf(shot(name), main.x + kRecX - 20, main.y + kRecY - 12, 40, 24); };
+    const auto running = status("recordwindow-wav.png");
+    ASSERT_TRUE(running.ok) << running.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(running.text, "Aufnahme läuft")) << running.text;
+    EXPECT_FALSE(sonvera::testing::TextShows(status("recordwindow-wav-stopped.png").text, "Aufnahme läuft"));
+    EXPECT_FALSE(sonvera::testing::TextShows(status("recordwindow-wav-idle.png").text, "Aufnahme läuft"));
+    // Checked, "Rec" shows the skin's pressed face (darker than the idle one).
+    EXPECT_GT(std::abs(rec("recordwindow-wav.png") - rec("recordwindow-wav-idle.png")), 0.05)
+        << "Rec not checked while recording";
+    EXPECT_NEAR(rec("recordwindow-wav-stopped.png"), rec("recordwindow-wav-idle.png"), 0.02)
+        << "Rec still checked after stopp";
   }
   sonvera::testing::XRequestClose(main.id);
   EXPECT_EQ(apptest::FinishProgram(process), 0u);

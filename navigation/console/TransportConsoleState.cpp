@@ -6,6 +6,7 @@
 #include "mainwindow/JorvoMain.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/system/Time.h"
+#include "recording/RecordAudioDlg.h"
 
 using OvOSAL::OvString;
 
@@ -17,15 +18,36 @@ bool SamePathNoCase(const OvString& a, const wchar_t* b) { return b != nullptr &
 
 }  // namespace
 
+namespace {
+
+// The recording windows' starts, ticks and stops reach the consoles' "Rec".
+class CRecordWindowLink final : public IRecordAudioDlgListener {
+ public:
+  void OnRecordingStarted(CRecordAudioDlg*) override {
+    if (auto* state = CTransportConsoleState::PeekInstance()) state->OnRecordStarted();
+  }
+  void OnRecordingStopped(CRecordAudioDlg*) override {
+    if (auto* state = CTransportConsoleState::PeekInstance()) state->OnRecordStopped();
+  }
+  void OnRecordingTick(CRecordAudioDlg*) override {
+    if (auto* state = CTransportConsoleState::PeekInstance()) state->OnRecordRunning();
+  }
+};
+CRecordWindowLink g_recordWindowLink;
+
+}  // namespace
+
 CTransportConsoleState::CTransportConsoleState() {
   // The singleton base has registered with the closing notification.
   if (CJorvoMain::IsCreated()) {
     CJorvoMain::GetInstance()->AddListener(this);
     m_bMainListener = true;
   }
+  AddRecordWindowListener(&g_recordWindowLink);
 }
 
 CTransportConsoleState::~CTransportConsoleState() {
+  RemoveRecordWindowListener(&g_recordWindowLink);
   if (m_bMainListener && CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->RemoveListener(this);
   {
     std::lock_guard<std::mutex> hold(m_attachLock);
