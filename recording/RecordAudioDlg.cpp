@@ -319,7 +319,7 @@ BOOL CRecordAudioDlg::OnInitDialog() {
     }
   }
   CAudioEncoder::InitDefaultSettings(int(g_regLastRecordingSession_EncoderType), &m_settings);
-  m_destination.SetPathText(CString(g_regLastRecordingSession_Path));
+  LoadDestination();
   SetExtensionForFormat();
   MakeDefaultName();
   m_nTicks = 0;
@@ -333,6 +333,12 @@ BOOL CRecordAudioDlg::OnInitDialog() {
   // The input is heard while the listen button is pressed.
   ApplyListening();
   return TRUE;
+}
+
+void CRecordAudioDlg::LoadDestination() {
+  m_destination.SetPathText(CString(g_regLastRecordingSession_Path));
+  SyncDestination(0);
+  ShowFields();
 }
 
 void CRecordAudioDlg::SetText(UINT id, const wchar_t* text) {

@@ -137,6 +137,9 @@ class CRecordAudioDlg : public COVJorvoDialog {
 
   void ReadFields();
   void ShowFields();
+  // The destination of the last session ("LastRecordingSession"/"Path"),
+  // shown in the fields.
+  void LoadDestination();
   void SyncDestination(int toRecord);
   virtual void SetRecordingControls(bool on);
   virtual void ChooseFormat();

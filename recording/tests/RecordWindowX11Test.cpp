@@ -261,9 +261,11 @@ TEST(RecordWindowX11, TheLevelMeterShowsTheLevelOfTheRecordedInput) {
   SetRecordingFileSink(nullptr);
   unsetenv("SONVERA_AUDIO_IN");
   unsetenv("SONVERA_AUDIO");
-  // The recording holds the tone and the silence after it.
-  EXPECT_GT(rectest::SoxiSeconds(dir + "/meter.wav"), 1.9);
+  // The recording holds the tone and, as the meter went dark only once the
+  // silence was heard, ends in digital silence.
+  EXPECT_GT(rectest::SoxiSeconds(dir + "/meter.wav"), 1.5);
   EXPECT_NEAR(rectest::Stat(dir + "/meter.wav", "Maximum amplitude", {"trim", "0", "1"}), 0.5, 0.01);
+  EXPECT_EQ(rectest::Stat(dir + "/meter.wav", "Maximum amplitude", {"reverse", "trim", "0", "0.1"}), 0.0);
   SetCurrentSkinFolder(nullptr);
   fs::remove_all(skin);
 }
