@@ -9,6 +9,7 @@
 #include "database/Condition.h"
 #include "database/DataSet.h"
 #include "database/Read.h"
+#include "foundation/TextCase.h"
 #include "images/CoverImaging.h"
 #include "images/NaviViewCover.h"
 #include "maintenance/DatabaseHandler.h"
@@ -44,12 +45,7 @@ std::atomic<int (*)(const std::wstring&, int)> g_batch{&AskBatch};
 std::atomic<int> g_rememberedBatch{0};
 
 bool SamePath(const std::wstring& a, const wchar_t* b) {
-  if (b == nullptr) return false;
-  const size_t n = std::wcslen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
+  return b != nullptr && sonvera::text::EqualsNoCase(a, b);
 }
 
 std::wstring PathOf(const CFileInfo& record) { return static_cast<const wchar_t*>(record.GetPath().ToString()); }

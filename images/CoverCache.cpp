@@ -14,6 +14,7 @@
 #include "database/DBAccessMap.h"
 #include "database/DataSet.h"
 #include "database/Read.h"
+#include "foundation/TextCase.h"
 #include "id3server/OvID3v2Interfaces.h"
 #include "images/CoverImaging.h"
 #include "images/CoverLibrary.h"
@@ -44,10 +45,7 @@ struct Held {
   }
 };
 
-std::wstring Lower(std::wstring text) {
-  for (auto& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return text;
-}
+std::wstring Lower(const std::wstring& text) { return sonvera::text::Lower(text); }
 
 std::wstring Extension(const std::wstring& path) {
   std::size_t dot = path.find_last_of(L'.');

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/TextCase.h"
 #include "images/CoverImaging.h"
 #include "online/transfer/OrvelHttpTransfer.h"
 #include "platform/win32/base/Text.h"
@@ -23,10 +24,7 @@ constexpr std::uint64_t kMaxAnswerBytes = 1u << 20;
 std::mutex g_serviceLock;
 CCoverDownloader::ServiceSource g_service = nullptr;
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
+std::wstring Lower(const std::wstring& text) { return sonvera::text::Lower(text); }
 
 std::wstring Trim(const std::wstring& text) {
   const size_t a = text.find_first_not_of(L" \t\r\n");

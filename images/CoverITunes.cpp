@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "images/CoverImaging.h"
 #include "media/EasyPicViewer.h"
 #include "media/FileInfoEx.h"
@@ -127,8 +128,7 @@ bool CCoverITunes::ApplyToFile(const std::wstring& trackPath, bool) {
     m_data = std::move(jpeg);
     m_format = eJpeg;
   }
-  std::wstring lower = trackPath;
-  for (wchar_t& c : lower) c = static_cast<wchar_t>(::towlower(c));
+  const std::wstring lower = sonvera::text::Lower(trackPath);
   auto endsWith = [&](const wchar_t* ext) {
     const size_t n = std::wcslen(ext);
     return lower.size() > n && lower.compare(lower.size() - n, n, ext) == 0;

@@ -9,6 +9,7 @@
 #include "appgui/InformationDlg.h"
 #include "config/CRMCounterTable.h"
 #include "config/TextFormat.h"
+#include "foundation/TextCase.h"
 #include "images/CoverAlbumFiles.h"
 #include "images/CoverViewDlg.h"
 #include "images/CoverImaging.h"
@@ -375,8 +376,7 @@ bool CNaviViewCover::HasTagFile(const CFileInfo& record) {
     // A record that does not know its type yet: by the file's extension.
     const std::wstring path = static_cast<const wchar_t*>(record.GetPath().ToString());
     const size_t dot = path.rfind(L'.');
-    std::wstring ext = dot == std::wstring::npos ? L"" : path.substr(dot);
-    for (wchar_t& c : ext) c = static_cast<wchar_t>(::towlower(c));
+    const std::wstring ext = sonvera::text::Lower(dot == std::wstring::npos ? std::wstring() : path.substr(dot));
     if (ext == L".mp3") type = CFileInfo::eTypeMp3;
     if (ext == L".m4a" || ext == L".mp4" || ext == L".m4b" || ext == L".aac") type = CFileInfo::eTypeAac;
   }
@@ -388,11 +388,7 @@ bool CNaviViewCover::ReadFileTags(const CFileInfo& record, CFileInfoEx& tags) {
   tags.GetPicture().Clear();
   const std::wstring path = static_cast<const wchar_t*>(record.GetPath().ToString());
   if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-  const std::wstring lower = [&] {
-    std::wstring l = path;
-    for (wchar_t& c : l) c = static_cast<wchar_t>(::towlower(c));
-    return l;
-  }();
+  const std::wstring lower = sonvera::text::Lower(path);
   const bool mp3 = record.GetFileType() == CFileInfo::eTypeMp3 ||
                    (record.GetFileType() == 0 && lower.size() > 4 && lower.compare(lower.size() - 4, 4, L".mp3") == 0);
   tags.SetFileType(mp3 ? CFileInfo::eTypeMp3 : CFileInfo::eTypeAac);
@@ -525,7 +521,7 @@ bool CNaviViewCover::LookUpCover() {
 void CNaviViewCover::UpdateCoverPanelsForPath(const wchar_t* oldPath, const wchar_t* newPath) {
   if (oldPath == nullptr || *oldPath == 0) return;
   const bool deleted = newPath == nullptr || *newPath == 0;
-  if (!deleted && _wcsicmp(oldPath, newPath) != 0) return;
+  if (!deleted && !sonvera::text::EqualsNoCase(oldPath, newPath)) return;
   // A copy: clearing a panel may run code that makes or ends panels.
   const std::vector<CNaviViewCover*> panels = Panels();
   for (CNaviViewCover* panel : panels) {

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "images/CoverImaging.h"
 #include "platform/mfc/File.h"
 #include "platform/win32/files/FileSystem.h"
@@ -17,8 +18,7 @@ std::uint32_t FormatFromPath(const wchar_t* path) {
   std::size_t dot = text.find_last_of(L'.');
   std::size_t slash = text.find_last_of(L"\\/");
   if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return kFormatUnknown;
-  std::wstring ext = text.substr(dot);
-  for (auto& c : ext) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  const std::wstring ext = sonvera::text::Lower(text.substr(dot));
   if (ext == L".png") return kFormatPng;
   if (ext == L".jpg" || ext == L".jpeg") return kFormatJpeg;
   if (ext == L".bmp") return kFormatBmp;
