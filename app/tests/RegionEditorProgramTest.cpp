@@ -45,7 +45,8 @@ const char kDialog[] = "Titel schneiden";
 // A point at three quarters of the detail view's wave, and the "Neu" button.
 constexpr int kWaveMiddleDx = 580, kWaveMiddleDy = 232;
 constexpr int kNewMarkerDx = 317, kNewMarkerDy = 332;
-constexpr int kSaveCloseDx = 610, kSaveCloseDy = 429;
+// "Speichern && Schließen" in the row of buttons both modes show.
+constexpr int kSaveCloseDx = 610, kSaveCloseDy = 385;
 constexpr int kPlayDx = 557;
 // A point near the end of the wave, behind the first cut.
 constexpr int kWaveLateDx = 690;
