@@ -448,3 +448,41 @@ TEST_F(ImageImportTest, AOneBitBmpShowsItsPalettesColours) {
   EXPECT_EQ(bottom[0], 0);    // set bit: palette entry 1, black
   EXPECT_EQ(bottom[12], 255); // clear bit: entry 0, white
 }
+
+// Headers that lie are refused with a result, nothing read beyond the file
+// or allocated for sizes it cannot have.
+TEST_F(ImageImportTest, LyingBmpHeadersAreRefused) {
+  const std::string row8(4, '\x01');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::int32_t info;  // GetInfo's answer
+  } cases[] = {
+      {"a palette of 2^32-1 entries", MakeBmp(4, 1, 8, BI_RGB, "", row8, 0xFFFFFFFFu), kImportOk},
+      {"rows far beyond the file", MakeBmp(4000, 4000, 8, BI_RGB, std::string(1024, '\0'), row8), kImportOk},
+      {"a width of 0", MakeBmp(0, 1, 24, BI_RGB, "", row8), kImportNotThisFormat},
+      {"a negative width", MakeBmp(-4, 1, 24, BI_RGB, "", row8), kImportNotThisFormat},
+      {"a depth of 7", MakeBmp(4, 1, 7, BI_RGB, "", row8), kImportNotThisFormat},
+      {"only the headers' start", MakeBmp(4, 1, 8, BI_RGB, "", row8).substr(0, 30), kImportNotThisFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = c.bytes;
+    const fs::path file = Write("lying.bmp", bytes);
+    CImageImport import(Mapped(file).c_str());
+    ImageInfo info;
+    EXPECT_EQ(import.GetInfo(&info), c.info);
+    BITMAPINFOHEADER* dib = nullptr;
+    unsigned long total = 0;
+    EXPECT_NE(import.ReadPacked(dib, total, nullptr), kImportOk);
+    EXPECT_EQ(dib, nullptr);
+    EXPECT_EQ(total, 0u);
+  }
+  // Rows that start beyond the file's end.
+  std::string beyond = MakeBmp(4, 1, 24, BI_RGB, "", std::string(12, '\x40'));
+  Put32(beyond, 10, 1u << 30);
+  CImageImport far(Mapped(Write("far.bmp", beyond)).c_str());
+  BITMAPINFOHEADER* dib = nullptr;
+  unsigned long total = 0;
+  EXPECT_EQ(far.ReadPacked(dib, total, nullptr), kImportCannotRead);
+}
