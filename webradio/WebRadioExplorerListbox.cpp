@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <mutex>
 
+#include "appgui/JorvoMenu.h"
 #include "appgui/SkinImages.h"
 #include "platform/mfc/ImageList.h"
 #include "platform/mfc/Menu.h"
@@ -81,8 +82,8 @@ std::atomic<CWebRadioExplorerListbox::MenuRunner> g_menuRunner{nullptr};
 
 UINT RunMenu(CMenu& menu, CWnd* owner, POINT screen) {
   if (CWebRadioExplorerListbox::MenuRunner runner = g_menuRunner.load()) return runner(menu, owner, screen);
-  return static_cast<UINT>(
-      menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, owner));
+  // The skin's menu, as the other lists' item menus.
+  return TrackSkinnedCopy(&menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen, owner);
 }
 
 }  // namespace
@@ -130,11 +131,20 @@ CWebRadioExplorerListboxItem::CWebRadioExplorerListboxItem(const CRadioDef& defi
   SetText(m_def.name.c_str());
 }
 
+CWebRadioExplorerListboxItem* CWebRadioExplorerListboxItem::MakeParentLink(const CRadioDef& folder,
+                                                                           CWebRadioExplorerListbox* list) {
+  auto* row = new CWebRadioExplorerListboxItem(folder, list);
+  row->m_parentLink = true;
+  row->SetText(kParentLinkText);
+  return row;
+}
+
 bool CWebRadioExplorerListboxItem::GetColumnText(int kind, wchar_t* buffer, int size) {
   switch (kind) {
     case eColName:
-      return CopyColumn(m_def.name, buffer, size);
+      return CopyColumn(GetTitle(), buffer, size);
     case eColFormat:
+      if (m_parentLink) return CopyColumn(std::wstring(), buffer, size);
       return CopyColumn(IsFolder() ? std::wstring(L"Ordner") : m_def.format, buffer, size);
     case eColAddress:
       return CopyColumn(IsFolder() ? std::wstring() : sonvera::win32::Utf8ToWide(m_def.address), buffer, size);
@@ -145,7 +155,7 @@ bool CWebRadioExplorerListboxItem::GetColumnText(int kind, wchar_t* buffer, int 
 }
 
 bool CWebRadioExplorerListboxItem::GetSortKey(int kind, wchar_t* buffer, int size) {
-  if (IsFolder()) return CopyColumn(kind == eColName ? m_def.name : std::wstring(), buffer, size);
+  if (IsFolder()) return CopyColumn(kind == eColName ? GetTitle() : std::wstring(), buffer, size);
   switch (kind) {
     case eColMeta:
       return CopyColumn(m_def.hasIdTags ? L"1" : L"0", buffer, size);
@@ -170,7 +180,10 @@ BOOL CWebRadioExplorerListboxItem::DrawIcon(HDC dc, int left, int top, int right
     if (IsFolder()) {
       // The favourites always show their own icon; an index the list does
       // not hold, and 0, the default folder icon.
-      const int index = Same(m_def.guid, CStationManager::FavouritesFolder()) ? 1 : m_def.index > 0 ? m_def.index : 0;
+      const int index = m_parentLink                                              ? 0
+                        : Same(m_def.guid, CStationManager::FavouritesFolder()) ? 1
+                        : m_def.index > 0                                       ? m_def.index
+                                                                                : 0;
       icon = m_list->GetSkinIcon(10, index > 0 && index < m_list->GetSkinIconCount(10) ? index : 0);
     } else {
       const int format = m_def.kind == CRadioDef::eKindOGG ? 1 : m_def.kind == CRadioDef::eKindWM ? 2 : 0;
@@ -199,7 +212,7 @@ bool CWebRadioExplorerListboxItem::GetToolTipText(wchar_t* buffer, int size) {
     if (column == eColWebsite) return CopyColumn(kStationTipWebsite, buffer, size);
     if (column == eColPin) return CopyColumn(kStationTipPin, buffer, size);
   }
-  return CopyColumn((IsFolder() ? L"Ordner: " : L"Sender: ") + m_def.name, buffer, size);
+  return CopyColumn((IsFolder() ? L"Ordner: " : L"Sender: ") + GetTitle(), buffer, size);
 }
 
 CWebRadioExplorerListbox::~CWebRadioExplorerListbox() {
@@ -392,7 +405,7 @@ int CWebRadioExplorerListbox::Create(CWnd* parent, int id, int left, int top, in
       view->InsertColumn(view->GetHeaderItemCount(), &column);
     }
   }
-  ShowRootFolder();
+  ShowTopLevel();
   return 0;
 }
 
@@ -411,6 +424,12 @@ void CWebRadioExplorerListbox::Fill(const GUID& focus) {
   CWebRadioExplorerListboxItem* chosen = nullptr;
   CStationManager* manager = CStationManager::GetInstance();
   const CWebRadioOptions options = manager->GetOptions();
+  // Every folder but the top level leads up through its ".." row, first.
+  CRadioDef shown;
+  if (!CStationManager::IsNullGuid(m_folder) && manager->FindEntry(m_folder, &shown)) {
+    CWebRadioExplorerListboxItem* up = CWebRadioExplorerListboxItem::MakeParentLink(shown, this);
+    if (!AddItem(up)) up->Release();
+  }
   for (const CRadioDef& entry : manager->GetEntries(m_folder)) {
     // The favourites and the played stations' folders are always there.
     const bool fixed = IsSpecialFolder(entry.guid) || Same(entry.guid, CStationManager::LastVisitedFolder()) ||
@@ -443,14 +462,52 @@ void CWebRadioExplorerListbox::ShowFolder(const GUID& folder) {
     listener->OnFolderShown(shown);
 }
 
-void CWebRadioExplorerListbox::ShowFolderOrRoot(const GUID& folder) { ShowFolder(folder); }
+void CWebRadioExplorerListbox::ShowFolderOrTop(const GUID& folder) {
+  if (CStationManager::IsNullGuid(folder)) {
+    ShowTopLevel();
+    return;
+  }
+  DeleteAllItems();
+  ShowFolder(folder);
+}
+
+CWebRadioExplorerListboxItem* CWebRadioExplorerListbox::GetParentLinkRow() {
+  for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c)) {
+    auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(c);
+    if (row != nullptr && row->IsParentLink()) return row;
+  }
+  return nullptr;
+}
+
+CWebRadioExplorerListboxItem* CWebRadioExplorerListbox::FindRowByTitle(const std::wstring& title) {
+  for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c)) {
+    auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(c);
+    if (row != nullptr && row->GetTitle() == title) return row;
+  }
+  return nullptr;
+}
+
+void CWebRadioExplorerListbox::OpenRow(CWebRadioExplorerListboxItem* row) {
+  if (row == nullptr) return;
+  if (row->IsParentLink()) {
+    FolderUp();
+    return;
+  }
+  if (row->IsFolder()) {
+    ShowFolder(row->GetDefinition().guid);
+    return;
+  }
+  RECT rect{};
+  if (GetView() != nullptr) GetView()->GetItemRect(row, &rect);
+  CJorvoBaseListbox::OnItemDblClick(row, POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+}
 
 void CWebRadioExplorerListbox::Refresh() {
   CWebRadioExplorerListboxItem* focused = GetFocusedEntry();
-  const GUID keep = focused != nullptr ? focused->GetDefinition().guid : GUID{};
+  const GUID keep = focused != nullptr && !focused->IsParentLink() ? focused->GetDefinition().guid : GUID{};
   CRadioDef entry;
   if (!CStationManager::IsNullGuid(m_folder) && !CStationManager::GetInstance()->FindEntry(m_folder, &entry)) {
-    ShowRootFolder();
+    ShowTopLevel();
     return;
   }
   Fill(keep);
@@ -474,7 +531,7 @@ bool CWebRadioExplorerListbox::FolderUp() {
 CWebRadioExplorerListboxItem* CWebRadioExplorerListbox::FindRowOf(const GUID& guid) {
   for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c)) {
     auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(c);
-    if (row != nullptr && Same(row->GetDefinition().guid, guid)) return row;
+    if (row != nullptr && !row->IsParentLink() && Same(row->GetDefinition().guid, guid)) return row;
   }
   return nullptr;
 }
@@ -540,9 +597,9 @@ bool CWebRadioExplorerListbox::IsFavouritesFolder(const GUID& guid) {
 int CWebRadioExplorerListbox::DeleteSelected(bool fromTree) {
   std::vector<CWebRadioExplorerListboxItem*> rows = Rows();
   std::vector<CWebRadioExplorerListboxItem*> selected;
-  // The favourites folder is never deleted.
+  // The favourites folder and the ".." row are never deleted.
   for (CWebRadioExplorerListboxItem* row : GetSelectedEntries()) {
-    if (IsSpecialFolder(row->GetDefinition().guid))
+    if (row->IsParentLink() || IsSpecialFolder(row->GetDefinition().guid))
       SelectItem(row, false, true);
     else
       selected.push_back(row);
@@ -564,7 +621,7 @@ int CWebRadioExplorerListbox::DeleteSelected(bool fromTree) {
   GUID neighbour{};
   bool haveNeighbour = false;
   auto pick = [&](size_t i, bool folder) {
-    if (haveNeighbour || isSelected(rows[i]) || rows[i]->IsFolder() != folder) return;
+    if (haveNeighbour || isSelected(rows[i]) || rows[i]->IsParentLink() || rows[i]->IsFolder() != folder) return;
     neighbour = rows[i]->GetDefinition().guid;
     haveNeighbour = true;
   };
@@ -610,7 +667,7 @@ void CWebRadioExplorerListbox::RemoveListboxListener(IWebRadioExplorerListbox* l
 void CWebRadioExplorerListbox::OnItemDblClick(COV_OVTLCViewItem* item, POINT point) {
   auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(item);
   if (row != nullptr && row->IsFolder()) {
-    ShowFolder(row->GetDefinition().guid);
+    OpenRow(row);
     return;
   }
   CJorvoBaseListbox::OnItemDblClick(item, point);
@@ -809,6 +866,7 @@ bool CWebRadioExplorerListbox::CutOrCopy(UINT format, bool cut) {
   std::vector<CRadioDef> entries;
   std::vector<GUID> taken;
   for (CWebRadioExplorerListboxItem* row : GetSelectedEntries()) {
+    if (row->IsParentLink()) continue;
     CRadioDef entry;
     // The entry as the manager has it now (with its contents).
     if (!manager->FindEntry(row->GetDefinition().guid, &entry)) continue;
@@ -930,6 +988,8 @@ bool CWebRadioExplorerListbox::GetNeighbourStation(bool next, CRadioDef* station
   const std::ptrdiff_t at = (it - rows.begin()) + (next ? 1 : -1);
   if (at < 0 || at >= static_cast<std::ptrdiff_t>(rows.size())) return false;
   CWebRadioExplorerListboxItem* row = rows[static_cast<size_t>(at)];
+  // The ".." row holds no station to step to.
+  if (row->IsParentLink()) return false;
   SelectRowOf(row->GetDefinition().guid);
   if (station != nullptr) *station = row->GetDefinition();
   return true;
@@ -965,7 +1025,7 @@ void CWebRadioExplorerListbox::BuildContextMenu(CMenu& menu, CWebRadioExplorerLi
   const GUID clickedGuid = clicked != nullptr ? clicked->GetDefinition().guid : GUID{};
   const bool inFavourites =
       (clicked != nullptr && IsFavouritesFolder(clickedGuid)) || IsFavouritesFolder(m_folder);
-  const bool special = clicked == nullptr || IsSpecialFolder(clickedGuid);
+  const bool special = clicked == nullptr || clicked->IsParentLink() || IsSpecialFolder(clickedGuid);
   const bool folder = clicked != nullptr && clicked->IsFolder();
   const bool selection = !GetSelectedEntries().empty();
   const bool noWebsite = clicked != nullptr && clicked->GetDefinition().webPage.empty();
@@ -1051,7 +1111,7 @@ void CWebRadioExplorerListbox::SetStationDialogRunner(StationDialogRunner runner
 
 bool CWebRadioExplorerListbox::ShowProperties() {
   CWebRadioExplorerListboxItem* row = GetFocusedEntry();
-  if (row == nullptr || IsSpecialFolder(row->GetDefinition().guid)) return false;
+  if (row == nullptr || row->IsParentLink() || IsSpecialFolder(row->GetDefinition().guid)) return false;
   CRadioDef station;
   if (!CStationManager::GetInstance()->FindEntry(row->GetDefinition().guid, &station)) return false;
   const int result = g_stationDialog.load()(station, this, GetParent());
@@ -1089,6 +1149,7 @@ int CWebRadioExplorerListbox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewIt
   auto* second = dynamic_cast<CWebRadioExplorerListboxItem*>(b);
   if (first == nullptr || second == nullptr) return CJorvoBaseListbox::CompareItems(a, b, kind, reverse);
   const int turn = reverse ? -1 : 1;
+  if (first->IsParentLink() != second->IsParentLink()) return (first->IsParentLink() ? -1 : 1) * turn;
   const bool fav1 = Same(first->GetDefinition().guid, CStationManager::FavouritesFolder());
   const bool fav2 = Same(second->GetDefinition().guid, CStationManager::FavouritesFolder());
   if (fav1 != fav2) return (fav1 ? -1 : 1) * turn;
@@ -1133,6 +1194,11 @@ HRESULT CWebRadioExplorerListbox::GetDropEffect(IDataObject* data, POINT, COV_OV
   auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(item);
   if (row == nullptr || !row->IsFolder() || Same(row->GetDefinition().guid, CStationManager::SongScanFolder()))
     return E_FAIL;
+  // Onto the ".." row: up into the parent of the folder shown; the
+  // favourites' and the played stations' rows are links that belong there.
+  if (row->IsParentLink() && (IsFavouritesFolder(m_folder) || Same(m_folder, CStationManager::LastVisitedFolder()) ||
+                              Same(m_folder, CStationManager::MostVisitedFolder())))
+    return E_FAIL;
   if (effect != nullptr) *effect = DROPEFFECT_MOVE;
   return S_OK;
 }
@@ -1140,7 +1206,8 @@ HRESULT CWebRadioExplorerListbox::GetDropEffect(IDataObject* data, POINT, COV_OV
 int CWebRadioExplorerListbox::OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) {
   DROPEFFECT effect = DROPEFFECT_NONE;
   if (FAILED(GetDropEffect(data, pt, item, 0, 0, &effect)) || effect == DROPEFFECT_NONE) return 0;
-  const GUID target = static_cast<CWebRadioExplorerListboxItem*>(item)->GetDefinition().guid;
+  auto* onto = static_cast<CWebRadioExplorerListboxItem*>(item);
+  const GUID target = onto->IsParentLink() ? onto->GetDefinition().parent : onto->GetDefinition().guid;
   CStationManager* manager = CStationManager::GetInstance();
   int moved = 0;
   // The drag carried the selected stations (folders stay where they are):

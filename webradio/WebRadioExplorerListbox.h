@@ -52,9 +52,17 @@ class CWebRadioExplorerListboxItem : public CMVJorvoItem {
     eColMeta = 2906, eColReliability = 2907, eColWebsite = 2908, eColPin = 2909
   };
   explicit CWebRadioExplorerListboxItem(const CRadioDef& definition, CWebRadioExplorerListbox* list = nullptr);
+  // The ".." row of the folder shown (`folder`): it reads "..", leads to
+  // the folder's parent (the top level for a top folder) and is a folder
+  // row that is never deleted, copied, dragged or edited.
+  static CWebRadioExplorerListboxItem* MakeParentLink(const CRadioDef& folder, CWebRadioExplorerListbox* list);
+  static constexpr const wchar_t* kParentLinkText = L"..";
   const CRadioDef& GetDefinition() const { return m_def; }
   CRadioDef& Definition() { return m_def; }
-  bool IsFolder() const { return m_def.kind == CRadioDef::eKindFolder; }
+  bool IsFolder() const { return m_parentLink || m_def.kind == CRadioDef::eKindFolder; }
+  bool IsParentLink() const { return m_parentLink; }
+  // The row's title: ".." for the parent link, else the entry's name.
+  std::wstring GetTitle() const { return m_parentLink ? std::wstring(kParentLinkText) : m_def.name; }
   bool IsPinned() const { return m_def.pinFlag != 0; }
   bool GetColumnText(int kind, wchar_t* buffer, int size) override;
   // The meta information column "1"/"0", the reliability "%05i", the
@@ -76,6 +84,7 @@ class CWebRadioExplorerListboxItem : public CMVJorvoItem {
  private:
   CRadioDef m_def;
   CWebRadioExplorerListbox* m_list = nullptr;
+  bool m_parentLink = false;
 };
 
 // The tool tips of the icon columns.
@@ -128,15 +137,25 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   // list.
   static bool PassesFilter(const CRadioDef& entry, const CWebRadioOptions& options);
 
-  // Shows the folder's entries that pass the live options' filter.
+  // Shows the folder's entries that pass the live options' filter, below
+  // a ".." row when the folder is not the top level.
   void ShowFolder(const GUID& folder);
-  void ShowRootFolder() { ShowFolder(GUID{}); }
-  // The folder when it exists, else the root.
-  void ShowFolderOrRoot(const GUID& folder);
+  // The top level: the favourites, the played stations' folders, the
+  // root's folders and stations (no ".." row).
+  void ShowTopLevel() { ShowFolder(GUID{}); }
+  // The folder when it exists, else the top level.
+  void ShowFolderOrTop(const GUID& folder);
   // Shows the folder again from the station manager, the selection kept.
   void Refresh();
-  // One folder up; false at the root.
+  // The ".." row's way: one folder up with the folder left selected; false
+  // at the top level.
   bool FolderUp();
+  // The ".." row of the folder shown; null at the top level.
+  CWebRadioExplorerListboxItem* GetParentLinkRow();
+  // Double click or Enter on a row: a folder row shows that folder, the
+  // ".." row the folder's parent (the folder it came from selected), a
+  // station row tells the notify window (the main window plays it).
+  void OpenRow(CWebRadioExplorerListboxItem* row);
   const GUID& GetCurrentFolder() const { return m_folder; }
 
   // Shows the entry's folder and selects and focuses it; false when the
@@ -186,8 +205,10 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   void SetFoldersOnly(bool only) { m_foldersOnly = only; }
   bool FoldersOnly() const { return m_foldersOnly; }
 
-  // The row that shows the entry, or null.
+  // The row that shows the entry (never the ".." row), or null.
   CWebRadioExplorerListboxItem* FindRowOf(const GUID& guid);
+  // The first row of that title ("..": the parent link), or null.
+  CWebRadioExplorerListboxItem* FindRowByTitle(const std::wstring& title);
   // Selects, focuses and shows the row; false without one.
   bool SelectRowOf(const GUID& guid);
   // Shows the folder (the root when it is no folder the manager has) and

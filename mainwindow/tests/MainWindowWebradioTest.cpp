@@ -150,7 +150,7 @@ TEST_F(MainWindowWebradioTest, OnlyWebAddressesOfStationsAreOpenedAfterTheNotice
   }
   // A folder has no page: nothing at all.
   g_messages.clear();
-  list->ShowRootFolder();
+  list->ShowTopLevel();
   EXPECT_TRUE(Commands().Run(kCmdStationWebPage));
   EXPECT_TRUE(g_messages.empty());
 }
@@ -250,7 +250,7 @@ TEST_F(MainWindowWebradioTest, NewFoldersGetFreeNamesInTheShownFolder) {
 
 TEST_F(MainWindowWebradioTest, TimerRecordingsNeedTheRecordingPartAndAStationWithoutJobList) {
   // Without a job list and a folder focused: nothing at all.
-  list->ShowRootFolder();
+  list->ShowTopLevel();
   EXPECT_TRUE(Commands().Run(kCmdNewTimerRecording));
   EXPECT_TRUE(g_messages.empty());
   // With a station focused: the recording part is missing and says so.
@@ -333,7 +333,7 @@ TEST_F(MainWindowWebradioTest, ADoubleClickedStationPlaysInDeckZeroAndAFolderDoe
   ASSERT_FALSE(playback.attached.empty());
   EXPECT_EQ(playback.attached.back(), nullptr);
   // A folder: the list is active, nothing plays.
-  list->ShowRootFolder();
+  list->ShowTopLevel();
   list->SelectItem(list->GetChildItem(nullptr), true, false);
   list->SetCurrentItem(list->GetChildItem(nullptr));
   EXPECT_TRUE(Commands().OnListNotify(2962, 2));

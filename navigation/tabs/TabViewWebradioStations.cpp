@@ -196,7 +196,8 @@ void CTabViewWebradioStations::RestoreLastStation() {
 void CTabViewWebradioStations::KeepSelection() {
   if (m_pList == nullptr || m_pList->GetSafeHwnd() == nullptr) return;
   CWebRadioExplorerListboxItem* row = m_pList->GetFocusedEntry();
-  if (row == nullptr) return;
+  // The ".." row is a way up, not a place to come back to.
+  if (row == nullptr || row->IsParentLink()) return;
   bool ok = false;
   COVIniFile ini = OpenIni(&ok);
   if (!ok) return;
@@ -209,7 +210,7 @@ void CTabViewWebradioStations::KeepSelection() {
 
 void CTabViewWebradioStations::ShowRootAndRestore() {
   if (m_pList == nullptr) return;
-  m_pList->ShowRootFolder();
+  m_pList->ShowTopLevel();
   bool ok = false;
   COVIniFile ini = OpenIni(&ok);
   GUID station{};
@@ -311,7 +312,7 @@ void CTabViewWebradioStations::RestoreBrowseInfo(CBFITabView* entry) {
   if (place == nullptr || m_pList == nullptr) return;
   CNavigatorTreeNode* node = m_pNode;
   m_pNode = nullptr;  // stepping through the history adds no entry
-  m_pList->ShowFolderOrRoot(place->HasFolder() ? place->GetFolder() : GUID{});
+  m_pList->ShowFolderOrTop(place->HasFolder() ? place->GetFolder() : GUID{});
   m_pNode = node;
 }
 
@@ -389,7 +390,7 @@ BOOL CTabViewWebradioStations::OnCommand(WPARAM wParam, LPARAM lParam) {
         SendToMainWindow(id);
         return TRUE;
       case IDC_BTN_PARENT:
-        if (m_pList != nullptr && !m_pList->FolderUp()) m_pList->ShowRootFolder();
+        if (m_pList != nullptr && !m_pList->FolderUp()) m_pList->ShowTopLevel();
         return TRUE;
       case IDC_BTN_SEARCH:
         OnSearchButton();

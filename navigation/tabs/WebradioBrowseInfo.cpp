@@ -8,7 +8,7 @@ CWebSenderBrowserInfo::CWebSenderBrowserInfo(CTabView* page, CNavigatorTreeNode*
 CWebSenderBrowserInfo::CWebSenderBrowserInfo(CTabView* page, CNavigatorTreeNode* node, const GUID& folder,
                                              const std::wstring& name)
     : CBFITabView(page), m_pNode(node), m_folder(folder), m_hasFolder(true),
-      m_name(name.empty() ? L"Alle Sender" : name.c_str()) {}
+      m_name(name.empty() ? L"Alle Sender" : (L"Alle Sender: " + name).c_str()) {}
 
 bool CWebSenderBrowserInfo::IsSameAs(const CBrowseFileInfo* other) const {
   const auto* entry = dynamic_cast<const CWebSenderBrowserInfo*>(other);

@@ -1,6 +1,7 @@
 #pragma once
 // The browse entries of the web-radio pages: a station-list place (the
-// page, the node shown, and the folder, GUID_NULL for the root) and a
+// page, the node shown, and the folder, GUID_NULL for the root; its text
+// "Alle Sender", with ": " and the folder's name for a folder) and a
 // page-only place (page, list id, text, node). Both know the node they
 // belong to, so the navigator can choose it again for the entry.
 

@@ -417,7 +417,7 @@ TEST_F(StationDialogTest, TheFolderChoiceListsFoldersAndPreselectsTheFolderByIts
   }});
   CSelectStation chooser(&inner, true, false, &main);
   EXPECT_EQ(chooser.DoModal(), IDOK);
-  EXPECT_EQ(rows, std::vector<std::wstring>{L"Siebziger"}) << "the folder's stations are not listed";
+  EXPECT_EQ(rows, (std::vector<std::wstring>{L"..", L"Siebziger"})) << "the folder's stations are not listed";
   EXPECT_EQ(focused, L"Siebziger");
   ASSERT_TRUE(chooser.HasResult());
   EXPECT_EQ(chooser.GetResult().name, L"Siebziger");

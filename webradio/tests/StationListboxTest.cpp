@@ -146,7 +146,7 @@ class StationListboxTest : public ::testing::Test {
   }
   std::wstring Focused() {
     CWebRadioExplorerListboxItem* row = list->GetFocusedEntry();
-    return row != nullptr ? row->GetDefinition().name : L"<none>";
+    return row != nullptr ? row->GetTitle() : L"<none>";
   }
   void Select(std::initializer_list<GUID> guids) {
     list->SelectAll(false);
@@ -260,7 +260,8 @@ TEST_F(StationListboxTest, ACutMovesTheEntriesAndThePasteBringsThemBackAsThemsel
   Select({kClassicRock, kAntenne});
   ASSERT_TRUE(list->CutOrCopy(CWebRadioExplorerListbox::ClipboardFormat(), true));
   EXPECT_TRUE(manager->GetEntries(kRock).empty());
-  EXPECT_TRUE(Rows().empty());
+  // Only the way up is left.
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{L".."});
   CRadioDef gone;
   EXPECT_FALSE(manager->FindEntry(k1977, &gone));
   EXPECT_EQ(XPath(ClipboardXml(), "count(//Station)"), "3");
@@ -305,7 +306,7 @@ TEST_F(StationListboxTest, PasteTakesTheClipboardsStationListElseTheClipboardFol
   EXPECT_EQ(Names(manager->GetEntries(kPop)), (std::vector<std::wstring>{L"Fremd FM"}));
   EXPECT_EQ(Entry(kPop, L"Fremd FM").address, "http://f.example/");
 
-  list->ShowRootFolder();
+  list->ShowTopLevel();
   Select({kJazz});
   ASSERT_TRUE(list->CutOrCopy(CWebRadioExplorerListbox::ClipboardFormat(), false));
   ASSERT_TRUE(sonvera::win32::user::SetClipboardText(nullptr, L"irgendein Text"));
@@ -364,7 +365,7 @@ TEST_F(StationListboxTest, TheNeighbourAfterADeleteAsACaseTable) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(manager->LoadStationListXml(kList, false));
-    list->ShowRootFolder();
+    list->ShowTopLevel();
     list->SelectAll(false);
     for (const GUID& g : c.selected) list->SelectItem(list->FindRowOf(g), true, true);
     EXPECT_EQ(list->DeleteSelected(true), static_cast<int>(c.selected.size())) << c.what;
@@ -398,7 +399,7 @@ TEST_F(StationListboxTest, DeleteKeepsTheFavouritesFolderAndFromTheListAloneKeep
 TEST_F(StationListboxTest, TheNeighbourStationMovesTheSelectionAndStopsAtTheEnds) {
   list->ShowFolder(kClassicRock);
   const std::vector<std::wstring> rows = Rows();
-  ASSERT_EQ(rows, (std::vector<std::wstring>{L"Radio 1975", L"Radio 1977"}));
+  ASSERT_EQ(rows, (std::vector<std::wstring>{L"..", L"Radio 1975", L"Radio 1977"}));
   IWebRadioStationDlg* dialogSide = list;
   Select({G(L"{20000000-0000-0000-0000-000000000004}")});
   CRadioDef station;
@@ -467,13 +468,13 @@ TEST_F(StationListboxTest, GoingToStationsAndFolders) {
 
 TEST_F(StationListboxTest, AFolderChoiceListsFoldersOnly) {
   list->SetFoldersOnly(true);
-  list->ShowRootFolder();
+  list->ShowTopLevel();
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Pop", L"AC/DC"}));
   list->ShowFolder(kRock);
-  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Klassik-Rock"}));
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"..", L"Klassik-Rock"}));
   list->SetFoldersOnly(false);
   list->Refresh();
-  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"..", L"Klassik-Rock", L"Rock Antenne"}));
 }
 
 // The context menu's entries for what was clicked.
@@ -544,7 +545,7 @@ TEST_F(StationListboxTest, TheMenusAndTheKeysCopyAndPasteReachTheClipboard) {
   ASSERT_TRUE(list->OnContextMenu(POINT{20, 20}));
   EXPECT_EQ(Names(manager->GetEntries(kPop)), (std::vector<std::wstring>{L"Zebra"}));
 
-  list->ShowRootFolder();
+  list->ShowTopLevel();
   Select({kJazz});
   EXPECT_TRUE(list->OnTargetAction(0, 1, 0, TRUE, CActiveKeyboardTarget::eCut));
   CRadioDef entry;

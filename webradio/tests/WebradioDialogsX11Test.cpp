@@ -168,12 +168,12 @@ const char* const kStations = R"(<?xml version="1.0" encoding="UTF-8"?>
 std::vector<std::wstring> Rows(CWebRadioExplorerListbox* list) {
   std::vector<std::wstring> rows;
   for (COV_OVTLCViewItem* item = list->GetChildItem(nullptr); item != nullptr; item = list->GetNextSiblingItem(item))
-    if (auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(item)) rows.push_back(row->GetDefinition().name);
+    if (auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(item)) rows.push_back(row->GetTitle());
   return rows;
 }
 std::wstring Focused(CWebRadioExplorerListbox* list) {
   CWebRadioExplorerListboxItem* row = list != nullptr ? list->GetFocusedEntry() : nullptr;
-  return row != nullptr ? row->GetDefinition().name : L"";
+  return row != nullptr ? row->GetTitle() : L"";
 }
 
 // The dialogs' owner (idle modal loops are left alone).
@@ -221,8 +221,8 @@ class WebradioDialogsX11 : public ::testing::Test {
 
 TEST_F(WebradioDialogsX11, TheStationChooserWalksTheFoldersAndPicksAStation) {
   CSelectStation chooser(nullptr, false, false, &main_);
-  std::vector<std::wstring> root, rock, back;
-  std::wstring before, afterUp;
+  std::vector<std::wstring> root, rock, back, backByRow;
+  std::wstring before, afterUp, onTop, afterRow, picked;
   const std::wstring caption = L"Auswahl Radiostation";
   auto list = [&] { return chooser.GetList(); };
   Script script({
@@ -242,11 +242,21 @@ TEST_F(WebradioDialogsX11, TheStationChooserWalksTheFoldersAndPicksAStation) {
       {caption, [&](HWND) {
          back = Rows(list());
          afterUp = Focused(list());
-         Press("Return");
+         Press("Return");  // "Rock" again
        }},
       {caption, [&](HWND) { Press("Home"); }},
-      {caption, [&](HWND) { Press("Down"); }},
+      {caption, [&](HWND) {
+         onTop = Focused(list());
+         Press("Return");  // the ".." row leads up
+       }},
+      {caption, [&](HWND) {
+         backByRow = Rows(list());
+         afterRow = Focused(list());
+         Press("Return");  // "Rock" once more
+       }},
+      {caption, [&](HWND) { Press("End"); }},
       {caption, [&](HWND box) {
+         picked = Focused(list());
          Shot(box, "webradio-select-station.png");
          g_box = box;
          Press("Return");  // "Radio 1975" ends the dialog
@@ -259,9 +269,13 @@ TEST_F(WebradioDialogsX11, TheStationChooserWalksTheFoldersAndPicksAStation) {
   ::KillTimer(nullptr, guard);
   EXPECT_EQ(root, (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Jazz", L"Klassik Radio"}));
   EXPECT_EQ(before, L"");
-  EXPECT_EQ(rock, (std::vector<std::wstring>{L"Rock Antenne", L"Radio 1975"}));
+  EXPECT_EQ(rock, (std::vector<std::wstring>{L"..", L"Rock Antenne", L"Radio 1975"}));
   EXPECT_EQ(back, root);
   EXPECT_EQ(afterUp, L"Rock");
+  EXPECT_EQ(onTop, L"..");
+  EXPECT_EQ(backByRow, root);
+  EXPECT_EQ(afterRow, L"Rock");
+  EXPECT_EQ(picked, L"Radio 1975");
   ASSERT_TRUE(chooser.HasResult());
   EXPECT_EQ(chooser.GetResult().name, L"Radio 1975");
   EXPECT_EQ(chooser.GetResult().address, "http://r.example/75");
@@ -295,7 +309,7 @@ TEST_F(WebradioDialogsX11, APreselectedStationIsShownAndAFolderIsNoResult) {
   const UINT_PTR guard = ::SetTimer(nullptr, 0, 8000, &EndLingering);
   EXPECT_EQ(chooser.DoModal(), IDCANCEL);
   ::KillTimer(nullptr, guard);
-  EXPECT_EQ(shown, std::vector<std::wstring>{L"Jazz Welle"});
+  EXPECT_EQ(shown, (std::vector<std::wstring>{L"..", L"Jazz Welle"}));
   EXPECT_EQ(preselected, L"Jazz Welle");
   EXPECT_EQ(onFolder, L"Jazz");
   EXPECT_FALSE(chooser.HasResult());
@@ -309,7 +323,7 @@ TEST_F(WebradioDialogsX11, TheJobDialogTakesTheChosenStation) {
   ASSERT_TRUE(CStationManager::GetInstance()->FindStation(L"Rock Antenne", GUID{}, &rock));
   auto* job = new CJobWebRadio(rock);
   job->AddRef();
-  std::wstring preselected, name, url;
+  std::wstring preselected, picked, name, url;
   const std::wstring jobCaption = L"Konfiguration f\u00fcr Timer-Aufnahme";
   const std::wstring caption = L"Auswahl Radiostation";
   {
@@ -327,8 +341,12 @@ TEST_F(WebradioDialogsX11, TheJobDialogTakesTheChosenStation) {
            preselected = Focused(chooser->GetList());
            ClickIntoList(chooser->GetList()->GetViewHwnd());
          }},
-        {caption, [&](HWND) { Press("Down"); }},
-        {caption, [&](HWND) { Press("Return"); }},  // "Radio 1975"
+        {caption, [&](HWND) { Press("End"); }},  // the folder's last row
+        {caption, [&](HWND box) {
+           auto* chooser = dynamic_cast<CSelectStation*>(CWnd::FromHandlePermanent(box));
+           picked = chooser != nullptr ? Focused(chooser->GetList()) : L"";
+           Press("Return");  // "Radio 1975"
+         }},
         {jobCaption, [&](HWND box) {
            name = Text(box, CDlgJobWebRadio::IDC_EDIT_STATION_TITLE);
            url = Text(box, CDlgJobWebRadio::IDC_EDIT_STATION_URL);
@@ -341,6 +359,7 @@ TEST_F(WebradioDialogsX11, TheJobDialogTakesTheChosenStation) {
     ::KillTimer(nullptr, guard);
   }
   EXPECT_EQ(preselected, L"Rock Antenne");
+  EXPECT_EQ(picked, L"Radio 1975");
   EXPECT_EQ(name, L"Radio 1975");
   EXPECT_EQ(url, L"http://r.example/75");
   EXPECT_EQ(job->GetStation().name, L"Radio 1975");

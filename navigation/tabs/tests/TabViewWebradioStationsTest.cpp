@@ -210,26 +210,38 @@ TEST_F(WebradioStationsPageTest, AllStationsShowsTheRootAndAFolderShowsItsPath) 
   EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Klassik Welle"}));
   EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page->GetStatusText())), L"");
   list->ShowFolder(G(L"{10000000-0000-0000-0000-000000000003}"));
-  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Radio 1975", L"Radio 1977"}));
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"..", L"Radio 1975", L"Radio 1977"}));
   EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page->GetStatusText())), L"Rock >> Klassik-Rock >> Siebziger");
   // "Aufwärts" goes one level up with the folder it came from chosen; at
   // the root it stays there.
   const HWND up = ::GetDlgItem(page->GetSafeHwnd(), CTabViewWebradioStations::IDC_BTN_PARENT);
   ::SendMessageW(up, BM_CLICK, 0, 0);
-  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Siebziger"}));
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"..", L"Siebziger"}));
+  ASSERT_NE(list->GetFocusedEntry(), nullptr);
+  EXPECT_EQ(list->GetFocusedEntry()->GetTitle(), L"Siebziger");
   EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page->GetStatusText())), L"Rock >> Klassik-Rock");
   ::SendMessageW(up, BM_CLICK, 0, 0);
   ::SendMessageW(up, BM_CLICK, 0, 0);
   ::SendMessageW(up, BM_CLICK, 0, 0);
   EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Klassik Welle"}));
-  // A double click on a folder opens it.
-  ASSERT_NE(list->GetNextSiblingItem(list->GetChildItem(nullptr)), nullptr);
-  list->SelectAll(false);
-  COV_OVTLCViewItem* rock = list->GetNextSiblingItem(list->GetChildItem(nullptr));
-  list->SelectItem(rock, true, false);
-  list->SetCurrentItem(rock);
-  list->RunDefaultAction();
-  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+  EXPECT_EQ(list->GetParentLinkRow(), nullptr) << "the top level has no way up";
+  // Enter on a folder opens it; on its ".." row it leads back up with the
+  // folder chosen.
+  auto enter = [&](const wchar_t* title) {
+    CWebRadioExplorerListboxItem* row = list->FindRowByTitle(title);
+    ASSERT_NE(row, nullptr) << "no row " << sonvera::win32::WideToUtf8(title);
+    list->SelectAll(false);
+    list->SelectItem(row, true, false);
+    list->SetCurrentItem(row);
+    list->RunDefaultAction();
+  };
+  enter(L"Rock");
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"..", L"Klassik-Rock", L"Rock Antenne"}));
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page->GetStatusText())), L"Rock");
+  enter(L"..");
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Klassik Welle"}));
+  EXPECT_EQ(list->GetFocusedEntry() != nullptr ? list->GetFocusedEntry()->GetTitle() : std::wstring(), L"Rock");
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page->GetStatusText())), L"");
 }
 
 // The station list in the default skin's look: the page reads its list's
@@ -409,7 +421,7 @@ TEST_F(WebradioStationsPageTest, NoticesOfOtherThreadsReachTheListOnTheGuiThread
   for (int i = 0; i < 60 && !returned; ++i) ::Sleep(5);
   EXPECT_TRUE(returned) << "the worker waited for the GUI thread";
   worker.join();
-  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Radio 1975", L"Radio 1977"})) << "touched off the GUI thread";
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"..", L"Radio 1975", L"Radio 1977"})) << "touched off the GUI thread";
   ASSERT_TRUE(PumpUntil([&] { return Rows(list) == std::vector<std::wstring>{L"Favoriten", L"Neu"}; }));
 }
 
@@ -418,7 +430,7 @@ TEST_F(WebradioStationsPageTest, PlayAndRecordWithoutAStationOrRecordingPartRefu
   ASSERT_NE(page, nullptr);
   // A folder is focused at the root: play is left to the main window.
   CWebRadioExplorerListbox* list = page->GetStationList();
-  list->ShowRootFolder();
+  list->ShowTopLevel();
   EXPECT_FALSE(page->HandlePlay());
   // No recording part: record says so and holds no job.
   EXPECT_TRUE(page->HandleRecord());
@@ -485,7 +497,7 @@ TEST_F(WebradioStationsPageTest, AStationDroppedOnThePlannedRecordingsBecomesAJo
   CJobList::GetInstance()->LoadIfPending();
   CNavigatorTreeWebradioJobsNode* jobs = section->GetJobsNode();
   // A folder is no station: no drag.
-  list->ShowRootFolder();
+  list->ShowTopLevel();
   list->SelectItem(list->GetChildItem(nullptr), true, false);
   EXPECT_EQ(list->MakeDragSource(), nullptr);
   ASSERT_TRUE(list->SelectStation(G(L"{20000000-0000-0000-0000-000000000002}")));
@@ -690,15 +702,15 @@ TEST_F(WebradioStationsPageTest, TheOpenPageFollowsTheStationFilter) {
       << "the OGG station is still listed";
   EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Favoriten", L"Rock"}));
   list->ShowFolder(G(L"{10000000-0000-0000-0000-000000000001}"));
-  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"..", L"Klassik-Rock", L"Rock Antenne"}));
   options.RadioFormatList.RemoveAll();
   options.RadioFormatList.Add(CRadioDef::eKindOGG);
   stations->SetOptions(options);
-  EXPECT_TRUE(PumpUntil([&] { return Rows(list).size() == 1; }));
-  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Klassik-Rock"}));
-  stations->SetOptions(before);
   EXPECT_TRUE(PumpUntil([&] { return Rows(list).size() == 2; }));
-  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"..", L"Klassik-Rock"}));
+  stations->SetOptions(before);
+  EXPECT_TRUE(PumpUntil([&] { return Rows(list).size() == 3; }));
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"..", L"Klassik-Rock", L"Rock Antenne"}));
 }
 
 // The web-radio pages' browse entries are keyed by the navigator node they

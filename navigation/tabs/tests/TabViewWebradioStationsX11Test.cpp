@@ -467,7 +467,7 @@ TEST_F(WebradioStationsX11, TheListsMenuCopiesAStationAndPastesItIntoAFolder) {
   ASSERT_NE(list, nullptr);
   CWebRadioExplorerListbox::SetMenuRunner(&TrackRealMenu);
   // An earlier case's station may have brought its folder back.
-  list->ShowRootFolder();
+  list->ShowTopLevel();
   Pump(200);
   auto rowPoint = [&](const std::wstring& name, POINT* at) {
     for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c)) {
@@ -576,7 +576,7 @@ TEST_F(WebradioStationsX11, TheListsMenuCopiesAStationAndPastesItIntoAFolder) {
 TEST_F(WebradioStationsX11, APinCellClickedPinsTheStationAndASecondClickTakesItBack) {
   CWebRadioExplorerListbox* list = page_->GetStationList();
   ASSERT_NE(list, nullptr);
-  list->ShowRootFolder();
+  list->ShowTopLevel();
   Pump(300);
   const GUID welle = [] {
     GUID g{};
@@ -663,7 +663,7 @@ TEST_F(WebradioStationsX11, APinCellClickedPinsTheStationAndASecondClickTakesItB
 TEST_F(WebradioStationsX11, EachRowShowsTheIconOfItsFormatOrFolder) {
   CWebRadioExplorerListbox* list = page_->GetStationList();
   ASSERT_NE(list, nullptr);
-  list->ShowRootFolder();
+  list->ShowTopLevel();
   Pump(200);
   auto colourAt = [&](const GUID& guid, int x, int y) {
     CWebRadioExplorerListboxItem* row = list->FindRowOf(guid);
