@@ -47,6 +47,7 @@
 #include "platform/win32/kernel/Memory.h"
 #include "platform/mfc/Menu.h"
 #include "platform/wininet/tests/LoopbackServer.h"
+#include "skin/controls/Menu.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/treelist/TreeListView.h"
@@ -116,6 +117,20 @@ std::wstring Text(HWND window) {
   ::GetWindowTextW(window, buffer, 512);
   return buffer;
 }
+
+// The page's top-level window: it measures and draws the skinned menus it
+// owns, as the program's main window does.
+class MenuFrame : public CWnd {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_MEASUREITEM && wParam == 0 &&
+        COV_Menu::RouteMeasureItem(this, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)))
+      return TRUE;
+    if (message == WM_DRAWITEM && wParam == 0 && COV_Menu::RouteDrawItem(this, reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)))
+      return TRUE;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
 
 // Runs each step once, in order, from a timer while the modal loops run: a
 // step runs on the first visible window of this thread with its caption.
@@ -271,7 +286,7 @@ class WebradioStationsX11 : public ::testing::Test {
   COvBaseListbox_Jorvo::TemplateApplier applier_;
   COvAPCManagerGUIThread* calls_ = nullptr;
   std::string folder_, listFile_;
-  CWnd frame_;
+  MenuFrame frame_;
   CNavigatorTree tree_;
   CNavigatorTreeWebradioToplevelNode* section_ = nullptr;
   std::unique_ptr<CTabContainer> container_;
@@ -565,6 +580,63 @@ TEST_F(WebradioStationsX11, TheListsMenuCopiesAStationAndPastesItIntoAFolder) {
   CStationManager::TextToGuid(L"{20000000-0000-0000-0000-000000000002}", &welle);
   ASSERT_TRUE(CStationManager::GetInstance()->FindEntry(welle, &original));
   EXPECT_TRUE(CStationManager::IsNullGuid(original.parent));
+}
+
+// The list's own menu, opened by the right button on a station, is the
+// skin's: a dark menu with light letters, as tall as the skin's rows, as
+// the other lists' item menus (the system's menu is light grey). Seen from
+// a timer inside its loop: its window's place and a screen picture.
+struct OpenStationMenu {
+  POINT at{};
+  RECT place{};
+  std::string picture;
+  bool seen = false;
+};
+OpenStationMenu g_stationMenu;
+
+TEST_F(WebradioStationsX11, TheListsMenuIsTheSkinsDarkMenu) {
+  CWebRadioExplorerListbox* list = page_->GetStationList();
+  ASSERT_NE(list, nullptr);
+  list->ShowTopLevel();
+  Pump(200);
+  CWebRadioExplorerListboxItem* row = list->FindRowByTitle(L"Klassik Welle");
+  ASSERT_NE(row, nullptr);
+  RECT r{};
+  ASSERT_TRUE(list->GetView()->GetItemRect(row, &r));
+  g_stationMenu = OpenStationMenu{};
+  g_stationMenu.at = POINT{r.left + 40, (r.top + r.bottom) / 2};
+  ::ClientToScreen(list->GetViewHwnd(), &g_stationMenu.at);
+  sonvera::testing::XClickAt(g_stationMenu.at.x, g_stationMenu.at.y);
+  ASSERT_TRUE(PumpUntil([&] { return FocusedStation() == L"Klassik Welle"; }, 5000));
+  g_stationMenu.picture = sonvera::testing::ScreenshotPath("webradio-stations-skinned-menu.png");
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+    OpenStationMenu& m = g_stationMenu;
+    HWND popup = ::WindowFromPoint(POINT{m.at.x + 20, m.at.y + 10});
+    wchar_t name[16] = {};
+    if (m.seen || popup == nullptr || ::GetClassNameW(popup, name, 16) == 0 || std::wstring(name) != L"#32768") return;
+    m.seen = true;
+    ::KillTimer(nullptr, id);
+    ::GetWindowRect(popup, &m.place);
+    sonvera::testing::RunTool({"import", "-window", "root", m.picture});
+    ::EndMenu();
+  });
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR, DWORD) { ::EndMenu(); });
+  // The right button on the row, as a user opens it.
+  RightClickAt(g_stationMenu.at);
+  const bool seen = PumpUntil([] { return g_stationMenu.seen; }, 10000);
+  Pump(200);
+  ::KillTimer(nullptr, timer);
+  ::KillTimer(nullptr, guard);
+  ASSERT_TRUE(seen) << "no menu opened";
+  const RECT& place = g_stationMenu.place;
+  const int w = place.right - place.left, h = place.bottom - place.top;
+  const double dark = sonvera::testing::GreyShare(g_stationMenu.picture, 35, true, place.left, place.top, w, h);
+  const double light = sonvera::testing::GreyShare(g_stationMenu.picture, 65, false, place.left, place.top, w, h);
+  EXPECT_GT(dark, 0.6) << "dark " << dark << " light " << light;
+  EXPECT_GT(light, 0.01) << "dark " << dark << " light " << light;
+  EXPECT_LT(light, 0.4) << "dark " << dark << " light " << light;
+  // Fourteen entries and three separators in the skin's row height.
+  EXPECT_GT(h, 200) << "the menu is " << w << " x " << h;
 }
 
 }  // namespace
