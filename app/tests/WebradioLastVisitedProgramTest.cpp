@@ -163,7 +163,8 @@ TEST(WebradioLastVisitedProgram, APlayedStationIsAmongTheRecentlyPlayedAfterARes
   EXPECT_EQ(kept.out.substr(0, kept.out.find_last_not_of('\n') + 1), "1/1/1") << "favourites/station/plays";
 
   // Second run: the folder of the recently played stations is the row
-  // below the favourites; opening it plays nothing, its station plays.
+  // below the favourites; opening it plays nothing, its station (the row
+  // below the folder's ".." row) plays.
   const std::string second = home + "/second.wav";
   process = StartWithTheStations(home, second, "webradio-lastvisited-root.png", &window, &list);
   ASSERT_NE(process, nullptr);
@@ -171,7 +172,7 @@ TEST(WebradioLastVisitedProgram, APlayedStationIsAmongTheRecentlyPlayedAfterARes
   Sleep(2500);
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("webradio-lastvisited-folder.png")});
   EXPECT_EQ(streams.load(), 1) << "the row below the favourites played instead of opening a folder";
-  DoubleClickRow(list, 0);
+  DoubleClickRow(list, 1);
   const bool again = WaitForSound(second);
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("webradio-lastvisited-playing.png")});
   done = true;

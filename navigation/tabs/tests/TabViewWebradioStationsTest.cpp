@@ -235,9 +235,17 @@ TEST_F(WebradioStationsPageTest, AllStationsShowsTheRootAndAFolderShowsItsPath) 
     list->SetCurrentItem(row);
     list->RunDefaultAction();
   };
+  // The browse history names each place: "Alle Sender", and ": " and the
+  // folder's name for a folder.
+  auto newestPlace = [&]() -> std::wstring {
+    CBrowseFileInfo* entry = history.list.GetAt(history.list.GetCount() - 1);
+    return entry != nullptr ? std::wstring(static_cast<LPCWSTR>(entry->GetDisplayName())) : L"<none>";
+  };
+  EXPECT_EQ(newestPlace(), L"Alle Sender");
   enter(L"Rock");
   EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"..", L"Klassik-Rock", L"Rock Antenne"}));
   EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page->GetStatusText())), L"Rock");
+  EXPECT_EQ(newestPlace(), L"Alle Sender: Rock");
   enter(L"..");
   EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Klassik Welle"}));
   EXPECT_EQ(list->GetFocusedEntry() != nullptr ? list->GetFocusedEntry()->GetTitle() : std::wstring(), L"Rock");
