@@ -172,8 +172,8 @@ TEST_F(MainWindowWebradioTest, DeletingStationsAsksAndNoKeepsThem) {
   Focus(L"{20000000-0000-0000-0000-000000000001}");
   ASSERT_TRUE(Commands().Run(kCmdAddToFavourites));
   list->ShowFolder(CStationManager::FavouritesFolder());
-  ASSERT_EQ(Rows(), (std::vector<std::wstring>{L"Ohne Seite"}));
-  list->SelectItem(list->GetChildItem(nullptr), true, false);
+  ASSERT_EQ(Rows(), (std::vector<std::wstring>{L"..", L"Ohne Seite"}));
+  list->SelectItem(list->FindRowByTitle(L"Ohne Seite"), true, false);
   g_messages.clear();
   g_answer = IDNO;
   Commands().Run(kCmdDeleteStations);
@@ -242,7 +242,7 @@ TEST_F(MainWindowWebradioTest, NewFoldersGetFreeNamesInTheShownFolder) {
   Commands().Run(kCmdNewStationFolder);
   Commands().Run(kCmdNewStationFolder);
   CWebRadioExplorerListbox::SetStationDialogRunner(nullptr);
-  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Neuer Ordner", L"Neuer Ordner (2)"}));
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"..", L"Neuer Ordner", L"Neuer Ordner (2)"}));
   CWebRadioExplorerListboxItem* focused = list->GetFocusedEntry();
   ASSERT_NE(focused, nullptr);
   EXPECT_EQ(focused->GetDefinition().name, L"Neuer Ordner (2)");

@@ -53,17 +53,17 @@ std::wstring CWebRadioOpenDlg::TitleFor(const std::wstring& stationName) {
 CWebRadioOpenDlg::CWebRadioOpenDlg(CWnd* parent) : CJorvoDlg(IDD, parent) {
   RegisterResources();
   SetHelpTopicName(L"Webradio_Open");
-  m_hStop = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  StopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
 CWebRadioOpenDlg::~CWebRadioOpenDlg() {
   StopWorker();
-  if (m_hStop != nullptr) CloseHandle(m_hStop);
+  if (StopEvent != nullptr) CloseHandle(StopEvent);
 }
 
 void CWebRadioOpenDlg::StopWorker() {
   if (!m_worker.joinable()) return;
-  SetEvent(m_hStop);
+  SetEvent(StopEvent);
   // A worker inside the stream's connect is woken by aborting the request.
   if (m_pStream != nullptr && m_pStream->IsConnecting()) m_pStream->Abort();
   // The stream's calls end within the internet layer's connect and receive
@@ -122,17 +122,17 @@ LRESULT CWebRadioOpenDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_TIMER:
       if (wParam == kAnimationTimer) {
-        m_nAnimationStep = (m_nAnimationStep + 1) % 100;
+        AnimationStep = (AnimationStep + 1) % 100;
         HWND bar = ::GetDlgItem(m_hWnd, IDC_TOTAL_PROGRESS);
         if (auto* meter = bar != nullptr ? dynamic_cast<COV_PeakMeterCtrl*>(CWnd::FromHandlePermanent(bar)) : nullptr)
-          meter->SetLevel(static_cast<float>(m_nAnimationStep), false, 0, true);
+          meter->SetLevel(static_cast<float>(AnimationStep), false, 0, true);
         return 0;
       }
       if (wParam == kCallTimer) {
         // The time-out also bounds the stream's own open or start: a
         // server that never answers ends the wait as one that never sends.
-        if (m_nOpenResult.load() == 1 && m_nTimeoutMs != 0xFFFFFFFF &&
-            std::chrono::steady_clock::now() - m_started > std::chrono::milliseconds(m_nTimeoutMs)) {
+        if (OpenResult.load() == 1 && TimeoutMs != 0xFFFFFFFF &&
+            std::chrono::steady_clock::now() - m_started > std::chrono::milliseconds(TimeoutMs)) {
           ::KillTimer(m_hWnd, kCallTimer);
           m_nResult = eTimedOut;
           ::PostMessageW(m_hWnd, kEndMessage, 1, 0);
@@ -155,14 +155,14 @@ int CWebRadioOpenDlg::Run(CWebRadioStream* stream, HANDLE ready, DWORD timeoutMs
   m_pStream = stream;
   m_nMode = mode;
   if (ready == nullptr) return eFailed;
-  m_hReady = ready;
-  m_nTimeoutMs = timeoutMs;
+  ReadyEvent = ready;
+  TimeoutMs = timeoutMs;
   m_nResult = eFailed;
   m_bCancelled = false;
   m_bOpenFailed = false;
   StopWorker();
-  ResetEvent(m_hStop);
-  m_nOpenResult = 1;  // the worker is in the stream's call until it sets the result
+  ResetEvent(StopEvent);
+  OpenResult = 1;  // the worker is in the stream's call until it sets the result
   m_started = std::chrono::steady_clock::now();
   try {
     m_worker = std::thread(&CWebRadioOpenDlg::Work, this);
@@ -178,8 +178,8 @@ int CWebRadioOpenDlg::Run(CWebRadioStream* stream, HANDLE ready, DWORD timeoutMs
 void CWebRadioOpenDlg::Work() {
   // Until the window exists; a stop before that ends the worker untold.
   while (m_hDialog.load() == nullptr) {
-    if (WaitForSingleObject(m_hStop, 10) == WAIT_OBJECT_0) {
-      m_nOpenResult = 0;
+    if (WaitForSingleObject(StopEvent, 10) == WAIT_OBJECT_0) {
+      OpenResult = 0;
       return;
     }
   }
@@ -198,17 +198,17 @@ void CWebRadioOpenDlg::Work() {
     if (result < 0) m_bOpenFailed = true;
   }
   if (result == 0 && (m_nMode == eModeStart || m_nMode == eModeOpenAndStart) &&
-      WaitForSingleObject(m_hStop, 0) != WAIT_OBJECT_0) {
+      WaitForSingleObject(StopEvent, 0) != WAIT_OBJECT_0) {
     say(kStarting);
     result = m_pStream != nullptr && m_pStream->Play(0) == 0 ? 0 : -1;
   }
-  m_nOpenResult = result < 0 ? -1 : 0;
-  if (WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0) return;  // the dialog is going
+  OpenResult = result < 0 ? -1 : 0;
+  if (WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0) return;  // the dialog is going
   if (result < 0) {
     if (!m_bCancelled.load()) m_nResult = eFailed;
   } else {
     DWORD elapsed = 0;
-    const HANDLE handles[] = {m_hStop, m_hReady};
+    const HANDLE handles[] = {StopEvent, ReadyEvent};
     for (;;) {
       const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, kStepMs);
       if (woke == WAIT_OBJECT_0) return;
@@ -221,7 +221,7 @@ void CWebRadioOpenDlg::Work() {
         break;
       }
       elapsed += kStepMs;
-      if (m_nTimeoutMs != 0xFFFFFFFF && m_nTimeoutMs < elapsed) {
+      if (TimeoutMs != 0xFFFFFFFF && TimeoutMs < elapsed) {
         m_nResult = eTimedOut;
         break;
       }

@@ -58,7 +58,7 @@ class CWebRadioOpenDlg : public CJorvoDlg {
   bool WasCancelled() const { return m_bCancelled.load(); }
   // The stream's open failed (modes 1 and 3), as opposed to its start.
   bool OpenFailed() const { return m_bOpenFailed.load(); }
-  int GetAnimationStep() const { return m_nAnimationStep; }
+  int GetAnimationStep() const { return AnimationStep; }
   // The title text of a station ("Die Audiodatei %s wird geöffnet.\nBitte warten!").
   static std::wstring TitleFor(const std::wstring& stationName);
 
@@ -81,16 +81,16 @@ class CWebRadioOpenDlg : public CJorvoDlg {
   std::wstring m_strTitle;
   std::wstring m_strMessage;
   std::thread m_worker;
-  HANDLE m_hStop = nullptr;
-  HANDLE m_hReady = nullptr;
-  DWORD m_nTimeoutMs = 0xFFFFFFFF;
+  HANDLE StopEvent = nullptr;
+  HANDLE ReadyEvent = nullptr;
+  DWORD TimeoutMs = 0xFFFFFFFF;
   std::atomic<int> m_nResult{eFailed};
   std::string m_strUrl;
   CWebRadioStream* m_pStream = nullptr;
   int m_nMode = eModeStart;
-  std::atomic<int> m_nOpenResult{0};
+  std::atomic<int> OpenResult{0};
   std::atomic<HWND> m_hDialog{nullptr};
-  int m_nAnimationStep = 0;
+  int AnimationStep = 0;
   std::chrono::steady_clock::time_point m_started;
   std::atomic<bool> m_bCancelled{false};
   std::atomic<bool> m_bOpenFailed{false};

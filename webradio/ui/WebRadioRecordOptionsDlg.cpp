@@ -99,9 +99,9 @@ CWebRadioRecordOptionsDlg::CWebRadioRecordOptionsDlg(CJobWebRadio* job, CWnd* pa
     m_pJob->AddListener(this);
     // What a manual recording holds.
     if (dynamic_cast<CWebradioManualRecordJob*>(m_pJob) != nullptr) {
-      m_bCutAtTitle = m_pJob->GetOptions().IDTagCut;
-      m_bTimed = m_pJob->UseTimer;
-      m_strTargetFolder = m_pJob->GetOptions().RecordDir;
+      CutAtTitle = m_pJob->GetOptions().IDTagCut;
+      Timed = m_pJob->UseTimer;
+      TargetFolder = m_pJob->GetOptions().RecordDir;
       const double length = double(m_pJob->TimeSpan.Duration);
       if (m_pJob->TimeSpan.Duration.GetStatus() == COleDateTimeSpan::valid && length > 0)
         m_dDuration = length - std::floor(length);
@@ -124,7 +124,7 @@ void CWebRadioRecordOptionsDlg::MapLayoutControls() {
 
 BOOL CWebRadioRecordOptionsDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
-  ::SetDlgItemTextW(m_hWnd, IDC_RECORD_PATH, m_strTargetFolder.c_str());
+  ::SetDlgItemTextW(m_hWnd, IDC_RECORD_PATH, TargetFolder.c_str());
   // The picker shows the length as a time of day (any date will do).
   const long total = std::lround(m_dDuration * 86400.0) % 86400;
   SYSTEMTIME st{};
@@ -153,11 +153,11 @@ void CWebRadioRecordOptionsDlg::Tell() {
 
 void CWebRadioRecordOptionsDlg::UpdateControls() {
   if (m_hWnd == nullptr) return;
-  ::CheckDlgButton(m_hWnd, IDC_MANUAL_RECORD, m_bTimed ? BST_UNCHECKED : BST_CHECKED);
-  ::CheckDlgButton(m_hWnd, IDC_TIMED_RECORD, m_bTimed ? BST_CHECKED : BST_UNCHECKED);
-  ::EnableWindow(Control(m_hWnd, IDC_DURATION), m_bTimed ? TRUE : FALSE);
-  ::CheckDlgButton(m_hWnd, IDC_CUT_ON_ID3_TAG, m_bCutAtTitle ? BST_CHECKED : BST_UNCHECKED);
-  ::CheckDlgButton(m_hWnd, IDC_SET_MARKER, m_bCutAtTitle ? BST_UNCHECKED : BST_CHECKED);
+  ::CheckDlgButton(m_hWnd, IDC_MANUAL_RECORD, Timed ? BST_UNCHECKED : BST_CHECKED);
+  ::CheckDlgButton(m_hWnd, IDC_TIMED_RECORD, Timed ? BST_CHECKED : BST_UNCHECKED);
+  ::EnableWindow(Control(m_hWnd, IDC_DURATION), Timed ? TRUE : FALSE);
+  ::CheckDlgButton(m_hWnd, IDC_CUT_ON_ID3_TAG, CutAtTitle ? BST_CHECKED : BST_UNCHECKED);
+  ::CheckDlgButton(m_hWnd, IDC_SET_MARKER, CutAtTitle ? BST_UNCHECKED : BST_CHECKED);
   const bool recording = m_pJob != nullptr && m_pJob->IsRunning();
   ::CheckDlgButton(m_hWnd, IDC_RECORD, recording ? BST_CHECKED : BST_UNCHECKED);
   // What the recording writes cannot change while it runs.
@@ -166,9 +166,9 @@ void CWebRadioRecordOptionsDlg::UpdateControls() {
 }
 
 void CWebRadioRecordOptionsDlg::TakeOver() {
-  m_bTimed = ::IsDlgButtonChecked(m_hWnd, IDC_TIMED_RECORD) == BST_CHECKED;
-  m_bCutAtTitle = ::IsDlgButtonChecked(m_hWnd, IDC_CUT_ON_ID3_TAG) == BST_CHECKED;
-  m_strTargetFolder = ItemText(m_hWnd, IDC_RECORD_PATH);
+  Timed = ::IsDlgButtonChecked(m_hWnd, IDC_TIMED_RECORD) == BST_CHECKED;
+  CutAtTitle = ::IsDlgButtonChecked(m_hWnd, IDC_CUT_ON_ID3_TAG) == BST_CHECKED;
+  TargetFolder = ItemText(m_hWnd, IDC_RECORD_PATH);
   SYSTEMTIME st{};
   const bool valid = ::SendDlgItemMessageW(m_hWnd, IDC_DURATION, DTM_GETSYSTEMTIME, 0,
                                            reinterpret_cast<LPARAM>(&st)) == GDT_VALID;
@@ -178,9 +178,9 @@ void CWebRadioRecordOptionsDlg::TakeOver() {
 
 void CWebRadioRecordOptionsDlg::ApplyToJob() {
   if (m_pJob == nullptr || dynamic_cast<CWebradioManualRecordJob*>(m_pJob) == nullptr) return;
-  m_pJob->GetOptions().IDTagCut = m_bCutAtTitle;
-  m_pJob->UseTimer = m_bTimed;
-  m_pJob->GetOptions().RecordDir = m_strTargetFolder;
+  m_pJob->GetOptions().IDTagCut = CutAtTitle;
+  m_pJob->UseTimer = Timed;
+  m_pJob->GetOptions().RecordDir = TargetFolder;
   // The schedule runs from now for the chosen length.
   const COleDateTime now = COleDateTime::GetCurrentTime();
   m_pJob->TimeSpan.FirstDay = JobDateOnly(now);
@@ -234,13 +234,13 @@ BOOL CWebRadioRecordOptionsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
       case IDC_BROWSE_TARGET_PATH: {
         TakeOver();
-        OvOSAL::OvString chosen(m_strTargetFolder.c_str());
+        OvOSAL::OvString chosen(TargetFolder.c_str());
         if (ShowFolderBrowser(nullptr, chosen, this, 0)) {
           std::wstring path = static_cast<const wchar_t*>(chosen);
           while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-          m_strTargetFolder = path;
+          TargetFolder = path;
           ApplyToJob();
-          ::SetDlgItemTextW(m_hWnd, IDC_RECORD_PATH, m_strTargetFolder.c_str());
+          ::SetDlgItemTextW(m_hWnd, IDC_RECORD_PATH, TargetFolder.c_str());
         }
         UpdateControls();
         return TRUE;

@@ -62,9 +62,9 @@ class CWebRadioRecordOptionsDlg : public CJorvoDlg, private CJobListener {
   void OnOK() override;
 
   // The values the dialog holds.
-  bool IsTimed() const { return m_bTimed; }
-  bool CutsAtTitle() const { return m_bCutAtTitle; }
-  const std::wstring& GetTargetFolder() const { return m_strTargetFolder; }
+  bool IsTimed() const { return Timed; }
+  bool CutsAtTitle() const { return CutAtTitle; }
+  const std::wstring& GetTargetFolder() const { return TargetFolder; }
   // The length of a timed recording in days (from the time picker), -1
   // parts when the picker holds no valid time.
   double GetDurationDays() const { return m_dDuration; }
@@ -91,9 +91,9 @@ class CWebRadioRecordOptionsDlg : public CJorvoDlg, private CJobListener {
 
   CJobWebRadio* m_pJob;  // one reference
   std::atomic<HWND> m_hTold{nullptr};
-  bool m_bTimed = false;
-  bool m_bCutAtTitle = false;
-  std::wstring m_strTargetFolder;
+  bool Timed = false;
+  bool CutAtTitle = false;
+  std::wstring TargetFolder;
   double m_dDuration = 1.0 / 24.0;  // 01:00:00
   COV_UniButton m_btnOk;
   COV_UniButton m_btnCancel;

@@ -263,7 +263,7 @@ bool CWebRadioSearchDialog::RunSearch() {
 
 void CWebRadioSearchDialog::GoToFocused() {
   if (CWebRadioSearchListboxItem* row = m_pList != nullptr ? m_pList->GetFocusedHit() : nullptr) {
-    m_FoundStation = row->GetStation();
+    FoundStation = row->GetStation();
     m_bFound = true;
   }
   // No focused row leaves the found station as it was.
@@ -333,11 +333,11 @@ LRESULT CWebRadioSearchDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lP
 }
 
 CAutomaticSearchWebradioDlg::CAutomaticSearchWebradioDlg(const std::wstring& initialText, CWnd* parent)
-    : CWebRadioSearchDialog(parent), m_InitialText(initialText) {}
+    : CWebRadioSearchDialog(parent), InitialText(initialText) {}
 
 BOOL CAutomaticSearchWebradioDlg::OnInitDialog() {
   const BOOL result = CWebRadioSearchDialog::OnInitDialog();
-  ::SetDlgItemTextW(m_hWnd, IDC_WEBRADIO_SEARCH_EDIT_TITLE, m_InitialText.c_str());
+  ::SetDlgItemTextW(m_hWnd, IDC_WEBRADIO_SEARCH_EDIT_TITLE, InitialText.c_str());
   RunSearch();
   return result;
 }

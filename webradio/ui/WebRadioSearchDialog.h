@@ -87,7 +87,7 @@ class CWebRadioSearchDialog : public CJorvoDlg {
 
   // After IDOK: the station chosen.
   bool HasFoundStation() const { return m_bFound; }
-  const CRadioDef& GetFoundStation() const { return m_FoundStation; }
+  const CRadioDef& GetFoundStation() const { return FoundStation; }
   const std::vector<CRadioDef>& GetHits() const { return m_Hits; }
   // The hit list (id 5651) and its view's window.
   CWebRadioSearchListbox* GetHitList() const { return m_pList; }
@@ -111,7 +111,7 @@ class CWebRadioSearchDialog : public CJorvoDlg {
   COV_UniButton m_btnGoTo;
   COV_UniButton m_btnClose;
   bool m_bFound = false;
-  CRadioDef m_FoundStation;
+  CRadioDef FoundStation;
 };
 
 class CAutomaticSearchWebradioDlg : public CWebRadioSearchDialog {
@@ -120,7 +120,7 @@ class CAutomaticSearchWebradioDlg : public CWebRadioSearchDialog {
   BOOL OnInitDialog() override;
 
  private:
-  std::wstring m_InitialText;
+  std::wstring InitialText;
 };
 
 // The message of a search without hits.
