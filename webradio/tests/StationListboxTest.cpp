@@ -627,6 +627,114 @@ TEST_F(StationListboxTest, StationsDraggedOntoAFolderRowMoveIntoIt) {
   EXPECT_EQ(std::count(rows.begin(), rows.end(), L"Zebra"), 0);
 }
 
+// Every folder but the top level leads up through its ".." row: first when
+// sorted ascending, last descending; never deleted, copied or stepped onto
+// by the station dialog; the menu on it offers no "Löschen..."; stations
+// dropped onto it move up into the folder's parent.
+TEST_F(StationListboxTest, AFoldersDotDotRowLeadsUpAndIsNeverItsContent) {
+  list->ShowTopLevel();
+  EXPECT_EQ(list->GetParentLinkRow(), nullptr);
+  list->ShowFolder(kRock);
+  CWebRadioExplorerListboxItem* up = list->GetParentLinkRow();
+  ASSERT_NE(up, nullptr);
+  EXPECT_TRUE(up->IsParentLink());
+  EXPECT_TRUE(up->IsFolder());
+  EXPECT_EQ(list->FindRowByTitle(L".."), up);
+  EXPECT_EQ(list->FindRowOf(kRock), nullptr) << "the folder shown is no row of its own";
+  wchar_t tip[128] = {};
+  ASSERT_TRUE(up->GetToolTipText(tip, 128));
+  EXPECT_STREQ(tip, L"Ordner: ..");
+
+  auto order = [&](bool reverse) {
+    std::vector<CWebRadioExplorerListboxItem*> rows;
+    for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+      rows.push_back(dynamic_cast<CWebRadioExplorerListboxItem*>(c));
+    std::stable_sort(rows.begin(), rows.end(), [&](CWebRadioExplorerListboxItem* a, CWebRadioExplorerListboxItem* b) {
+      return list->CompareItems(a, b, CWebRadioExplorerListboxItem::eColName, reverse) < 0;
+    });
+    std::vector<std::wstring> titles;
+    for (CWebRadioExplorerListboxItem* row : rows) titles.push_back(row->GetTitle());
+    return titles;
+  };
+  // A folder whose title sorts before ".." still comes after it.
+  CRadioDef archive;
+  archive.kind = CRadioDef::eKindFolder;
+  archive.format = L"Folder";
+  archive.name = L"(Archiv)";
+  archive.guid = CStationManager::NewGuid();
+  archive.parent = kRock;
+  ASSERT_TRUE(manager->AddEntry(archive));
+  list->ShowFolder(kRock);
+  EXPECT_EQ(order(false), (std::vector<std::wstring>{L"..", L"(Archiv)", L"Klassik-Rock", L"Rock Antenne"}));
+  EXPECT_EQ(order(true), (std::vector<std::wstring>{L"Rock Antenne", L"Klassik-Rock", L"(Archiv)", L".."}));
+  manager->DeleteEntries({archive.guid});
+  list->ShowFolder(kRock);
+  up = list->GetParentLinkRow();
+  ASSERT_NE(up, nullptr);
+
+  // The menu on the ".." row: no "Löschen...", nothing to send or visit.
+  {
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    list->BuildContextMenu(menu, up);
+    const std::vector<UINT> ids = MenuIds(menu);
+    for (UINT id : {35196u, 32606u, 32614u}) EXPECT_FALSE(Has(ids, id)) << id;
+  }
+  // Copying the ".." row with a station copies the station alone.
+  Select({kAntenne});
+  list->SelectItem(list->GetParentLinkRow(), true, true);
+  ASSERT_EQ(list->GetSelectedEntries().size(), 2u);
+  ASSERT_TRUE(list->CutOrCopy(CWebRadioExplorerListbox::ClipboardFormat(), false));
+  EXPECT_EQ(XPath(ClipboardXml(), "count(//Station)"), "1");
+  EXPECT_EQ(XPath(ClipboardXml(), "count(//Folder[@name='Rock'])"), "0");
+  // Deleting with it selected deletes the station only.
+  EXPECT_EQ(list->DeleteSelected(true), 1);
+  CRadioDef entry;
+  EXPECT_TRUE(manager->FindEntry(kRock, &entry));
+  EXPECT_FALSE(manager->FindEntry(kAntenne, &entry));
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"..", L"Klassik-Rock"}));
+
+  // The station dialog's "<<" stops below the ".." row.
+  list->ShowFolder(kClassicRock);
+  Select({G(L"{20000000-0000-0000-0000-000000000004}")});
+  IWebRadioStationDlg* dialogSide = list;
+  CRadioDef station;
+  EXPECT_FALSE(dialogSide->GetNeighbourStation(false, &station));
+  EXPECT_TRUE(station.name.empty());
+  EXPECT_EQ(Focused(), L"Radio 1975");
+
+  // A station dragged onto the ".." row moves into the parent ("Rock").
+  Select({k1977});
+  COvDataObject_Jorvo* drag = nullptr;
+  ASSERT_TRUE(list->GetDragDataObject(&drag, 0));
+  IDataObject* data = drag->GetInterface();
+  DROPEFFECT effect = DROPEFFECT_NONE;
+  EXPECT_TRUE(SUCCEEDED(list->GetDropEffect(data, POINT{}, list->GetParentLinkRow(), 0, 0, &effect)));
+  EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_MOVE));
+  EXPECT_EQ(list->OnDropData(data, POINT{}, list->GetParentLinkRow()), 1);
+  drag->ExternalRelease();
+  ASSERT_TRUE(manager->FindEntry(k1977, &entry));
+  EXPECT_TRUE(Same(entry.parent, kRock));
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"..", L"Radio 1975"}));
+
+  // Opening it goes up with the folder it came from chosen; from a top
+  // folder to the top level.
+  list->OpenRow(list->GetParentLinkRow());
+  EXPECT_TRUE(Same(list->GetCurrentFolder(), kRock));
+  EXPECT_EQ(Focused(), L"Klassik-Rock");
+  list->OpenRow(list->GetParentLinkRow());
+  EXPECT_TRUE(CStationManager::IsNullGuid(list->GetCurrentFolder()));
+  EXPECT_EQ(Focused(), L"Rock");
+  EXPECT_EQ(list->GetParentLinkRow(), nullptr);
+  // The favourites lead up to the top level too, but nothing is dropped
+  // out of them there.
+  list->ShowFolder(CStationManager::FavouritesFolder());
+  ASSERT_NE(list->GetParentLinkRow(), nullptr);
+  list->OpenRow(list->GetParentLinkRow());
+  EXPECT_TRUE(CStationManager::IsNullGuid(list->GetCurrentFolder()));
+  EXPECT_EQ(Focused(), L"Favoriten");
+}
+
 TEST_F(StationListboxTest, ARowsToolTipNamesTheStationOrTheFolder) {
   wchar_t text[64] = {};
   ASSERT_TRUE(list->FindRowOf(kZebra)->GetToolTipText(text, 64));
