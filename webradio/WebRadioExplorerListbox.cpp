@@ -434,9 +434,9 @@ void CWebRadioExplorerListbox::Fill(const GUID& focus) {
     // The favourites and the played stations' folders are always there.
     const bool fixed = IsSpecialFolder(entry.guid) || Same(entry.guid, CStationManager::LastVisitedFolder()) ||
                        Same(entry.guid, CStationManager::MostVisitedFolder());
-    if (entry.level < m_minimumLevel && !fixed) continue;
+    if (entry.level < MinimumLevel && !fixed) continue;
     if (!PassesFilter(entry, options)) continue;
-    if (m_foldersOnly && entry.kind != CRadioDef::eKindFolder) continue;
+    if (FoldersOnly && entry.kind != CRadioDef::eKindFolder) continue;
     auto* item = new CWebRadioExplorerListboxItem(entry, this);
     if (!AddItem(item)) {
       item->Release();
@@ -628,7 +628,7 @@ int CWebRadioExplorerListbox::DeleteSelected(bool fromTree) {
   for (size_t i = static_cast<size_t>(first) + 1; i < rows.size(); ++i) pick(i, false);
   for (int i = first - 1; i >= 0; --i) pick(static_cast<size_t>(i), false);
   for (size_t i = static_cast<size_t>(first) + 1; i < rows.size(); ++i) pick(i, true);
-  m_deleteFromTree = fromTree;
+  DeleteFromTree = fromTree;
   int taken = 0;
   if (fromTree) {
     CStationManager::GetInstance()->DeleteEntries(guids);
@@ -638,7 +638,7 @@ int CWebRadioExplorerListbox::DeleteSelected(bool fromTree) {
     for (CWebRadioExplorerListboxItem* row : doomed)
       if (DeleteItem(row, false)) ++taken;
   }
-  m_deleteFromTree = false;
+  DeleteFromTree = false;
   SelectAll(false);
   if (haveNeighbour) SelectRowOf(neighbour);
   if (GetSafeHwnd() != nullptr) Invalidate(FALSE);

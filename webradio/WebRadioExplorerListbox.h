@@ -179,11 +179,11 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   // before it, else the first unselected folder after it. The count of
   // rows taken out.
   int DeleteSelected(bool fromTree);
-  bool IsDeletingFromTree() const { return m_deleteFromTree; }
+  bool IsDeletingFromTree() const { return DeleteFromTree; }
 
   // Entries whose level is below it are not listed (default 0).
-  void SetMinimumLevel(int level) { m_minimumLevel = level; }
-  int GetMinimumLevel() const { return m_minimumLevel; }
+  void SetMinimumLevel(int level) { MinimumLevel = level; }
+  int GetMinimumLevel() const { return MinimumLevel; }
   // A click on a station's pin cell: its pin flag turns (kept by the
   // station manager) and the rows are sorted again; false for a folder.
   bool TogglePin(CWebRadioExplorerListboxItem* row);
@@ -202,8 +202,8 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   void OnCellHover(POINT point, COV_OVTLCViewItem* item) override;
 
   // Only folders are listed (the station picker's folder choice).
-  void SetFoldersOnly(bool only) { m_foldersOnly = only; }
-  bool FoldersOnly() const { return m_foldersOnly; }
+  void SetFoldersOnly(bool only) { FoldersOnly = only; }
+  bool IsFoldersOnly() const { return FoldersOnly; }
 
   // The row that shows the entry (never the ".." row), or null.
   CWebRadioExplorerListboxItem* FindRowOf(const GUID& guid);
@@ -308,12 +308,12 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   std::vector<CWebRadioExplorerListboxItem*> Rows();
 
   GUID m_folder{};
-  int m_minimumLevel = 0;
+  int MinimumLevel = 0;
   int m_hoverKind = -1;
   CWebRadioExplorerListboxItem* m_hoverRow = nullptr;
   std::unique_ptr<CPinFlagColumnButton> m_pinButton;
   std::map<int, std::vector<HICON>> m_skinIcons;
-  bool m_foldersOnly = false;
-  bool m_deleteFromTree = false;
+  bool FoldersOnly = false;
+  bool DeleteFromTree = false;
   std::vector<IWebRadioExplorerListbox*> m_listeners;
 };

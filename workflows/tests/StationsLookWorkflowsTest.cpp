@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "workflows/tests/WorkflowSupport.h"
 
@@ -103,6 +104,24 @@ TEST(Workflow, AllStationsShowTheirListInTheSkinsLook) {
   const long shownStatus = CommonestColour(page, {s.Main().rect.x + 300, s.Main().rect.y + 548, 400, 12});
   EXPECT_EQ(shownStatus, status) << "the status line below the station list is drawn on #" << std::hex
                                  << shownStatus << ", its layout gives #" << status;
+  // The right button on "Favoriten" opens the list's menu in the skin's
+  // look: dark with light letters (the system's menu is light grey).
+  const Point favourites = s.InMain({320, 85});
+  const std::vector<Window> before = ShownWindows();
+  Click(favourites.x, favourites.y);
+  RightClick(favourites.x, favourites.y);
+  const std::optional<Window> menu = WaitForNewUntitled(before, 60, 100, 5000);
+  ASSERT_TRUE(menu) << "no menu on the station list";
+  Pause(500);
+  Screenshot("stations-look-menu");
+  const std::string shot = sonvera::testing::ScreenshotPath("workflow-stations-look-menu.png");
+  const Rect& r = menu->rect;
+  const double dark = sonvera::testing::GreyShare(shot, 35, true, r.x, r.y, r.width, r.height);
+  const double light = sonvera::testing::GreyShare(shot, 65, false, r.x, r.y, r.width, r.height);
+  EXPECT_GT(dark, 0.6) << "the station list's menu is not the skin's: dark " << dark << " light " << light;
+  EXPECT_GT(light, 0.01) << "dark " << dark << " light " << light;
+  EXPECT_LT(light, 0.4) << "dark " << dark << " light " << light;
+  Key("Escape");
   EXPECT_EQ(0u, s.Close());
 }
 
