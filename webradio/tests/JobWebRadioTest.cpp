@@ -296,6 +296,30 @@ TEST_F(JobWebRadioTest, AStationThatCannotBeReachedFailsItsStartWithALogEntry) {
   job->Release();
 }
 
+// Windows Media and Ogg Vorbis stations cannot be recorded here (their
+// time shift writes Windows Media audio): the job refuses at its start with
+// the format's log entry and an error, and no file nor folder is made.
+TEST_F(JobWebRadioTest, AWindowsMediaOrOggStationIsRefusedWithTheFormatsLogEntry) {
+  for (const int kind : {static_cast<int>(CRadioDef::eKindWM), static_cast<int>(CRadioDef::eKindOGG)}) {
+    CRadioDef station;
+    station.kind = kind;
+    station.name = L"Nicht aufnehmbar";
+    station.address = "http://127.0.0.1:1/live";
+    auto* job = new CJobWebRadio(station);
+    job->AddRef();
+    job->StartJob();
+    EXPECT_FALSE(job->IsRunning()) << kind;
+    EXPECT_TRUE(job->HasError()) << kind;
+    const auto entries = job->Log.GetEntries();
+    ASSERT_EQ(entries.size(), 1u) << kind;
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(entries[0].Value)),
+              L"Fehler - Das Format des Senders kann nicht aufgenommen werden.")
+        << kind;
+    job->Release();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/Aufnahmen")) << "a refused job made its folder";
+}
+
 // A job of the job list keeps its station through the list's file: the
 // saved element carries it (xmllint reads it) and a list read back holds
 // the job with the station, ready to start.
