@@ -369,6 +369,7 @@ CBrimsetResultDlg::~CBrimsetResultDlg() {
     CBrimsetResultListbox* list = m_pList;
     m_pList = nullptr;
     if (m_pMenuListener != nullptr) list->RemoveMenuListener(m_pMenuListener);
+    list->RemoveShadowHintListener(this);
     list->StopWatching();
     list->Release();
   }
@@ -386,7 +387,7 @@ BOOL CBrimsetResultDlg::OnInitDialog() {
     if (background != static_cast<COLORREF>(-1)) list->SetBackColor(background);
     // The skin's rows and grounds (the layout's "IDC_MYLIST_BRIMSET_RESULT").
     list->ApplyLayoutLook(*this, L"IDC_MYLIST_BRIMSET_RESULT");
-    list->SetShadowHint([this](bool empty) { ShowShadow(empty); });
+    list->AddShadowHintListener(this);
     // The library tells its changes to the query where its events are
     // dispatched; the dialog looks again every second while the scan runs
     // all the same (and without a library at the engine's results).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appgui/JorvoDialog.h"
+#include "webradio/recording/BrimsetResultList.h"
 #include "conversion/WebRadioStream.h"
 #include "webradio/StationManager.h"
 #include "webradio/recording/BrimsetGenreList.h"
@@ -116,7 +117,7 @@ class CBrimsetShadow : public CWnd {
 
 class CBrimsetResultListbox;
 
-class CBrimsetResultDlg : public CJorvoDlg, public IBrimset {
+class CBrimsetResultDlg : public CJorvoDlg, public IBrimset, public IBrimsetShadowHint {
  public:
   enum : UINT { IDD = 1664, IDC_MYLIST_BRIMSET_RESULT = 2976 };
   // The results are looked at again this often (ms).
@@ -135,7 +136,7 @@ class CBrimsetResultDlg : public CJorvoDlg, public IBrimset {
   void OnBrimsetStopped() override;
   // Shows the overlay over the list only while scanning with no result;
   // false hides it.
-  void ShowShadow(bool show);
+  void ShowShadow(bool show) override;
   bool IsShadowShown() const;
   // Takes the results into the list: the library's song-scan recordings
   // (it tells the dialog when they change; without a library the dialog

@@ -232,7 +232,17 @@ void CBrimsetResultListbox::Reload() {
     record->Release();
     if (!AddItem(item)) item->Release();
   }
-  if (m_ShadowHint) m_ShadowHint(GetRowCount() == 0);
+  const bool empty = GetRowCount() == 0;
+  for (IBrimsetShadowHint* listener : std::vector<IBrimsetShadowHint*>(m_ShadowHints)) listener->ShowShadow(empty);
+}
+
+void CBrimsetResultListbox::AddShadowHintListener(IBrimsetShadowHint* listener) {
+  if (listener != nullptr && std::find(m_ShadowHints.begin(), m_ShadowHints.end(), listener) == m_ShadowHints.end())
+    m_ShadowHints.push_back(listener);
+}
+
+void CBrimsetResultListbox::RemoveShadowHintListener(IBrimsetShadowHint* listener) {
+  m_ShadowHints.erase(std::remove(m_ShadowHints.begin(), m_ShadowHints.end(), listener), m_ShadowHints.end());
 }
 
 int CBrimsetResultListbox::GetRowCount() {

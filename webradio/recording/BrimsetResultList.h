@@ -21,6 +21,14 @@ class CDBAccess;
 }
 #include "views/lists/FilesListboxPlayable.h"
 
+// Who shows the waiting overlay over the results: told after each reload
+// to show it exactly when the list is empty.
+class IBrimsetShadowHint {
+ public:
+  virtual ~IBrimsetShadowHint() = default;
+  virtual void ShowShadow(bool show) = 0;
+};
+
 class CBrimsetResultListbox : public CFilesListboxPlayable {
  public:
   // Looks again at the results.
@@ -57,8 +65,8 @@ class CBrimsetResultListbox : public CFilesListboxPlayable {
   int GetRowCount();
 
   // Told after each reload: true when the list is empty.
-  using ShadowHint = std::function<void(bool empty)>;
-  void SetShadowHint(ShadowHint hint) { m_ShadowHint = std::move(hint); }
+  void AddShadowHintListener(IBrimsetShadowHint* listener);
+  void RemoveShadowHintListener(IBrimsetShadowHint* listener);
   // Who plays a row: by default the main controller, which makes the list
   // the player's playlist and plays its focused title on deck 0; tests
   // answer it. True when playing started.
@@ -76,7 +84,7 @@ class CBrimsetResultListbox : public CFilesListboxPlayable {
  private:
   bool HasPath(const std::wstring& path);
 
-  ShadowHint m_ShadowHint;
+  std::vector<IBrimsetShadowHint*> m_ShadowHints;
   ovdba::IOVDBRead* m_pWatch = nullptr;  // counted
   ovdba::CDBAccess* m_pConnection = nullptr;
 };

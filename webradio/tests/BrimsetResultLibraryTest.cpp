@@ -150,8 +150,12 @@ TEST_F(BrimsetResultLibrary, TheListShowsEachSongOnceAndHearsTheLibrarysNewOnes)
   list->AddRef();
   ASSERT_EQ(list->Create(&parent, 2976, 0, 0, 480, 280), 0);
   list->SetConnection(reader);
-  std::vector<bool> hints;
-  list->SetShadowHint([&](bool empty) { hints.push_back(empty); });
+  struct Hints : IBrimsetShadowHint {
+    std::vector<bool> told;
+    void ShowShadow(bool show) override { told.push_back(show); }
+  } shadow;
+  std::vector<bool>& hints = shadow.told;
+  list->AddShadowHintListener(&shadow);
   CDBAccess* watcher = Connect();
   list->SetConnection(watcher);
   constexpr UINT kChanged = WM_APP + 0x77;
