@@ -90,8 +90,7 @@ void CBrimsetEngine::ConfigureJob(CJobWebRadio& job, const std::wstring& genre) 
   CWebRadioOptions& options = job.GetOptions();
   options.RecordDir = RecordingFolder();
   options.IDTagCut = true;
-  options.TargetFormat = kTargetFormat;
-  options.TargetFormatText = genre;
+  options.SetTargetFormat(kTargetFormat, genre);
   // The scan's titles are files of their own, without a region mark.
   options.TargetSwitch = false;
   // An empty wish list wishes nothing in particular: everything is kept.

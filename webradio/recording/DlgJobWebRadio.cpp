@@ -418,7 +418,9 @@ constexpr UINT_PTR kBlinkTimer = 1405;
 void CDlgJobWebRadio::OpenList(bool wish) {
   if (m_pJob == nullptr) return;
   CWebRadioOptions& options = m_pJob->GetOptions();
-  CWebRadioRecListDlg lists(wish ? &options.RecordingWhiteList : &options.RecordingBlackList,
+  CWebRadioMetaInfoList* list = wish ? static_cast<CWebRadioMetaInfoList*>(&options.RecordingWhiteList)
+                                     : &options.RecordingBlackList;
+  CWebRadioRecListDlg lists(list,
                             wish ? L"Wunschliste" : L"Ausschlussliste", this);
   lists.DoModal();
 }

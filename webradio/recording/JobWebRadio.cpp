@@ -142,8 +142,7 @@ CJobWebRadio::~CJobWebRadio() { StopJob(); }
 
 void CJobWebRadio::ResetState() {
   m_Options = GetLiveOptions();
-  m_Options.TargetFormat = 104;
-  m_Options.TargetFormatText.clear();
+  m_Options.SetTargetFormat(104, std::wstring());
   UseTimer = true;
   DeleteAfterDone = true;
 }
@@ -189,7 +188,7 @@ bool CJobWebRadio::Read(const Node& element) {
     int kind = CRadioDef::eKindMP3;
     if (GetAttributeInt(station, L"kind", kind)) m_Station.kind = kind;
   }
-  const Node titles = FindChild(element, CWebRadioMetaInfoList::GetElementName());
+  const Node titles = FindChild(element, CWebRadioMetaInfoList::kElementName);
   if (IsElement(titles)) m_Titles.Load(titles);
   const Node options = FindChild(element, L"WebRadioOption");
   if (IsElement(options)) m_Options.Read(options);
@@ -228,8 +227,7 @@ CWebradioManualRecordJob::CWebradioManualRecordJob(const CRadioDef& station) : C
   CWebRadioOptions& options = GetOptions();
   options.IDTagCut = false;
   options.UseRecordingLists = false;
-  options.TargetFormat = 104;
-  options.TargetFormatText.clear();
+  options.SetTargetFormat(104, std::wstring());
 }
 
 void CWebradioManualRecordJob::StartJob() {

@@ -41,8 +41,11 @@ class CWebRadioMetaInfoList {
     if (this != &other) CopyFrom(other);
     return *this;
   }
+  virtual ~CWebRadioMetaInfoList() = default;
 
-  static const wchar_t* GetElementName() { return L"WebRadioMetaInfoList"; }
+  static constexpr const wchar_t* kElementName = L"WebRadioMetaInfoList";
+  // The element the list is saved as and read back from.
+  virtual const wchar_t* GetElementName() const { return kElementName; }
 
   void CopyFrom(const CWebRadioMetaInfoList& other);
   void RemoveAll();
@@ -71,4 +74,20 @@ class CWebRadioMetaInfoList {
  private:
   mutable std::recursive_mutex m_Lock;
   std::vector<CWebRadioMetaInfo> m_Entries;
+};
+
+// The recording options' two title lists: the titles never recorded and
+// the wish list; they differ from the plain list only in their element.
+class CWebRecordingBlackList : public CWebRadioMetaInfoList {
+ public:
+  using CWebRadioMetaInfoList::CWebRadioMetaInfoList;
+  using CWebRadioMetaInfoList::operator=;
+  const wchar_t* GetElementName() const override { return L"RecordingBlackList"; }
+};
+
+class CWebRecordingWhiteList : public CWebRadioMetaInfoList {
+ public:
+  using CWebRadioMetaInfoList::CWebRadioMetaInfoList;
+  using CWebRadioMetaInfoList::operator=;
+  const wchar_t* GetElementName() const override { return L"RecordingWhiteList"; }
 };

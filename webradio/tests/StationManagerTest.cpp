@@ -467,6 +467,49 @@ TEST_F(StationManagerTest, TheOptionsGoThroughTheirFileAndReadBackTheSame) {
   EXPECT_EQ(read.LastVisitedStationsCounter, 12);
 }
 
+// The block and wish lists are title lists of their own element names:
+// saved alone each is its own document (xmllint reads it), and neither
+// takes the other's or a plain title list's document. The registration
+// code and its text go together.
+TEST_F(StationManagerTest, TheRecordingListsKeepTheirOwnElementsAndTheTargetFormatGoesAsAPair) {
+  CWebRadioMetaInfo title;
+  title.title = L"Werbung";
+  CWebRecordingBlackList block;
+  block.Add(title);
+  CWebRecordingWhiteList wish;
+  wish.Add(title);
+  CWebRadioMetaInfoList plain;
+  plain.Add(title);
+  const std::string folder = sonvera::testing::TestRoot() + "/recording-lists";
+  std::filesystem::create_directories(folder);
+  const struct {
+    const CWebRadioMetaInfoList* list;
+    const char* root;
+  } cases[] = {{&block, "RecordingBlackList"}, {&wish, "RecordingWhiteList"}, {&plain, "WebRadioMetaInfoList"}};
+  for (const auto& c : cases) {
+    const std::string file = folder + "/" + c.root + ".xml";
+    std::ofstream(file, std::ios::binary) << c.list->SaveXml();
+    EXPECT_EQ(XPath(file, "name(/*)"), c.root);
+    EXPECT_EQ(XPath(file, "string(/*/WebRadioMetaInfo/@Title)"), "Werbung") << c.root;
+  }
+  CWebRecordingWhiteList other;
+  EXPECT_FALSE(other.LoadXml(block.SaveXml())) << "a wish list read the block list's document";
+  EXPECT_FALSE(other.LoadXml(plain.SaveXml()));
+  EXPECT_TRUE(other.LoadXml(wish.SaveXml()));
+  EXPECT_EQ(other.GetCount(), 1u);
+
+  CWebRadioOptions options;
+  int code = 0;
+  std::wstring text = L"x";
+  options.GetTargetFormat(&code, &text);
+  EXPECT_EQ(code, 104);
+  EXPECT_EQ(text, L"");
+  options.SetTargetFormat(103, L"Hard Rock");
+  options.GetTargetFormat(&code, &text);
+  EXPECT_EQ(code, 103);
+  EXPECT_EQ(text, L"Hard Rock");
+}
+
 TEST_F(StationManagerTest, DamagedOptionsFilesLeaveTheDefaults) {
   const struct {
     const char* name;

@@ -167,12 +167,16 @@ BOOL CWebRadioOptionDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     // The list dialog edits a copy; a confirmed list becomes the live one.
     CWebRadioOptions options = CJobWebRadio::GetLiveOptions();
     const bool wish = id == IDC_WISH_LIST;
-    CWebRadioRecListDlg lists(wish ? &options.RecordingWhiteList : &options.RecordingBlackList,
+    CWebRadioMetaInfoList* list = wish ? static_cast<CWebRadioMetaInfoList*>(&options.RecordingWhiteList)
+                                       : &options.RecordingBlackList;
+    CWebRadioRecListDlg lists(list,
                               wish ? L"Wunschliste" : L"Ausschlussliste", this);
     if (lists.DoModal() == IDOK) {
       CWebRadioOptions live = CJobWebRadio::GetLiveOptions();
-      (wish ? live.RecordingWhiteList : live.RecordingBlackList) =
-          wish ? options.RecordingWhiteList : options.RecordingBlackList;
+      if (wish)
+        live.RecordingWhiteList = options.RecordingWhiteList;
+      else
+        live.RecordingBlackList = options.RecordingBlackList;
       CJobWebRadio::SetLiveOptions(live);
     }
     return TRUE;

@@ -27,9 +27,9 @@ CWebRadioOptions& CWebRadioOptions::operator=(const CWebRadioOptions& other) {
 
 namespace {
 
-void WriteList(CSerializer::Document& doc, const CSerializer::Node& parent, const wchar_t* name,
-               const CWebRadioMetaInfoList& list) {
-  CSerializer::Node element = CSerializer::CreateElement(doc, CString(name));
+// The list under its own element name.
+void WriteList(CSerializer::Document& doc, const CSerializer::Node& parent, const CWebRadioMetaInfoList& list) {
+  CSerializer::Node element = CSerializer::CreateElement(doc, CString(list.GetElementName()));
   CSerializer::AppendChild(parent, element);
   for (const CWebRadioMetaInfo& info : list.GetEntries()) SaveMetaInfo(info, doc, element);
 }
@@ -42,8 +42,8 @@ CSerializer::Node CWebRadioOptions::Write(Document& doc, const Node& parent) {
   SetAttribute(element, L"RecordDir", RecordDir);
   SetAttributeUInt(element, L"TransferLimit", TransferLimit);
   SetAttributeBool(element, L"IDTagCut", IDTagCut);
-  WriteList(doc, element, L"RecordingBlackList", RecordingBlackList);
-  WriteList(doc, element, L"RecordingWhiteList", RecordingWhiteList);
+  WriteList(doc, element, RecordingBlackList);
+  WriteList(doc, element, RecordingWhiteList);
   SetAttributeInt(element, L"MinimumRate", MinimumRate);
   SetAttributeInt(element, L"MaximumRate", MaximumRate);
   RadioFormatList.Write(doc, element);
@@ -65,9 +65,9 @@ bool CWebRadioOptions::Read(const Node& element) {
   if (GetAttribute(element, L"RecordDir", text)) RecordDir = text.GetString();
   GetAttributeUInt(element, L"TransferLimit", TransferLimit);
   GetAttributeBool(element, L"IDTagCut", IDTagCut);
-  const Node black = FindChild(element, L"RecordingBlackList");
+  const Node black = FindChild(element, RecordingBlackList.GetElementName());
   if (IsElement(black)) RecordingBlackList.Load(black);
-  const Node white = FindChild(element, L"RecordingWhiteList");
+  const Node white = FindChild(element, RecordingWhiteList.GetElementName());
   if (IsElement(white)) RecordingWhiteList.Load(white);
   GetAttributeInt(element, L"MinimumRate", MinimumRate);
   GetAttributeInt(element, L"MaximumRate", MaximumRate);

@@ -60,8 +60,8 @@ class CWebRadioOptions : public CSerializer {
   std::wstring RecordDir;
   // Bytes a recording may receive; 0 without limit.
   uint32_t TransferLimit = 0;
-  CWebRadioMetaInfoList RecordingBlackList;
-  CWebRadioMetaInfoList RecordingWhiteList;
+  CWebRecordingBlackList RecordingBlackList;
+  CWebRecordingWhiteList RecordingWhiteList;
   // Cut a file at each title change; otherwise one file with a title mark
   // at each change.
   bool IDTagCut = false;
@@ -83,6 +83,15 @@ class CWebRadioOptions : public CSerializer {
   // stored).
   int TargetFormat = 104;
   std::wstring TargetFormatText;
+  // Both together.
+  void GetTargetFormat(int* code, std::wstring* text) const {
+    if (code != nullptr) *code = TargetFormat;
+    if (text != nullptr) *text = TargetFormatText;
+  }
+  void SetTargetFormat(int code, const std::wstring& text) {
+    TargetFormat = code;
+    TargetFormatText = text;
+  }
   // Whether a recording begins with a region mark, "Region-Anfang" (not
   // stored; the song scan's recordings begin without).
   bool TargetSwitch = true;
