@@ -10,6 +10,7 @@
 #include "config/ProgramPath.h"
 #include "media/GuiThreadCalls.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "scanning/MediaFileOperation.h"
 #include "platform/win32/user/Messages.h"
 #include "video/VideoEngine.h"
 #include "video/VideoMonitorDlg.h"
@@ -100,6 +101,8 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     }
     SetPhotoFXPictureInfoSource(&StorePictureInfo);
     SetPictureLoadNotice(&PostLoadNotice);
+    // A picture's requested new name is a rename of a media file.
+    SetPictureFileRenamer(&CMediaFileOperation::RenameFile);
     SetSlideShowMessage(&ShowSlideShowMessage);
     SetPictureRedrawRequest(&RequestEngineRedraw);
     SetVideoLayerMixer(&MixVideoLayer);
@@ -137,5 +140,6 @@ void ConnectVideoPictures(CVideoEngine* engine) {
   CThreadManager::ShutdownInstance();
   SetPictureRedrawRequest(nullptr);
   SetPictureLoadNotice(nullptr);
+  SetPictureFileRenamer(nullptr);
   SetSlideShowMessage(nullptr);
 }

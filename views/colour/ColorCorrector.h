@@ -58,6 +58,19 @@ class CColorCorrector {
     ApplyChannels(picture, width, height, rowSize);
   }
   void SetWhiteBalance(DWORD colour) { SetGreyBalance(colour); }
+  // Levels worked out from the picture's own histogram, per channel, and
+  // applied; 0 for no picture or an empty size.
+  int AutoLevels(BYTE* picture, int width, int height, int rowSize) {
+    LevelsResult levels;
+    levels.request = eLevelsPerChannel;
+    if (AnalyseLevels(picture, width, height, rowSize, levels) == 0) return 0;
+    ApplyLevels(picture, width, height, true, 0, 255, levels.black, levels.white);
+    return 1;
+  }
+  void SetLevels(BYTE* picture, int width, int height, bool perChannel, int black, int white,
+                 const int channelBlack[3], const int channelWhite[3]) {
+    ApplyLevels(picture, width, height, perChannel, black, white, channelBlack, channelWhite);
+  }
 
   const BYTE* MasterTable() const { return m_master; }
   const BYTE* ChannelTable(int channel) const { return m_channels[channel]; }

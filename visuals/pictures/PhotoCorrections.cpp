@@ -65,11 +65,7 @@ void TurnGrey(BYTE* bits, int width, int height) {
 int AutoLevelPicture(BYTE* bits, int width, int height) {
   if (bits == nullptr || width <= 0 || height <= 0) return 0;
   CColorCorrector corrector;
-  CColorCorrector::LevelsResult levels;
-  levels.request = CColorCorrector::eLevelsPerChannel;
-  if (corrector.AnalyseLevels(bits, width, height, CTzBitmapWrapper::Stride(width), levels) == 0) return 0;
-  corrector.ApplyLevels(bits, width, height, true, 0, 255, levels.black, levels.white);
-  return 1;
+  return corrector.AutoLevels(bits, width, height, CTzBitmapWrapper::Stride(width));
 }
 
 PhotoEffectRunner SetPhotoEffectRunner(PhotoEffectRunner runner) { return g_effectRunner.exchange(runner); }
@@ -100,8 +96,8 @@ int ApplyPhotoCorrections(CTzBitmapWrapper* pixels, const SPhotoEdits& edits) {
   if ((edits.autoLevel != 0 || edits.autoContrast != 0) && AutoLevelPicture(bits, width, height) != 0) touched = 1;
   if (edits.levelStretch != 0 || edits.perChannel != 0) {
     CColorCorrector corrector;
-    corrector.ApplyLevels(bits, width, height, edits.perChannel != 0, edits.levelLow, edits.levelHigh,
-                          edits.channelLow, edits.channelHigh);
+    corrector.SetLevels(bits, width, height, edits.perChannel != 0, edits.levelLow, edits.levelHigh,
+                        edits.channelLow, edits.channelHigh);
     touched = 1;
   }
   if (edits.whiteBalanceOn != 0) {

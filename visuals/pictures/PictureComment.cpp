@@ -61,6 +61,6 @@ int CTzBitmap::SetComment(const std::wstring& path, const wchar_t* text) {
   }
   m_edits.comment = comment;
   LayoutComment();
-  m_modified = 1;
+  SetModified(1);
   return 1;
 }

@@ -30,7 +30,7 @@ int CTzBitmap::ApplyPhotoCorrections(int slot) {
   const int touched = ::ApplyPhotoCorrections(m_holder[slot].Get(), m_edits);
   if (m_edits.autoLevel != 0 || m_edits.autoContrast != 0) {
     // The levels came from the picture itself: the shown settings change.
-    m_modified = 1;
+    SetModified(1);
     if (CVideoEngine* engine = GetVideoEngine()) engine->AddFlags(2);
   }
   return touched;
@@ -74,7 +74,7 @@ int CTzBitmap::FitToTarget(int slot) {
   std::lock_guard<std::recursive_mutex> hold(m_lock);
   m_zoomed = 0;
   m_pixelZoom = 0.0;
-  if (m_settings.keepFit == 0 && m_fittedByHeight != 0) return FitByHeight(slot);
+  if (m_settings.keepFit == 0 && fittedByHeight != 0) return FitByHeight(slot);
   int heldWidth = 0, heldHeight = 0;
   if (!HeldSize(m_holder[slot], &heldWidth, &heldHeight)) return 0;
   const SPhotoEdits& e = m_edits;
@@ -175,16 +175,36 @@ int CTzBitmap::Rotate(int slot) {
   if (m_edits.rotation == 0.0 || m_settings.applyPhotoEdits == 0 || !HeldSize(m_holder[slot], &w, &h)) return 0;
   const ERotationPath path = ChooseRotationPath(m_edits, m_settings.zoomMode, m_settings.stretchToTarget, w, h,
                                                 m_settings.targetWidth, m_settings.targetHeight);
-  if (path == kRotationRightAngle) {
-    int displayWidth = m_geometry.displayWidth, displayHeight = m_geometry.displayHeight;
-    if (RotateRightAngle(m_allocator.Get(), m_holder[slot], m_edits.rotation, m_settings.targetWidth,
-                         m_settings.targetHeight, &displayWidth, &displayHeight) == 0)
-      return 0;
-    m_geometry.displayWidth = displayWidth;
-    m_geometry.displayHeight = displayHeight;
-    return 1;
-  }
+  if (path == kRotationRightAngle) return RotateRightAngle(slot);
   return RotateFree(slot);
+}
+
+int CTzBitmap::RotateRightAngle(int slot) {
+  switch (RightAngleOf(m_edits.rotation)) {
+    case 90:
+    case 270:
+      return RotateQuarter(slot, RightAngleOf(m_edits.rotation));
+    case 180:
+      return RotateHalf(slot);
+    default:
+      return 0;
+  }
+}
+
+int CTzBitmap::RotateQuarter(int slot, int degrees) {
+  if (degrees != 90 && degrees != 270) return 0;
+  int displayWidth = m_geometry.displayWidth, displayHeight = m_geometry.displayHeight;
+  if (::RotateRightAngle(m_allocator.Get(), m_holder[slot], degrees, m_settings.targetWidth, m_settings.targetHeight,
+                         &displayWidth, &displayHeight) == 0)
+    return 0;
+  m_geometry.displayWidth = displayWidth;
+  m_geometry.displayHeight = displayHeight;
+  return 1;
+}
+
+int CTzBitmap::RotateHalf(int slot) {
+  return ::RotateRightAngle(m_allocator.Get(), m_holder[slot], 180, m_settings.targetWidth, m_settings.targetHeight,
+                            nullptr, nullptr);
 }
 
 int CTzBitmap::RotateFree(int slot) {
@@ -239,7 +259,7 @@ int CTzBitmap::RotateFree(int slot) {
     }
     UpdateViewRectangle(slot);
   } else if (m_settings.stretchToTarget == 0) {
-    if (m_settings.keepFit != 0 || m_fittedByHeight == 0)
+    if (m_settings.keepFit != 0 || fittedByHeight == 0)
       m_geometry.pixelScale = 1.0;
     else
       FitByHeight(slot);
@@ -262,8 +282,8 @@ int CTzBitmap::PreparePixels(int slot, bool loadPath) {
   m_geometry.pictureWidth = m_geometry.rotatedWidth = m_geometry.displayWidth = w;
   m_geometry.pictureHeight = m_geometry.rotatedHeight = m_geometry.displayHeight = h;
   m_geometry.aspect = static_cast<double>(w) / h;
-  if (m_settings.fitMode == 0) m_fittedByHeight = 0;
-  if (m_settings.fitMode == 2) m_fittedByHeight = 1;
+  if (m_settings.fitMode == 0) fittedByHeight = 0;
+  if (m_settings.fitMode == 2) fittedByHeight = 1;
   // Fresh pixels are not zoomed yet: the shown part follows the view centre.
   if (m_settings.zoomMode != 0) m_view.geometryValid = 0;
   const bool edits = m_settings.applyPhotoEdits != 0;

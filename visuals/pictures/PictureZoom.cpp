@@ -100,7 +100,7 @@ void CTzBitmap::RecomputeCrop(const SPictureWindow& window, bool zoomedVariant) 
     m_view.bottom = m_edits.cropBottom;
     m_view.geometryValid = 1;
   }
-  m_modified = 1;
+  SetModified(1);
 }
 
 int CTzBitmap::UpdateCropFromZoom() {

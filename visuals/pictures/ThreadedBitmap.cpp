@@ -227,7 +227,12 @@ int CTzThreadedBitmap::LoadPath(const std::wstring& path) {
   return CTzBitmap::LoadPath(path);
 }
 
-const BITMAPINFOHEADER* CTzThreadedBitmap::ApplySettings(const SPictureSettings& settings) {
+const BITMAPINFOHEADER* CTzThreadedBitmap::ApplySettings(SPictureSettings& settings, SPictureGeometry* geometry,
+                                                         SPhotoEdits* edits) {
   if (m_published.load() == 0) Publish(0);
-  return CTzBitmap::ApplySettings(settings);
+  return CTzBitmap::ApplySettings(settings, geometry, edits);
+}
+
+void CTzThreadedBitmap::CommitChanges() {
+  if (m_published.load() != 0) CTzBitmap::CommitChanges();
 }

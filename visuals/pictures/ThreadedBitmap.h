@@ -78,7 +78,12 @@ class CTzThreadedBitmap : public CTzBitmap {
   // Waits for a running full-quality load first.
   int LoadPath(const std::wstring& path) override;
   // Takes a finished full-quality picture first (without waiting).
-  const BITMAPINFOHEADER* ApplySettings(const SPictureSettings& settings) override;
+  const BITMAPINFOHEADER* ApplySettings(SPictureSettings& settings, SPictureGeometry* geometry,
+                                        SPhotoEdits* edits) override;
+  using CTzBitmap::ApplySettings;
+  // Only a published picture commits: a preview's settings are not the
+  // picture's yet.
+  void CommitChanges() override;
   int LoadPreview(const std::wstring& path, const SPictureSettings& settings);
   // The loader thread's full-quality load into slot 1.
   void LoadInitialImage();
@@ -90,7 +95,7 @@ class CTzThreadedBitmap : public CTzBitmap {
   void AbandonLoad();
   bool IsWanted() const { return !m_cancelled.load(); }
   void Cancel() { m_cancelled.store(true); }
-  int IsPublished() const { return m_published.load(); }
+  int IsPublished() const override { return m_published.load(); }
 
  private:
   std::mutex m_eventLock;

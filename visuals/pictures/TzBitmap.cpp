@@ -4,6 +4,8 @@
 
 #include <cwctype>
 
+#include "foundation/TextCase.h"
+
 #include "foundation/GlobalMemory.h"
 #include "foundation/PerformanceMeter.h"
 #include "foundation/PerformanceProbes.h"
@@ -60,9 +62,26 @@ void CTzBitmapWrapper::Free() {
 
 int CTzBitmapWrapper::GetImageSize() const { return m_buffer != nullptr ? Stride(m_width) * m_height : 0; }
 
-CTzBitmapAllocator::CTzBitmapAllocator() : m_memory(new CTzBitmapAllocFunc) {}
+int CThumbnailImportWrapper::Detach(BYTE** buffer, int* size) {
+  if (buffer == nullptr || size == nullptr || RefCount() != 1) return 0;
+  *buffer = m_buffer;
+  *size = m_size;
+  m_buffer = nullptr;
+  m_size = 0;
+  m_width = m_height = 0;
+  return 1;
+}
 
-CTzBitmapWrapper* CTzBitmapAllocator::CreateWrapper(CTzBitmapAllocFunc* memory) { return new CTzBitmapWrapper(memory); }
+CTzBitmapAllocator::CTzBitmapAllocator(IRCAllocatorAbstraction* memory)
+    : m_memory(memory != nullptr ? memory : new CTzBitmapAllocFunc) {}
+
+CTzBitmapWrapper* CTzBitmapAllocator::CreateWrapper(IRCAllocatorAbstraction* memory) {
+  return new CTzBitmapWrapper(memory);
+}
+
+CTzBitmapWrapper* CThumbnailImportAllocator::CreateWrapper(IRCAllocatorAbstraction* memory) {
+  return new CThumbnailImportWrapper(memory);
+}
 
 int CTzBitmapAllocator::Allocate(CTzBitmapWrapper** holder, int width, int height) {
   if (holder == nullptr) return 0;
@@ -80,7 +99,12 @@ int CTzBitmapAllocator::Allocate(CTzBitmapWrapper** holder, int width, int heigh
 
 CTzBitmap::CTzBitmap() : m_allocator(new CTzBitmapAllocator) {}
 
-CTzBitmap::~CTzBitmap() = default;
+CTzBitmap::CTzBitmap(CTzBitmapAllocator* allocator)
+    : m_allocator(allocator != nullptr ? allocator : new CTzBitmapAllocator) {}
+
+CTzBitmap::~CTzBitmap() { ReleaseAtDestruction(); }
+
+CThumbnailImportBitmap::CThumbnailImportBitmap() : CTzBitmap(new CThumbnailImportAllocator) {}
 
 int CTzBitmap::ChooseReduction(int width, int height, int targetWidth, int targetHeight, int offered) {
   if (static_cast<int64_t>(width) * height * 3 <= kFullSizeLimit) return 0;
@@ -116,9 +140,11 @@ int CTzBitmap::LoadFromFile(const std::wstring& path, int slot) {
 }
 
 int CTzBitmap::ApplyPhotoEdits(const std::wstring& path, int slot) {
-  m_edits = SPhotoEdits{};
-  ResetTextOptions(1.0);
-  if (m_settings.applyPhotoEdits != 0) {
+  if (m_editsTaken == 0) {
+    m_edits = SPhotoEdits{};
+    ResetTextOptions(1.0);
+  }
+  if (m_editsTaken == 0 && m_settings.applyPhotoEdits != 0) {
     CJpxFile sideCar(path);
     if (sideCar.IsLoaded()) m_edits = ReadPhotoEdits(sideCar);
   }
@@ -130,7 +156,21 @@ int CTzBitmap::ApplyPhotoEdits(const std::wstring& path, int slot) {
 }
 
 int CTzBitmap::Load(const std::wstring& path, const SPictureSettings& settings) {
-  m_settings = settings;
+  if (!sonvera::text::EqualsNoCase(path, m_path)) {
+    // Another picture: its own edits, the old ones' file-name request gone.
+    SetModified(0);
+    m_editsTaken = 0;
+    m_settings.changeRequest.fileName.clear();
+    SPictureSettings taken = settings;
+    TakeSettings(taken);
+  } else {
+    // The same picture again: its edits and pending request stay; the
+    // caller's display settings (target, zoom, view centre) are taken.
+    SetModified(0);
+    const SPictureChangeRequest kept = m_settings.changeRequest;
+    m_settings = settings;
+    m_settings.changeRequest = kept;
+  }
   return LoadNow(path);
 }
 
@@ -146,9 +186,4 @@ int CTzBitmap::LoadNow(const std::wstring& path) {
   return result;
 }
 
-const BITMAPINFOHEADER* CTzBitmap::ApplySettings(const SPictureSettings& settings) {
-  m_settings.targetWidth = settings.targetWidth;
-  m_settings.targetHeight = settings.targetHeight;
-  CTzBitmapWrapper* holder = m_holder[0].Get();
-  return holder != nullptr && m_loaded[0] != 0 ? holder->GetPackedDIB() : nullptr;
-}
+

@@ -58,51 +58,173 @@ class CTzRef {
   T* m_p = nullptr;
 };
 
-// The raw memory of the pixel holders: typed memory 31.
-class CTzBitmapAllocFunc : public CTzCounted {
+// Where the bytes of pixel holders come from, and the same counted.
+class IAllocatorAbstraction {
  public:
-  virtual void* Alloc(int size);
-  virtual void Free(void* pointer, int size);
+  virtual ~IAllocatorAbstraction() = default;
+  virtual void* Alloc(int size) = 0;
+  virtual void Free(void* pointer, int size) = 0;
+};
+class IRCAllocatorAbstraction : public IAllocatorAbstraction, public CTzCounted {};
+
+// The raw memory of the pixel holders: typed memory 31 (placed at 8 modulo
+// 16, so the pixels behind the 40-byte header are 16-byte aligned).
+class CTzBitmapAllocFunc : public IRCAllocatorAbstraction {
+ public:
+  void* Alloc(int size) override;
+  void Free(void* pointer, int size) override;
+};
+
+// Pixels held as one packed 24-bit picture (header and rows in one
+// buffer), counted. (The thumbnails' own packed-bitmap interface of the
+// images folder is another one, of another memory type.)
+class IPackedBitmapAbstraction : public CTzCounted {
+ public:
+  virtual BYTE* GetBits() = 0;
+  virtual void GetSize(int* width, int* height) const = 0;
+  virtual BITMAPINFOHEADER* GetPackedDIB() = 0;
+  virtual int GetBufferSize() const = 0;
+  virtual int GetImageSize() const = 0;
+  virtual int Create(int width, int height) = 0;
+  virtual void Free() = 0;
 };
 
 // One packed 24-bit picture.
-class CTzBitmapWrapper : public CTzCounted {
+class CTzBitmapWrapper : public IPackedBitmapAbstraction {
  public:
-  explicit CTzBitmapWrapper(CTzBitmapAllocFunc* memory) : m_memory(memory) {}
+  explicit CTzBitmapWrapper(IRCAllocatorAbstraction* memory) : m_memory(memory) {}
   ~CTzBitmapWrapper() override { Free(); }
   // 0 without memory source, for a size of 0 or less, or when the memory
-  // source has none.
-  int Create(int width, int height);
-  void Free();
-  BYTE* GetBits() { return m_buffer != nullptr ? m_buffer + sizeof(BITMAPINFOHEADER) : nullptr; }
-  BITMAPINFOHEADER* GetPackedDIB() { return reinterpret_cast<BITMAPINFOHEADER*>(m_buffer); }
-  void GetSize(int* width, int* height) const {
+  // source has none. An earlier buffer is not freed.
+  int Create(int width, int height) override;
+  void Free() override;
+  BYTE* GetBits() override { return m_buffer != nullptr ? m_buffer + sizeof(BITMAPINFOHEADER) : nullptr; }
+  BITMAPINFOHEADER* GetPackedDIB() override { return reinterpret_cast<BITMAPINFOHEADER*>(m_buffer); }
+  void GetSize(int* width, int* height) const override {
     if (width) *width = m_width;
     if (height) *height = m_height;
   }
-  int GetBufferSize() const { return m_size; }
+  int GetBufferSize() const override { return m_size; }
   // Stride x height; 0 without buffer.
-  int GetImageSize() const;
+  int GetImageSize() const override;
   static int Stride(int width) { return 3 * width + width % 4; }
 
- private:
+ protected:
   int m_width = 0;
   int m_height = 0;
-  CTzRef<CTzBitmapAllocFunc> m_memory;
+  CTzRef<IRCAllocatorAbstraction> m_memory;
   BYTE* m_buffer = nullptr;
   int m_size = 0;
 };
 
-class CTzBitmapAllocator : public CTzCounted {
+// A thumbnail's picture that its importer may take over: Detach hands the
+// buffer (header and rows, from the wrapper's memory source) to the
+// caller, who then returns it through the same source. Only the sole
+// holder may take it: 0 and nothing changes while others hold the
+// wrapper.
+class CThumbnailImportWrapper : public CTzBitmapWrapper {
  public:
-  CTzBitmapAllocator();
+  using CTzBitmapWrapper::CTzBitmapWrapper;
+  int Detach(BYTE** buffer, int* size);
+};
+
+// The maker of pixel holders, counted.
+class IRCBitmapAllocator : public CTzCounted {
+ public:
+  virtual int Allocate(CTzBitmapWrapper** holder, int width, int height) = 0;
+  virtual CTzBitmapWrapper* CreateWrapper(IRCAllocatorAbstraction* memory) = 0;
+};
+
+class CTzBitmapAllocator : public IRCBitmapAllocator {
+ public:
+  // Over a new typed-memory source unless one is given.
+  explicit CTzBitmapAllocator(IRCAllocatorAbstraction* memory = nullptr);
   // 1 with a new holder of that size in `holder` (referenced once for the
   // caller); 0 and null otherwise.
-  int Allocate(CTzBitmapWrapper** holder, int width, int height);
-  virtual CTzBitmapWrapper* CreateWrapper(CTzBitmapAllocFunc* memory);
+  int Allocate(CTzBitmapWrapper** holder, int width, int height) override;
+  CTzBitmapWrapper* CreateWrapper(IRCAllocatorAbstraction* memory) override;
+  IRCAllocatorAbstraction* GetMemorySource() const { return m_memory.Get(); }
 
  private:
-  CTzRef<CTzBitmapAllocFunc> m_memory;
+  CTzRef<IRCAllocatorAbstraction> m_memory;
+};
+
+// The thumbnail import's allocator: its holders can be detached.
+class CThumbnailImportAllocator : public CTzBitmapAllocator {
+ public:
+  using CTzBitmapAllocator::CTzBitmapAllocator;
+  CTzBitmapWrapper* CreateWrapper(IRCAllocatorAbstraction* memory) override;
+};
+
+// The shown part of a zoomed picture: fractions of the picture's width
+// (left, right) and height (top, bottom), the zoom window's aspect, and
+// whether they were worked out for the current zoom.
+struct SPictureView {
+  double left = 0.0, right = 1.0, top = 0.0, bottom = 1.0;
+  double aspect = 0.0;
+  int geometryValid = 0;
+};
+
+// A window asked for inside the shown picture, fractions of the target
+// (left, right, top, bottom).
+struct SPictureWindow {
+  double left = 0.0, right = 1.0, top = 0.0, bottom = 1.0;
+};
+
+// The sizes the held pixels were made with: the decoded picture, its
+// rotated bounding box, the pixels held after the fit (display size), the
+// scale the last fit applied and the rotated box's width over height.
+struct SPictureGeometry {
+  int pictureWidth = 0, pictureHeight = 0;
+  int rotatedWidth = 0, rotatedHeight = 0;
+  int displayWidth = 0, displayHeight = 0;
+  double pixelScale = 1.0;
+  double aspect = 0.0;
+  int fitted = 0;
+  // Set when the held picture changed so that the engine renders it anew.
+  int renderDirty = 0;
+};
+
+// What a caller asks of a held picture, one bit per item; the values of
+// the items travel with the bits. A reload bit, a turn, a new crop, levels,
+// palette, white balance or the extra effect make the pixels load again;
+// tone, channel values and the comment change the settings only.
+struct SPictureChangeRequest {
+  enum : DWORD {
+    eCropFromWindow = 0x1,
+    eTone = 0x4,
+    eComment = 0x8,
+    eReload10 = 0x10,
+    eReload100 = 0x100,
+    eReload = 0x400,
+    eCommentPosition = 0x800,
+    eTextOptions = 0x1000,
+    ePalette = 0x8000,
+    eLevels = 0x10000,
+    eWhiteBalance = 0x20000,
+    eExtraEffect = 0x40000,
+    eCropRect = 0x800000,
+    eChannel = 0x1000000,
+    eExtraTone = 0x10000000,
+  };
+  DWORD bits = 0;
+  // Degrees added to the rotation (0: none).
+  double rotationStep = 0.0;
+  // The window (fractions of the target) the crop is worked out from.
+  SPictureWindow window;
+  // The requested values of the edit blocks (and the crop rectangle with
+  // its aspect for eCropRect).
+  SPhotoEdits edits;
+  // The comment's place (fractions of the picture) and its text options.
+  double commentX = 0.5, commentY = 0.05;
+  ScrollingTextSettings textOptions;
+  // A new file name for the picture (empty: none), applied at the commit.
+  std::wstring fileName;
+  // Non-zero: commit after the change.
+  int commit = 0;
+  // Set by the store when a picture was dropped with a release mark.
+  int releaseMark = 0;
+  bool Has(DWORD bit) const { return (bits & bit) != 0; }
 };
 
 // What a load asks for: the frame size the picture is wanted for (the
@@ -135,33 +257,8 @@ struct SPictureSettings {
   // picture.
   int viewCentreX = 0;
   int viewCentreY = 0;
-};
-
-// The shown part of a zoomed picture: fractions of the picture's width
-// (left, right) and height (top, bottom), the zoom window's aspect, and
-// whether they were worked out for the current zoom.
-struct SPictureView {
-  double left = 0.0, right = 1.0, top = 0.0, bottom = 1.0;
-  double aspect = 0.0;
-  int geometryValid = 0;
-};
-
-// A window asked for inside the shown picture, fractions of the target
-// (left, right, top, bottom).
-struct SPictureWindow {
-  double left = 0.0, right = 1.0, top = 0.0, bottom = 1.0;
-};
-
-// The sizes the held pixels were made with: the decoded picture, its
-// rotated bounding box, the pixels held after the fit (display size), the
-// scale the last fit applied and the rotated box's width over height.
-struct SPictureGeometry {
-  int pictureWidth = 0, pictureHeight = 0;
-  int rotatedWidth = 0, rotatedHeight = 0;
-  int displayWidth = 0, displayHeight = 0;
-  double pixelScale = 1.0;
-  double aspect = 0.0;
-  int fitted = 0;
+  // What the caller asks to change on a held picture.
+  SPictureChangeRequest changeRequest;
 };
 
 // Posted to the main window around every picture load.
@@ -174,6 +271,11 @@ PictureLoadNotice SetPictureLoadNotice(PictureLoadNotice notice);
 void PostPictureLoadNotice(UINT message);
 
 class CTzBitmap;
+
+// Renames a picture file as a media-file operation (the library follows);
+// 1 when renamed. The application installs it; null: no rename.
+using PictureFileRenamer = int (*)(const wchar_t* oldPath, const wchar_t* newPath);
+PictureFileRenamer SetPictureFileRenamer(PictureFileRenamer renamer);
 
 // Where the thumbnails of files come from: a packed picture for the path
 // whose larger side is at most `size`, through the allocator; 0 when there
@@ -188,13 +290,15 @@ int DecodedPictureThumbnail(const std::wstring& path, int size, CTzBitmapAllocat
 class CTzBitmap : public CTzCounted {
  public:
   CTzBitmap();
+  // Over an allocator of the caller's (the thumbnail import's).
+  explicit CTzBitmap(CTzBitmapAllocator* allocator);
   ~CTzBitmap() override;
   // Takes the settings and loads the file; 1 when the pixels were loaded.
   virtual int Load(const std::wstring& path, const SPictureSettings& settings);
   // Loads the path again with the current settings.
   virtual int LoadPath(const std::wstring& path);
-  // The packed picture of the current pixels; null without pixels.
-  virtual const BITMAPINFOHEADER* ApplySettings(const SPictureSettings& settings);
+  // ApplySettings below with the results left out.
+  const BITMAPINFOHEADER* ApplySettings(const SPictureSettings& settings);
   // The load on the calling thread into slot 0, between the load notices.
   int LoadNow(const std::wstring& path);
   // Decodes the file into a new pixel holder of `slot`; 1 on success.
@@ -222,6 +326,14 @@ class CTzBitmap : public CTzCounted {
   int FitByHeight(int slot = 0);
   // The held pixels scaled by the settings' zoom.
   int Zoom(int slot = 0);
+  // The right-angle path of a rotation: the picture scaled to the target
+  // (sides swapped for a quarter turn), then turned exactly. RotateQuarter
+  // turns clockwise for 90 and counter-clockwise for 270 and takes the
+  // display size from the scaled picture; RotateHalf keeps it. 1 when new
+  // pixels were made.
+  int RotateRightAngle(int slot = 0);
+  int RotateQuarter(int slot, int degrees);
+  int RotateHalf(int slot = 0);
   // After a successful decode: the corrections, then the fit or the
   // rotation the settings and edits ask for; 1 when a correction touched
   // the pixels.
@@ -270,12 +382,44 @@ class CTzBitmap : public CTzCounted {
   // font scaled to the held pixels; at most 255 characters; laid out.
   // 1 when taken.
   int SetComment(const std::wstring& path, const wchar_t* text);
-  int IsModified() const { return m_modified; }
-  void SetModified(int modified) { m_modified = modified; }
+  // The modified state: `changeMark` (set from outside) wins over
+  // `modified`. Clearing `modified` clears the mark as well; setting it
+  // when it was clear marks the picture for rendering anew.
+  int IsModified() const { return changeMark != 0 ? 1 : m_modified; }
+  void SetModified(int modified);
+  void SetChangeMark(int value) { changeMark = value; }
+  void MarkRenderDirty() { m_geometry.renderDirty = 1; }
+  // Applies a requested file name: the file is renamed (the name made
+  // valid for the file system first). Nothing for a temporary bitmap; the
+  // modified state stays.
+  virtual void CommitChanges();
+  // The three steps of ApplySettings. TakeSettings: the caller's display
+  // settings and change request become the bitmap's (a file-name request
+  // naming the bitmap's own path is dropped, the bitmap's own pending name
+  // handed to a caller without one). ApplyRequestedChanges: performs the
+  // request under the lock; a reload it decides runs after the lock is
+  // let go. CopySettingsOut: the resulting edits and geometry for the
+  // caller (in zoom mode the view centre worked out first).
+  void TakeSettings(SPictureSettings& settings);
+  void ApplyRequestedChanges(const SPictureChangeRequest& request);
+  void CopySettingsOut(SPictureSettings& settings, SPictureGeometry* geometry, SPhotoEdits* edits);
+  // TakeSettings, ApplyRequestedChanges and CopySettingsOut in one, then
+  // the commit when the request asks for it; the packed picture of the
+  // current pixels, null without pixels.
+  virtual const BITMAPINFOHEADER* ApplySettings(SPictureSettings& settings, SPictureGeometry* geometry,
+                                                SPhotoEdits* edits);
+  // 0 while a better picture than the held one is still on its way.
+  virtual int IsPublished() const { return 1; }
+  // A temporary copy of a picture: never committed; the destructor deletes
+  // the file and its side-car.
+  void SetTemporary(int on) { m_temporary = on; }
+  // Set by the picture store for a picture dropped with a release mark.
+  void SetReleaseMark(int mark) { m_settings.changeRequest.releaseMark = mark; }
+  int IsTemporary() const { return m_temporary; }
   int IsZoomed() const { return m_zoomed; }
   double GetPixelZoom() const { return m_pixelZoom; }
-  int IsFittedByHeight() const { return m_fittedByHeight; }
-  void SetFittedByHeight(int on) { m_fittedByHeight = on; }
+  int IsFittedByHeight() const { return fittedByHeight; }
+  void SetFittedByHeight(int on) { fittedByHeight = on; }
   // Replaces the pixel holder of a slot (a reference is taken).
   void SetPixelHolder(CTzBitmapWrapper* holder, int slot = 0) {
     m_holder[slot].Reset(holder);
@@ -301,14 +445,23 @@ class CTzBitmap : public CTzCounted {
   SPictureGeometry m_geometry;
   int m_zoomed = 0;
   double m_pixelZoom = 0.0;
-  int m_fittedByHeight = 0;
+  // The last fit followed the target's height.
+  int fittedByHeight = 0;
   SPictureView m_view;
   int m_modified = 0;
+  int changeMark = 0;
+  int m_temporary = 0;
+  // The edits came through change requests: a reload keeps them instead
+  // of reading the side-car again. A load of another path clears it.
+  int m_editsTaken = 0;
   ScrollingTextSettings m_textOptions;
   SScrollingTextBox m_commentArea;
   std::recursive_mutex m_lock;
 
  private:
+  // The destructor's part: the pixels let go, then the commit, or for a
+  // temporary copy the file and its side-car deleted.
+  void ReleaseAtDestruction();
   // The held pixels of a slot scaled into a new holder of width x height
   // from a source region (y from the top; empty: all), with the scaler's
   // interpolation, enlarging and zoom; on success the new holder replaces
@@ -317,4 +470,12 @@ class CTzBitmap : public CTzCounted {
   // The crop region in pixels of the held picture, when the crop is
   // ordered and inside the picture; false otherwise.
   bool CropRegion(int slot, RECT* region) const;
+};
+
+// A picture the thumbnail import and the photo printing load: the same
+// bitmap over the thumbnail import's allocator, whose holders can be
+// detached.
+class CThumbnailImportBitmap : public CTzBitmap {
+ public:
+  CThumbnailImportBitmap();
 };

@@ -35,10 +35,20 @@ SPictureSettings SettingsFor(const SVideoPictureRecord* info) {
   SPictureSettings settings;
   // A slide shows the picture with its edits (colours, crop, rotation).
   settings.applyPhotoEdits = 1;
-  if (info != nullptr && info->width > 0 && info->height > 0) {
+  if (info == nullptr) return settings;
+  if (info->width > 0 && info->height > 0) {
     settings.targetWidth = info->width;
     settings.targetHeight = info->height;
   }
+  // What the engine asks of the picture: its tone values, a new caption,
+  // a turn, a new view or a reload.
+  SPictureChangeRequest& request = settings.changeRequest;
+  request.bits = info->requests & (kPictureRequestColourValues | kPictureRequestCaption | kPictureRequestResend |
+                                   kPictureRequestViewReset | kPictureRequestFrameFlag);
+  if (request.Has(SPictureChangeRequest::eTone))
+    std::copy(std::begin(info->colourValues), std::end(info->colourValues), request.edits.tone);
+  if (request.Has(SPictureChangeRequest::eComment)) request.edits.comment = info->captionText;
+  request.rotationStep = info->rotationStep;
   return settings;
 }
 
@@ -197,7 +207,6 @@ CVideoBitmap::~CVideoBitmap() {
   for (UINT timer : timers) timeKillEvent(timer);
   std::lock_guard<std::recursive_mutex> hold(m_lockA);
   m_shows.clear();  // the shows release their pictures into the list first
-  for (auto& element : m_pictures) element->bitmap->Cancel();
   m_pictures.clear();
 }
 
@@ -212,13 +221,13 @@ UINT CVideoBitmap::StartReleaseTimer() {
   // The shows the destructor deletes release their pictures: no timer may
   // outlive the store.
   if (m_closing) return 0;
-  const UINT timer = timeSetEvent(1000, 200, &CVideoBitmap::TimerProc, reinterpret_cast<DWORD_PTR>(this),
+  const UINT timer = timeSetEvent(1000, 200, &CVideoBitmap::VideoBitmapTimerProc, reinterpret_cast<DWORD_PTR>(this),
                                   TIME_ONESHOT);
   if (timer != 0) m_pendingTimers.push_back(timer);
   return timer;
 }
 
-void CALLBACK CVideoBitmap::TimerProc(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+void CALLBACK CVideoBitmap::VideoBitmapTimerProc(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   reinterpret_cast<CVideoBitmap*>(user)->RemoveByTimer(timerId);
 }
 
@@ -228,7 +237,6 @@ void CVideoBitmap::RemoveByTimer(UINT timerId) {
   m_pendingTimers.erase(std::remove(m_pendingTimers.begin(), m_pendingTimers.end(), timerId), m_pendingTimers.end());
   for (auto it = m_pictures.begin(); it != m_pictures.end(); ++it) {
     if ((*it)->timer == timerId) {
-      (*it)->bitmap->Cancel();
       m_pictures.erase(it);
       return;
     }
@@ -241,7 +249,7 @@ void CVideoBitmap::RemoveByTimer(UINT timerId) {
   }
 }
 
-CVideoBitmap::SPictureElement* CVideoBitmap::FindPicture(const std::wstring& path) {
+CBitmapListElement* CVideoBitmap::FindPicture(const std::wstring& path) {
   for (auto& element : m_pictures)
     if (SameNoCase(element->path, path)) return element.get();
   return nullptr;
@@ -250,26 +258,42 @@ CVideoBitmap::SPictureElement* CVideoBitmap::FindPicture(const std::wstring& pat
 CSlideShow* CVideoBitmap::FindSlideShow(int id) {
   std::lock_guard<std::recursive_mutex> hold(m_lockA);
   for (auto& node : m_shows)
-    if (node->id == id) return node->show.get();
+    if (node->id == id) return static_cast<CSlideShow*>(node->show.get());
   return nullptr;
 }
 
 const BITMAPINFOHEADER* CVideoBitmap::GetPicture(const std::wstring& path, SVideoPictureRecord* info) {
   std::lock_guard<std::recursive_mutex> hold(m_lockA);
   if (path.empty()) return nullptr;
-  const SPictureSettings settings = SettingsFor(info);
-  if (SPictureElement* element = FindPicture(path)) {
+  SPictureSettings settings = SettingsFor(info);
+  CTzRef<CTzThreadedBitmap> bitmap;
+  if (CBitmapListElement* element = FindPicture(path)) {
     // A pending release is called off: its timer finds nothing to remove.
     element->timer = 0;
-    return element->bitmap->ApplySettings(settings);
+    bitmap = element->bitmap;
+  } else {
+    bitmap.Reset(new CTzThreadedBitmap);
+    if (bitmap->Load(path, settings) == 0) return nullptr;
+    auto fresh = std::make_unique<CBitmapListElement>();
+    fresh->bitmap = bitmap;
+    fresh->path = path;
+    m_pictures.insert(m_pictures.begin(), std::move(fresh));
   }
-  CTzRef<CTzThreadedBitmap> bitmap(new CTzThreadedBitmap);
-  if (bitmap->Load(path, settings) == 0) return nullptr;
-  auto element = std::make_unique<SPictureElement>();
-  element->bitmap = bitmap;
-  element->path = path;
-  m_pictures.insert(m_pictures.begin(), std::move(element));
-  return bitmap->ApplySettings(settings);
+  SPictureGeometry geometry;
+  SPhotoEdits edits;
+  const BITMAPINFOHEADER* picture = bitmap->ApplySettings(settings, &geometry, &edits);
+  if (info != nullptr) {
+    // The engine's requests are this picture's; a fade partner asked with
+    // the same record does not take them again.
+    info->requests = 0;
+    info->rotationStep = 0.0;
+    info->visibleLeft = edits.cropLeft;
+    info->visibleRight = edits.cropRight;
+    info->visibleTop = edits.cropTop;
+    info->visibleBottom = edits.cropBottom;
+    info->caption = edits.comment;
+  }
+  return picture;
 }
 
 HRESULT CVideoBitmap::ReleasePicture(const std::wstring& path, int mark) {
@@ -277,10 +301,12 @@ HRESULT CVideoBitmap::ReleasePicture(const std::wstring& path, int mark) {
   std::lock_guard<std::recursive_mutex> hold(m_lockA);
   if (SameNoCase(path, m_lastReleasedPath)) return S_OK;
   const std::wstring previous = m_lastReleasedPath;
+  const int previousMark = m_lastReleaseMark;
   m_lastReleasedPath = path;
   m_lastReleaseMark = mark;
   if (!previous.empty()) {
-    if (SPictureElement* element = FindPicture(previous)) {
+    if (CBitmapListElement* element = FindPicture(previous)) {
+      if (previousMark != 0 && element->bitmap) element->bitmap->SetReleaseMark(1);
       if (element->timer == 0) element->timer = StartReleaseTimer();
     }
   }
@@ -292,7 +318,7 @@ void CVideoBitmap::ReleaseSlideShow(const SVideoSlidePicture& entry, int mark) {
   for (auto& node : m_shows) {
     if (node->id != entry.slideShowId || entry.slideShowId == 0) continue;
     if (node->timer == 0) {
-      if (mark != 0) node->show->SetReleaseMark(1);
+      if (mark != 0) static_cast<CSlideShow*>(node->show.get())->SetReleaseMark(1);
       node->timer = StartReleaseTimer();
     }
     return;
@@ -304,25 +330,42 @@ const BITMAPINFOHEADER* CVideoBitmap::GetSlideShowFrame(SVideoPictureRecord* rec
   m_nextRefresh.store(0);
   if (slot == nullptr) return nullptr;
   m_lastSlot = slot;
-  SVideoSlidePicture& entry = slot->picture;
+  DWORD next = 0;
+  const BITMAPINFOHEADER* picture = RenderSlideShow(slot->picture, record, &next);
+  m_nextRefresh.store(next);
+  return picture;
+}
+
+const BITMAPINFOHEADER* CVideoBitmap::RenderSlideShow(SVideoSlidePicture& entry, SVideoPictureRecord* record,
+                                                      DWORD* next) {
   if (entry.slideShowId == 0) entry.slideShowId = ++m_idCounter;
-  SSlideNode* node = nullptr;
+  CSlideList* node = nullptr;
   for (auto& n : m_shows)
     if (n->id == entry.slideShowId) node = n.get();
   if (node != nullptr) {
     node->timer = 0;
   } else {
-    auto fresh = std::make_unique<SSlideNode>();
+    auto fresh = std::make_unique<CSlideList>();
     fresh->show = std::make_unique<CSlideShow>(this, &entry);
     fresh->id = entry.slideShowId;
     node = fresh.get();
     m_shows.insert(m_shows.begin(), std::move(fresh));
   }
-  DWORD next = 0;
-  const BITMAPINFOHEADER* picture = node->show->GetFrame(&entry, record, &next);
-  m_nextRefresh.store(next);
-  if (record != nullptr) record->path = node->show->GetCurrentPath();
+  const BITMAPINFOHEADER* picture = node->show->GetFrame(&entry, record, next);
+  if (record != nullptr) record->path = static_cast<CSlideShow*>(node->show.get())->GetCurrentPath();
   return picture;
+}
+
+void CVideoBitmap::CommitAll() {
+  std::lock_guard<std::recursive_mutex> hold(m_lockA);
+  for (auto& element : m_pictures)
+    if (element->bitmap) element->bitmap->CommitChanges();
+}
+
+int CVideoBitmap::SetComment(const std::wstring& path, const wchar_t* text) {
+  std::lock_guard<std::recursive_mutex> hold(m_lockA);
+  CBitmapListElement* element = FindPicture(path);
+  return element != nullptr && element->bitmap ? element->bitmap->SetComment(path, text) : 0;
 }
 
 const BITMAPINFOHEADER* CVideoBitmap::GetNextSlide(int, int* level, int* rightPart) {
@@ -371,7 +414,7 @@ int CVideoBitmap::CountSlideShows() {
 
 bool CVideoBitmap::GetPhotoEditsOf(const std::wstring& path, SPhotoEdits* edits) {
   std::lock_guard<std::recursive_mutex> hold(m_lockA);
-  SPictureElement* element = FindPicture(path);
+  CBitmapListElement* element = FindPicture(path);
   if (element == nullptr || !element->bitmap || edits == nullptr) return false;
   *edits = element->bitmap->GetPhotoEdits();
   return true;

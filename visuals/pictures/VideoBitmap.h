@@ -6,6 +6,7 @@
 // Pictures are shared by path; pictures and slide shows stay one second
 // after their release, so one asked for again at once is not reloaded.
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,15 +28,28 @@ SlideShowMessage SetSlideShowMessage(SlideShowMessage message);
 constexpr UINT kSlideShowNoFolder = 59473;
 constexpr UINT kSlideShowNoPicture = 59474;
 
-class CSlideShow {
+// What the store asks of a slide show: the frame's picture, the picture
+// being faded in, and a new start.
+class CSlideShowBase {
+ public:
+  virtual ~CSlideShowBase() = default;
+  virtual const BITMAPINFOHEADER* GetFrame(SVideoSlidePicture* entry, SVideoPictureRecord* info,
+                                           DWORD* nextRefresh) = 0;
+  virtual const BITMAPINFOHEADER* GetNextPicture(SVideoSlidePicture* entry, int* level,
+                                                 SVideoPictureRecord* info) = 0;
+  virtual void Restart() = 0;
+};
+
+class CSlideShow : public CSlideShowBase {
  public:
   CSlideShow(CVideoBitmap* store, SVideoSlidePicture* entry);
-  ~CSlideShow();
+  ~CSlideShow() override;
   CSlideShow(const CSlideShow&) = delete;
   CSlideShow& operator=(const CSlideShow&) = delete;
-  const BITMAPINFOHEADER* GetFrame(SVideoSlidePicture* entry, SVideoPictureRecord* info, DWORD* nextRefresh);
-  const BITMAPINFOHEADER* GetNextPicture(SVideoSlidePicture* entry, int* level, SVideoPictureRecord* info);
-  void Restart() { m_startTime = 0; }
+  const BITMAPINFOHEADER* GetFrame(SVideoSlidePicture* entry, SVideoPictureRecord* info,
+                                   DWORD* nextRefresh) override;
+  const BITMAPINFOHEADER* GetNextPicture(SVideoSlidePicture* entry, int* level, SVideoPictureRecord* info) override;
+  void Restart() override { m_startTime = 0; }
   void Advance();
   void BuildList(const std::wstring& path);
   void SetReleaseMark(int mark) { m_releaseMark = mark; }
@@ -63,6 +77,27 @@ class CSlideShow {
   CVideoBitmap* m_store;
 };
 
+// One picture the store holds, shared by path; a release timer of 0 is
+// none. The element cancels its bitmap's queued load when it goes.
+class CBitmapListElement {
+ public:
+  virtual ~CBitmapListElement() {
+    if (bitmap) bitmap->Cancel();
+  }
+  CTzRef<CTzThreadedBitmap> bitmap;
+  std::wstring path;
+  UINT timer = 0;
+};
+
+// One slide show of the store with its id and release timer.
+class CSlideList {
+ public:
+  virtual ~CSlideList() = default;
+  std::unique_ptr<CSlideShowBase> show;
+  int id = 0;
+  UINT timer = 0;
+};
+
 class CVideoBitmap : public IVideoPictureStore {
  public:
   CVideoBitmap();
@@ -88,6 +123,10 @@ class CVideoBitmap : public IVideoPictureStore {
   // second later. E_FAIL for an empty path.
   HRESULT ReleasePicture(const std::wstring& path, int mark);
   void SetPreloadFile(const std::wstring& path);
+  // Commits the changes of every held picture (a requested new name).
+  void CommitAll();
+  // The comment of the held picture at `path`; 1 when one took it.
+  int SetComment(const std::wstring& path, const wchar_t* text);
 
   // What the store holds (for the tests and the memory figures).
   int CountPictures();
@@ -100,24 +139,16 @@ class CVideoBitmap : public IVideoPictureStore {
   void ShowMessage(UINT stringId);
 
  private:
-  struct SPictureElement {
-    CTzRef<CTzThreadedBitmap> bitmap;
-    std::wstring path;
-    UINT timer = 0;
-  };
-  struct SSlideNode {
-    std::unique_ptr<CSlideShow> show;
-    int id = 0;
-    UINT timer = 0;
-  };
-  static void CALLBACK TimerProc(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+  static void CALLBACK VideoBitmapTimerProc(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
   void RemoveByTimer(UINT timerId);
   UINT StartReleaseTimer();
-  SPictureElement* FindPicture(const std::wstring& path);
+  CBitmapListElement* FindPicture(const std::wstring& path);
+  // The entry's slide show (made on first use) and its frame; lock A held.
+  const BITMAPINFOHEADER* RenderSlideShow(SVideoSlidePicture& entry, SVideoPictureRecord* record, DWORD* next);
 
   // Newest first.
-  std::vector<std::unique_ptr<SPictureElement>> m_pictures;
-  std::vector<std::unique_ptr<SSlideNode>> m_shows;
+  std::vector<std::unique_ptr<CBitmapListElement>> m_pictures;
+  std::vector<std::unique_ptr<CSlideList>> m_shows;
   int m_idCounter = 0;
   int m_preloaded = 0;
   std::atomic<DWORD> m_nextRefresh{0};

@@ -303,3 +303,55 @@ TEST_F(SlideShow, TheStoreTellsTheEditValuesOfAPictureItHolds) {
   EXPECT_EQ(edits.tone[0], 0) << "b has no side-car";
   EXPECT_FALSE(store.GetPhotoEditsOf(Win(folder + "/c.jpg"), &edits));
 }
+
+namespace {
+std::vector<std::pair<std::wstring, std::wstring>> g_renames;
+int RecordRename(const wchar_t* from, const wchar_t* to) {
+  g_renames.emplace_back(from, to);
+  return 1;
+}
+}  // namespace
+
+// What the engine asks of a slide reaches its picture: a turn makes new
+// pixels on their side, a caption comes back as the picture's comment with
+// the shown part; the requests are used once, not again for the next
+// picture asked with the same record. CommitAll commits every held
+// picture and the store hands comments to the picture of a path.
+TEST_F(SlideShow, TheEnginesRequestsReachThePictureOnce) {
+  const std::string folder = Folder("requests");
+  const auto made = RunTool({"convert", "-size", "64x48", "xc:red", "-quality", "95", folder + "/wide.jpg"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  CVideoBitmap store;
+  SVideoSlot slot;
+  slot.picture.slideShowOn = 0;
+  slot.picture.picturePath = Win(folder + "/wide.jpg");
+  SVideoPictureRecord record;
+  const BITMAPINFOHEADER* plain = store.GetSlideShowFrame(&record, &slot);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->biWidth, 64);
+
+  record.requests = kPictureRequestCaption;
+  record.captionText = L"Strand im Mai";
+  record.rotationStep = 90.0;
+  const BITMAPINFOHEADER* turned = store.GetSlideShowFrame(&record, &slot);
+  ASSERT_NE(turned, nullptr);
+  EXPECT_EQ(turned->biWidth, 48);
+  EXPECT_EQ(turned->biHeight, 64);
+  EXPECT_EQ(record.caption, L"Strand im Mai");
+  EXPECT_EQ(record.requests, 0u);
+  EXPECT_EQ(record.rotationStep, 0.0);
+  EXPECT_EQ(record.visibleLeft, 0.0);
+  EXPECT_EQ(record.visibleRight, 1.0);
+  // Asked again without requests: the turn stays, it is not added again.
+  const BITMAPINFOHEADER* again = store.GetSlideShowFrame(&record, &slot);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->biWidth, 48);
+
+  EXPECT_EQ(store.SetComment(Win(folder + "/wide.jpg"), L"Neu"), 1);
+  EXPECT_EQ(store.SetComment(Win(folder + "/other.jpg"), L"Neu"), 0);
+  const PictureFileRenamer previous = SetPictureFileRenamer(&RecordRename);
+  g_renames.clear();
+  store.CommitAll();
+  EXPECT_TRUE(g_renames.empty()) << "nothing was asked to be renamed";
+  SetPictureFileRenamer(previous);
+}
