@@ -14,6 +14,7 @@
 #include "platform/win32/user/Messages.h"
 #include "video/VideoEngine.h"
 #include "video/VideoMonitorDlg.h"
+#include "video/files/VideoImport.h"
 #include "visuals/pictures/SlideShowDlg.h"
 #include "visuals/pictures/LayerMixer.h"
 #include "visuals/pictures/ScrollingText.h"
@@ -141,5 +142,8 @@ void ConnectVideoPictures(CVideoEngine* engine) {
   SetPictureRedrawRequest(nullptr);
   SetPictureLoadNotice(nullptr);
   SetPictureFileRenamer(nullptr);
+  // The import controller and the Windows Media proxies end with the engine.
+  ReleaseVideoImportController();
+  ReleaseWMProxyLibrary();
   SetSlideShowMessage(nullptr);
 }

@@ -1,4 +1,5 @@
 #include "video/files/VideoFileProbes.h"
+#include "video/files/VideoImport.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -211,8 +212,7 @@ int ReadXingHeader(SXingInfo* info, const uint8_t* frame, size_t size) {
 
 bool IsImportableVideoFile(const wchar_t* path) {
   if (LowerExtension(path) == L".ovv") return true;
-  std::string host;
-  if (!HostPathOf(path, host)) return false;
-  CVideoFrameSource source;
-  return source.Open(host);
+  int importable = 1;
+  std::wstring reason;
+  return CheckVideoImport(path, &importable, &reason);
 }
