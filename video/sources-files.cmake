@@ -2,7 +2,7 @@
 # examination) and the AVI stream tracks of an arrangement.
 list(APPEND video_sources files/VideoFileProbes.cpp files/AviHeader.cpp files/AviTracks.cpp files/MMVideoFile.cpp files/VideoImport.cpp)
 list(APPEND video_tests files/tests/VideoFileProbesTest.cpp files/tests/AviTracksTest.cpp files/tests/MMVideoFileTest.cpp files/tests/VideoImportTest.cpp)
-list(APPEND video_link_deps platform_ffmpeg platform_winmm platform_vfw platform_com media foundation)
+list(APPEND video_link_deps platform_ffmpeg platform_winmm platform_vfw platform_com media foundation conversion)
 # Fuzz target of the AVI header walk, built with AddressSanitizer and UBSan
 # around its own copy; ctest runs a short bounded session.
 add_executable(fuzz_avi_header ${CMAKE_CURRENT_LIST_DIR}/files/tests/FuzzAviHeader.cpp

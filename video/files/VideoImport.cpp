@@ -22,32 +22,7 @@ std::wstring ExtensionOf(const wchar_t* path) {
   return sonvera::text::Lower(std::wstring_view(text).substr(dot));
 }
 
-// Takes a file when FFmpeg decodes its first video stream.
-class CFFmpegVideoImportController : public IVideoImportController {
- public:
-  int FindImporter(const char* path, BYTE importerId[16], int, IFileImportCtrlError* error) override {
-    if (importerId != nullptr) std::memset(importerId, 0, 16);
-    std::string host;
-    std::wstring wide;
-    for (const char* p = path; p != nullptr && *p != 0; ++p) wide.push_back(static_cast<unsigned char>(*p));
-    if (path == nullptr || *path == 0 ||
-        !sonvera::win32::MapToHostPath(wide, sonvera::win32::MapPurpose::Existing, host)) {
-      if (error != nullptr) error->SetText(L"Die Datei wurde nicht gefunden.");
-      return 0;
-    }
-    CVideoFrameSource source;
-    if (!source.Open(host)) {
-      if (error != nullptr) error->SetText(L"Die Datei enthält kein lesbares Video.");
-      return 0;
-    }
-    MpegExamineContext context;
-    const bool sound = ExamineMpeg(wide.c_str(), &context) == 0 && context.audioFound;
-    if (importerId != nullptr) importerId[0] = sound ? 2 : 1;
-    return sound ? kVideoImporterVideoWithSound : kVideoImporterVideo;
-  }
-};
-
-std::atomic<IVideoImportController*> g_controller{nullptr};
+std::atomic<bool> g_installed{false};
 
 }  // namespace
 
@@ -63,18 +38,41 @@ HRESULT CFileImportCtrlError::GetTextBSTR(BSTR* text) {
   return S_OK;
 }
 
-IVideoImportController* GetVideoImportController() {
-  if (IVideoImportController* held = g_controller.load()) return held;
-  auto* made = new CFFmpegVideoImportController;
-  IVideoImportController* expected = nullptr;
-  if (!g_controller.compare_exchange_strong(expected, made)) {
-    delete made;
-    return expected;
+int CFFmpegVideoImportController::FindImporter(const char* path, GUID* importerId, int, IFileImportCtrlError* error) {
+  if (importerId != nullptr) *importerId = GUID{};
+  std::string host;
+  std::wstring wide;
+  for (const char* p = path; p != nullptr && *p != 0; ++p) wide.push_back(static_cast<unsigned char>(*p));
+  if (wide.empty() || !sonvera::win32::MapToHostPath(wide, sonvera::win32::MapPurpose::Existing, host)) {
+    if (error != nullptr) error->SetText(L"Die Datei wurde nicht gefunden.");
+    return 0;
   }
-  return made;
+  // Takes a file when FFmpeg decodes its first video stream.
+  CVideoFrameSource source;
+  if (!source.Open(host)) {
+    if (error != nullptr) error->SetText(L"Die Datei enthält kein lesbares Video.");
+    return 0;
+  }
+  MpegExamineContext context;
+  const bool sound = ExamineMpeg(wide.c_str(), &context) == 0 && context.audioFound;
+  if (importerId != nullptr) importerId->Data1 = sound ? 2 : 1;
+  return sound ? kVideoImporterVideoWithSound : kVideoImporterVideo;
 }
 
-void ReleaseVideoImportController() { delete g_controller.exchange(nullptr); }
+HRESULT CFFmpegVideoImportController::CreateImporter(const GUID&, DWORD, IVideoImporter** importer) {
+  if (importer != nullptr) *importer = nullptr;
+  return E_NOTIMPL;
+}
+
+IVideoImportController* InstallVideoImportController() {
+  static CFFmpegVideoImportController controller;
+  if (!g_installed.exchange(true)) SetVideoImportController(&controller);
+  return GetVideoImportController();
+}
+
+void ReleaseVideoImportController() {
+  if (g_installed.exchange(false)) SetVideoImportController(nullptr);
+}
 
 bool IsValidMpeg(const wchar_t* path) {
   MpegExamineContext context;
@@ -82,7 +80,7 @@ bool IsValidMpeg(const wchar_t* path) {
 }
 
 bool CheckVideoImport(const wchar_t* path, int* importable, std::wstring* message) {
-  IVideoImportController* controller = GetVideoImportController();
+  IVideoImportController* controller = InstallVideoImportController();
   if (controller == nullptr || path == nullptr || *path == 0) return false;
   const std::wstring ext = ExtensionOf(path);
   if (ext == L".mpg" || ext == L".mpeg" || ext == L".vob" || ext == L".mp2" || ext == L".mpa" || ext == L".dat") {
@@ -94,8 +92,11 @@ bool CheckVideoImport(const wchar_t* path, int* importable, std::wstring* messag
   // which no file name matches.
   std::string ansi;
   for (const wchar_t* p = path; *p != 0; ++p) ansi.push_back(*p < 0x100 ? static_cast<char>(*p) : '?');
-  BYTE importer[16] = {};
-  if (controller->FindImporter(ansi.c_str(), importer, 0, &error) < 1) {
+  GUID importer{};
+  auto* own = dynamic_cast<CFFmpegVideoImportController*>(controller);
+  const int found = own != nullptr ? own->FindImporter(ansi.c_str(), &importer, 0, &error)
+                                   : controller->Identify(ansi.c_str(), &importer);
+  if (found < 1) {
     if (importable != nullptr) *importable = 0;
     if (message != nullptr) *message = error.GetText();
     return false;

@@ -1,6 +1,6 @@
 #pragma once
 // The video import controller: whether a media file can be imported as
-// video, asked before a video file is opened. The importer is the
+// video, asked before a video file is opened. The controller is the
 // program's own over FFmpeg's probing; no outside library is loaded.
 // The Windows Media proxies (indexing a Windows Media file, writing its
 // duration, the writer and profile manager of the encoder) have no
@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "conversion/OVVAudioFile.h"
 #include "platform/win32/base/Types.h"
 
 // The error object handed to the controller: one text.
@@ -34,17 +35,22 @@ class CFileImportCtrlError : public IFileImportCtrlError {
 constexpr int kVideoImporterVideo = 45;
 constexpr int kVideoImporterVideoWithSound = 106;
 
-class IVideoImportController {
+// The controller with the error object: the program's own over FFmpeg.
+// Identify is FindImporter without one. Its importers give no streams
+// (CreateImporter answers E_NOTIMPL): the program's own readers decode.
+class CFFmpegVideoImportController : public IVideoImportController {
  public:
-  virtual ~IVideoImportController() = default;
   // At least 1 when an importer takes the file (the ANSI path); a refusal
-  // may put its reason into `error`.
-  virtual int FindImporter(const char* path, BYTE importerId[16], int reserved, IFileImportCtrlError* error) = 0;
+  // puts its reason into `error`.
+  int FindImporter(const char* path, GUID* importerId, int reserved, IFileImportCtrlError* error);
+  int Identify(const char* path, GUID* classId) override { return FindImporter(path, classId, 0, nullptr); }
+  HRESULT CreateImporter(const GUID& classId, DWORD flags, IVideoImporter** importer) override;
+  ~CFFmpegVideoImportController() override = default;
 };
 
-// The controller (made on first use); ReleaseVideoImportController lets it
-// go at shut-down.
-IVideoImportController* GetVideoImportController();
+// The controller is installed on first use (GetVideoImportController then
+// answers it); ReleaseVideoImportController takes it away at shut-down.
+IVideoImportController* InstallVideoImportController();
 void ReleaseVideoImportController();
 // Whether the file can be imported as video: MPEG extensions (".mpg",
 // ".mpeg", ".vob", ".mp2", ".mpa", ".dat") must pass the MPEG examination

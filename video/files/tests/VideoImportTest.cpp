@@ -74,16 +74,20 @@ TEST_F(VideoImport, FilesAreCheckedAsFfmpegReadsThem) {
 }
 
 TEST_F(VideoImport, TheControllerTellsVideoFromVideoWithSound) {
-  IVideoImportController* controller = GetVideoImportController();
+  auto* controller = dynamic_cast<CFFmpegVideoImportController*>(InstallVideoImportController());
   ASSERT_NE(controller, nullptr);
   EXPECT_EQ(GetVideoImportController(), controller);
   auto ansi = [](const std::wstring& w) { return std::string(w.begin(), w.end()); };
-  BYTE id[16];
+  GUID id{};
   CFileImportCtrlError error;
-  EXPECT_EQ(controller->FindImporter(ansi(Win(Host("valid.mpg"))).c_str(), id, 0, &error), kVideoImporterVideo);
-  EXPECT_EQ(controller->FindImporter(ansi(Win(Host("sound.mp4"))).c_str(), id, 0, &error),
+  EXPECT_EQ(controller->FindImporter(ansi(Win(Host("valid.mpg"))).c_str(), &id, 0, &error), kVideoImporterVideo);
+  EXPECT_EQ(controller->FindImporter(ansi(Win(Host("sound.mp4"))).c_str(), &id, 0, &error),
             kVideoImporterVideoWithSound);
-  EXPECT_EQ(controller->FindImporter(ansi(Win(Host("notes.mpg"))).c_str(), id, 0, &error), 0);
+  EXPECT_EQ(controller->Identify(ansi(Win(Host("valid.mpg"))).c_str(), &id), kVideoImporterVideo);
+  IVideoImporter* importer = nullptr;
+  EXPECT_EQ(controller->CreateImporter(id, 1, &importer), E_NOTIMPL);
+  EXPECT_EQ(importer, nullptr);
+  EXPECT_EQ(controller->FindImporter(ansi(Win(Host("notes.mpg"))).c_str(), &id, 0, &error), 0);
   BSTR text = nullptr;
   ASSERT_EQ(error.GetTextBSTR(&text), S_OK);
   ASSERT_NE(text, nullptr);
@@ -91,7 +95,11 @@ TEST_F(VideoImport, TheControllerTellsVideoFromVideoWithSound) {
   EXPECT_FALSE(error.GetText().empty());
   SysFreeString(text);
   ReleaseVideoImportController();
-  EXPECT_NE(GetVideoImportController(), nullptr) << "made again after the release";
+  EXPECT_EQ(GetVideoImportController(), nullptr);
+  int importable = 1;
+  std::wstring reason;
+  EXPECT_TRUE(CheckVideoImport(Win(Host("valid.mpg")).c_str(), &importable, &reason)) << "installed again on use";
+  EXPECT_EQ(GetVideoImportController(), controller);
 }
 
 TEST(WindowsMediaProxy, RefusesWithoutTheFormatLibrary) {
