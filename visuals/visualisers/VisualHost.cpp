@@ -1,17 +1,185 @@
 #include "visuals/visualisers/VisualHost.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
+#include "platform/win32/base/Errors.h"
 #include "platform/win32/gdi/GdiTypes.h"
+#include "video/VideoAudioAnalyzer.h"
 #include "video/VideoComposition.h"
+#include "visuals/effects/VisualEffects.h"
 #include "visuals/visualisers/FractalVisualisers.h"
 #include "visuals/visualisers/PowerOut.h"
 #include "visuals/visualisers/SpectrumVisualisers.h"
 #include "visuals/visualisers/VisRenderer.h"
 
-CVisualHost::CVisualHost() { CreateRenderers(); }
+namespace {
 
-CVisualHost::~CVisualHost() = default;
+IVizmodVisualizer* NoVisualizer() { return nullptr; }
+std::atomic<VizmodVisualizerFactory> g_factory{&NoVisualizer};
+
+IVizmodVisualizer* MakeVisualizer() { return g_factory.load()(); }
+
+const wchar_t kVisualiserPrefix[] = L"Visualizer - ";                       // 59313
+const wchar_t kAudioVisualisation[] = L"Audio-Visualization";               // 59233
+const wchar_t kAudioVisualisationEffects[] = L"Audio Visualization Effects";  // 59244
+constexpr int kFirstItemKey = 64;
+constexpr int kClassicalWidth = 320, kClassicalHeight = 240;
+
+}  // namespace
+
+VizmodVisualizerFactory SetVizmodVisualizerFactory(VizmodVisualizerFactory factory) {
+  return g_factory.exchange(factory != nullptr ? factory : &NoVisualizer);
+}
+
+int IsVisualizerRegistered() {
+  IVizmodVisualizer* visualizer = MakeVisualizer();
+  if (visualizer == nullptr) return 0;
+  visualizer->Release();
+  return 1;
+}
+
+CVisualHost::CVisualHost() {
+  CreateRenderers();
+  m_visualizer = MakeVisualizer();
+  if (m_visualizer != nullptr) {
+    m_created = 1;
+    BuildVisualizerItems();
+  }
+}
+
+CVisualHost::~CVisualHost() {
+  if (m_visualizer != nullptr) {
+    ReleaseOutput();
+    if (m_created != 0) m_visualizer->Release();
+    m_visualizer = nullptr;
+  }
+}
+
+void CVisualHost::ReleaseOutput() {
+  if (m_outputReady == 0) return;
+  m_visualizer->ReleaseOutput();
+  std::free(m_picture);
+  m_picture = nullptr;
+  m_outputReady = 0;
+  m_selectedItems = 0;
+}
+
+BITMAPINFOHEADER* CVisualHost::GetPicture() { return m_created != 0 && m_outputReady != 0 ? m_picture : nullptr; }
+
+void CVisualHost::SetSelectedItems(int mask) {
+  for (int bit = 0; bit < 32; ++bit) {
+    const uint32_t b = 1u << bit;
+    const bool now = (static_cast<uint32_t>(mask) & b) != 0;
+    if (now == ((static_cast<uint32_t>(m_selectedItems) & b) != 0) || m_visualizer == nullptr) continue;
+    if (!now) m_visualizer->SetItem(bit, 0);
+    else if (m_outputReady != 0) m_visualizer->SetItem(bit, 1);
+  }
+  m_selectedItems = mask;
+}
+
+void CVisualHost::SendCommand(int index, int value) {
+  if (m_outputReady != 0 && m_visualizer != nullptr) m_visualizer->SetItem(index, value);
+}
+
+void CVisualHost::SetupOutput(int width, int height) {
+  if (m_visualizer == nullptr || width <= 0 || height <= 0) return;
+  ReleaseOutput();
+  const int stride = CVisRenderer::StrideOf(width);
+  const size_t bytes = static_cast<size_t>(stride) * height + sizeof(BITMAPINFOHEADER);
+  auto* picture = static_cast<BITMAPINFOHEADER*>(std::calloc(1, bytes));
+  if (picture == nullptr) return;
+  picture->biSize = sizeof(BITMAPINFOHEADER);
+  picture->biWidth = width;
+  picture->biHeight = height;
+  picture->biPlanes = 1;
+  picture->biBitCount = 24;
+  picture->biCompression = BI_RGB;
+  picture->biSizeImage = static_cast<DWORD>(stride) * static_cast<DWORD>(height);
+  m_picture = picture;
+  SVizmodOutput output;
+  output.width = width;
+  output.height = height;
+  m_visualizer->SetOutput(&output, 0);
+  if (m_itemsBuilt != 0) {
+    for (int bit = 0; bit < 32; ++bit)
+      if ((static_cast<uint32_t>(m_itemMask) & (1u << bit)) != 0) m_visualizer->SetItem(bit, 0);
+    m_selectedItems = 0;
+  }
+  m_outputReady = 1;
+}
+
+int CVisualHost::RenderClassical(CVideoAudioAnalyzer* sound) {
+  if (m_created == 0) return 0;
+  if (m_outputReady == 0) SetupOutput(kClassicalWidth, kClassicalHeight);
+  if (m_outputReady == 0 || sound == nullptr) return 0;
+  SVizmodFrame frame;
+  int bands = 0, waves = 0;
+  sound->GetBandsLeft(&frame.bandsLeft, &bands, 0, 0);
+  sound->GetBandsRight(&frame.bandsRight, &bands, 0, 0);
+  sound->GetWave8Left(&frame.waveLeft, &waves, 0, 0);
+  sound->GetWave8Right(&frame.waveRight, &waves, 0, 0);
+  frame.bandCount = bands;
+  frame.waveCount = waves;
+  frame.pixels = reinterpret_cast<uint8_t*>(m_picture) + sizeof(BITMAPINFOHEADER);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  m_visualizer->RenderFrame(&frame, 0);
+  return 1;
+}
+
+int CVisualHost::BuildVisualizerItems() {
+  if (m_visualizer == nullptr || m_itemsBuilt != 0) return 0;
+  m_itemsBuilt = 1;
+  int count = 0;
+  const SVizmodItem* items = nullptr;
+  if (FAILED(m_visualizer->GetItems(&count, &items)) || items == nullptr || count <= 0) return 0;
+  VidEffKeySet group;
+  int remaining = 0;
+  int made = 0;
+  // Items 32 and later have no bit and no key.
+  for (int i = 0; i < count && i < 32; ++i) {
+    const SVizmodItem& item = items[i];
+    const uint32_t bit = 1u << i;
+    const std::wstring name = std::wstring(kVisualiserPrefix) + (item.name != nullptr ? item.name : L"");
+    VidEffDesc desc;
+    desc.triggerKeys = VidEffKeySet::Bit(kFirstItemKey + i);
+    desc.name = name.c_str();
+    desc.category = kAudioVisualisation;
+    desc.releaseCandidates = group;
+    switch (item.kind) {
+      case 3:
+        --remaining;
+        [[fallthrough]];
+      case 2:
+        if (new (std::nothrow) CVisualEffect(desc, bit) != nullptr) ++made;
+        m_itemMask |= static_cast<int>(bit);
+        break;
+      case 4:
+        if (bit == 4096) desc.category = kAudioVisualisationEffects;
+        if (new (std::nothrow) CMultiVisualEffect(desc, static_cast<uint32_t>(std::max(item.parameter, 0)), i) !=
+            nullptr)
+          ++made;
+        break;
+      case 5:
+        group = VidEffKeySet();
+        for (int k = 1; k <= item.parameter && i + k < 32; ++k) group = group | VidEffKeySet::Bit(kFirstItemKey + i + k);
+        remaining = item.parameter;
+        break;
+      default:
+        break;
+    }
+    if (remaining <= 0) {
+      remaining = 0;
+      group = VidEffKeySet();
+    }
+  }
+  return made;
+}
 
 void CVisualHost::CreateRenderers() {
   m_renderers[kAnalyzer - 1] = std::make_unique<CAnalyzer>();
@@ -32,8 +200,7 @@ CVisRenderer* CVisualHost::GetRenderer(int index) const {
 
 int CVisualHost::Render(const SVideoSlot& slot, int width, int height, BITMAPINFOHEADER* frame,
                         CVideoAudioAnalyzer* sound) {
-  // Index 0 would be the outside visualiser, which is never created.
-  if (slot.rendererIndex == kClassical) return 0;
+  if (slot.rendererIndex == kClassical) return RenderClassical(sound);
   CVisRenderer* renderer = GetRenderer(slot.rendererIndex);
   if (renderer == nullptr || frame == nullptr || width <= 0 || height <= 0) return 0;
   uint8_t* pixels = reinterpret_cast<uint8_t*>(frame) + sizeof(BITMAPINFOHEADER);
@@ -54,8 +221,25 @@ int RenderVisualiserSlot(BITMAPINFOHEADER* frame, int width, int height, SVideoS
   if (slot == nullptr) return 0;
   CVisualHost* host = GetVisualHost();
   if (slot->rendererIndex > 0) return host->Render(*slot, width, height, frame, sound);
-  // The outside visualiser's picture would be stretched over the frame;
-  // there is none without it.
+  // The outside visualiser's picture is stretched over the frame by the
+  // slot renderer; there is none without it.
   if (host->IsVisualizerCreated() == 0 || host->Render(*slot, width, height, frame, sound) == 0) return 0;
-  return host->GetPicture() != nullptr ? 1 : 0;
+  return StretchVisualiserPicture(host->GetPicture(), frame, width, height);
+}
+
+int StretchVisualiserPicture(const BITMAPINFOHEADER* picture, BITMAPINFOHEADER* frame, int width, int height) {
+  if (picture == nullptr || frame == nullptr || width <= 0 || height <= 0) return 0;
+  // Nearest pixel of the picture for each pixel of the frame (both
+  // bottom-up, rows padded to 4 bytes).
+  const int pw = picture->biWidth, ph = picture->biHeight;
+  if (pw <= 0 || ph <= 0) return 0;
+  const uint8_t* from = reinterpret_cast<const uint8_t*>(picture) + sizeof(BITMAPINFOHEADER);
+  uint8_t* into = reinterpret_cast<uint8_t*>(frame) + sizeof(BITMAPINFOHEADER);
+  const int fromStride = CVisRenderer::StrideOf(pw), intoStride = CVisRenderer::StrideOf(width);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = from + static_cast<size_t>(static_cast<int64_t>(y) * ph / height) * fromStride;
+    uint8_t* out = into + static_cast<size_t>(y) * intoStride;
+    for (int x = 0; x < width; ++x) std::memcpy(out + x * 3, row + static_cast<int64_t>(x) * pw / width * 3, 3);
+  }
+  return 1;
 }

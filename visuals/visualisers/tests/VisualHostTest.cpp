@@ -1,0 +1,172 @@
+// The visual host's outside visualiser: without one (this system) no
+// items are built and keys 64 to 95 select nothing; with a stand-in of the
+// test's own, its items become effects with their keys, names and groups,
+// items are switched by the selection only once the output is ready, and
+// its picture is stretched into the slot's frame.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/win32/base/Errors.h"
+#include "video/VideoAudioAnalyzer.h"
+#include "video/VideoComposition.h"
+#include "visuals/effects/VidEff.h"
+#include "visuals/visualisers/VisualHost.h"
+
+namespace {
+
+struct Call {
+  int index, value;
+};
+
+class CStandInVisualizer : public IVizmodVisualizer {
+ public:
+  ULONG Release() override {
+    ++released;
+    return 0;
+  }
+  HRESULT RenderFrame(const SVizmodFrame* frame, int) override {
+    ++frames;
+    // Left half red, right half blue, 320 x 240 bottom-up.
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        uint8_t* p = frame->pixels + static_cast<size_t>(y) * (width * 3) + x * 3;
+        p[0] = x < width / 2 ? 0 : 255;
+        p[2] = x < width / 2 ? 255 : 0;
+        p[1] = 0;
+      }
+    return S_OK;
+  }
+  HRESULT ReleaseOutput() override {
+    ++outputsReleased;
+    return S_OK;
+  }
+  HRESULT SetOutput(const SVizmodOutput* output, int) override {
+    width = output->width;
+    height = output->height;
+    return S_OK;
+  }
+  HRESULT GetItems(int* count, const SVizmodItem** list) override {
+    *count = static_cast<int>(items.size());
+    *list = items.data();
+    return S_OK;
+  }
+  HRESULT SetItem(int index, int value) override {
+    calls.push_back({index, value});
+    return S_OK;
+  }
+  std::vector<SVizmodItem> items;
+  std::vector<Call> calls;
+  int released = 0, frames = 0, outputsReleased = 0, width = 0, height = 0;
+};
+
+CStandInVisualizer* g_standIn = nullptr;
+IVizmodVisualizer* MakeStandIn() { return g_standIn; }
+
+// The registered effects by name.
+std::map<std::wstring, CVidEff*> EffectsByName() {
+  std::map<std::wstring, CVidEff*> found;
+  VidEffRegistry::SharedLock hold;
+  for (int i = 0; i < VidEffRegistry::EffectCount(); ++i)
+    if (CVidEff* e = VidEffRegistry::EffectAt(i)) found[e->GetName()] = e;
+  return found;
+}
+
+}  // namespace
+
+TEST(VisualHostOutside, WithoutTheOutsideVisualiserNothingIsBuiltOrDrawn) {
+  EXPECT_EQ(IsVisualizerRegistered(), 0);
+  const size_t before = EffectsByName().size();
+  CVisualHost host;
+  EXPECT_EQ(host.IsVisualizerCreated(), 0);
+  EXPECT_EQ(host.BuildVisualizerItems(), 0);
+  EXPECT_EQ(EffectsByName().size(), before) << "no items, no effects on keys 64 to 95";
+  CVideoAudioAnalyzer sound;
+  EXPECT_EQ(host.RenderClassical(&sound), 0);
+  host.SetSelectedItems(0x7);
+  host.SendCommand(11, 2);
+  EXPECT_EQ(host.GetPicture(), nullptr);
+}
+
+TEST(VisualHostOutside, ItemsBecomeEffectsAndThePictureFillsTheFrame) {
+  CStandInVisualizer standIn;
+  standIn.items = {{2, 0, L"Plasma"}, {5, 2, L"Gruppe"}, {3, 0, L"Welle A"}, {3, 0, L"Welle B"},
+                   {2, 0, L"Danach"}, {4, 3, L"Varianten"}};
+  for (int i = 6; i < 34; ++i) standIn.items.push_back({7, 0, L"Andere"});
+  standIn.items[12] = {4, 2, L"Zwölf"};
+  standIn.items[33] = {2, 0, L"Zu spät"};
+  g_standIn = &standIn;
+  const VizmodVisualizerFactory previous = SetVizmodVisualizerFactory(&MakeStandIn);
+  EXPECT_EQ(IsVisualizerRegistered(), 1);
+  standIn.released = 0;
+  {
+    CVisualHost host;
+    ASSERT_EQ(host.IsVisualizerCreated(), 1);
+    EXPECT_EQ(host.GetItemMask(), 0x1 | 0x4 | 0x8 | 0x10);
+    auto effects = EffectsByName();
+    ASSERT_EQ(effects.count(L"Visualizer - Plasma"), 1u);
+    EXPECT_TRUE(effects[L"Visualizer - Plasma"]->GetTriggerKeys().Meets(VidEffKeySet::Bit(64)));
+    EXPECT_FALSE(effects[L"Visualizer - Plasma"]->GetReleaseKeys().Any());
+    EXPECT_EQ(effects[L"Visualizer - Plasma"]->GetCategory(), L"Audio-Visualization");
+    // The two items of the group release each other; the item after them
+    // releases nothing.
+    EXPECT_TRUE(effects[L"Visualizer - Welle A"]->GetReleaseKeys().Meets(VidEffKeySet::Bit(67)));
+    EXPECT_TRUE(effects[L"Visualizer - Welle B"]->GetReleaseKeys().Meets(VidEffKeySet::Bit(66)));
+    EXPECT_FALSE(effects[L"Visualizer - Danach"]->GetReleaseKeys().Any());
+    EXPECT_EQ(effects.count(L"Visualizer - Gruppe"), 0u) << "a group is no effect";
+    EXPECT_EQ(effects[L"Visualizer - Varianten"]->GetCategory(), L"Audio-Visualization");
+    EXPECT_EQ(effects[L"Visualizer - Zwölf"]->GetCategory(), L"Audio Visualization Effects");
+    EXPECT_EQ(effects.count(L"Visualizer - Zu spät"), 0u) << "item 33 has no key";
+
+    // Before the output is ready, items are only switched off.
+    host.SetSelectedItems(0x1);
+    EXPECT_TRUE(standIn.calls.empty());
+    host.SendCommand(11, 1);
+    EXPECT_TRUE(standIn.calls.empty());
+
+    CVideoAudioAnalyzer sound;
+    ASSERT_EQ(host.RenderClassical(&sound), 1);
+    EXPECT_EQ(standIn.width, 320);
+    EXPECT_EQ(standIn.height, 240);
+    // Setting up switched every plain item off.
+    std::vector<int> off;
+    for (const Call& c : standIn.calls) off.push_back(c.index * 10 + c.value);
+    EXPECT_EQ(off, (std::vector<int>{0, 20, 30, 40}));
+    standIn.calls.clear();
+    host.SetSelectedItems(0x5);
+    ASSERT_EQ(standIn.calls.size(), 2u);
+    EXPECT_EQ(standIn.calls[0].index, 0);
+    EXPECT_EQ(standIn.calls[0].value, 1);
+    EXPECT_EQ(standIn.calls[1].index, 2);
+    host.SendCommand(11, 4);
+    EXPECT_EQ(standIn.calls.back().index, 11);
+    EXPECT_EQ(standIn.calls.back().value, 4);
+
+    // The slot renderer stretches the picture into the frame.
+    std::vector<uint8_t> frame(40 + 64 * 3 * 48, 0x55);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(frame.data());
+    SVideoSlot slot;
+    slot.rendererIndex = CVisualHost::kClassical;
+    ASSERT_EQ(host.Render(slot, 64, 48, header, &sound), 1);
+    ASSERT_NE(host.GetPicture(), nullptr);
+    EXPECT_EQ(host.GetPicture()->biWidth, 320);
+    ASSERT_EQ(StretchVisualiserPicture(host.GetPicture(), header, 64, 48), 1);
+    const uint8_t* pixels = frame.data() + 40;
+    for (int y : {0, 47}) {
+      const uint8_t* left = pixels + y * 64 * 3 + 10 * 3;
+      const uint8_t* right = pixels + y * 64 * 3 + 50 * 3;
+      EXPECT_EQ(left[2], 255);
+      EXPECT_EQ(left[0], 0);
+      EXPECT_EQ(right[0], 255);
+      EXPECT_EQ(right[2], 0);
+    }
+  }
+  EXPECT_EQ(standIn.outputsReleased, 1);
+  EXPECT_EQ(standIn.released, 1);
+  SetVizmodVisualizerFactory(previous);
+  g_standIn = nullptr;
+}
