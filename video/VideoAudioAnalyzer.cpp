@@ -48,16 +48,34 @@ CVideoAudioAnalyzer::CVideoAudioAnalyzer(const wchar_t* paletteFolder) {
       m_palettes[i] = std::make_unique<CEffPal>(L"Palette\\" + name, 0);
     }
   }
+  AllocWaveBuffers();
+  AllocTransformBuffers();
+  AllocResampleBuffers();
+  InitBands();
+  InitBeatBands();
+}
+
+void CVideoAudioAnalyzer::AllocWaveBuffers() {
   m_block.assign(2 * kWindowFrames, 0);
   for (int c = 0; c < 2; ++c) {
     m_wave16[c].assign(kWindowFrames, 0);
     m_wave8[c].assign(kWindowFrames, 128);
     m_peakLine[c].assign(kWindowFrames, 0);
-    m_real[c].assign(kTransformSize, 0.0f);
   }
+}
+
+void CVideoAudioAnalyzer::AllocTransformBuffers() {
+  for (int c = 0; c < 2; ++c) m_real[c].assign(kTransformSize, 0.0f);
   m_imag.assign(kTransformSize, 0.0f);
-  InitBands();
-  InitBeatBands();
+}
+
+void CVideoAudioAnalyzer::AllocResampleBuffers() {
+  // Fixed arrays of the object: zero-filled, so a channel asked before its
+  // first transform reads silence.
+  std::memset(m_levels, 0, sizeof m_levels);
+  std::memset(m_resampled, 0, sizeof m_resampled);
+  m_resampleGroups = 0;
+  m_resampleCount = 0;
 }
 
 CVideoAudioAnalyzer::~CVideoAudioAnalyzer() = default;
@@ -297,13 +315,13 @@ int CVideoAudioAnalyzer::GetBandsLeft(const uint8_t** data, int* count, int mode
     if (count != nullptr) *count = 0;
     return 0;
   }
-  ComputeSpectrum(0);
+  ComputeSpectrumLeft();
   if (mode == 0) {
     if (data != nullptr) *data = m_levels[0];
     if (count != nullptr) *count = kBands;
     return 1;
   }
-  ResampleBands(0, groups);
+  ResampleBandsLeft(groups);
   if (data != nullptr) *data = m_resampled[0];
   if (count != nullptr) *count = m_resampleCount;
   return 1;
@@ -315,13 +333,13 @@ int CVideoAudioAnalyzer::GetBandsRight(const uint8_t** data, int* count, int mod
     if (count != nullptr) *count = 0;
     return 0;
   }
-  ComputeSpectrum(1);
+  ComputeSpectrumRight();
   if (mode == 0) {
     if (data != nullptr) *data = m_levels[1];
     if (count != nullptr) *count = kBands;
     return 1;
   }
-  ResampleBands(1, groups);
+  ResampleBandsRight(groups);
   if (data != nullptr) *data = m_resampled[1];
   if (count != nullptr) *count = m_resampleCount;
   return 1;
@@ -335,7 +353,7 @@ int CVideoAudioAnalyzer::GetPeakSample() {
 void CVideoAudioAnalyzer::UpdateBeatStatistics() {
   if (m_statisticsDone != 0) return;
   m_statisticsDone = 1;
-  ComputeSpectrum(0);
+  ComputeSpectrumLeft();
   const uint8_t* levels = m_levels[0];
   int r = 0;
   float sum = 0.0f;

@@ -100,7 +100,22 @@ class CVideoAudioAnalyzer {
   void FetchAudioWindow();
   void ConvertWaveform();
   void ComputePeakLines(int groups);
+  // The spectrum of one channel, once a frame and only with a valid window.
+  void ComputeSpectrumLeft() { ComputeSpectrum(0); }
+  void ComputeSpectrumRight() { ComputeSpectrum(1); }
   void ComputeSpectrum(int channel);
+  // The band levels in the frame's number of groups (the first caller
+  // fixes it), once a frame a channel. The two channels close their groups
+  // by different rules (left: k m >= (g + 1) 50; right: k m a multiple of
+  // 50), so uneven group counts split them differently; kept as stored
+  // setups and visuals expect it.
+  void ResampleBandsLeft(int groups) { ResampleBands(0, groups); }
+  void ResampleBandsRight(int groups) { ResampleBands(1, groups); }
+  // The arrays of the constructor: the window and the waveforms, the
+  // transform's, and the resampled levels'.
+  void AllocWaveBuffers();
+  void AllocTransformBuffers();
+  void AllocResampleBuffers();
   void ApplyFadeWindow(float* data);
   void ComputeBandLevels(const float* magnitudes, uint8_t* levels);
   void ResampleBands(int channel, int groups);

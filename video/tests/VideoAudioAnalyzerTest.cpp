@@ -366,3 +366,30 @@ TEST_F(VideoAudioAnalyzer, ShiftingAndCyclingThePalettes) {
     EXPECT_EQ(a.GetPaletteIndex(), c.to) << c.from << " " << c.step;
   }
 }
+
+// Three groups: the left channel closes a group when k x 3 reaches the
+// next multiple of 50 (after bands 17 and 34), the right one only when
+// k x 3 is a multiple of 50, which no band below 50 is: its one entry
+// holds every band. Each entry is 3 x sum / 50.
+TEST_F(VideoAudioAnalyzer, UnevenGroupsSplitTheTwoChannelsByTheirOwnRules) {
+  const std::vector<int16_t> noise = Sox({"synth", "0.2", "whitenoise", "vol", "0.3"});
+  CVideoAudioAnalyzer a;
+  Frame(a, noise, 1);
+  const std::vector<int> left = Bands(a, true);
+  const std::vector<int> right = Bands(a, false);
+  const uint8_t* groups = nullptr;
+  int count = 0;
+  ASSERT_EQ(a.GetBandsLeft(&groups, &count, 1, 3), 1);
+  ASSERT_EQ(count, 3);
+  const int ends[] = {0, 18, 35, 50};
+  for (int g = 0; g < 3; ++g) {
+    int sum = 0;
+    for (int b = ends[g]; b < ends[g + 1]; ++b) sum += left[b];
+    EXPECT_EQ(groups[g], std::min(255, 3 * sum / 50)) << "left group " << g;
+  }
+  ASSERT_EQ(a.GetBandsRight(&groups, &count, 1, 3), 1);
+  ASSERT_EQ(count, 1);
+  int all = 0;
+  for (int v : right) all += v;
+  EXPECT_EQ(groups[0], std::min(255, 3 * all / 50));
+}
