@@ -130,6 +130,14 @@ class CVideoEngine {
   // trailing separator; empty for none) and its name (empty for none).
   static std::wstring SourceFolderOf(int type);
   static std::wstring SourceTypeNameOf(int type);
+  // The same for the engine's current source type.
+  void GetSourceFolder(std::wstring* folder) const {
+    if (folder != nullptr) *folder = SourceFolderOf(m_sourceType);
+  }
+  void GetSourceTypeName(std::wstring* name, int type) const {
+    if (name != nullptr) *name = SourceTypeNameOf(type);
+  }
+  void GetCurrentSourceTypeName(std::wstring* name) const { GetSourceTypeName(name, m_sourceType); }
   // The part after the last "\" without its extension and without
   // everything up to the first "_" ("03_Fire.vis" gives "Fire").
   static std::wstring VisualDisplayName(const std::wstring& path);

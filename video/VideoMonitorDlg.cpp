@@ -547,10 +547,14 @@ void CVideoMonitorDlg::UpdatePresetInfo() {
   const std::wstring text =
       engine != nullptr ? PresetInfoText(engine->GetVisualKind(), engine->IsAutoChange(), engine->GetVisualPath())
                         : std::wstring(L"-");
+  SetPresetInfoText(text);
+}
+
+void CVideoMonitorDlg::SetPresetInfoText(const std::wstring& text) {
   if (text == m_presetInfo) return;
   m_presetInfo = text;
   const RECT field = PresetInfoRect();
-  if (field.right > field.left) ::InvalidateRect(m_hWnd, &field, FALSE);
+  if (m_hWnd != nullptr && field.right > field.left) ::InvalidateRect(m_hWnd, &field, FALSE);
 }
 
 void CVideoMonitorDlg::PaintSkin(HDC dc) {
@@ -770,9 +774,9 @@ void CVideoMonitorDlg::ChooseVisualFile() {
   CVideoEngine* engine = GetVideoEngine();
   if (engine == nullptr) return;
   std::vector<wchar_t> file(32768, 0);
-  const std::wstring folder =
-      std::wstring(static_cast<const wchar_t*>(GetFilePathInProgramFolder(L""))) +
-      CVideoEngine::SourceFolderOf(engine->GetSourceType());
+  std::wstring typeFolder;
+  engine->GetSourceFolder(&typeFolder);
+  const std::wstring folder = std::wstring(static_cast<const wchar_t*>(GetFilePathInProgramFolder(L""))) + typeFolder;
   static const wchar_t kFilter[] = L"Visualizer-Setup (*.vis)\0*.vis\0Alle Dateien (*.*)\0*.*\0\0";
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;

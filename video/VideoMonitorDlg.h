@@ -192,6 +192,8 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   // while the automatic change runs, else the built-in visual's name or
   // the shown file's display name.
   static std::wstring PresetInfoText(int visualKind, int autoChange, const std::wstring& visualPath);
+  // Sets the "PresetInfo" text; the field is drawn again when it changed.
+  void SetPresetInfoText(const std::wstring& text);
   // The "PresetInfo" field in the window's client area (empty without it).
   RECT PresetInfoRect() const;
 
