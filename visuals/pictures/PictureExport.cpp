@@ -140,8 +140,8 @@ int LoadPictureForExport(CTzBitmap* bitmap, CPictureExportOptions* request, cons
   request->resultWidth = w;
   request->resultHeight = h;
   // An unedited export leaves the tone edits out as well.
-  if (settings.applyPhotoEdits != 0 && ApplyPictureEffects(bitmap) == 0 && GetVideoEngine() != nullptr) return 0;
-  if (request->drawComment != 0 && settings.applyPhotoEdits != 0) DrawPictureComment(bitmap);
+  if (settings.applyPhotoEdits != 0 && bitmap->ApplyPhotoEffects() == 0 && GetVideoEngine() != nullptr) return 0;
+  if (request->drawComment != 0 && settings.applyPhotoEdits != 0) bitmap->DrawCommentText();
   if (header != nullptr) *header = bitmap->GetPixelHolder()->GetPackedDIB();
   return 1;
 }
@@ -200,7 +200,7 @@ int DrawPicture(CTzBitmap* bitmap, HDC dc, const RECT& rect, const SPictureDrawO
       destination.top += shrink, destination.bottom -= shrink;
     }
   }
-  if (options != nullptr) SelectPictureTile(&source, options->tileCount, options->tileIndex);
+  if (options != nullptr) CTzBitmap::SelectTile(&source, options->tileCount, options->tileIndex);
   const BITMAPINFOHEADER* header = bitmap->GetPixelHolder()->GetPackedDIB();
   return StretchDIBits(dc, destination.left, destination.top, destination.right - destination.left,
                        destination.bottom - destination.top, source.left, source.top, source.right - source.left,
@@ -227,7 +227,21 @@ int DrawPictureFile(HDC dc, const RECT& rect, const std::wstring& path, const SP
   } else if (bitmap->Load(path, settings) == 0) {
     return 0;
   }
-  if (settings.applyPhotoEdits != 0) ApplyPictureEffects(bitmap.Get());
-  if (options != nullptr && options->printComment != 0) DrawPictureComment(bitmap.Get());
+  if (settings.applyPhotoEdits != 0) bitmap->ApplyPhotoEffects();
+  if (options != nullptr && options->printComment != 0) bitmap->DrawCommentText();
   return DrawPicture(bitmap.Get(), dc, rect, options);
 }
+
+int CTzBitmap::LoadForExport(CPictureExportOptions* request, const BITMAPINFOHEADER** header) {
+  return LoadPictureForExport(this, request, header);
+}
+
+int CTzBitmap::ApplyPhotoEffects() { return ApplyPictureEffects(this); }
+
+int CTzBitmap::DrawCommentText() { return DrawPictureComment(this); }
+
+int CTzBitmap::DrawFile(HDC dc, const RECT& rect, const std::wstring& path, const SPictureDrawOptions* options) {
+  return DrawPictureFile(dc, rect, path, options);
+}
+
+void CTzBitmap::SelectTile(RECT* rect, int count, int index) { SelectPictureTile(rect, count, index); }

@@ -271,6 +271,8 @@ PictureLoadNotice SetPictureLoadNotice(PictureLoadNotice notice);
 void PostPictureLoadNotice(UINT message);
 
 class CTzBitmap;
+struct CPictureExportOptions;
+struct SPictureDrawOptions;
 
 // Renames a picture file as a media-file operation (the library follows);
 // 1 when renamed. The application installs it; null: no rename.
@@ -364,6 +366,15 @@ class CTzBitmap : public CTzCounted {
     m_zoomed = zoomed;
     m_pixelZoom = pixelZoom;
   }
+  // Export, drawing and printing (PictureExport.h): the prepared picture
+  // of an export request, the tone and channel edits and the comment burnt
+  // into the held pixels, a picture file drawn into a rectangle, and a
+  // source rectangle narrowed to one print tile.
+  int LoadForExport(CPictureExportOptions* request, const BITMAPINFOHEADER** header);
+  int ApplyPhotoEffects();
+  int DrawCommentText();
+  static int DrawFile(HDC dc, const RECT& rect, const std::wstring& path, const SPictureDrawOptions* options);
+  static void SelectTile(RECT* rect, int count, int index);
   // Lets the held pixels go and takes the file's thumbnail for a
   // rectangle (its larger side) instead; the bitmap then holds pixels but
   // no loaded picture. 1 when a thumbnail came.
