@@ -216,6 +216,8 @@ struct SVideoPictureRecord {
   std::wstring captionText;
   double visibleLeft = 0.0, visibleTop = 0.0, visibleRight = 1.0, visibleBottom = 1.0;
   std::wstring caption;
+  // When the slide show wants its next frame (timeGetTime; 0: none).
+  DWORD nextRefreshTime = 0;
 };
 constexpr DWORD kPictureRequestColourValues = 0x4;
 constexpr DWORD kPictureRequestCaption = 0x8;

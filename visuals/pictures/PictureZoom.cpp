@@ -82,7 +82,7 @@ void CTzBitmap::RecomputeCrop(const SPictureWindow& window, bool zoomedVariant) 
                                                      m_edits.cropRight * W, m_edits.cropBottom * H);
   q.Rotate(a);
   q.Normalise();
-  q.FitAspect(a, zoomedVariant ? m_view.aspect : m_edits.cropAspect, W / H);
+  q.FitAspect(a, zoomedVariant ? m_view.viewAspect : m_edits.cropAspect, W / H);
   q.ClipInside(TurnedPicture(W, H, a));
   q.SubRect(L, T, R, B);
   q.Rotate(-a);
@@ -130,7 +130,7 @@ int CTzBitmap::UpdateCropFromZoom() {
   m_view.bottom = q.y[2] / H;
   double kx = 1.0, ky = 1.0;
   TargetSpread(m_settings, m_geometry, &kx, &ky);
-  m_view.aspect = ky * windowAspect / kx;
+  m_view.viewAspect = ky * windowAspect / kx;
   m_view.geometryValid = 1;
   return 1;
 }

@@ -161,7 +161,7 @@ class CThumbnailImportAllocator : public CTzBitmapAllocator {
 // whether they were worked out for the current zoom.
 struct SPictureView {
   double left = 0.0, right = 1.0, top = 0.0, bottom = 1.0;
-  double aspect = 0.0;
+  double viewAspect = 0.0;
   int geometryValid = 0;
 };
 

@@ -331,7 +331,9 @@ const BITMAPINFOHEADER* CVideoBitmap::GetSlideShowFrame(SVideoPictureRecord* rec
   if (slot == nullptr) return nullptr;
   m_lastSlot = slot;
   DWORD next = 0;
+  if (record != nullptr) record->nextRefreshTime = 0;
   const BITMAPINFOHEADER* picture = RenderSlideShow(slot->picture, record, &next);
+  if (record != nullptr) record->nextRefreshTime = next;
   m_nextRefresh.store(next);
   return picture;
 }

@@ -98,7 +98,7 @@ TEST(PictureZoom, TheShownPartIsTheTargetSizeWindowAroundTheViewCentre) {
     EXPECT_NEAR(v.right, c.right, 1e-9);
     EXPECT_NEAR(v.top, c.top, 1e-9);
     EXPECT_NEAR(v.bottom, c.bottom, 1e-9);
-    EXPECT_NEAR(v.aspect, c.aspect, 1e-9);
+    EXPECT_NEAR(v.viewAspect, c.aspect, 1e-9);
     EXPECT_EQ(v.geometryValid, 1);
   }
 }

@@ -152,6 +152,7 @@ TEST_F(SlideShow, PicturesChangeAfterTheirTimeWithTheFadeBefore) {
       for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c] > 128, c == s.partnerColour) << s.at << " partner " << c;
     }
     EXPECT_EQ(store.GetNextRefresh(), start + s.refresh) << s.at;
+    EXPECT_EQ(record.nextRefreshTime, start + s.refresh) << s.at;
   }
   EXPECT_EQ(slot.picture.slideShowId, 1);
   EXPECT_EQ(store.CountSlideShows(), 1);
