@@ -245,6 +245,10 @@ class IVideoPictureStore {
   virtual int IsRefreshDue() { return 0; }
   // The slot's slide show is no longer shown; the store may let it go.
   virtual void ReleaseSlideShow(const SVideoSlidePicture&, int) {}
+  // The picture that will be shown next, loaded ahead.
+  virtual void SetPreloadFile(const std::wstring&) {}
+  // The comment of a held picture; 1 when one took it.
+  virtual int SetComment(const std::wstring&, const wchar_t*) { return 0; }
 };
 
 // One picture crossfade: blends the incoming picture into the frame.

@@ -268,6 +268,14 @@ class CVideoEngine {
   // The path of the picture shown, in the slide show; empty otherwise. Any
   // thread.
   std::wstring GetSlidePath();
+  // The picture store's comment of the picture at `path` (the shown one
+  // when null); a new frame is asked for. 1 when a held picture took it.
+  int SetPictureCaption(const std::wstring& text, const wchar_t* path = nullptr);
+  // The picture to be shown next, for the store to load ahead.
+  void AnnounceNextPicture(const std::wstring& path);
+  // In slide-show mode the engine's copy of the last slide frame's
+  // record; 0 (and null) otherwise.
+  int GetPictureInfo(const SVideoPictureRecord** record);
   // The file name of the picture shown, in the slide show; empty otherwise.
   std::wstring GetSlideFileName();
   // The colour values reach the slide slot's effect lists, which come with

@@ -261,6 +261,24 @@ std::wstring CVideoEngine::GetSlidePath() {
   return m_shownPathCopy;
 }
 
+int CVideoEngine::SetPictureCaption(const std::wstring& text, const wchar_t* path) {
+  if (m_pictureStore == nullptr) return 0;
+  const std::wstring target = path != nullptr ? std::wstring(path) : GetSlidePath();
+  const int taken = target.empty() ? 0 : m_pictureStore->SetComment(target, text.c_str());
+  RequestNewFrame();
+  return taken;
+}
+
+void CVideoEngine::AnnounceNextPicture(const std::wstring& path) {
+  if (m_pictureStore != nullptr && !path.empty()) m_pictureStore->SetPreloadFile(path);
+}
+
+int CVideoEngine::GetPictureInfo(const SVideoPictureRecord** record) {
+  const bool valid = m_sourceType == 5;
+  if (record != nullptr) *record = valid ? &m_pictureRecord : nullptr;
+  return valid ? 1 : 0;
+}
+
 std::wstring CVideoEngine::GetSlideFileName() {
   if (m_sourceType != 5) return std::wstring();
   const size_t cut = m_shownPath.find_last_of(L"\\/");

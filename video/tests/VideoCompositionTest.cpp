@@ -500,6 +500,13 @@ class CFakePictureStore : public IVideoPictureStore {
     *level = nextLevel;
     return next != nullptr ? next->header : nullptr;
   }
+  void SetPreloadFile(const std::wstring& file) override { preload = file; }
+  int SetComment(const std::wstring& at, const wchar_t* text) override {
+    comments.emplace_back(at, text);
+    return at == path ? 1 : 0;
+  }
+  std::wstring preload;
+  std::vector<std::pair<std::wstring, std::wstring>> comments;
   int locks = 0;
   bool lockedWhileAsked = false;
   SPicture* current = nullptr;
@@ -766,4 +773,46 @@ TEST_F(VideoComposition, TheEffectChainRunsBeforeTheFade) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
       for (int c = 0; c < 3; ++c) ASSERT_EQ(bufferA.At(x, y)[c], (200 * 128) >> 8) << x << "," << y;
+}
+
+// The slide show's calls of the engine: the caption goes to the shown
+// picture (or the one named), the announced picture to the store's
+// preload, and the last slide frame's record is the engine's only in
+// slide-show mode.
+TEST_F(VideoComposition, SlideCaptionsAnnouncedPicturesAndThePictureRecord) {
+  SPicture picture(kW, kH);
+  FillPattern(picture, 5);
+  CFakePictureStore store;
+  store.current = &picture;
+  store.path = L"C:\\Fotos\\a.jpg";
+  store.colourValues[3] = 17;
+  engine->SetPictureStore(&store);
+  auto own = std::make_unique<CFakeArrangement>();
+  SVideoSlot& slot = own->AddAviSlot(0, nullptr);
+  slot.flags1 = kVideoSlotSlideShow;
+  engine->SetOwnArrangement(std::move(own));
+  const SVideoPictureRecord* record = reinterpret_cast<const SVideoPictureRecord*>(1);
+  engine->SetSourceType(1);
+  EXPECT_EQ(engine->GetPictureInfo(&record), 0);
+  EXPECT_EQ(record, nullptr);
+  engine->SetSourceType(5);
+  host.decks[0] = nullptr;
+  SVideoFrameRequest request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  ASSERT_EQ(engine->GetPictureInfo(&record), 1);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->path, store.path);
+  EXPECT_EQ(record->colourValues[3], 17);
+
+  EXPECT_EQ(engine->SetPictureCaption(L"Am Strand"), 1);
+  ASSERT_EQ(store.comments.size(), 1u);
+  EXPECT_EQ(store.comments[0].first, store.path);
+  EXPECT_EQ(store.comments[0].second, L"Am Strand");
+  EXPECT_EQ(engine->IsNewFrameNeeded(), 1);
+  EXPECT_EQ(engine->SetPictureCaption(L"Anderswo", L"C:\\Fotos\\b.jpg"), 0);
+  EXPECT_EQ(store.comments.back().first, L"C:\\Fotos\\b.jpg");
+
+  engine->AnnounceNextPicture(L"C:\\Fotos\\c.jpg");
+  EXPECT_EQ(store.preload, L"C:\\Fotos\\c.jpg");
+  engine->SetPictureStore(nullptr);
 }

@@ -122,11 +122,11 @@ class CVideoBitmap : public IVideoPictureStore {
   // Records a release: the picture released before this one goes one
   // second later. E_FAIL for an empty path.
   HRESULT ReleasePicture(const std::wstring& path, int mark);
-  void SetPreloadFile(const std::wstring& path);
+  void SetPreloadFile(const std::wstring& path) override;
   // Commits the changes of every held picture (a requested new name).
   void CommitAll();
   // The comment of the held picture at `path`; 1 when one took it.
-  int SetComment(const std::wstring& path, const wchar_t* text);
+  int SetComment(const std::wstring& path, const wchar_t* text) override;
 
   // What the store holds (for the tests and the memory figures).
   int CountPictures();
