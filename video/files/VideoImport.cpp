@@ -22,8 +22,6 @@ std::wstring ExtensionOf(const wchar_t* path) {
   return sonvera::text::Lower(std::wstring_view(text).substr(dot));
 }
 
-std::atomic<bool> g_installed{false};
-
 }  // namespace
 
 HRESULT CFileImportCtrlError::SetText(const wchar_t* text) {
@@ -64,14 +62,19 @@ HRESULT CFFmpegVideoImportController::CreateImporter(const GUID&, DWORD, IVideoI
   return E_NOTIMPL;
 }
 
-IVideoImportController* InstallVideoImportController() {
+static CFFmpegVideoImportController& OwnController() {
   static CFFmpegVideoImportController controller;
-  if (!g_installed.exchange(true)) SetVideoImportController(&controller);
+  return controller;
+}
+
+IVideoImportController* InstallVideoImportController() {
+  // A controller installed by someone else stays.
+  if (GetVideoImportController() == nullptr) SetVideoImportController(&OwnController());
   return GetVideoImportController();
 }
 
 void ReleaseVideoImportController() {
-  if (g_installed.exchange(false)) SetVideoImportController(nullptr);
+  if (GetVideoImportController() == &OwnController()) SetVideoImportController(nullptr);
 }
 
 bool IsValidMpeg(const wchar_t* path) {
