@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 
+#include "foundation/TextCase.h"
 #include "platform/crt/Strings.h"
 #include "platform/ijl/Ijl.h"
 #include "platform/win32/base/Text.h"
@@ -331,6 +332,5 @@ void COvvVideoReader::Close() {
 }
 
 bool IsOvvPath(const std::wstring& path) {
-  if (path.size() < 4) return false;
-  return _wcsicmp(path.c_str() + path.size() - 4, L".ovv") == 0;
+  return sonvera::text::EndsWithNoCase(path, L".ovv");
 }

@@ -11,6 +11,7 @@
 #include <cwctype>
 
 #include "platform/win32/kernel/Memory.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/system/Time.h"
 #include "platform/win32/user/Clipboard.h"
 #include "platform/win32/user/Messages.h"
@@ -49,13 +50,7 @@ size_t g_scratchSize = 0;
 
 BYTE* Pixels(BITMAPINFOHEADER* picture) { return reinterpret_cast<BYTE*>(picture) + sizeof(BITMAPINFOHEADER); }
 
-bool SameTextNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
-}
+bool SameTextNoCase(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 struct SRatioCommand {
   UINT command;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/Messages.h"
@@ -35,13 +36,7 @@ static_assert(sizeof(SStateRecord1) == 20);
 
 constexpr auto kInfoWait = std::chrono::milliseconds(50);
 
-bool SameTextNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
-}
+bool SameTextNoCase(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 }  // namespace
 

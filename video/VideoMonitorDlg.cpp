@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "foundation/TextCase.h"
 #include "config/ProgramPath.h"
 #include "platform/crt/Strings.h"
 #include "platform/mfc/AfxWin.h"
@@ -730,7 +731,7 @@ std::vector<SVideoMonitorMenuRow> CVideoMonitorDlg::BuildVisualMenu(const std::v
   std::vector<SVideoMonitorMenuRow> rows;
   const size_t count = std::min<size_t>(visuals.size(), kVisualMenuEntries);
   for (size_t n = 0; n < count; ++n) {
-    const bool shown = visualKind == CVideoEngine::kVisualFile && _wcsicmp(visuals[n].c_str(), current.c_str()) == 0;
+    const bool shown = visualKind == CVideoEngine::kVisualFile && sonvera::text::EqualsNoCase(visuals[n], current);
     rows.push_back({static_cast<UINT>(kCmdFirstVisual + n), CVideoEngine::VisualDisplayName(visuals[n]), true, shown});
     if (n > 0 && n % 8 == 0 && n + 1 < count) rows.push_back({0, L"", true, false});
   }

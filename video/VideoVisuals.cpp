@@ -8,6 +8,7 @@
 #include <cwctype>
 
 #include "config/ProgramPath.h"
+#include "foundation/TextCase.h"
 #include "platform/crt/Strings.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/user/Messages.h"
@@ -76,7 +77,7 @@ void CVideoEngine::EnumerateVisuals(const std::wstring& root) {
         std::wstring entry = path + found.cFileName;
         // Before the first entry that compares greater, else at the end.
         auto at = std::find_if(list.begin(), list.end(), [&](const std::wstring& other) {
-          return _wcsicmp(other.c_str(), entry.c_str()) > 0;
+          return sonvera::text::Lower(other).compare(sonvera::text::Lower(entry)) > 0;
         });
         list.insert(at, std::move(entry));
       } while (FindNextFileW(search, &found));
@@ -281,7 +282,7 @@ void CVideoEngine::CheckAutoChange() {
   }
   // A deck that has no song (stopped and emptied) brings no new song: the
   // song after it is compared with the last one that played.
-  if (song.empty() || m_autoChange.load() == 0 || _wcsicmp(song.c_str(), m_lastSongPath.c_str()) == 0) return;
+  if (song.empty() || m_autoChange.load() == 0 || sonvera::text::EqualsNoCase(song, m_lastSongPath)) return;
   if (m_firstSong.exchange(0) != 0) {
     if (GetVisualList().empty()) EnumerateVisuals();
     if (GetVisualList().empty())

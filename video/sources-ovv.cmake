@@ -7,7 +7,7 @@ list(APPEND video_link_deps platform_ijl tagtools)
 # bounded session.
 add_executable(fuzz_ovv_stream ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzOvvStream.cpp
                ${CMAKE_CURRENT_LIST_DIR}/OvvStream.cpp ${PROJECT_SOURCE_DIR}/tagtools/ChunkWalker64.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/PackedPicture.cpp)
+               ${CMAKE_CURRENT_LIST_DIR}/PackedPicture.cpp ${PROJECT_SOURCE_DIR}/foundation/TextCase.cpp)
 target_include_directories(fuzz_ovv_stream PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(fuzz_ovv_stream PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                        -fno-omit-frame-pointer)

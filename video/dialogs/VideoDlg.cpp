@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/TextCase.h"
 #include "config/RegistrySettings.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/vfw/Vfw.h"
@@ -57,9 +58,7 @@ std::wstring LowerExtension(const std::wstring& path) {
   const size_t dot = path.find_last_of(L'.');
   const size_t sep = path.find_last_of(L"\\/");
   if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep)) return {};
-  std::wstring ext = path.substr(dot);
-  for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(c));
-  return ext;
+  return sonvera::text::Lower(std::wstring_view(path).substr(dot));
 }
 
 std::wstring FolderOf(const std::wstring& path) {

@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <mutex>
 
+#include "foundation/TextCase.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/StreamBase.h"
 #include "platform/win32/user/Messages.h"
@@ -417,8 +418,8 @@ int CDirectVideo::AttachToWindow(HWND window) {
 
 HRESULT CDirectVideo::PreferMpegDecoder(const std::wstring& path) {
   const size_t dot = path.find_last_of(L'.');
-  std::wstring extension = dot == std::wstring::npos ? std::wstring() : path.substr(dot);
-  for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(c));
+  const std::wstring extension =
+      dot == std::wstring::npos ? std::wstring() : sonvera::text::Lower(std::wstring_view(path).substr(dot));
   m_mpegPreferred = false;
   if (extension != L".mpeg" || m_pGraph == nullptr) return S_OK;
   m_mpegPreferred = true;

@@ -1,4 +1,5 @@
 #include "video/files/VideoFileProbes.h"
+#include "foundation/TextCase.h"
 #include "video/files/VideoImport.h"
 
 #include <cstdlib>
@@ -31,9 +32,7 @@ std::wstring LowerExtension(const wchar_t* path) {
   const size_t dot = text.find_last_of(L'.');
   const size_t sep = text.find_last_of(L"\\/");
   if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep)) return {};
-  std::wstring ext = text.substr(dot);
-  for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(c));
-  return ext;
+  return sonvera::text::Lower(std::wstring_view(text).substr(dot));
 }
 
 bool NameListHas(const char* names, const char* wanted) {

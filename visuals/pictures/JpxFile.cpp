@@ -1,6 +1,7 @@
 // The picture side-car file.
 
 #include "visuals/pictures/JpxFile.h"
+#include "foundation/TextCase.h"
 
 #include <cwctype>
 
@@ -12,11 +13,7 @@ namespace {
 constexpr unsigned kJpxOpenFlags = 64;
 constexpr int kTextChars = 256;
 
-bool SameNoCase(const wchar_t* a, const wchar_t* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b)
-    if (std::towlower(*a) != std::towlower(*b)) return false;
-  return *a == *b;
-}
+bool SameNoCase(const wchar_t* a, const wchar_t* b) { return sonvera::text::EqualsNoCase(a, b); }
 
 }  // namespace
 

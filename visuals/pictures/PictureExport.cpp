@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "config/SettingsEncoding.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/gdi/Bitmaps.h"
 #include "video/PixelRoutines.h"
 #include "video/VideoEngine.h"
@@ -16,12 +17,7 @@
 
 namespace {
 
-bool SamePathNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
+bool SamePathNoCase(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 bool Held(CTzBitmap* bitmap, int* width, int* height) {
   if (bitmap == nullptr) return false;

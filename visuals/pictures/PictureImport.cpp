@@ -1,6 +1,7 @@
 // Picture files into packed 24-bit pictures.
 
 #include "visuals/pictures/PictureImport.h"
+#include "foundation/TextCase.h"
 
 #include <cstdio>
 #include <cstring>
@@ -212,10 +213,7 @@ int CImageImport::Read(BITMAPINFOHEADER* destination, int reduction) {
 int CJpgImport::Open(const std::wstring& path) {
   m_path = path;
   if (path.size() < 3) return 4;
-  const std::wstring tail = path.substr(path.size() - 3);
-  bool jpg = true;
-  for (int i = 0; i < 3; ++i) jpg = jpg && std::towlower(tail[i]) == static_cast<wint_t>(L"jpg"[i]);
-  return jpg ? 0 : 4;
+  return sonvera::text::EndsWithNoCase(path, L"jpg") ? 0 : 4;
 }
 
 int CJpgImport::GetInfo(SJpgImportInfo* info) {

@@ -1,6 +1,7 @@
 // The picture store and the slide shows.
 
 #include "visuals/pictures/VideoBitmap.h"
+#include "foundation/TextCase.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -21,15 +22,10 @@ DWORD Now() {
 }
 
 int CompareNoCase(const std::wstring& a, const std::wstring& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const wint_t x = std::towlower(a[i]), y = std::towlower(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  return sonvera::text::Lower(a).compare(sonvera::text::Lower(b));
 }
 
-bool SameNoCase(const std::wstring& a, const std::wstring& b) { return CompareNoCase(a, b) == 0; }
+bool SameNoCase(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 SPictureSettings SettingsFor(const SVideoPictureRecord* info) {
   SPictureSettings settings;

@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "config/ProgramPath.h"
+#include "foundation/TextCase.h"
 #include "skin/drawing/detail/ImageFilters.h"
 #include "video/VideoAudioAnalyzer.h"
 
@@ -23,13 +24,7 @@ ImageView View(std::vector<uint8_t>& buffer, int stride, int w, int h) {
   return ImageView{w, h, 3, [base, stride, h](LONG y) { return base + static_cast<size_t>(h - 1 - y) * stride; }};
 }
 
-bool SameNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
-}
+bool SameNoCase(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 }  // namespace
 
@@ -65,8 +60,7 @@ void CFractalizer::LoadBasePicture(const std::wstring& text) {
   };
   bool loaded = load(text);
   if (!loaded) {
-    std::wstring lower = text;
-    for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+    const std::wstring lower = sonvera::text::Lower(text);
     if (lower.find(L"palette") != std::wstring::npos) {
       const size_t slash = text.find_last_of(L"\\/");
       const std::wstring name = L"palette\\" + (slash == std::wstring::npos ? text : text.substr(slash + 1));
