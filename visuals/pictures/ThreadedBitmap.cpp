@@ -139,7 +139,11 @@ void CThreadManager::ThreadBody() {
 
 CTzThreadedBitmap::CTzThreadedBitmap() = default;
 
-CTzThreadedBitmap::~CTzThreadedBitmap() = default;
+CTzThreadedBitmap::~CTzThreadedBitmap() {
+  // Only a published picture commits (the base's destructor commits
+  // whatever is pending).
+  if (m_published.load() == 0) m_settings.changeRequest.fileName.clear();
+}
 
 int CTzThreadedBitmap::LoadPreview(const std::wstring& path, const SPictureSettings& settings) {
   m_path = path;

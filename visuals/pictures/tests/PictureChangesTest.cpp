@@ -262,3 +262,24 @@ TEST(PictureChanges, ThumbnailHoldersDetachOnlyFromTheirSoleHolder) {
   ASSERT_EQ(bitmap->Load(Win(path), settings), 1);
   EXPECT_NE(dynamic_cast<CThumbnailImportWrapper*>(bitmap->GetPixelHolder()), nullptr);
 }
+
+// A requested name that was not committed yet is applied when the bitmap
+// goes.
+TEST(PictureChanges, APendingNameIsCommittedWhenTheBitmapGoes) {
+  const PictureFileRenamer previous = SetPictureFileRenamer(&RenameForTest);
+  const std::string path = MakePicture("pending.png");
+  std::remove(Host("later.png").c_str());
+  g_renamedTo.clear();
+  {
+    CTzRef<CTzBitmap> bitmap = Loaded(path);
+    SPictureSettings renamed = Request(*bitmap.Get());
+    renamed.changeRequest.fileName = L"changes-later.png";
+    bitmap->ApplySettings(renamed, nullptr, nullptr);
+    EXPECT_TRUE(g_renamedTo.empty()) << "no commit asked for yet";
+    EXPECT_TRUE(Exists(path));
+  }
+  EXPECT_EQ(g_renamedTo, Host("later.png"));
+  EXPECT_TRUE(Exists(Host("later.png")));
+  EXPECT_FALSE(Exists(path));
+  SetPictureFileRenamer(previous);
+}
