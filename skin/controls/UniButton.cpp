@@ -1132,15 +1132,25 @@ LRESULT COV_UniButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_KEYDOWN: {
-      const LRESULT r = DrawerBase::WindowProc(message, wParam, lParam);
       unsigned bit = 0;
       if (wParam == VK_RETURN) bit = OVB_HANDLE_RETURN;
       else if (wParam == VK_SPACE) bit = OVB_HANDLE_SPACE;
       else if (wParam == VK_PRIOR) bit = OVB_HANDLE_PRIOR;
       else if (wParam == VK_NEXT) bit = OVB_HANDLE_NEXT;
+      // Space, when the button takes it, is the button's alone: a system
+      // button underneath would report a click of its own on the release,
+      // without this button's state. A held Space clicks once.
+      if (bit == OVB_HANDLE_SPACE && (m_nHandledKeys & bit)) {
+        if (!(lParam & (1 << 30))) Click();
+        return 0;
+      }
+      const LRESULT r = DrawerBase::WindowProc(message, wParam, lParam);
       if (bit != 0 && (m_nHandledKeys & bit)) Click();
       return r;
     }
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && (m_nHandledKeys & OVB_HANDLE_SPACE)) return 0;
+      break;
     case WM_GETDLGCODE: {
       LRESULT code = 0;
       const unsigned f = GetFlags();
@@ -1161,6 +1171,12 @@ LRESULT COV_UniButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case BM_SETSTATE:
       return 1;
+    case BM_CLICK:
+      // As a system button answers it: a press and a release at the middle,
+      // through this button's own mouse handling (a mnemonic, an arrow
+      // key into an automatic radio button, or a caller's click).
+      if (IsWindowEnabled()) Click();
+      return 0;
     case WM_SETTEXT:
     case WM_ENABLE: {
       const LRESULT r = DrawerBase::WindowProc(message, wParam, lParam);
