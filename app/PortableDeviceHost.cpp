@@ -60,6 +60,40 @@ CListenerBridge* BridgeOf(::IPortableDeviceListener* listener, bool make) {
   return (g_bridges[listener] = std::make_unique<CListenerBridge>(listener)).get();
 }
 
+// The navigator's listeners hear the device actions' notices, which the
+// actions post to the GUI thread.
+struct CCreateDirectoryRelay : portable::IPDACreateDirectoryListener {
+  explicit CCreateDirectoryRelay(std::shared_ptr<::IPDACreateDirectoryListener> l) : to(std::move(l)) {}
+  void OnDirectoryCreated(int result, const std::wstring& parent, const std::wstring& name) override {
+    to->DirectoryCreated(result != 0, parent.c_str(), name.c_str());
+  }
+  std::shared_ptr<::IPDACreateDirectoryListener> to;
+};
+struct CFileTransferRelay : portable::IPDAFileTransferListener {
+  explicit CFileTransferRelay(std::shared_ptr<::IPDAFileTransferListener> l) : to(std::move(l)) {}
+  void OnFileTransferred(int result, const std::wstring& folder, const std::wstring& name) override {
+    to->FileTransferred(result, folder.c_str(), name.c_str());
+  }
+  std::shared_ptr<::IPDAFileTransferListener> to;
+};
+struct CDeleteObjectRelay : portable::IPDADeleteObjectListener {
+  explicit CDeleteObjectRelay(std::shared_ptr<::IPDADeleteObjectListener> l) : to(std::move(l)) {}
+  void OnObjectDeleted(int result, const std::wstring& path) override { to->OnObjectDeleted(result, path.c_str()); }
+  std::shared_ptr<::IPDADeleteObjectListener> to;
+};
+struct CRenameRelay : portable::IPDARenamePortableListener {
+  explicit CRenameRelay(std::shared_ptr<::IPDARenamePortableListener> l) : to(std::move(l)) {}
+  void OnRenameFailed(int result, const std::wstring& oldName) override { to->OnRenameFailed(result, oldName.c_str()); }
+  std::shared_ptr<::IPDARenamePortableListener> to;
+};
+struct CCopyFromPortableRelay : portable::IPDACopyFromPortableListener {
+  explicit CCopyFromPortableRelay(std::shared_ptr<::IPDACopyFromPortableListener> l) : to(std::move(l)) {}
+  void OnCopiedFromPortable(int result, const std::wstring& localPath) override {
+    to->CopiedFromPortable(result, localPath.c_str());
+  }
+  std::shared_ptr<::IPDACopyFromPortableListener> to;
+};
+
 // One device of the manager as a navigator device.
 class CProgramPortableDevice : public IPortableDevice {
  public:
@@ -96,9 +130,7 @@ class CProgramPortableDevice : public IPortableDevice {
         std::wstring name = static_cast<const wchar_t*>(make->GetName());
         auto* queued = new portable::CPDACreateDirectory(parent, name);
         if (std::shared_ptr<IPDACreateDirectoryListener> listener = make->GetListener())
-          queued->SetDoneCallback([listener, parent, name](bool ok) {
-            listener->DirectoryCreated(!ok, parent.c_str(), name.c_str());
-          });
+          queued->AddListener(std::make_shared<CCreateDirectoryRelay>(listener));
         return m_device->QueueAction(queued);
       }
       case CPortableDeviceAction::eCopyFiles: {
@@ -107,9 +139,7 @@ class CProgramPortableDevice : public IPortableDevice {
         for (const CString& f : copy->GetFiles()) files.emplace_back(static_cast<const wchar_t*>(f));
         auto* queued = new portable::CPDAFileTransferer(std::move(files), static_cast<const wchar_t*>(copy->GetTarget()));
         if (std::shared_ptr<IPDAFileTransferListener> listener = copy->GetListener())
-          queued->SetFileResultCallback([listener](int result, const std::wstring& folder, const std::wstring& name) {
-            listener->FileTransferred(result, folder.c_str(), name.c_str());
-          });
+          queued->AddListener(std::make_shared<CFileTransferRelay>(listener));
         return m_device->QueueAction(queued);
       }
       case CPortableDeviceAction::eDeleteObject: {
@@ -117,13 +147,8 @@ class CProgramPortableDevice : public IPortableDevice {
         const std::wstring parent = static_cast<const wchar_t*>(drop->GetParent());
         const std::wstring name = static_cast<const wchar_t*>(drop->GetObject().name);
         auto* queued = new portable::CPDADeleteObject(parent, name);
-        if (std::shared_ptr<IPDADeleteObjectListener> listener = drop->GetListener()) {
-          std::wstring path = parent;
-          while (!path.empty() && path.back() == L'\\') path.pop_back();
-          path += L'\\';
-          path += name;
-          queued->SetDoneCallback([listener, path](bool ok) { listener->OnObjectDeleted(ok ? 0 : 1, path.c_str()); });
-        }
+        if (std::shared_ptr<IPDADeleteObjectListener> listener = drop->GetListener())
+          queued->AddListener(std::make_shared<CDeleteObjectRelay>(listener));
         return m_device->QueueAction(queued);
       }
       case CPortableDeviceAction::eRenameObject: {
@@ -132,9 +157,7 @@ class CProgramPortableDevice : public IPortableDevice {
         auto* queued = new portable::CPDARenameObject(static_cast<const wchar_t*>(rename->GetParent()), oldName,
                                                       static_cast<const wchar_t*>(rename->GetNewName()));
         if (std::shared_ptr<IPDARenamePortableListener> listener = rename->GetListener())
-          queued->SetDoneCallback([listener, queued, oldName](bool ok) {
-            if (!ok && queued->IsRefused()) listener->OnRenameFailed(1, oldName.c_str());
-          });
+          queued->AddListener(std::make_shared<CRenameRelay>(listener));
         return m_device->QueueAction(queued);
       }
       case CPortableDeviceAction::eCopyFromPortable: {
@@ -143,9 +166,7 @@ class CProgramPortableDevice : public IPortableDevice {
             static_cast<const wchar_t*>(copy->GetFolder()), static_cast<const wchar_t*>(copy->GetObject().name),
             copy->GetObject().IsFolder(), static_cast<const wchar_t*>(copy->GetLocalFolder()));
         if (std::shared_ptr<IPDACopyFromPortableListener> listener = copy->GetListener())
-          queued->SetDoneCallback([listener, queued](bool) {
-            listener->CopiedFromPortable(queued->GetResult(), queued->GetLocalPath().c_str());
-          });
+          queued->AddListener(std::make_shared<CCopyFromPortableRelay>(listener));
         return m_device->QueueAction(queued);
       }
       case CPortableDeviceAction::eTransferPlaylist: {

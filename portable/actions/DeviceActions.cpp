@@ -199,7 +199,10 @@ bool CPDAFileTransferer::RunOnDevice(IOvPDevice* device) {
       ++m_copied;
     else
       all = false;
-    if (m_fileResult) m_fileResult(result, m_target, static_cast<const wchar_t*>(record->CFileInfo::GetName()));
+    const std::wstring sent = static_cast<const wchar_t*>(record->CFileInfo::GetName());
+    if (m_fileResult) m_fileResult(result, m_target, sent);
+    if (CActionListeners<IPDAFileTransferListener>::HasListeners())
+      PostToListeners(new CPDAFileTransferListenerParameter(result, m_target, sent));
   }
   // The files sent took their room.
   if (m_copied > 0) UpdateCapacity(device);
@@ -393,7 +396,69 @@ bool CPDAGetCapacity::RunOnDevice(IOvPDevice* device) {
   m_total = total;
   m_used = used;
   if (IThreadedPortableFileList* list = GetFileList()) list->SetCapacity(total, used);
+  if (CActionListeners<IPDAGetCapacityListener>::HasListeners())
+    PostToListeners(new CPDAGetCapacityListenerParam(total, used));
   return true;
+}
+
+void CPDAGetCapacity::DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) {
+  auto* p = dynamic_cast<CPDAGetCapacityListenerParam*>(parameter);
+  if (p == nullptr) return;
+  Tell([&](IPDAGetCapacityListener& l) { l.OnCapacity(&p->total, &p->used); });
+}
+
+// ---- what the listener-owning actions tell ----
+
+void CPDAFileTransferer::DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) {
+  auto* p = dynamic_cast<CPDAFileTransferListenerParameter*>(parameter);
+  if (p == nullptr) return;
+  Tell([&](IPDAFileTransferListener& l) { l.OnFileTransferred(p->result, p->folder, p->name); });
+}
+
+void CPDACreateDirectory::PostResult(bool ok) {
+  if (HasListeners()) PostToListeners(new CPDACreateDirParameter(ok ? 0 : 1, m_parent, m_name));
+}
+
+void CPDACreateDirectory::DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) {
+  auto* p = dynamic_cast<CPDACreateDirParameter*>(parameter);
+  if (p == nullptr) return;
+  Tell([&](IPDACreateDirectoryListener& l) { l.OnDirectoryCreated(p->result, p->parent, p->name); });
+}
+
+std::wstring CPDADeleteObject::GetObjectPath() const {
+  std::wstring path = m_parent;
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
+  return path + L'\\' + m_name;
+}
+
+void CPDADeleteObject::PostResult(bool ok) {
+  if (HasListeners()) PostToListeners(new CPDADeleteObjectParameter(ok ? 0 : 1, GetObjectPath()));
+}
+
+void CPDADeleteObject::DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) {
+  auto* p = dynamic_cast<CPDADeleteObjectParameter*>(parameter);
+  if (p == nullptr) return;
+  Tell([&](IPDADeleteObjectListener& l) { l.OnObjectDeleted(p->result, p->path); });
+}
+
+void CPDARenameObject::PostResult(bool ok) {
+  if (!ok && m_refused && HasListeners()) PostToListeners(new CPDARenameParameter(1, m_oldName));
+}
+
+void CPDARenameObject::DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) {
+  auto* p = dynamic_cast<CPDARenameParameter*>(parameter);
+  if (p == nullptr) return;
+  Tell([&](IPDARenamePortableListener& l) { l.OnRenameFailed(p->result, p->oldName); });
+}
+
+void CPDACopyFromPortable::PostResult(bool) {
+  if (HasListeners()) PostToListeners(new CPDACopyFromPortableParameter(m_result, m_localPath));
+}
+
+void CPDACopyFromPortable::DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) {
+  auto* p = dynamic_cast<CPDACopyFromPortableParameter*>(parameter);
+  if (p == nullptr) return;
+  Tell([&](IPDACopyFromPortableListener& l) { l.OnCopiedFromPortable(p->result, p->localPath); });
 }
 
 // ---- playlists ----

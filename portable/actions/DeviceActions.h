@@ -50,7 +50,7 @@ class CPDAScanDirectory : public CPortableDeviceActionBase {
 // file is sent; a file the device refuses fails the action, the others are
 // still sent. A file of the same name (without regard to case) already in
 // the folder is left as it is and not sent again.
-class CPDAFileTransferer : public CPortableDeviceActionBase {
+class CPDAFileTransferer : public CPortableDeviceActionBase, public CActionListeners<IPDAFileTransferListener> {
  public:
   CPDAFileTransferer(std::vector<std::wstring> files, std::wstring target);
   // Told of every file the plug-in was asked to take, on the device's
@@ -66,6 +66,8 @@ class CPDAFileTransferer : public CPortableDeviceActionBase {
   // The file names the copy gives the files on the device.
   std::vector<std::wstring> GetFileNames() const;
   bool MustFollow(IPortableAction* other) override;
+  // Its listeners hear of every file as the callback does, on the GUI thread.
+  void DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) override;
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;
@@ -79,14 +81,17 @@ class CPDAFileTransferer : public CPortableDeviceActionBase {
   int m_skipped = 0;
 };
 
-class CPDACreateDirectory : public CPortableDeviceActionBase {
+// Its listeners hear when it ended: 0 made, 1 not (also when it never ran).
+class CPDACreateDirectory : public CPortableDeviceActionBase, public CActionListeners<IPDACreateDirectoryListener> {
  public:
   CPDACreateDirectory(std::wstring parent, std::wstring name);
   // The parent, "\" and the name ("\Music\Neu").
   std::wstring GetFullPath() const;
   bool MustFollow(IPortableAction* other) override;
+  void DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) override;
 
  protected:
+  void PostResult(bool ok) override;
   bool RunOnDevice(IOvPDevice* device) override;
   std::vector<std::wstring> GetChangedFolders() const override { return {m_parent}; }
 
@@ -95,12 +100,17 @@ class CPDACreateDirectory : public CPortableDeviceActionBase {
 };
 
 // Deletes an object; an object the device still finds afterwards counts as
-// not deleted.
-class CPDADeleteObject : public CPortableDeviceActionBase {
+// not deleted. Its listeners hear when it ended: 0 deleted, 1 not (also
+// when it never ran), with the object's device path.
+class CPDADeleteObject : public CPortableDeviceActionBase, public CActionListeners<IPDADeleteObjectListener> {
  public:
   CPDADeleteObject(std::wstring parent, std::wstring name);
+  // The parent, "\" and the name.
+  std::wstring GetObjectPath() const;
+  void DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) override;
 
  protected:
+  void PostResult(bool ok) override;
   bool RunOnDevice(IOvPDevice* device) override;
   std::vector<std::wstring> GetChangedFolders() const override { return {m_parent}; }
 
@@ -110,7 +120,8 @@ class CPDADeleteObject : public CPortableDeviceActionBase {
 
 // Renames an object of a folder; waits behind the copy of a file of that
 // name and behind the making of a folder on its way.
-class CPDARenameObject : public CPortableDeviceActionBase {
+// Its listeners hear of a refusal only (1, with the old name).
+class CPDARenameObject : public CPortableDeviceActionBase, public CActionListeners<IPDARenamePortableListener> {
  public:
   CPDARenameObject(std::wstring parent, std::wstring oldName, std::wstring newName);
   const std::wstring& GetOldName() const { return m_oldName; }
@@ -120,8 +131,10 @@ class CPDARenameObject : public CPortableDeviceActionBase {
   // take). An object that was not found is no refusal.
   bool IsRefused() const { return m_refused; }
   bool MustFollow(IPortableAction* other) override;
+  void DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) override;
 
  protected:
+  void PostResult(bool ok) override;
   bool RunOnDevice(IOvPDevice* device) override;
   std::vector<std::wstring> GetChangedFolders() const override { return {m_parent}; }
 
@@ -134,16 +147,20 @@ class CPDARenameObject : public CPortableDeviceActionBase {
 // (a program path). A music player's file under "ipod_control" that has an
 // artist or title is saved as "Artist - Title" with its extension, the
 // names cleaned of separators and "..".
-class CPDACopyFromPortable : public CPortableDeviceActionBase {
+// Its listeners hear when it ended (also when it never ran): the result and
+// the local path.
+class CPDACopyFromPortable : public CPortableDeviceActionBase, public CActionListeners<IPDACopyFromPortableListener> {
  public:
   enum EResult { eCopied = 0, eFailed = 1, eNotFound = 2, ePartial = 3 };
   CPDACopyFromPortable(std::wstring folder, std::wstring name, bool isFolder, std::wstring localFolder);
   // After the action ended: the result and the local path written.
   int GetResult() const { return m_result; }
   const std::wstring& GetLocalPath() const { return m_localPath; }
+  void DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) override;
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;
+  void PostResult(bool ok) override;
 
  private:
   std::wstring m_folder, m_name, m_localFolder, m_localPath;
@@ -151,13 +168,16 @@ class CPDACopyFromPortable : public CPortableDeviceActionBase {
   int m_result = eFailed;
 };
 
-class CPDAGetCapacity : public CPortableDeviceActionBase {
+// Its listeners hear the device's total and used bytes when the device
+// told them.
+class CPDAGetCapacity : public CPortableDeviceActionBase, public CActionListeners<IPDAGetCapacityListener> {
  public:
   CPDAGetCapacity();
   uint64_t GetTotal() const { return m_total; }
   uint64_t GetUsed() const { return m_used; }
   // A newer query of the same device takes the place of a queued one.
   bool IsSameAs(IPortableAction* other) override;
+  void DispatchToListeners(IPortableDeviceActionListenerParameter* parameter) override;
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;

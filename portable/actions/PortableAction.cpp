@@ -64,15 +64,50 @@ void CPortableDeviceActionBase::Finish(bool ok, const std::wstring& error) {
   std::function<void(bool)> callback;
   {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_done) return;
-    m_done = true;
+    if (m_finishing) return;
+    m_finishing = true;
     m_ok = ok;
     m_finalError = error;
     callback = std::move(m_callback);
   }
+  // The notice is posted (or, without a GUI thread, told) before a waiter
+  // sees the action done.
+  PostResult(ok);
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_done = true;
+  }
   m_doneSignal.notify_all();
   if (callback) callback(ok);
 }
+
+void CPortableDeviceActionBase::PostToListeners(IPortableDeviceActionListenerParameter* parameter) {
+  if (parameter == nullptr) return;
+  CRCPtr<IPortableDeviceActionListenerParameter> held(parameter);
+  {
+    std::lock_guard<std::mutex> hold(m_postLock);
+    m_posted.push_back(held);
+  }
+  // The post's reference on the action, released once the call ran.
+  AddRef();
+  if (InvokeInGUIThread(0, 0)) return;
+  // Nothing runs calls on a GUI thread: told here, in the order posted.
+  OnSynchronize(0);
+  OnSynchronized(false);
+}
+
+void CPortableDeviceActionBase::OnSynchronize(DWORD) {
+  CRCPtr<IPortableDeviceActionListenerParameter> next;
+  {
+    std::lock_guard<std::mutex> hold(m_postLock);
+    if (m_posted.empty()) return;
+    next = std::move(m_posted.front());
+    m_posted.pop_front();
+  }
+  DispatchToListeners(next.Get());
+}
+
+void CPortableDeviceActionBase::OnSynchronized(bool) { Release(); }
 
 void CPortableDeviceActionBase::SetDoneCallback(std::function<void(bool)> callback) {
   std::lock_guard<std::mutex> hold(m_lock);

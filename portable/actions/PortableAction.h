@@ -7,10 +7,15 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "foundation/ThreadSynchronizer.h"
 
 #include "portable/devices/PortableFileList.h"
 #include "portable/devices/PortableInfo.h"
@@ -52,7 +57,132 @@ class IPortableAction : public CRefCounted {
   std::atomic<unsigned> m_cancelMark{0};
 };
 
-class CPortableDeviceActionBase : public IPortableAction {
+// What an action tells its listeners, posted from the device's thread to
+// the GUI thread: one counted parameter object per notice, one class per
+// listener interface.
+class IPortableDeviceActionListenerParameter : public CRefCounted {
+ public:
+  ~IPortableDeviceActionListenerParameter() override = default;
+};
+
+// A copy off the device ended: its result (CPDACopyFromPortable::EResult)
+// and the local path written.
+class CPDACopyFromPortableParameter : public IPortableDeviceActionListenerParameter {
+ public:
+  CPDACopyFromPortableParameter(int r, std::wstring path) : result(r), localPath(std::move(path)) {}
+  int result;
+  std::wstring localPath;
+};
+
+// A folder was made (result 0) or not (1) in `parent`.
+class CPDACreateDirParameter : public IPortableDeviceActionListenerParameter {
+ public:
+  CPDACreateDirParameter(int r, std::wstring p, std::wstring n) : result(r), parent(std::move(p)), name(std::move(n)) {}
+  int result;
+  std::wstring parent, name;
+};
+
+// An object was deleted (0) or not (1); its device path.
+class CPDADeleteObjectParameter : public IPortableDeviceActionListenerParameter {
+ public:
+  CPDADeleteObjectParameter(int r, std::wstring p) : result(r), path(std::move(p)) {}
+  int result;
+  std::wstring path;
+};
+
+// One file of a copy onto the device: the plug-in's result (1 copied, 2 the
+// device does not play such a file, another code a failure), the device
+// folder and the file's name there.
+class CPDAFileTransferListenerParameter : public IPortableDeviceActionListenerParameter {
+ public:
+  CPDAFileTransferListenerParameter(int r, std::wstring f, std::wstring n)
+      : result(r), folder(std::move(f)), name(std::move(n)) {}
+  int result;
+  std::wstring folder, name;
+};
+
+// The device's total and used bytes.
+class CPDAGetCapacityListenerParam : public IPortableDeviceActionListenerParameter {
+ public:
+  CPDAGetCapacityListenerParam(uint64_t t, uint64_t u) : total(t), used(u) {}
+  uint64_t total, used;
+};
+
+// The device refused a rename (result 1); the object's old name.
+class CPDARenameParameter : public IPortableDeviceActionListenerParameter {
+ public:
+  CPDARenameParameter(int r, std::wstring old) : result(r), oldName(std::move(old)) {}
+  int result;
+  std::wstring oldName;
+};
+
+// The listeners of the actions, each told one thing on the GUI thread.
+class IPDACopyFromPortableListener {
+ public:
+  virtual ~IPDACopyFromPortableListener() = default;
+  virtual void OnCopiedFromPortable(int result, const std::wstring& localPath) = 0;
+};
+class IPDACreateDirectoryListener {
+ public:
+  virtual ~IPDACreateDirectoryListener() = default;
+  virtual void OnDirectoryCreated(int result, const std::wstring& parent, const std::wstring& name) = 0;
+};
+class IPDADeleteObjectListener {
+ public:
+  virtual ~IPDADeleteObjectListener() = default;
+  virtual void OnObjectDeleted(int result, const std::wstring& path) = 0;
+};
+class IPDAFileTransferListener {
+ public:
+  virtual ~IPDAFileTransferListener() = default;
+  virtual void OnFileTransferred(int result, const std::wstring& folder, const std::wstring& name) = 0;
+};
+class IPDAGetCapacityListener {
+ public:
+  virtual ~IPDAGetCapacityListener() = default;
+  virtual void OnCapacity(const uint64_t* total, const uint64_t* used) = 0;
+};
+class IPDARenamePortableListener {
+ public:
+  virtual ~IPDARenamePortableListener() = default;
+  virtual void OnRenameFailed(int result, const std::wstring& oldName) = 0;
+};
+
+// The listeners an action tells. They are held shared, so that a listener
+// lives while an action that may still tell it does; the list is walked
+// as a copy, so a listener may add or remove listeners while it is told.
+template <class L>
+class CActionListeners {
+ public:
+  void AddListener(std::shared_ptr<L> listener) {
+    if (!listener) return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_listeners.push_back(std::move(listener));
+  }
+  void RemoveListener(const L* listener) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::erase_if(m_listeners, [&](const std::shared_ptr<L>& l) { return l.get() == listener; });
+  }
+  bool HasListeners() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return !m_listeners.empty();
+  }
+  template <class F>
+  void Tell(F&& call) {
+    std::vector<std::shared_ptr<L>> now;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      now = m_listeners;
+    }
+    for (const std::shared_ptr<L>& l : now) call(*l);
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::shared_ptr<L>> m_listeners;
+};
+
+class CPortableDeviceActionBase : public IPortableAction, protected CThreadSynchronizer {
  public:
   void SetTarget(IPortableInfo* identity) { m_identity = identity; }
   // The device's folder cache: after the action ran, the folders it
@@ -97,7 +227,21 @@ class CPortableDeviceActionBase : public IPortableAction {
   static void StoreFolder(IThreadedPortableFileList* list, const std::wstring& path,
                           const std::vector<CRCPtr<CPortableFileInfo>>& records);
 
+  // Hands a notice to the action's listeners on the GUI thread: the
+  // parameter and the action are held until DispatchToListeners ran there.
+  // Without a GUI call manager (a program without windows) the listeners
+  // are told at once on the calling thread. A null parameter is ignored.
+  void PostToListeners(IPortableDeviceActionListenerParameter* parameter);
+  // Tells the listeners of the action the parameter's fields; a parameter
+  // of another action's class is ignored.
+  virtual void DispatchToListeners(IPortableDeviceActionListenerParameter*) {}
+
  protected:
+  // When the action ended, ran or not (true: done): the listener-owning
+  // actions post their notice.
+  virtual void PostResult(bool) {}
+  void OnSynchronize(DWORD argument) override;
+  void OnSynchronized(bool ran) override;
   // The work on a listed device; false (with SetError) when it failed.
   virtual bool RunOnDevice(IOvPDevice* device) = 0;
   // The device folders whose content the action changes (read again into
@@ -130,12 +274,16 @@ class CPortableDeviceActionBase : public IPortableAction {
   int m_weight = 0;
   std::mutex m_lock;
   std::condition_variable m_doneSignal;
+  bool m_finishing = false;  // Finish began (it runs once)
   bool m_done = false;
   bool m_ok = false;
   std::wstring m_error;
   std::wstring m_finalError;
   std::function<void(bool)> m_callback;
   CPortableThread* m_runningThread = nullptr;
+  // The notices posted and not yet told, in their order.
+  std::mutex m_postLock;
+  std::deque<CRCPtr<IPortableDeviceActionListenerParameter>> m_posted;
 };
 
 }  // namespace portable

@@ -19,6 +19,8 @@
 #include <tuple>
 #include <algorithm>
 
+#include "foundation/OvAPCManager.h"
+#include "foundation/ThreadSynchronizer.h"
 #include "media/GuiThreadCalls.h"
 #include "platform/outside/IOvPU/MtpDevices.h"
 #include "platform/outside/IOvPU/tests/FakeMtpLibrary.h"
@@ -430,6 +432,165 @@ class FolderPlayer : public ::testing::Test {
   std::unique_ptr<CThreadedPortableManager> m_manager;
   CRCPtr<IPortable> m_player;
 };
+
+// The GUI thread's call manager of a test: queues the posted calls, the
+// test's thread runs them.
+struct QueuedGuiCalls : COvAPCManagerBase {
+  std::mutex mutex;
+  std::deque<COvAPCInvokation*> queue;
+  bool Wait(COvAPCInvokation*, DWORD) override { return false; }
+  bool IsShuttingDown() override { return false; }
+  bool Post(COvAPCInvokation* call) override {
+    call->AddRef();
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.push_back(call);
+    return true;
+  }
+  int Withdraw(void* userData) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    int n = 0;
+    for (auto it = queue.begin(); it != queue.end();) {
+      if ((*it)->GetUserData() == userData) {
+        (*it)->Release();
+        it = queue.erase(it);
+        ++n;
+      } else {
+        ++it;
+      }
+    }
+    return n;
+  }
+  size_t Pending() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return queue.size();
+  }
+  void RunAll() {
+    for (;;) {
+      COvAPCInvokation* call;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (queue.empty()) return;
+        call = queue.front();
+        queue.pop_front();
+      }
+      Run(call);
+      call->Release();
+    }
+  }
+};
+
+// What the listeners of the actions heard, and on which thread.
+struct HeardNotices : IPDACreateDirectoryListener,
+                      IPDAFileTransferListener,
+                      IPDARenamePortableListener,
+                      IPDADeleteObjectListener,
+                      IPDACopyFromPortableListener,
+                      IPDAGetCapacityListener {
+  std::mutex lock;
+  std::vector<std::wstring> heard;
+  std::vector<std::thread::id> threads;
+  uint64_t total = 0, used = 0;
+  void Note(std::wstring line) {
+    std::lock_guard<std::mutex> hold(lock);
+    heard.push_back(std::move(line));
+    threads.push_back(std::this_thread::get_id());
+  }
+  std::vector<std::wstring> Heard() {
+    std::lock_guard<std::mutex> hold(lock);
+    return heard;
+  }
+  void OnDirectoryCreated(int r, const std::wstring& parent, const std::wstring& name) override {
+    Note(L"folder " + std::to_wstring(r) + L" " + parent + L" " + name);
+  }
+  void OnFileTransferred(int r, const std::wstring& folder, const std::wstring& name) override {
+    Note(L"file " + std::to_wstring(r) + L" " + folder + L" " + name);
+  }
+  void OnRenameFailed(int r, const std::wstring& oldName) override {
+    Note(L"refused " + std::to_wstring(r) + L" " + oldName);
+  }
+  void OnObjectDeleted(int r, const std::wstring& path) override {
+    Note(L"deleted " + std::to_wstring(r) + L" " + path);
+  }
+  void OnCopiedFromPortable(int r, const std::wstring& localPath) override {
+    Note(L"fetched " + std::to_wstring(r) + L" " + localPath);
+  }
+  void OnCapacity(const uint64_t* t, const uint64_t* u) override {
+    total = *t;
+    used = *u;
+    Note(L"capacity");
+  }
+};
+
+// The actions' notices travel as parameter objects to the GUI thread: none
+// is told on the device's thread, each is told when the GUI thread runs its
+// calls, in the order posted, with its fields; an action its creator let
+// go still tells its listeners; a parameter of another action's class is
+// ignored.
+TEST_F(FolderPlayer, ActionsTellTheirListenersOnTheGuiThreadInTheOrderPosted) {
+  QueuedGuiCalls gui;
+  gui.AddRef();  // the test's own: the calls' references never let it go
+  COvAPCManagerBase* before = SetGuiCallManager(&gui);
+  auto heard = std::make_shared<HeardNotices>();
+  fs::path local = m_base / "notices";
+  fs::create_directories(local);
+  MakeMp3(local / "Eins.mp3", "440");
+  MakeMp3(local / "Zwei.mp3", "550");
+  std::ofstream(m_root / "Music" / "taken.mp3") << "taken";
+  std::ofstream(m_root / "Music" / "weg.mp3") << "weg";
+
+  CRCPtr<CPDACreateDirectory> folder(new CPDACreateDirectory(L"\\Music", L"Neu"));
+  folder->AddListener(std::shared_ptr<IPDACreateDirectoryListener>(heard, heard.get()));
+  CRCPtr<CPDAFileTransferer> copy(new CPDAFileTransferer({Local(local / "Eins.mp3"), Local(local / "Zwei.mp3")},
+                                                         L"\\Music\\Neu"));
+  copy->AddListener(std::shared_ptr<IPDAFileTransferListener>(heard, heard.get()));
+  CRCPtr<CPDARenameObject> rename(new CPDARenameObject(L"\\Music", L"weg.mp3", L"taken.mp3"));
+  rename->AddListener(std::shared_ptr<IPDARenamePortableListener>(heard, heard.get()));
+  CRCPtr<CPDAGetCapacity> capacity(new CPDAGetCapacity);
+  capacity->AddListener(std::shared_ptr<IPDAGetCapacityListener>(heard, heard.get()));
+  CRCPtr<CPDACopyFromPortable> fetch(
+      new CPDACopyFromPortable(L"\\Music\\Neu", L"Eins.mp3", false, Local(m_base / "notices")));
+  fetch->AddListener(std::shared_ptr<IPDACopyFromPortableListener>(heard, heard.get()));
+  EXPECT_TRUE(Run(folder.Get()));
+  EXPECT_TRUE(Run(copy.Get()));
+  EXPECT_FALSE(Run(rename.Get()));
+  EXPECT_TRUE(Run(capacity.Get()));
+  EXPECT_TRUE(Run(fetch.Get()));
+  {
+    // Let go by its creator before its notice is told.
+    auto* drop = new CPDADeleteObject(L"\\Music\\", L"weg.mp3");
+    drop->AddListener(std::shared_ptr<IPDADeleteObjectListener>(heard, heard.get()));
+    EXPECT_TRUE(Run(drop));
+  }
+  EXPECT_TRUE(heard->Heard().empty()) << "told on the device's thread";
+  EXPECT_EQ(gui.Pending(), 7u);
+  gui.RunAll();
+  const std::wstring fetched = Local(m_base / "notices") + L"\\Eins.mp3";
+  EXPECT_EQ(heard->Heard(), (std::vector<std::wstring>{L"folder 0 \\Music Neu", L"file 1 \\Music\\Neu Eins.mp3",
+                                                        L"file 1 \\Music\\Neu Zwei.mp3", L"refused 1 weg.mp3",
+                                                        L"capacity", L"fetched 0 " + fetched,
+                                                        L"deleted 0 \\Music\\weg.mp3"}));
+  for (std::thread::id id : heard->threads) EXPECT_EQ(id, std::this_thread::get_id());
+  EXPECT_EQ(heard->total, fs::space(m_root).capacity);
+  EXPECT_GT(heard->used, 0u);
+  EXPECT_LE(heard->used, heard->total);
+  EXPECT_TRUE(fs::exists(m_base / "notices" / "Eins.mp3"));
+
+  // Another action's parameter is not this action's notice.
+  CRCPtr<IPortableDeviceActionListenerParameter> foreign(new CPDARenameParameter(1, L"x.mp3"));
+  copy->DispatchToListeners(foreign.Get());
+  folder->DispatchToListeners(foreign.Get());
+  EXPECT_EQ(heard->Heard().size(), 7u);
+  SetGuiCallManager(before);
+
+  // With nothing running calls on a GUI thread, the device's thread tells
+  // the listeners before the action counts as done.
+  CRCPtr<CPDACreateDirectory> another(new CPDACreateDirectory(L"\\Music", L"Noch"));
+  another->AddListener(std::shared_ptr<IPDACreateDirectoryListener>(heard, heard.get()));
+  EXPECT_TRUE(Run(another.Get()));
+  ASSERT_EQ(heard->Heard().size(), 8u);
+  EXPECT_EQ(heard->Heard().back(), L"folder 0 \\Music Noch");
+  EXPECT_NE(heard->threads.back(), std::this_thread::get_id());
+}
 
 TEST_F(FolderPlayer, RenameDeleteAndNewFolderMatchTheFolder) {
   std::ofstream(m_root / "Music" / "old.mp3") << "old";
