@@ -1078,7 +1078,7 @@ bool CPortableListbox::DeleteSelection() {
   bool queued = false;
   for (const Target& t : targets) {
     const CString hostPath = DriveFileOf(m_pDevice, t.devicePath);
-    if (!t.folder && (SamePath(playing, t.devicePath) || SamePath(playing, hostPath))) {
+    if (!t.folder && IsPlayingFile(t.devicePath)) {
       if (targets.size() == 1) {
         Tell(Formatted(kPlayingDeleteText, t.object.name));
         return queued;
@@ -1098,6 +1098,11 @@ bool CPortableListbox::DeleteSelection() {
   return queued;
 }
 
+bool CPortableListbox::IsPlayingFile(const CString& devicePath) const {
+  const CString playing = PlayingPath();
+  return SamePath(playing, devicePath) || SamePath(playing, DriveFileOf(m_pDevice, devicePath));
+}
+
 bool CPortableListbox::RenameSelection() {
   const std::vector<COV_OVTLCViewItem*> rows = SelectedRows();
   if (rows.size() != 1) {
@@ -1108,8 +1113,7 @@ bool CPortableListbox::RenameSelection() {
   const CPortableObject object = row->GetObject();
   const CString devicePath = row->GetDevicePath();
   const bool folder = row->IsFolder();
-  const CString playing = PlayingPath();
-  if (!folder && (SamePath(playing, devicePath) || SamePath(playing, DriveFileOf(m_pDevice, devicePath)))) {
+  if (!folder && IsPlayingFile(devicePath)) {
     Tell(Formatted(kPlayingRenameText, object.name));
     return false;
   }
@@ -1185,7 +1189,7 @@ bool CPortableListbox::HasRoomFor(ULONGLONG needed) {
   return false;
 }
 
-bool CPortableListbox::Prepare(CFileInfoArray& records, CFileInfoArray& prepared) {
+bool CPortableListbox::PrepareFilesForDevice(CFileInfoArray& records, CFileInfoArray& prepared) {
   auto& step = CNavigatorTreePortableNode::Preparation();
   if (!step) {
     Tell(Loaded(kNoPreparationText));
@@ -1200,7 +1204,7 @@ bool CPortableListbox::CopyToDevice(CFileInfoArray& records) {
   if (g_regPORTABLE_ENCODER_UseEncoder != 0) {
     if (!HasRoomFor(NeededBytes(records))) return false;
     CFileInfoArray converted;
-    Prepare(records, converted);
+    PrepareFilesForDevice(records, converted);
     m_orderQuestionAsked = false;
     const bool queued = SendRecords(converted, CString(), true, false, false);
     m_orderQuestionAsked = false;
@@ -1314,7 +1318,7 @@ bool CPortableListbox::SendRecords(CFileInfoArray& records, const CString& sub, 
   if (cdTracks.GetCount() > 0) {
     // Converted first; they land in the shown folder.
     CFileInfoArray converted;
-    if (Prepare(cdTracks, converted) && SendRecords(converted, CString(), true, false, false)) queued = true;
+    if (PrepareFilesForDevice(cdTracks, converted) && SendRecords(converted, CString(), true, false, false)) queued = true;
   }
   return queued;
 }
@@ -1515,7 +1519,7 @@ int CPortableListbox::OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem*
   if (g_regPORTABLE_ENCODER_UseEncoder != 0) {
     if (!HasRoomFor(NeededBytes(records))) return 0;
     CFileInfoArray converted;
-    if (Prepare(records, converted)) queued = SendRecords(converted, sub, true, false, false);
+    if (PrepareFilesForDevice(records, converted)) queued = SendRecords(converted, sub, true, false, false);
   } else {
     queued = SendRecords(records, sub, true, false, true);
   }
@@ -1631,7 +1635,7 @@ bool CPortableListbox::DropDeviceEntries(IDataObject* data, const wchar_t* local
   return list->CopyFromDevice(entries, localFolder != nullptr ? CString(localFolder) : CString());
 }
 
-bool CPortableListbox::ImportSelection() {
+bool CPortableListbox::ImportToLibrary() {
   if (SelectedRows().empty()) {
     Tell(Loaded(kNothingToImportText));
     return false;
@@ -1650,15 +1654,11 @@ bool CPortableListbox::CopySelectionToFolder() {
   return CopySelectionInto(folder, false);
 }
 
-std::atomic<bool>& CPortableListbox::WarnUnplayable() {
-  static std::atomic<bool> warn{true};
-  return warn;
-}
 
 void CPortableListbox::OnFileTransferred(int result, const wchar_t*, const wchar_t*) {
   // The first file the device refuses because it cannot play it is told,
   // once in the program's run; later refusals and other failures are not.
-  if (result != kDeviceCannotPlay || !WarnUnplayable().exchange(false)) return;
+  if (result != kDeviceCannotPlay || !m_warnUnplayable.exchange(false)) return;
   Tell(Loaded(kUnplayableText));
 }
 
@@ -1707,7 +1707,7 @@ bool CPortableListbox::OnContextMenu(POINT point) {
 
 bool CPortableListbox::RunCommand(UINT command) {
   switch (command) {
-    case kCmdImport: ImportSelection(); return true;
+    case kCmdImport: ImportToLibrary(); return true;
     case kCmdCopyToFolder: CopySelectionToFolder(); return true;
     case kCmdRefresh: Refresh(); return true;
     case kCmdSelectAll:

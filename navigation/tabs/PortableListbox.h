@@ -263,7 +263,7 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   static bool DropDeviceEntries(IDataObject* data, const wchar_t* localFolder, bool copy);
   // Copies the selected device files into the user's music folder; each
   // file copied joins the music library. 64743 without a selection.
-  bool ImportSelection();
+  bool ImportToLibrary();
   // Copies the selected device files and folders into a local folder the
   // user chooses (a folder from a player without drive letter is refused
   // with 17114). False when nothing was queued.
@@ -315,7 +315,10 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   // navigator hears that the folder at `path` (a device path) is gone.
   void OnObjectDeleted(int result, const wchar_t* path, bool folder);
   // Set at start; cleared by the first 17072 (a new run sets it again).
-  static std::atomic<bool>& WarnUnplayable();
+  static inline std::atomic<bool> m_warnUnplayable{true};
+  // Whether the device file `devicePath` (or its drive file) is the one
+  // playing.
+  bool IsPlayingFile(const CString& devicePath) const;
   // Delete deletes the selection, F2 renames it, Backspace goes one folder
   // up, Enter activates the focused row; the rest goes to the base list.
   // The arrow keys move the focus as in every list; then the navigator
@@ -343,7 +346,7 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   // Whether the device has more free bytes than needed (else says so).
   bool HasRoomFor(ULONGLONG needed);
   // The conversion for the device; false when it is missing or stopped.
-  bool Prepare(CFileInfoArray& records, CFileInfoArray& prepared);
+  bool PrepareFilesForDevice(CFileInfoArray& records, CFileInfoArray& prepared);
   // The play-order step and decision for files sent into `target`.
   void KeepPlayOrder(const CString& target, size_t count, const std::function<CString(size_t)>& nameOf,
                      const std::function<CString(size_t)>& titleOf);

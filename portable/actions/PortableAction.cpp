@@ -30,11 +30,19 @@ void CPortableDeviceActionBase::Run(IOvPDevice* device, CPortableThread* thread)
   Finish(ok, m_error);
 }
 
+void CPortableDeviceActionBase::SetTarget(IPortableInfo* identity, IThreadedPortableFileList* files) {
+  if (identity == nullptr || files == nullptr) return;
+  m_identity = identity;
+  m_fileList = files;
+}
+
 bool CPortableDeviceActionBase::QueueFollowUp(CPortableDeviceActionBase* action) {
   if (action == nullptr) return false;
   CRCPtr<CPortableDeviceActionBase> hold(action);
-  action->SetTarget(m_identity.Get());
-  action->SetFileList(m_fileList.Get());
+  if (m_fileList)
+    action->SetTarget(m_identity.Get(), m_fileList.Get());
+  else
+    action->SetTarget(m_identity.Get());
   if (m_runningThread == nullptr || !m_runningThread->Add(action)) {
     action->Cancel();
     return false;

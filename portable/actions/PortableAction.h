@@ -57,6 +57,15 @@ class IPortableAction : public CRefCounted {
   std::atomic<unsigned> m_cancelMark{0};
 };
 
+// An action aimed at one found device; the device names its identity and
+// folder cache when the action is queued.
+class IPortableDeviceAction : public IPortableAction {
+ public:
+  // Replaces the target pair as a whole; nothing when either is null.
+  virtual void SetTarget(IPortableInfo* identity, IThreadedPortableFileList* files) = 0;
+  bool IsDeviceAction() const override { return true; }
+};
+
 // What an action tells its listeners, posted from the device's thread to
 // the GUI thread: one counted parameter object per notice, one class per
 // listener interface.
@@ -182,8 +191,10 @@ class CActionListeners {
   std::vector<std::shared_ptr<L>> m_listeners;
 };
 
-class CPortableDeviceActionBase : public IPortableAction, protected CThreadSynchronizer {
+class CPortableDeviceActionBase : public IPortableDeviceAction, protected CThreadSynchronizer {
  public:
+  void SetTarget(IPortableInfo* identity, IThreadedPortableFileList* files) override;
+  // The identity alone (a device without a folder cache).
   void SetTarget(IPortableInfo* identity) { m_identity = identity; }
   // The device's folder cache: after the action ran, the folders it
   // changed that the cache knows are read again into it.
@@ -192,7 +203,6 @@ class CPortableDeviceActionBase : public IPortableAction, protected CThreadSynch
   IPortableInfo* GetPortableInfo() const override { return m_identity.Get(); }
   void Run(IOvPDevice* device, CPortableThread* thread) final;
   void Cancel() override { Finish(false, L""); }
-  bool IsDeviceAction() const override { return true; }
   // 1 for an action that counts as one step of the device's work (a file
   // copied either way, a deletion, a rename), 0 for the others.
   int GetProgressWeight() const override { return m_weight; }

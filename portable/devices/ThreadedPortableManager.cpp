@@ -61,8 +61,10 @@ CThreadedPortable::CThreadedPortable(CPortableThread* thread, IPortableInfo* ide
 bool CThreadedPortable::QueueAction(CPortableDeviceActionBase* action) {
   if (action == nullptr) return false;
   CRCPtr<CPortableDeviceActionBase> hold(action);
-  action->SetTarget(m_identity.Get());
-  action->SetFileList(m_fileList.Get());
+  if (m_fileList)
+    action->SetTarget(m_identity.Get(), m_fileList.Get());
+  else
+    action->SetTarget(m_identity.Get());
   if (!m_thread->Add(action)) {
     action->Cancel();
     return false;

@@ -344,7 +344,7 @@ TEST_F(PortablePage, TheFirstFileThePlayerCannotPlayIsToldOnceInTheRun) {
       L"Eine oder mehrere Dateien konnten nicht auf das portable Abspielgerät kopiert werden, weil das Gerät diese "
       L"nicht abspielen kann.\nKonvertieren Sie diese Dateien in ein Format, welches vom Gerät unterstützt wird.\n\n"
       L"Hinweis: Oftmals sind Dateien vom Typ '.ogg' oder '.flac' Ursache des Problems.";
-  const bool savedWarn = CPortableListbox::WarnUnplayable().exchange(true);
+  const bool savedWarn = CPortableListbox::m_warnUnplayable.exchange(true);
   const int savedOrder = g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder;
   g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = 0;
   device->unplayable = ".ogg";
@@ -388,7 +388,7 @@ TEST_F(PortablePage, TheFirstFileThePlayerCannotPlayIsToldOnceInTheRun) {
   EXPECT_EQ(FindNames(storage / "Alben"), (std::set<std::wstring>{L"Tiefer", L"drei.mp3", L"Erstes.mp3", L"Zweites.mp3"}));
   // Only a refusal for a file the player cannot play is told, and only
   // the first in the run: a plain failure says nothing.
-  CPortableListbox::WarnUnplayable() = true;
+  CPortableListbox::m_warnUnplayable = true;
   messages.clear();
   list->OnFileTransferred(0, L"\\Alben", L"Kaputt.mp3");
   list->OnFileTransferred(1, L"\\Alben", L"Gut.mp3");
@@ -399,7 +399,7 @@ TEST_F(PortablePage, TheFirstFileThePlayerCannotPlayIsToldOnceInTheRun) {
   list->Release();
   device->unplayable.clear();
   g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = savedOrder;
-  CPortableListbox::WarnUnplayable() = savedWarn;
+  CPortableListbox::m_warnUnplayable = savedWarn;
   fs::remove_all(local);
 }
 
