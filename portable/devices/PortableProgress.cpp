@@ -42,7 +42,7 @@ void CPortableProgress::Error(const wchar_t* text) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_errorText = copy;
   }
-  Post(ENotice::Error, 0, 0, copy);
+  Post(new CPortableProgressListenerParamOnError(copy));
 }
 
 void CPortableProgress::AddWork(int weight) {
@@ -137,9 +137,16 @@ std::wstring CPortableProgress::GetStatusText() {
   return m_statusText;
 }
 
-void CPortableProgress::PostProgressOnly() { Post(ENotice::Progress, GetFraction(), m_pending.load()); }
+void CPortableProgress::PostProgressOnly() {
+  Post(new CPortableProgressListenerParamOnProgress(GetFraction(), m_pending.load()));
+}
 
-void CPortableProgress::PostBusyOrReady() { Post(IsBusy() ? ENotice::Busy : ENotice::Ready); }
+void CPortableProgress::PostBusyOrReady() {
+  if (IsBusy())
+    Post(new CPortableProgressListenerParamOnBusy);
+  else
+    Post(new CPortableProgressListenerParamOnReady);
+}
 
 void CPortableProgress::PostStatus() {
   std::wstring text;
@@ -148,19 +155,18 @@ void CPortableProgress::PostStatus() {
     if (!m_customStatus) m_statusText = !IsBusy() ? L"" : (IsIdle() ? kBusyText : m_statusText);
     text = m_statusText;
   }
-  Post(ENotice::Status, 0, 0, text);
+  Post(new CPortableProgressListenerParamOnStatus(text));
 }
 
-void CPortableProgress::Post(ENotice kind, double fraction, int pending, std::wstring text) {
+void CPortableProgress::Post(IPortableProgressListenerParamBase* notice) {
+  CRCPtr<IPortableProgressListenerParamBase> held(notice);
   IGuiThreadCalls* calls = GetGuiThreadCalls();
   if (calls == nullptr) return;
   CRCPtr<CPortableProgress> self(this);
-  calls->Post([self, kind, fraction, pending, text = std::move(text)] {
-    self->Dispatch(kind, fraction, pending, text);
-  });
+  calls->Post([self, held] { self->Dispatch(held.Get()); });
 }
 
-void CPortableProgress::Dispatch(ENotice kind, double fraction, int pending, const std::wstring& text) {
+void CPortableProgress::Dispatch(IPortableProgressListenerParamBase* notice) {
   std::vector<IPortableDeviceListener*> listeners;
   {
     std::lock_guard<std::mutex> hold(m_listenerLock);
@@ -172,13 +178,16 @@ void CPortableProgress::Dispatch(ENotice kind, double fraction, int pending, con
       std::lock_guard<std::mutex> hold(m_listenerLock);
       if (std::find(m_listeners.begin(), m_listeners.end(), l) == m_listeners.end()) continue;
     }
-    switch (kind) {
-      case ENotice::Progress: l->OnProgress(fraction, pending); break;
-      case ENotice::Busy: l->OnBusy(); break;
-      case ENotice::Ready: l->OnReady(); break;
-      case ENotice::Error: l->OnError(text, 0); break;
-      case ENotice::Status: l->OnStatus(text); break;
-    }
+    if (auto* p = dynamic_cast<CPortableProgressListenerParamOnProgress*>(notice))
+      l->OnProgress(p->fraction, p->pending);
+    else if (dynamic_cast<CPortableProgressListenerParamOnBusy*>(notice) != nullptr)
+      l->OnBusy();
+    else if (dynamic_cast<CPortableProgressListenerParamOnReady*>(notice) != nullptr)
+      l->OnReady();
+    else if (auto* e = dynamic_cast<CPortableProgressListenerParamOnError*>(notice))
+      l->OnError(e->text, 0);
+    else if (auto* t = dynamic_cast<CPortableProgressListenerParamOnStatus*>(notice))
+      l->OnStatus(t->text);
   }
 }
 

@@ -38,7 +38,50 @@ class IPortableDeviceListener {
   ~IPortableDeviceListener() = default;
 };
 
-class CPortableProgress : public CRefCounted, public CUserInterfaceCallback {
+// The notices of a device's progress, posted to the GUI thread: one
+// counted object per notice.
+class IPortableProgressListenerParamBase : public CRefCounted {
+ public:
+  ~IPortableProgressListenerParamBase() override = default;
+};
+class CPortableProgressListenerParamOnProgress : public IPortableProgressListenerParamBase {
+ public:
+  CPortableProgressListenerParamOnProgress(double f, int p) : fraction(f), pending(p) {}
+  double fraction;
+  int pending;
+};
+class CPortableProgressListenerParamOnBusy : public IPortableProgressListenerParamBase {};
+class CPortableProgressListenerParamOnReady : public IPortableProgressListenerParamBase {};
+class CPortableProgressListenerParamOnError : public IPortableProgressListenerParamBase {
+ public:
+  explicit CPortableProgressListenerParamOnError(std::wstring t) : text(std::move(t)) {}
+  std::wstring text;
+};
+class CPortableProgressListenerParamOnStatus : public IPortableProgressListenerParamBase {
+ public:
+  explicit CPortableProgressListenerParamOnStatus(std::wstring t) : text(std::move(t)) {}
+  std::wstring text;
+};
+
+// A device's progress as the program sees it: the plug-in's callback, the
+// counted work, the fraction and status text, and the listeners.
+class IPortableProgress : public CUserInterfaceCallback {
+ public:
+  virtual void AddWork(int weight) = 0;
+  virtual void RemoveWork(int weight) = 0;
+  virtual void DoneWork(int weight) = 0;
+  virtual void Reset() = 0;
+  virtual double GetFraction() = 0;
+  virtual void SetStatusText(const std::wstring& text) = 0;
+  virtual std::wstring GetStatusText() = 0;
+  virtual void AddListener(IPortableDeviceListener* listener) = 0;
+  virtual void RemoveListener(IPortableDeviceListener* listener) = 0;
+
+ protected:
+  ~IPortableProgress() = default;
+};
+
+class CPortableProgress : public CRefCounted, public IPortableProgress {
  public:
   CPortableProgress();
 
@@ -51,30 +94,31 @@ class CPortableProgress : public CRefCounted, public CUserInterfaceCallback {
   void Error(const wchar_t* text) override;
 
   // ---- the program's side ----
-  void AddWork(int weight);
-  void RemoveWork(int weight);
-  void DoneWork(int weight);
-  void Reset();
+  void AddWork(int weight) override;
+  void RemoveWork(int weight) override;
+  void DoneWork(int weight) override;
+  void Reset() override;
   bool IsBusy() const { return m_busy.load() != 0; }
   bool IsIdle() const { return m_pending.load() <= 0; }
-  double GetFraction();
+  double GetFraction() override;
   void PostProgress();
-  void SetStatusText(const std::wstring& text);
+  void SetStatusText(const std::wstring& text) override;
   void ClearStatusText();
-  std::wstring GetStatusText();
+  std::wstring GetStatusText() override;
 
   // Listeners are called only on the GUI thread; one removed there is not
   // called any more.
-  void AddListener(IPortableDeviceListener* listener);
-  void RemoveListener(IPortableDeviceListener* listener);
+  void AddListener(IPortableDeviceListener* listener) override;
+  void RemoveListener(IPortableDeviceListener* listener) override;
 
  private:
-  enum class ENotice { Progress, Busy, Ready, Error, Status };
-  void Post(ENotice kind, double fraction = 0, int pending = 0, std::wstring text = {});
+  // Hands the notice to the GUI thread (nothing without one).
+  void Post(IPortableProgressListenerParamBase* notice);
   void PostBusyOrReady();
   void PostStatus();
   void PostProgressOnly();
-  void Dispatch(ENotice kind, double fraction, int pending, const std::wstring& text);
+  // Tells the listeners what the notice says.
+  void Dispatch(IPortableProgressListenerParamBase* notice);
 
   std::mutex m_lock;
   int m_remaining = 0;

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/GuiThreadCalls.h"
 #include "portable/devices/PortableProgress.h"
 
 namespace {
@@ -63,6 +70,64 @@ TEST(PortableProgress, StatusTextOfABusyDeviceWithoutCountedWork) {
   EXPECT_EQ(progress->GetStatusText(), L"Kopiere");
   progress->Reset();
   EXPECT_EQ(progress->GetStatusText(), L"");
+}
+
+// The test's thread is the GUI thread; the calls wait until run.
+class QueuedCalls : public IGuiThreadCalls {
+ public:
+  bool IsGuiThread() override { return std::this_thread::get_id() == m_gui; }
+  bool Post(std::function<void()> call) override {
+    m_calls.push_back(std::move(call));
+    return true;
+  }
+  bool Send(std::function<void()> call, DWORD) override {
+    call();
+    return true;
+  }
+  void RunAll() {
+    while (!m_calls.empty()) {
+      std::function<void()> call = std::move(m_calls.front());
+      m_calls.pop_front();
+      call();
+    }
+  }
+
+ private:
+  std::thread::id m_gui = std::this_thread::get_id();
+  std::deque<std::function<void()>> m_calls;
+};
+
+struct Heard : portable::IPortableDeviceListener {
+  std::vector<std::wstring> notices;
+  void OnError(const std::wstring& text, int) override { notices.push_back(L"error " + text); }
+  void OnStatus(const std::wstring& text) override { notices.push_back(L"status " + text); }
+  void OnBusy() override { notices.push_back(L"busy"); }
+  void OnReady() override { notices.push_back(L"ready"); }
+  void OnProgress(double fraction, int pending) override {
+    notices.push_back(L"progress " + std::to_wstring(int(fraction * 100)) + L" " + std::to_wstring(pending));
+  }
+};
+
+// Each notice is its own posted object: the listeners hear them on the GUI
+// thread in the order posted, with what each carried; a listener removed
+// before the calls ran hears nothing.
+TEST(PortableProgress, NoticesReachTheListenersInTheirOrderWithTheirTexts) {
+  QueuedCalls calls;
+  SetGuiThreadCalls(&calls);
+  CRCPtr<CPortableProgress> progress(new CPortableProgress);
+  Heard heard, gone;
+  progress->AddListener(&heard);
+  progress->AddListener(&gone);
+  progress->Error(L"Das Gerät antwortet nicht.");
+  progress->SetStatusText(L"Kopiere Datei a.mp3");
+  progress->Error(nullptr);
+  EXPECT_TRUE(heard.notices.empty());
+  progress->RemoveListener(&gone);
+  calls.RunAll();
+  EXPECT_EQ(heard.notices, (std::vector<std::wstring>{L"error Das Gerät antwortet nicht.",
+                                                      L"status Kopiere Datei a.mp3", L"error "}));
+  EXPECT_TRUE(gone.notices.empty());
+  SetGuiThreadCalls(nullptr);
 }
 
 }  // namespace
