@@ -17,6 +17,7 @@ namespace {
 class CPActionScanForDevices : public IPortableAction {
  public:
   void Run(IOvPDevice*, CPortableThread* thread) override {
+    IThreadedDeviceFoundListener* found = thread;
     CRCPtr<COvPExtern> host = thread->GetPluginHost();
     if (host) {
       // A fast scan unless the user asked for the intensive one.
@@ -25,14 +26,14 @@ class CPActionScanForDevices : public IPortableAction {
         devices->Reset();
         IOvPDevice* device = nullptr;
         while (devices->Next(&device) == kOvPSuccess && device != nullptr) {
-          thread->OnDeviceFound(device);
+          found->OnDeviceFound(device);
           device->Release();
           device = nullptr;
         }
         devices->Release();
       }
     }
-    thread->OnScanFinished();
+    found->OnScanFinished();
   }
   void Cancel() override {}
 };
@@ -40,7 +41,7 @@ class CPActionScanForDevices : public IPortableAction {
 class CPReinitializeDeviceListAction : public CPActionScanForDevices {
  public:
   void Run(IOvPDevice* device, CPortableThread* thread) override {
-    thread->ClearDeviceList();
+    thread->ClearDevices();
     CPActionScanForDevices::Run(device, thread);
   }
 };
@@ -55,7 +56,7 @@ CPortableThread::CPortableThread(const std::wstring& pluginPath, int index) : m_
 CPortableThread::~CPortableThread() {
   Stop();
   Join();
-  ClearDeviceList();
+  ClearDevices();
   std::lock_guard<std::mutex> hold(m_hostLock);
   if (m_host != nullptr) m_host->Release();
   m_host = nullptr;
@@ -80,7 +81,7 @@ void CPortableThread::ThreadMain() {
   while (WaitForWork()) RunNextAction();
   // Actions left unrun tell their waiting callers.
   for (auto& action : TakeAll()) action->Cancel();
-  ClearDeviceList();
+  ClearDevices();
   CRCPtr<COvPExtern> host;
   {
     std::lock_guard<std::mutex> hold(m_hostLock);
@@ -219,7 +220,7 @@ void CPortableThread::AddDevice(IOvPDevice* device, IPortableInfo* identity) {
   m_devices.push_back(Entry{device, CRCPtr<IPortableInfo>(identity), CRCPtr<CPortableProgress>(new CPortableProgress)});
 }
 
-void CPortableThread::ClearDeviceList() {
+void CPortableThread::ClearDevices() {
   std::vector<Entry> old;
   {
     std::unique_lock<std::shared_mutex> hold(m_deviceLock);
@@ -233,23 +234,24 @@ void CPortableThread::OnDeviceFound(IOvPDevice* device) {
   CRCPtr<IPortableInfo> identity(new CPortableInfo);
   if (!static_cast<CPortableInfo*>(identity.Get())->Init(device)) return;
   AddDevice(device, identity.Get());
-  PostNotice(identity, false);
+  PostNotice(new CPTLDeviceFound(identity.Get()));
 }
 
-void CPortableThread::OnScanFinished() { PostNotice(nullptr, true); }
+void CPortableThread::OnScanFinished() { PostNotice(new CPTLDeviceScanFinished); }
 
-void CPortableThread::PostNotice(CRCPtr<IPortableInfo> identity, bool finished) {
+void CPortableThread::PostNotice(CPortableThreadListenerBase* notice) {
+  CRCPtr<CPortableThreadListenerBase> held(notice);
   IGuiThreadCalls* calls = GetGuiThreadCalls();
   if (calls == nullptr) return;
   // The notice holds the thread until the GUI side has run.
   CRCPtr<CPortableThread> self(this);
-  calls->Post([self, identity, finished] {
+  calls->Post([self, held] {
     IDeviceFoundListener* listener = self->m_listener;
     if (listener == nullptr) return;
-    if (finished)
+    if (auto* found = dynamic_cast<CPTLDeviceFound*>(held.Get()))
+      listener->OnDeviceFound(found->identity.Get(), self.Get());
+    else if (dynamic_cast<CPTLDeviceScanFinished*>(held.Get()) != nullptr)
       listener->OnScanFinished();
-    else
-      listener->OnDeviceFound(identity.Get(), self.Get());
   });
 }
 

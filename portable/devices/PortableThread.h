@@ -40,7 +40,31 @@ class IDeviceFoundListener {
   ~IDeviceFoundListener() = default;
 };
 
-class CPortableThread : public CRefCounted, public CPortableActionList {
+// What the scan actions tell, on the worker thread: each device the
+// plug-in reported, and the end of the scan.
+class IThreadedDeviceFoundListener {
+ public:
+  virtual void OnDeviceFound(IOvPDevice* device) = 0;
+  virtual void OnScanFinished() {}
+
+ protected:
+  ~IThreadedDeviceFoundListener() = default;
+};
+
+// The notices a device thread posts to the GUI thread: a device found
+// (with its identity) and the end of a scan.
+class CPortableThreadListenerBase : public CRefCounted {
+ public:
+  ~CPortableThreadListenerBase() override = default;
+};
+class CPTLDeviceFound : public CPortableThreadListenerBase {
+ public:
+  explicit CPTLDeviceFound(IPortableInfo* found) : identity(found) {}
+  CRCPtr<IPortableInfo> identity;
+};
+class CPTLDeviceScanFinished : public CPortableThreadListenerBase {};
+
+class CPortableThread : public CRefCounted, public CPortableActionList, public IThreadedDeviceFoundListener {
  public:
   CPortableThread(const std::wstring& pluginPath, int index);
   ~CPortableThread() override;
@@ -81,9 +105,10 @@ class CPortableThread : public CRefCounted, public CPortableActionList {
   // ---- for the scan actions, on the worker thread ----
   // The plug-in host (null after the loop ended); with a reference.
   CRCPtr<COvPExtern> GetPluginHost();
-  void OnDeviceFound(IOvPDevice* device);
-  void OnScanFinished();
-  void ClearDeviceList();
+  void OnDeviceFound(IOvPDevice* device) override;
+  void OnScanFinished() override;
+  // Forgets the devices the plug-in reported.
+  void ClearDevices();
   size_t GetDeviceCount();
 
  private:
@@ -100,7 +125,9 @@ class CPortableThread : public CRefCounted, public CPortableActionList {
   // its progress object too when asked.
   IOvPDevice* FindDevice(IPortableInfo* identity, CRCPtr<CPortableProgress>* progress = nullptr);
   CRCPtr<CPortableProgress> FindProgress(IPortableInfo* identity);
-  void PostNotice(CRCPtr<IPortableInfo> identity, bool finished);
+  // Hands the notice to the manager on the GUI thread (nothing without one);
+  // the post holds the thread until it ran.
+  void PostNotice(CPortableThreadListenerBase* notice);
 
   std::mutex m_hostLock;
   COvPExtern* m_host = nullptr;  // one reference
