@@ -250,10 +250,16 @@ INT_PTR RunOptionsSheet(COptionsTarget& target, UINT startPage) {
   return result;
 }
 
+std::function<void()>& BeforeOptionsShow() {
+  static std::function<void()> before;
+  return before;
+}
+
 INT_PTR ShowOptions(CWnd* owner, UINT startPage) {
   auto* app = dynamic_cast<CRaradaDoApp*>(AfxGetApp());
   if (app == nullptr) return -1;
   (void)owner;  // the sheet has no parent: the framework's main window owns it
+  if (BeforeOptionsShow()) BeforeOptionsShow()();
   COptionsTarget target;
   target.settings = &app->Settings();
   target.musicFolder = app->GetMediaFolder(0);

@@ -6,6 +6,7 @@
 // runs the sheet, and only after OK writes the members back; a cancelled
 // sheet changes nothing.
 
+#include <functional>
 #include <string>
 
 #include "platform/mfc/PropertySheet.h"
@@ -59,6 +60,9 @@ INT_PTR RunOptionsSheet(COptionsTarget& target, UINT startPage);
 // object's fields and folders; after OK the application takes the stored
 // folders again.
 INT_PTR ShowOptions(CWnd* owner, UINT startPage);
+// Runs before ShowOptions fills the sheet (the device manager names its
+// sync folder there); empty for none.
+std::function<void()>& BeforeOptionsShow();
 
 // The German texts of the sheet and its pages, registered once.
 void RegisterOptionsResources();

@@ -12,6 +12,7 @@
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "app/KnownPortables.h"
+#include "app/OptionsSheet.h"
 #include "app/OvPDeviceManager.h"
 #include "app/PortableTransferPreparation.h"
 #include "config/ConfigurationManager.h"
@@ -314,6 +315,8 @@ void InstallPortableDevices() {
   g_seam = new CProgramPortableManager(portable::CThreadedPortableManager::GetInstance());
   SetPortableDeviceManager(g_seam);
   CNavigatorTreePortableNode::Preparation() = &PreparePortableTransfer;
+  // The devices' sync folder is named before the options show it.
+  BeforeOptionsShow() = [] { portable::CThreadedPortableManager::EnsureGlobalSyncDirectory(); };
   // The device settings' encoder button: the conversion's encoder options
   // ("Convert"), the ones the preparation converts with.
   CPortableDeviceSettings::SetEncoderSettingsOpener([](CWnd* parent) {

@@ -6,7 +6,10 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include "config/SettingsLibrary.h"
 #include "foundation/OvLog4CPlus.h"
+#include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "platform/outside/IOvPU/DriveEject.h"
 #include "platform/outside/IOvPU/PluginFolder.h"
 #include "platform/win32/base/Text.h"
@@ -261,6 +264,25 @@ bool CThreadedPortableManager::ScanForDevices() {
     ++m_pendingScans;
     t->QueueScan();
   }
+  return true;
+}
+
+bool CThreadedPortableManager::EnsureGlobalSyncDirectory() {
+  g_regSetup_GlobalSyncDirPath.Load();
+  const std::wstring now = static_cast<const wchar_t*>(g_regSetup_GlobalSyncDirPath);
+  if (!sonvera::text::EqualsNoCase(now, L"-none-")) return true;
+  const OvOSAL::OvPath folder(OvOSAL::OvPath::eMyMusic, L"Orvel Portable Sync");
+  std::wstring path = static_cast<const wchar_t*>(folder.ToString());
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  // Without a music folder the setting stays unnamed.
+  if (path.empty()) return true;
+  // The folder with every missing parent, from the drive on.
+  for (size_t at = path.find(L'\\', 3); ; at = path.find(L'\\', at + 1)) {
+    ::CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    if (at == std::wstring::npos) break;
+  }
+  g_regSetup_GlobalSyncDirPath = path.c_str();
+  g_regSetup_GlobalSyncDirPath.Store();
   return true;
 }
 

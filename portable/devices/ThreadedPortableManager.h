@@ -110,6 +110,10 @@ class CThreadedPortableManager : public IDeviceFoundListener {
   // The devices, each with a reference.
   bool GetDeviceEnum(std::vector<CRCPtr<IPortable>>& devices);
   bool ReinitializeDevices();
+  // Before the options show it: a sync folder ("Setup" "GlobalSyncDirPath")
+  // still "-none-" becomes the user's music folder's "Orvel Portable Sync",
+  // made with its missing parents. True.
+  static bool EnsureGlobalSyncDirectory();
   bool ScanForDevices();
   // Prepares the device to be removed. A device without drive letter has
   // nothing to eject (true).

@@ -480,3 +480,32 @@ TEST_F(PluginFolderTest, FindsListsFillsAndEjectsAFolderPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Before the options show the devices' sync folder: "-none-" (in any
+// letters) becomes the music folder's "Orvel Portable Sync", which is then
+// there; a folder the user chose stays.
+TEST(ThreadedPortableManager, TheSyncFolderIsNamedAndMadeBeforeTheOptionsShowIt) {
+  const std::wstring saved = static_cast<const wchar_t*>(g_regSetup_GlobalSyncDirPath);
+  const fs::path music = fs::path(std::getenv("HOME")) / "Music";
+  fs::create_directories(music);  // the user's music folder
+  const std::wstring expected = sonvera::win32::HostToMappedPath((music / "Orvel Portable Sync").string());
+  for (const wchar_t* unset : {L"-none-", L"-NONE-"}) {
+    g_regSetup_GlobalSyncDirPath = unset;
+    g_regSetup_GlobalSyncDirPath.Store();
+    EXPECT_TRUE(CThreadedPortableManager::EnsureGlobalSyncDirectory());
+    g_regSetup_GlobalSyncDirPath.Load();
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(g_regSetup_GlobalSyncDirPath)), expected);
+    EXPECT_TRUE(fs::is_directory(music / "Orvel Portable Sync"));
+  }
+  g_regSetup_GlobalSyncDirPath = L"D:\\Eigener Ordner";
+  g_regSetup_GlobalSyncDirPath.Store();
+  EXPECT_TRUE(CThreadedPortableManager::EnsureGlobalSyncDirectory());
+  g_regSetup_GlobalSyncDirPath.Load();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(g_regSetup_GlobalSyncDirPath)), L"D:\\Eigener Ordner");
+  g_regSetup_GlobalSyncDirPath = saved.c_str();
+  g_regSetup_GlobalSyncDirPath.Store();
+}
+
+}  // namespace
