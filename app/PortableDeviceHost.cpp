@@ -266,9 +266,12 @@ class CProgramPortableManager : public IPortableDeviceManager, public portable::
     std::erase(m_listeners, listener);
   }
   void EnumerateDevices(std::vector<IPortableDevice*>& devices) override {
-    std::vector<CRCPtr<portable::IPortable>> found;
-    m_manager->GetDeviceEnum(found);
-    for (auto& d : found) devices.push_back(new CProgramPortableDevice(d));
+    portable::IPortableDeviceEnum* made = nullptr;
+    if (!m_manager->GetDeviceEnum(&made)) return;
+    CRCPtr<portable::IPortableDeviceEnum> found = CRCPtr<portable::IPortableDeviceEnum>::Attach(made);
+    portable::IPortable* device = nullptr;
+    while (found->Next(&device))
+      devices.push_back(new CProgramPortableDevice(CRCPtr<portable::IPortable>::Attach(device)));
   }
   // A new look forgets the devices found before, so that players that
   // went are no longer listed.

@@ -300,12 +300,46 @@ bool CThreadedPortableManager::ReinitializeDevices() {
   return true;
 }
 
-bool CThreadedPortableManager::GetDeviceEnum(std::vector<CRCPtr<IPortable>>& devices) {
+void CPortableDeviceEnum::Append(CPortableThread* thread, IPortableInfo* identity,
+                                 CThreadedPortableFileList* fileList) {
+  m_devices.push_back({thread, identity, fileList});
+}
+
+bool CPortableDeviceEnum::Next(IPortable** out) {
+  if (out == nullptr) return false;
+  *out = nullptr;
+  if (m_cursor >= m_devices.size()) return false;
+  const Device& d = m_devices[m_cursor++];
+  *out = new CThreadedPortable(d.thread.Get(), d.identity.Get(), d.fileList.Get());
+  (*out)->AddRef();
+  return true;
+}
+
+bool CPortableDeviceEnum::Reset() {
+  m_cursor = 0;
+  return !m_devices.empty();
+}
+
+bool CThreadedPortableManager::GetDeviceEnum(IPortableDeviceEnum** out) {
+  if (out == nullptr) return false;
   FirstStart();
+  auto* made = new CPortableDeviceEnum;
+  {
+    std::lock_guard<std::mutex> hold(m_deviceLock);
+    for (const Entry& e : m_devices) made->Append(e.thread.Get(), e.identity.Get(), e.fileList.Get());
+  }
+  made->AddRef();
+  *out = made;
+  return true;
+}
+
+bool CThreadedPortableManager::GetDeviceEnum(std::vector<CRCPtr<IPortable>>& devices) {
   devices.clear();
-  std::lock_guard<std::mutex> hold(m_deviceLock);
-  for (const Entry& e : m_devices)
-    devices.emplace_back(new CThreadedPortable(e.thread.Get(), e.identity.Get(), e.fileList.Get()));
+  IPortableDeviceEnum* made = nullptr;
+  if (!GetDeviceEnum(&made)) return false;
+  CRCPtr<IPortableDeviceEnum> all = CRCPtr<IPortableDeviceEnum>::Attach(made);
+  IPortable* device = nullptr;
+  while (all->Next(&device)) devices.push_back(CRCPtr<IPortable>::Attach(device));
   return true;
 }
 

@@ -85,6 +85,32 @@ class CThreadedPortable : public IPortable {
   bool m_capacityAsked = false;
 };
 
+// The devices listed when the enumerator was made: each Next hands out a
+// new IPortable over the next one (one reference for the caller).
+class IPortableDeviceEnum : public CRefCounted {
+ public:
+  // False at the end.
+  virtual bool Next(IPortable** out) = 0;
+  // Back to the first device; false when there is none.
+  virtual bool Reset() = 0;
+};
+
+class CPortableDeviceEnum : public IPortableDeviceEnum {
+ public:
+  void Append(CPortableThread* thread, IPortableInfo* identity, CThreadedPortableFileList* fileList);
+  bool Next(IPortable** out) override;
+  bool Reset() override;
+
+ private:
+  struct Device {
+    CRCPtr<CPortableThread> thread;
+    CRCPtr<IPortableInfo> identity;
+    CRCPtr<CThreadedPortableFileList> fileList;
+  };
+  std::vector<Device> m_devices;
+  size_t m_cursor = 0;
+};
+
 class CThreadedPortableManager : public IDeviceFoundListener {
  public:
   // The process's manager, made on first use; DestroyInstance at exit.
@@ -107,7 +133,10 @@ class CThreadedPortableManager : public IDeviceFoundListener {
 
   void AddListener(IPortableManagerListener* listener);
   void RemoveListener(IPortableManagerListener* listener);
-  // The devices, each with a reference.
+  // An enumerator over the devices listed now (one reference for the
+  // caller), at its first device.
+  bool GetDeviceEnum(IPortableDeviceEnum** out);
+  // The devices, each with a reference (through the enumerator).
   bool GetDeviceEnum(std::vector<CRCPtr<IPortable>>& devices);
   bool ReinitializeDevices();
   // Before the options show it: a sync folder ("Setup" "GlobalSyncDirPath")

@@ -592,6 +592,45 @@ TEST_F(FolderPlayer, ActionsTellTheirListenersOnTheGuiThreadInTheOrderPosted) {
   EXPECT_NE(heard->threads.back(), std::this_thread::get_id());
 }
 
+// The manager's enumerator: the devices listed when it was made, each Next
+// a new device object over the next one; Reset goes back; a device handed
+// out works after the enumerator went.
+TEST_F(FolderPlayer, TheDeviceEnumeratorHandsOutEachListedDeviceAndStartsOverOnReset) {
+  IPortableDeviceEnum* made = nullptr;
+  ASSERT_TRUE(m_manager->GetDeviceEnum(&made));
+  CRCPtr<IPortableDeviceEnum> all = CRCPtr<IPortableDeviceEnum>::Attach(made);
+  IPortable* first = nullptr;
+  ASSERT_TRUE(all->Next(&first));
+  CRCPtr<IPortable> one = CRCPtr<IPortable>::Attach(first);
+  IPortable* none = reinterpret_cast<IPortable*>(1);
+  EXPECT_FALSE(all->Next(&none));
+  EXPECT_EQ(none, nullptr);
+  EXPECT_TRUE(all->Reset());
+  IPortable* again = nullptr;
+  ASSERT_TRUE(all->Next(&again));
+  CRCPtr<IPortable> two = CRCPtr<IPortable>::Attach(again);
+  EXPECT_NE(one.Get(), two.Get());
+  EXPECT_TRUE(one->GetInfo()->IsSame(two->GetInfo().Get(), 0));
+  EXPECT_TRUE(one->GetInfo()->IsSame(m_player->GetInfo().Get(), 0));
+  all.Reset();
+  std::ofstream(m_root / "Music" / "zaehlen.mp3") << "x";
+  CRCPtr<CPDAScanDirectory> scan(new CPDAScanDirectory(L"\\Music"));
+  ASSERT_TRUE(one->QueueAction(scan.Get()));
+  ASSERT_TRUE(scan->WaitDone(20000));
+  ASSERT_EQ(scan->GetObjects().size(), 1u);
+  EXPECT_EQ(scan->GetObjects()[0].name, L"zaehlen.mp3");
+
+  // Without devices the enumerator is empty.
+  CThreadedPortableManager empty;
+  empty.SetPluginFolder(L"Z:\\nowhere");
+  IPortableDeviceEnum* nothing = nullptr;
+  ASSERT_TRUE(empty.GetDeviceEnum(&nothing));
+  CRCPtr<IPortableDeviceEnum> hold = CRCPtr<IPortableDeviceEnum>::Attach(nothing);
+  EXPECT_FALSE(hold->Reset());
+  IPortable* out = nullptr;
+  EXPECT_FALSE(hold->Next(&out));
+}
+
 TEST_F(FolderPlayer, RenameDeleteAndNewFolderMatchTheFolder) {
   std::ofstream(m_root / "Music" / "old.mp3") << "old";
   std::ofstream(m_root / "Music" / "taken.mp3") << "taken";

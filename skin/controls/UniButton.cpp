@@ -628,8 +628,8 @@ void COV_UniButton::OnLButtonUp(UINT flags, POINT pt, bool direct) {
   if (IsInside(pt) && m_pParent != nullptr && m_pParent->GetSafeHwnd() != nullptr) {
     ButtonAccu::Fire(OVB_EV_CLICKED, [&](COV_UniButtonListener* l) { l->OnClicked(s, flags, pt); });
     if (!(GetExtendedFlags() & OVB_XFLG_DROPDOWN_CLICKHEADER)) {
-      Notify(WM_COMMAND, Command(GetId(), OVB_NOTIFY_RELEASED), true);
-      Notify(WM_COMMAND, Command(GetId(), BN_CLICKED), true);
+      Notify(WM_COMMAND, Command(GetId(), OVB_NOTIFY_RELEASED), !m_bSendClick);
+      Notify(WM_COMMAND, Command(GetId(), BN_CLICKED), !m_bSendClick);
     }
   }
 }
@@ -1174,8 +1174,13 @@ LRESULT COV_UniButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case BM_CLICK:
       // As a system button answers it: a press and a release at the middle,
       // through this button's own mouse handling (a mnemonic, an arrow
-      // key into an automatic radio button, or a caller's click).
-      if (IsWindowEnabled()) Click();
+      // key into an automatic radio button, or a caller's click), the
+      // parent told before it returns.
+      if (IsWindowEnabled()) {
+        m_bSendClick = true;
+        Click();
+        m_bSendClick = false;
+      }
       return 0;
     case WM_SETTEXT:
     case WM_ENABLE: {

@@ -357,6 +357,7 @@ class COV_UniButton : public COVMemoryRCDrawer<COV_SimpleControl>,
   bool m_bFormatExplicit = false;
   short m_nIconAlphaDisabled = 255;
   POINT m_ptLast{-1, -1};
+  bool m_bSendClick = false;  // during BM_CLICK: the release notices are sent
 
   // Animation state.
   int m_nAnimType = 0, m_nAnimDelay = 500, m_nAnimP1 = 0, m_nAnimP2 = 0;
