@@ -216,10 +216,14 @@ void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t cou
     if (s.texture != 0) {
       glEnable(GL_TEXTURE_2D);
       glBindTexture(GL_TEXTURE_2D, s.texture);
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, s.tinted ? GL_MODULATE : GL_REPLACE);
       glEnable(GL_ALPHA_TEST);
       glAlphaFunc(GL_GREATER, 0.5f);
-      glColor3f(1, 1, 1);
+      if (s.tinted)
+        glColor3ub(static_cast<GLubyte>((s.colour >> 16) & 0xFF), static_cast<GLubyte>((s.colour >> 8) & 0xFF),
+                   static_cast<GLubyte>(s.colour & 0xFF));
+      else
+        glColor3f(1, 1, 1);
     } else {
       glDisable(GL_TEXTURE_2D);
       if (s.opacity < 1.0f) {
@@ -247,6 +251,11 @@ void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t cou
   }
   glLineWidth(1.0f);
   glFlush();
+}
+
+void Clear3dDepth() {
+  glClearDepth(1.0);
+  glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void Read3dFrame(int width, int height, std::vector<unsigned char>& bgra) {

@@ -106,6 +106,9 @@ struct C3dSprite {
   unsigned texture = 0;      // 0: the flat colour
   unsigned colour = 0;       // 0xRRGGBB
   float opacity = 1.0f;      // of the flat colour
+  // The texture multiplied by the colour (an instance's tint) instead of
+  // drawn as it is.
+  bool tinted = false;
 };
 // A line in the scene in one colour (the dial's hand).
 struct C3dLine {
@@ -118,6 +121,10 @@ struct C3dLine {
 // behind nearer songs.
 void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t count, const C3dLine* lines = nullptr,
                    size_t lineCount = 0);
+// Clears only the depth of the current frame: what is drawn next lies over
+// everything drawn so far (an overlay layer).
+void Clear3dDepth();
+
 // A picture of one of the view's frames: bottom-up rows of blue, green,
 // red and a fourth byte.
 struct CLirumPanoramaSnapshot {

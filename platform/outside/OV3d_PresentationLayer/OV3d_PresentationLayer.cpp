@@ -1,6 +1,8 @@
 #include "platform/outside/OV3d_PresentationLayer/OV3d_PresentationLayer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -159,6 +161,14 @@ class CNode final : public CCounted<I3dModel> {
   int SetColor3(float r, float g, float b, float a) override { return SetColor(r, g, b, a); }
 
   void MarkRoot() { m_isRoot = true; }
+  // An instance of an instancing scene: its texture tinted by its colour.
+  void MarkInstance() { m_tinted = true; }
+  bool HasTexture() const { return m_texture != nullptr; }
+  float Width() const { return m_width; }
+  float Height() const { return m_height; }
+  void RemoveAllChildren() {
+    while (!m_children.empty()) RemoveChild(m_children.back());
+  }
   // The sprites of the shown models below (and of this one), in scene
   // coordinates: a node's position is its parent's plus its own scaled by
   // the parent's scale.
@@ -174,6 +184,7 @@ class CNode final : public CCounted<I3dModel> {
       sprite.texture = m_texture != nullptr ? m_texture->NameIn(context) : 0;
       sprite.colour = m_colour;
       sprite.opacity = m_opacity;
+      sprite.tinted = m_tinted;
       out.push_back(sprite);
     }
     for (CNode* c : m_children) c->CollectSprites(at, s * m_scale.x, context, out);
@@ -212,6 +223,7 @@ class CNode final : public CCounted<I3dModel> {
   CNode* m_parent = nullptr;
   bool m_visible = true;
   bool m_isRoot = false;
+  bool m_tinted = false;
   intptr_t m_user = 0;
   CTexture* m_texture = nullptr;  // counted
   unsigned m_colour = 0xFFFFFF;
@@ -336,10 +348,7 @@ class CDevice final : public CCounted<I3dDevice> {
     m_lost = false;
     return kOk;
   }
-  int CreateEffect(const char*, void** effect) override {
-    if (effect) *effect = nullptr;
-    return kNotImplemented;
-  }
+  int CreateEffect(const char* text, I3dEffect** effect) override;
   int CreateView(I3dView** view, const T3dPresentation* record, T3dDeviceOptions) override {
     if (view == nullptr) return kInvalidArgument;
     *view = nullptr;
@@ -391,13 +400,8 @@ class CDevice final : public CCounted<I3dDevice> {
     return kOk;
   }
   int CreateSceneGraph(I3dSceneGraph** scene) override;
-  int CreateInstanceScene(void** scene) override {
-    if (scene) *scene = nullptr;
-    return kNotImplemented;
-  }
-  int CreateCombinedView(I3dView** view, const T3dPresentation* record) override {
-    return CreateView(view, record, T3dDeviceOptions{});
-  }
+  int CreateInstanceScene(I3dInstanceScene** scene) override;
+  int CreateCombinedView(I3dCombinedView** view, const T3dPresentation* record) override;
   int LoadModel(I3dModel** model, const wchar_t*, const wchar_t*) override {
     if (model) *model = nullptr;
     return kNotImplemented;
@@ -407,9 +411,15 @@ class CDevice final : public CCounted<I3dDevice> {
     *node = new CNode(1, 0, 0);
     return kOk;
   }
-  int CreateInstance(I3dModel*, I3dBase** node) override {
-    if (node) *node = nullptr;
-    return kNotImplemented;
+  int CreateInstance(I3dModel* model, I3dBase** node) override {
+    if (node == nullptr) return kInvalidArgument;
+    *node = nullptr;
+    auto* unit = dynamic_cast<CNode*>(model);
+    if (unit == nullptr || unit->GetKind() != 2) return kInvalidArgument;
+    auto* instance = new CNode(2, unit->Width(), unit->Height());
+    instance->MarkInstance();
+    *node = instance;
+    return kOk;
   }
   int CreateSpriteModel(I3dModel** model, float width, float height) override {
     if (model == nullptr) return kInvalidArgument;
@@ -508,7 +518,19 @@ void CView::End(HDC dc, bool present) {
   ReleaseDC(m_record.window, dc);
 }
 
-class CSceneGraph final : public CCounted<I3dSceneGraph> {
+// What a combined view draws of each of its layer scenes: the scene's
+// nodes into the current context, over the frame (clear: over the scene's
+// background first).
+class CLayer {
+ public:
+  virtual void DrawLayer(HGLRC context, int width, int height, bool clear, bool newContext) = 0;
+  virtual bool CanDrawLayer() = 0;
+
+ protected:
+  virtual ~CLayer() = default;
+};
+
+class CSceneGraph final : public CCounted<I3dSceneGraph>, public CLayer {
  public:
   explicit CSceneGraph(CDevice* device) : m_device(device), m_root(new CNode(1, 0, 0)) {
     m_device->AddRef();
@@ -563,20 +585,7 @@ class CSceneGraph final : public CCounted<I3dSceneGraph> {
       width = std::min(width, m_viewport[2]);
       height = std::min(height, m_viewport[3]);
     }
-    C3dCamera fallback;
-    const C3dCamera& camera = m_camera != nullptr ? m_camera->GetMaths() : fallback;
-    std::vector<C3dSprite> sprites;
-    m_root->CollectSprites({0, 0, 0}, 1.0f, context, sprites);
-    Draw3dQuads(camera, width, height, m_background, nullptr, 0);
-    if (m_depthTest) {
-      // Nearer sprites last, so blended ones cover what lies behind them.
-      const C3dVector eye = camera.GetPosition();
-      std::stable_sort(sprites.begin(), sprites.end(), [&](const C3dSprite& a, const C3dSprite& b) {
-        return Length(a.centre - eye) > Length(b.centre - eye);
-      });
-    }
-    Draw3dSprites(camera, sprites.data(), sprites.size());
-    if (m_drawer != nullptr) m_drawer->DrawFrame(camera, width, height, newContext);
+    DrawLayer(context, width, height, true, newContext);
     if (m_keepFrames) {
       std::lock_guard<std::mutex> hold(m_frameLock);
       m_frame.width = width;
@@ -587,6 +596,27 @@ class CSceneGraph final : public CCounted<I3dSceneGraph> {
     m_device->Unlock();
     return kOk;
   }
+  bool CanDrawLayer() override { return true; }
+  void DrawLayer(HGLRC context, int width, int height, bool clear, bool newContext) override {
+    C3dCamera fallback;
+    const C3dCamera& camera = m_camera != nullptr ? m_camera->GetMaths() : fallback;
+    std::vector<C3dSprite> sprites;
+    m_root->CollectSprites({0, 0, 0}, 1.0f, context, sprites);
+    if (clear)
+      Draw3dQuads(camera, width, height, m_background, nullptr, 0);
+    else
+      Clear3dDepth();
+    if (m_depthTest) {
+      // Nearer sprites last, so blended ones cover what lies behind them.
+      const C3dVector eye = camera.GetPosition();
+      std::stable_sort(sprites.begin(), sprites.end(), [&](const C3dSprite& a, const C3dSprite& b) {
+        return Length(a.centre - eye) > Length(b.centre - eye);
+      });
+    }
+    Draw3dSprites(camera, sprites.data(), sprites.size());
+    if (m_drawer != nullptr) m_drawer->DrawFrame(camera, width, height, newContext);
+  }
+  CNode* Root() const { return m_root; }
   int Start() override { return kOk; }
   int Present() override {
     if (m_view == nullptr) return kFailed;
@@ -670,6 +700,286 @@ class CSceneGraph final : public CCounted<I3dSceneGraph> {
 int CDevice::CreateSceneGraph(I3dSceneGraph** scene) {
   if (scene == nullptr) return kInvalidArgument;
   *scene = new CSceneGraph(this);
+  return kOk;
+}
+
+// An effect text, kept: its technique is read from it ("technique NAME").
+class CEffect final : public CCounted<I3dEffect> {
+ public:
+  explicit CEffect(std::string technique) : m_technique(std::move(technique)) {}
+  const char* GetTechnique() override { return m_technique.c_str(); }
+
+ private:
+  ~CEffect() override = default;
+  std::string m_technique;
+};
+
+int CDevice::CreateEffect(const char* text, I3dEffect** effect) {
+  if (effect == nullptr) return kInvalidArgument;
+  *effect = nullptr;
+  if (text == nullptr) return kInvalidArgument;
+  const std::string source(text);
+  const size_t at = source.find("technique");
+  if (at == std::string::npos) return kInvalidArgument;
+  size_t from = at + 9;
+  while (from < source.size() && std::isspace(static_cast<unsigned char>(source[from]))) ++from;
+  size_t to = from;
+  while (to < source.size() && (std::isalnum(static_cast<unsigned char>(source[to])) || source[to] == '_')) ++to;
+  if (to == from) return kInvalidArgument;
+  *effect = new CEffect(source.substr(from, to - from));
+  return kOk;
+}
+
+// The instancing scene over a scene graph of its own: the instances hang
+// under the graph's root and are drawn, tinted, with the scene's texture.
+class CInstanceScene final : public CCounted<I3dInstanceScene>, public CLayer {
+ public:
+  explicit CInstanceScene(CDevice* device) : m_graph(new CSceneGraph(device)) {}
+
+  I3dBase* GetRoot() override { return m_graph->GetRoot(); }
+  int SetValue(int value) override { return m_graph->SetValue(value); }
+  int SetWindow(HWND window) override { return m_graph->SetWindow(window); }
+  int SetView(I3dView* view) override { return m_graph->SetView(view); }
+  int SetViewport(int x, int y, int width, int height) override { return m_graph->SetViewport(x, y, width, height); }
+  int SetBackgroundColor(float r, float g, float b, float a) override { return m_graph->SetBackgroundColor(r, g, b, a); }
+  int Render(int style) override {
+    if (m_effect == nullptr) return kFailed;
+    return m_graph->Render(style);
+  }
+  int Start() override { return m_graph->Start(); }
+  int Present() override { return m_graph->Present(); }
+  int SetCamera(I3dCamera* camera) override { return m_graph->SetCamera(camera); }
+  int SetContent(I3dModel* model, I3dTexture* texture) override {
+    auto* unit = dynamic_cast<CNode*>(model);
+    auto* t = dynamic_cast<CTexture*>(texture);
+    if ((model != nullptr && (unit == nullptr || unit->GetKind() != 2)) || (texture != nullptr && t == nullptr))
+      return kInvalidArgument;
+    if (unit != nullptr) unit->AddRef();
+    if (t != nullptr) t->AddRef();
+    if (m_model != nullptr) m_model->Release();
+    if (m_texture != nullptr) m_texture->Release();
+    m_model = unit;
+    m_texture = t;
+    return kOk;
+  }
+  int AddInstance(I3dBase* instance) override {
+    auto* node = dynamic_cast<CNode*>(instance);
+    if (node == nullptr || node->GetKind() != 2) return kInvalidArgument;
+    const int added = m_graph->Root()->AddChild(node);
+    if (added == kOk && !node->HasTexture() && m_texture != nullptr) node->SetTexture(m_texture);
+    return added;
+  }
+  int RemoveAllInstances() override {
+    m_graph->Root()->RemoveAllChildren();
+    return kOk;
+  }
+  int SetOptions(const C3dSGPerformanceManager* options) override { return m_graph->SetOptions(options); }
+  int SetEffect(I3dEffect* effect) override {
+    if (effect != nullptr && std::strcmp(effect->GetTechnique(), "TShader_Instancing") != 0) return kInvalidArgument;
+    if (effect != nullptr) effect->AddRef();
+    if (m_effect != nullptr) m_effect->Release();
+    m_effect = effect;
+    return kOk;
+  }
+  int Update() override { return m_effect != nullptr ? kOk : kFailed; }
+  int AttachDevice(I3dDevice* device) override { return m_graph->AttachDevice(device); }
+  int ReadFrame(CLirumPanoramaSnapshot* frame) override { return m_graph->ReadFrame(frame); }
+  int GetInstanceCount() override { return m_graph->Root()->GetChildCount(); }
+  bool CanDrawLayer() override { return m_effect != nullptr; }
+  void DrawLayer(HGLRC context, int width, int height, bool clear, bool newContext) override {
+    m_graph->DrawLayer(context, width, height, clear, newContext);
+  }
+
+ private:
+  ~CInstanceScene() override {
+    RemoveAllInstances();
+    SetContent(nullptr, nullptr);
+    SetEffect(nullptr);
+    m_graph->Release();
+  }
+  CSceneGraph* m_graph;              // counted
+  CNode* m_model = nullptr;          // counted
+  CTexture* m_texture = nullptr;     // counted
+  I3dEffect* m_effect = nullptr;     // counted
+};
+
+int CDevice::CreateInstanceScene(I3dInstanceScene** scene) {
+  if (scene == nullptr) return kInvalidArgument;
+  *scene = new CInstanceScene(this);
+  return kOk;
+}
+
+// The combined view: its layers drawn one after the other into one view of
+// the window, presented once.
+class CCombinedView final : public CCounted<I3dCombinedView> {
+ public:
+  CCombinedView(CDevice* device, const T3dPresentation& record) : m_device(device), m_record(record) {
+    m_device->AddRef();
+  }
+  int GetWidth() override { return m_record.width; }
+  int GetHeight() override { return m_record.height; }
+  int Resize(const T3dPresentation* record) override {
+    if (record == nullptr) return kInvalidArgument;
+    m_record.width = record->width;
+    m_record.height = record->height;
+    if (record->window != nullptr) m_record.window = record->window;
+    if (m_view != nullptr) m_view->Resize(record);
+    return kOk;
+  }
+  int SetWindow(HWND window) override {
+    if (window == nullptr || !IsWindow(window)) return kInvalidArgument;
+    m_record.window = window;
+    DropView();
+    return kOk;
+  }
+  int SetTargetInfo(const void*) override { return kOk; }
+  int SetBackgroundColor(float r, float g, float b, float a) override {
+    m_ground[0] = r, m_ground[1] = g, m_ground[2] = b, m_ground[3] = a;
+    return kOk;
+  }
+  int Render(int) override {
+    if (m_layers.empty() || m_record.window == nullptr) return kFailed;
+    if (m_device->IsLost()) return kDeviceLost;
+    m_device->Lock();
+    if (m_view == nullptr) m_view = new CView(m_device, m_record);
+    if (m_pendingDc != nullptr) {
+      m_view->End(m_pendingDc, false);
+      m_pendingDc = nullptr;
+    }
+    HGLRC context = nullptr;
+    HDC dc = nullptr;
+    int width = 0, height = 0;
+    bool newContext = false;
+    if (!m_view->Begin(context, dc, width, height, newContext)) {
+      m_device->MarkLost();
+      m_device->Unlock();
+      return kDeviceLost;
+    }
+    bool first = true;
+    for (const CEntry& entry : m_layers) {
+      if (!entry.layer->CanDrawLayer()) continue;
+      entry.layer->DrawLayer(context, width, height, first, newContext);
+      first = false;
+    }
+    {
+      std::lock_guard<std::mutex> hold(m_frameLock);
+      m_frame.width = width;
+      m_frame.height = height;
+      Read3dFrame(width, height, m_frame.bgra);
+    }
+    m_pendingDc = dc;
+    m_device->Unlock();
+    return kOk;
+  }
+  int RenderPasses(int, int style) override { return Render(style); }
+  int Start() override {
+    ++m_starts;
+    return kOk;
+  }
+  int Present() override {
+    if (m_view == nullptr || m_pendingDc == nullptr) return kFailed;
+    m_device->Lock();
+    HDC dc = m_pendingDc;
+    m_pendingDc = nullptr;
+    m_view->End(dc, true);
+    m_device->Unlock();
+    return kOk;
+  }
+  int SetLayer(I3dDevice*, I3dCounted* scene, int* index) override {
+    if (index == nullptr) return kInvalidArgument;
+    if (scene == nullptr) {
+      if (*index < 0 || *index >= static_cast<int>(m_layers.size())) return kInvalidArgument;
+      m_layers[static_cast<size_t>(*index)].scene->Release();
+      m_layers.erase(m_layers.begin() + *index);
+      return kOk;
+    }
+    CLayer* layer = dynamic_cast<CLayer*>(scene);
+    if (layer == nullptr) return kInvalidArgument;
+    scene->AddRef();
+    if (*index >= 0 && *index < static_cast<int>(m_layers.size())) {
+      m_layers[static_cast<size_t>(*index)].scene->Release();
+      m_layers[static_cast<size_t>(*index)] = {scene, layer};
+    } else {
+      m_layers.push_back({scene, layer});
+      *index = static_cast<int>(m_layers.size()) - 1;
+    }
+    return kOk;
+  }
+  int SetUpDevice(I3dDevice* device) override {
+    auto* d = dynamic_cast<CDevice*>(device);
+    if (d == nullptr) return kInvalidArgument;
+    if (d != m_device) {
+      DropView();
+      d->AddRef();
+      m_device->Release();
+      m_device = d;
+    }
+    return kOk;
+  }
+  int AttachDevice(I3dDevice* device, const T3dPresentation* record) override {
+    const int set = SetUpDevice(device);
+    if (set != kOk) return set;
+    return record != nullptr ? Resize(record) : kOk;
+  }
+  int GetLayerCount() override { return static_cast<int>(m_layers.size()); }
+  int RenderToDib(int, const void* header, void* pixels, int, int) override {
+    if (header == nullptr || pixels == nullptr) return kInvalidArgument;
+    int32_t size = 0, w = 0, h = 0;
+    uint16_t bits = 0;
+    std::memcpy(&size, header, 4);
+    std::memcpy(&w, static_cast<const char*>(header) + 4, 4);
+    std::memcpy(&h, static_cast<const char*>(header) + 8, 4);
+    std::memcpy(&bits, static_cast<const char*>(header) + 14, 2);
+    std::lock_guard<std::mutex> hold(m_frameLock);
+    if (size != 40 || bits != 32 || m_frame.IsEmpty() || w != m_frame.width || std::abs(h) != m_frame.height)
+      return kFailed;
+    std::memcpy(pixels, m_frame.bgra.data(), static_cast<size_t>(w) * static_cast<size_t>(std::abs(h)) * 4);
+    return kOk;
+  }
+  int ReadFrame(CLirumPanoramaSnapshot* frame) override {
+    if (frame == nullptr) return kInvalidArgument;
+    std::lock_guard<std::mutex> hold(m_frameLock);
+    if (m_frame.IsEmpty()) return kFailed;
+    *frame = m_frame;
+    return kOk;
+  }
+  int GetStarts() const { return m_starts; }
+
+ private:
+  struct CEntry {
+    I3dCounted* scene;  // counted
+    CLayer* layer;
+  };
+  ~CCombinedView() override {
+    DropView();
+    for (CEntry& e : m_layers) e.scene->Release();
+    m_device->Release();
+  }
+  void DropView() {
+    if (m_view == nullptr) return;
+    if (m_pendingDc != nullptr) m_view->End(m_pendingDc, false);
+    m_pendingDc = nullptr;
+    m_view->Release();
+    m_view = nullptr;
+  }
+
+  CDevice* m_device;  // counted
+  T3dPresentation m_record;
+  CView* m_view = nullptr;  // counted
+  HDC m_pendingDc = nullptr;
+  std::vector<CEntry> m_layers;
+  float m_ground[4] = {0, 0, 0, 0};
+  int m_starts = 0;
+  std::mutex m_frameLock;
+  CLirumPanoramaSnapshot m_frame;
+};
+
+int CDevice::CreateCombinedView(I3dCombinedView** view, const T3dPresentation* record) {
+  if (view == nullptr) return kInvalidArgument;
+  *view = nullptr;
+  if (record == nullptr) return kInvalidArgument;
+  if (record->window != nullptr && !IsWindow(record->window)) return kInvalidArgument;
+  *view = new CCombinedView(this, *record);
   return kOk;
 }
 

@@ -13,8 +13,14 @@
 //
 // Slots a caller of this program never uses stay in the tables as reserved
 // entries answering kNotImplemented, so the numbering stays that of the
-// callers. Not built: effects, instancing scenes, model files, lights and
-// text objects; their creators answer kNotImplemented and hand out null.
+// callers. Not built: model files, lights and text objects; their creators
+// answer kNotImplemented and hand out null.
+//
+// Instancing scenes draw one model many times, each instance with its own
+// transform and colour. The effect text a caller hands over (written for
+// another shading language) is kept and checked for its technique, not
+// compiled: the library draws what such an effect describes itself, each
+// instance as the scene's texture tinted by the instance's colour.
 
 #include <cstdint>
 
@@ -239,6 +245,90 @@ class I3dSceneGraph : public I3dCounted {
   virtual int SetFrameDrawer(I3dFrameDrawer* drawer, int keepFrames) = 0;      // 23
 };
 
+// An effect made from an effect text by CreateEffect.
+class I3dEffect : public I3dCounted {
+ public:
+  // The technique the text declares ("TShader_Instancing").
+  virtual const char* GetTechnique() = 0;  // 2
+};
+
+// An instancing scene: one model (the scene's content) drawn once per
+// instance node, each with its position, scale and colour, through an
+// effect; the slots it shares with the scene-graph scene answer alike.
+class I3dInstanceScene : public I3dCounted {
+ public:
+  virtual I3dBase* GetRoot() = 0;                                              // 2
+  virtual int SetValue(int value) = 0;                                         // 3
+  virtual int Reserved4() { return ov3d::kNotImplemented; }                   // 4
+  virtual int SetWindow(HWND window) = 0;                                      // 5
+  virtual int SetView(I3dView* view) = 0;                                      // 6
+  virtual int Reserved7() { return ov3d::kNotImplemented; }                   // 7
+  virtual int SetViewport(int x, int y, int width, int height) = 0;            // 8
+  virtual int Reserved9() { return ov3d::kNotImplemented; }                   // 9
+  virtual int SetBackgroundColor(float r, float g, float b, float a) = 0;      // 10
+  virtual int Reserved11() { return ov3d::kNotImplemented; }                  // 11
+  // kFailed also without an effect: the instances are drawn only through one.
+  virtual int Render(int style) = 0;                                           // 12
+  virtual int Start() = 0;                                                     // 13
+  virtual int Present() = 0;                                                   // 14
+  virtual int Reserved15() { return ov3d::kNotImplemented; }                  // 15
+  virtual int SetCamera(I3dCamera* camera) = 0;                                // 16
+  virtual int Reserved17() { return ov3d::kNotImplemented; }                  // 17
+  virtual int Reserved18() { return ov3d::kNotImplemented; }                  // 18
+  // The model every instance draws and the texture it is drawn with (both
+  // counted; null, null empties the scene's content).
+  virtual int SetContent(I3dModel* model, I3dTexture* texture) = 0;            // 19
+  // An instance made by the device's CreateInstance (a reference is taken).
+  virtual int AddInstance(I3dBase* instance) = 0;                              // 20
+  virtual int RemoveAllInstances() = 0;                                        // 21
+  virtual int SetOptions(const C3dSGPerformanceManager* options) = 0;          // 22
+  // kInvalidArgument unless the effect declares "TShader_Instancing".
+  virtual int SetEffect(I3dEffect* effect) = 0;                                // 23
+  // Prepares the effect for the next frame: kFailed without one.
+  virtual int Update() = 0;                                                    // 24
+  virtual int AttachDevice(I3dDevice* device) = 0;                             // 25
+  virtual int ReadFrame(CLirumPanoramaSnapshot* frame) = 0;                    // 26
+  virtual int GetInstanceCount() = 0;                                          // 27
+};
+
+// A combined view: layer scenes (scene-graph or instancing) drawn in the
+// order of their indices into one view of a window, the first over its
+// background, every later one over what is drawn (an overlay), then
+// presented once.
+class I3dCombinedView : public I3dCounted {
+ public:
+  virtual int GetWidth() = 0;                                                  // 2
+  virtual int GetHeight() = 0;                                                 // 3
+  virtual int Resize(const T3dPresentation* record) = 0;                       // 4
+  virtual int SetWindow(HWND window) = 0;                                      // 5
+  virtual int Reserved6() { return ov3d::kNotImplemented; }                   // 6
+  virtual int Reserved7() { return ov3d::kNotImplemented; }                   // 7
+  // Kept; the layers draw into the whole view.
+  virtual int SetTargetInfo(const void* record) = 0;                           // 8
+  virtual int Reserved9() { return ov3d::kNotImplemented; }                   // 9
+  virtual int SetBackgroundColor(float r, float g, float b, float a) = 0;      // 10
+  virtual int Reserved11() { return ov3d::kNotImplemented; }                  // 11
+  // Draws every layer once: kOk, kDeviceLost, kFailed without window or layers.
+  virtual int Render(int style) = 0;                                           // 12
+  virtual int Reserved13() { return ov3d::kNotImplemented; }                  // 13
+  // As Render; the passes are a hint the library does not need.
+  virtual int RenderPasses(int passes, int style) = 0;                         // 14
+  virtual int Start() = 0;                                                     // 15
+  virtual int Present() = 0;                                                   // 16
+  virtual int Reserved17() { return ov3d::kNotImplemented; }                  // 17
+  // Puts a layer scene (I3dSceneGraph or I3dInstanceScene of this library,
+  // a reference taken) at *index (-1 or past the end: after the others;
+  // the index used is written back). Null removes the layer at *index.
+  virtual int SetLayer(I3dDevice* device, I3dCounted* scene, int* index) = 0;   // 18
+  virtual int SetUpDevice(I3dDevice* device) = 0;                              // 19
+  virtual int AttachDevice(I3dDevice* device, const T3dPresentation* record) = 0;  // 20
+  virtual int GetLayerCount() = 0;                                             // 21
+  // The frame drawn last into a 32-bit bitmap: its 40-byte header (the
+  // size it has) and its bottom-up pixel rows.
+  virtual int RenderToDib(int flags, const void* header, void* pixels, int x, int y) = 0;  // 22
+  virtual int ReadFrame(CLirumPanoramaSnapshot* frame) = 0;                    // 23
+};
+
 class I3dDevice : public I3dCounted {
  public:
   virtual int GetPresentation(T3dPresentation* record) = 0;                    // 2
@@ -247,7 +337,7 @@ class I3dDevice : public I3dCounted {
   // Makes a lost device usable again: every context of its views is made
   // anew on its next frame and the textures are uploaded again.
   virtual int Reset() = 0;                                                     // 4
-  virtual int CreateEffect(const char* text, void** effect) = 0;               // 5
+  virtual int CreateEffect(const char* text, I3dEffect** effect) = 0;          // 5
   virtual int CreateView(I3dView** view, const T3dPresentation* record, T3dDeviceOptions options) = 0;  // 6
   // From a 32-bit bitmap behind its 40-byte header (bottom-up unless its
   // height is negative), BGRA bytes.
@@ -272,10 +362,13 @@ class I3dDevice : public I3dCounted {
   virtual int Reserved21() { return ov3d::kNotImplemented; }                  // 21
   virtual int Reserved22() { return ov3d::kNotImplemented; }                  // 22
   virtual int CreateSceneGraph(I3dSceneGraph** scene) = 0;                     // 23
-  virtual int CreateInstanceScene(void** scene) = 0;                           // 24
-  virtual int CreateCombinedView(I3dView** view, const T3dPresentation* record) = 0;  // 25
+  virtual int CreateInstanceScene(I3dInstanceScene** scene) = 0;               // 24
+  // The record's window may come later (SetWindow).
+  virtual int CreateCombinedView(I3dCombinedView** view, const T3dPresentation* record) = 0;  // 25
   virtual int LoadModel(I3dModel** model, const wchar_t* modelPath, const wchar_t* texturePath) = 0;  // 26
   virtual int CreateGroupNode(I3dBase** node) = 0;                             // 27
+  // An instance of a sprite model: a node of the model's size that an
+  // instancing scene draws with its texture, tinted by the node's colour.
   virtual int CreateInstance(I3dModel* model, I3dBase** node) = 0;             // 28
   virtual int Reserved29() { return ov3d::kNotImplemented; }                  // 29
   // A square of width x height facing the camera, centred on its position.
