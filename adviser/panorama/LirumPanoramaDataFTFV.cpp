@@ -16,7 +16,16 @@ CLirumPanoramaSongInfo::CLirumPanoramaSongInfo(std::uint64_t songId, CFTFVItem* 
   if (m_pItem != nullptr) m_pItem->AddRef();
 }
 
-CLirumPanoramaSongInfo::~CLirumPanoramaSongInfo() { DetachItem(); }
+CLirumPanoramaSongInfo::~CLirumPanoramaSongInfo() {
+  DetachItem();
+  SetNode(nullptr);
+}
+
+void CLirumPanoramaSongInfo::SetNode(I3dBase* node) {
+  if (node != nullptr) node->AddRef();
+  if (m_pNode != nullptr) m_pNode->Release();
+  m_pNode = node;
+}
 
 ULONG CLirumPanoramaSongInfo::Release() {
   const ULONG left = --m_nRefs;

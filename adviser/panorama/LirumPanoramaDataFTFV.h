@@ -17,6 +17,7 @@
 
 #include "foundation/ListenerAccu.h"
 #include "foundation/OvCriticalSection.h"
+#include "platform/outside/OV3d_PresentationLayer/OV3d_PresentationLayer.h"
 #include "views/core/FTFVCore.h"
 
 class CFTFVItem;
@@ -63,6 +64,12 @@ class CLirumPanoramaSongInfo {
   // 3 once a refresh found the song still there (RefreshSongInfo).
   int m_nState = 0;
 
+  // The song's node in the scene of the view's scene object (counted; null
+  // before the scene object made one).
+  I3dBase* GetNode() const { return m_pNode; }
+  // Takes a reference on the node and drops the one on the earlier node.
+  void SetNode(I3dBase* node);
+
   // Takes the values of another record of the same song: coordinates,
   // flags, screen point and item (counted).
   void CopyValuesFrom(const CLirumPanoramaSongInfo& other);
@@ -72,6 +79,7 @@ class CLirumPanoramaSongInfo {
   std::uint64_t m_nSongId;
   CFTFVItem* m_pItem;
   std::vector<float> m_coordinates;
+  I3dBase* m_pNode = nullptr;  // counted
   std::atomic<ULONG> m_nRefs{1};
 };
 

@@ -15,6 +15,9 @@
 namespace {
 
 const sonvera::win32::StringResource kStrings[] = {
+    {64676, L"Farbkreis"},
+    {64677, L"Galaxis"},
+    {64897, L"Die Datei \"%s\" konnte nicht gelesen werden. Bitte \u00fcberpr\u00fcfen Sie die Installation."},
     {16, L"K\u00fcnstlername"},     {17, L"K\u00fcnstler 0"},       {18, L"K\u00fcnstler Z"},
     {19, L"Datenbank"},             {20, L"Albumname"},             {21, L"Album 0"},
     {22, L"Album Z"},               {23, L"Titelname"},             {24, L"Titel 0"},

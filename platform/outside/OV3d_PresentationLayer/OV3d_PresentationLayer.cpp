@@ -1,6 +1,7 @@
 #include "platform/outside/OV3d_PresentationLayer/OV3d_PresentationLayer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <atomic>
@@ -149,16 +150,31 @@ class CNode final : public CCounted<I3dModel> {
     m_texture = t;
     return kOk;
   }
+  int GetColor(float* r, float* g, float* b, float* a) override {
+    if (r) *r = static_cast<float>((m_colour >> 16) & 0xFF) / 255.0f;
+    if (g) *g = static_cast<float>((m_colour >> 8) & 0xFF) / 255.0f;
+    if (b) *b = static_cast<float>(m_colour & 0xFF) / 255.0f;
+    if (a) *a = m_opacity;
+    return kOk;
+  }
   int ReplaceTexture(I3dTexture* texture) override { return SetTexture(texture); }
   int RemoveTexture() override { return SetTexture(nullptr); }
-  int SetColor2(float r, float g, float b, float a) override { return SetColor(r, g, b, a); }
+  // The second and third colour sets are kept for the callers; a sprite
+  // is drawn in its first colour.
+  int SetColor2(float r, float g, float b, float a) override {
+    m_colour2 = {r, g, b, a};
+    return kOk;
+  }
   int SetColor(float r, float g, float b, float a) override {
     auto channel = [](float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     m_colour = (channel(r) << 16) | (channel(g) << 8) | channel(b);
     m_opacity = std::clamp(a, 0.0f, 1.0f);
     return kOk;
   }
-  int SetColor3(float r, float g, float b, float a) override { return SetColor(r, g, b, a); }
+  int SetColor3(float r, float g, float b, float a) override {
+    m_colour3 = {r, g, b, a};
+    return kOk;
+  }
 
   void MarkRoot() { m_isRoot = true; }
   // An instance of an instancing scene: its texture tinted by its colour.
@@ -228,6 +244,7 @@ class CNode final : public CCounted<I3dModel> {
   CTexture* m_texture = nullptr;  // counted
   unsigned m_colour = 0xFFFFFF;
   float m_opacity = 1.0f;
+  std::array<float, 4> m_colour2{1, 1, 1, 1}, m_colour3{1, 1, 1, 1};
 };
 
 class CCamera final : public CCounted<I3dCamera> {

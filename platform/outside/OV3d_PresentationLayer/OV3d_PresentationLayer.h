@@ -132,7 +132,8 @@ class I3dBase : public I3dCounted {
   virtual int Reserved22() { return ov3d::kNotImplemented; }             // 22
   virtual int SetUserValue(intptr_t value) = 0;                           // 23
   virtual intptr_t GetUserValue() = 0;                                    // 24
-  virtual int Reserved25() { return ov3d::kNotImplemented; }             // 25
+  // The first colour set (floats 0..1 as drawn).
+  virtual int GetColor(float* r, float* g, float* b, float* a) = 0;      // 25
   // The model takes a reference to the texture.
   virtual int SetTexture(I3dTexture* texture) = 0;                        // 26
   virtual int Reserved27() { return ov3d::kNotImplemented; }             // 27

@@ -1,0 +1,476 @@
+// The scene objects of the 3D view: the colour rule and the aura scale,
+// the nodes they build of a small collection (read back through the
+// presentation library), picking, visual states, camera moves, the skin
+// files they read, and each kind's frame drawn through Mesa.
+
+#include "adviser/panorama/LirumPanoramaRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/opengl/Renderer.h"
+#include "platform/win32/process/Modules.h"
+#include "platform/win32/user/WinUser.h"
+#include "visuals/effects/EffPal.h"
+
+namespace {
+
+const int g_headless = setenv("SONVERA_HEADLESS", "1", 0);
+
+LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+class CTestData : public CLirumPanoramaDataBase {
+ public:
+  CLirumPanoramaSongInfo* Add(float x, float y, float z, float size, float colour) {
+    auto* song = new CLirumPanoramaSongInfo(m_songs.size() + 1, nullptr, 6);
+    song->SetCoordinate(0, x);
+    song->SetCoordinate(1, y);
+    song->SetCoordinate(2, z);
+    song->SetCoordinate(3, size);
+    song->SetCoordinate(4, colour);
+    song->SetCoordinate(5, 1);
+    m_songs.push_back(song);
+    return song;
+  }
+  ~CTestData() override {
+    for (CLirumPanoramaSongInfo* s : m_songs) s->Release();
+    m_songs.clear();
+  }
+};
+
+TEST(LirumPanoramaColourRule, HueWheelSectorsAndEdges) {
+  struct Case {
+    float value, r, g, b;
+  } cases[] = {
+      {0.0f, 0.9375f, 5 / 256.0f, 0.0234375f},
+      {1.0f, 0.9375f, 0.0234375f, 0.9375f},
+      {-1.0f, 0.9375f, 0.0234375f, 0.9375f},
+      // 0.25: 90 degrees, sector 1, rest 30: down = (61440 - 30000) / 256 = 122.
+      {0.25f, 122 / 256.0f, 0.9375f, 0.0234375f},
+      // 0.5: 180 degrees, sector 3, rest 0.
+      {0.5f, 0.0234375f, 0.9375f, 0.9375f},
+      // -0.5: sector -3 (the last case), rest 0: down 240.
+      {-0.5f, 0.9375f, 0.0234375f, 0.9375f},
+  };
+  for (const Case& c : cases) {
+    const CLMColour got = LirumPanoramaColourRule(c.value, nullptr);
+    EXPECT_NEAR(got.r, c.r, 1e-6) << c.value;
+    EXPECT_NEAR(got.g, c.g, 1e-6) << c.value;
+    EXPECT_NEAR(got.b, c.b, 1e-6) << c.value;
+  }
+  // A value just below 0 has a negative rest: green below 0, unclamped.
+  EXPECT_LT(LirumPanoramaColourRule(-0.01f, nullptr).g, 0.0f);
+}
+
+TEST(LirumPanoramaColourRule, PaletteEntriesRunBackwards) {
+  CEffPal palette(L"Palette\\LirVisPal_Farbkreis.bmp", 0);
+  struct Case {
+    float value;
+    int entry;
+  } cases[] = {{-1.0f, 767}, {0.0f, 384}, {1.0f, 0}, {5.0f, 0}, {-7.0f, 767}};
+  for (const Case& c : cases) {
+    const uint8_t* bgr = palette.GetColor(c.entry);
+    const CLMColour got = LirumPanoramaColourRule(c.value, &palette);
+    EXPECT_FLOAT_EQ(got.r, bgr[2] / 256.0f) << c.value;
+    EXPECT_FLOAT_EQ(got.g, bgr[1] / 256.0f) << c.value;
+    EXPECT_FLOAT_EQ(got.b, bgr[0] / 256.0f) << c.value;
+  }
+  // The two ends differ, so the entries above are told apart.
+  const uint8_t* first = palette.GetColor(0);
+  const uint8_t* last = palette.GetColor(767);
+  EXPECT_TRUE(first[0] != last[0] || first[1] != last[1] || first[2] != last[2]);
+}
+
+TEST(LirumPanoramaAuraScale, TableAndInterpolation) {
+  struct Case {
+    int count;
+    float scale;
+  } cases[] = {{1, 0.5f}, {10, 0.5f}, {55, 0.4f}, {100, 0.3f}, {200, 0.275f}, {800, 0.2f},
+               {12000, 0.0944444f}, {60000, 0.05f}, {70000, 0.05f}};
+  for (const Case& c : cases) EXPECT_NEAR(LirumPanoramaAdaptiveAuraScale(c.count), c.scale, 1e-5) << c.count;
+}
+
+TEST(LirumPanoramaRendererList, ColourCircleFirstThenGalaxy) {
+  TLirumPanoramaRendererList list;
+  BuildRendererList(list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].second, L"Farbkreis");
+  EXPECT_EQ(list[1].second, L"Galaxis");
+  EXPECT_NE(dynamic_cast<CLMBlobCombined*>(list[0].first), nullptr);
+  auto* galaxy = dynamic_cast<CLMGalaxyCombined*>(list[1].first);
+  ASSERT_NE(galaxy, nullptr);
+  EXPECT_EQ(galaxy->GetLastSongCount(), 0);
+  EXPECT_EQ(galaxy->GetUnitModel(), nullptr);
+  BuildRendererList(list);  // again: the old entries go
+  EXPECT_EQ(list.size(), 2u);
+  ReleaseRendererList(list);
+  EXPECT_TRUE(list.empty());
+}
+
+class LirumPanoramaScenes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_headless;
+    if (!sonvera::opengl::QueryRendererFacts().available) GTEST_SKIP() << "no OpenGL through Mesa here";
+    module_ = LoadLibraryW(L"OV3d_PresentationLayer.dll");
+    ASSERT_NE(module_, nullptr);
+    auto get = reinterpret_cast<PFN_Get3dMainInterface>(GetProcAddress(module_, "Get3dMainInterface"));
+    ASSERT_EQ(get(ov3d::kInterfaceVersion, &main_), 0);
+    ASSERT_EQ(main_->Initialise(0), 0);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = L"LirumPanoramaScenesTest";
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    record_.width = kWidth;
+    record_.height = kHeight;
+    record_.window = window_;
+    ASSERT_EQ(main_->CreateDevice(&device_, &record_, nullptr), 0);
+    data_ = new CTestData();
+    left_ = data_->Add(-0.8f, 0.0f, 0.0f, 0.0f, 0.0f);    // red
+    right_ = data_->Add(0.8f, 0.2f, 0.0f, 0.0f, 0.5f);    // cyan
+    far_ = data_->Add(0.0f, -0.6f, 1.5f, 1.0f, 1.0f / 3);  // 120 degrees: green
+  }
+  void TearDown() override {
+    if (scene_ != nullptr) scene_->Release();
+    if (root_ != nullptr) root_->Release();
+    if (renderer_ != nullptr) {
+      renderer_->ReleaseDevice(device_);
+      renderer_->Release();
+    }
+    if (data_ != nullptr) data_->Release();
+    if (device_ != nullptr) device_->Release();
+    if (main_ != nullptr) main_->Release();
+    if (window_ != nullptr) DestroyWindow(window_);
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  // Installs a scene object as the view does: listener, Create, data,
+  // AttachView, Relayout, and its scene drawn as layer 0 of a combined one.
+  void Install(CLMGalaxy* renderer) {
+    renderer_ = renderer;
+    renderer_->AddRef();
+    renderer_->OnSize(0, kWidth, kHeight);
+    ASSERT_TRUE(renderer_->Create(device_, &scene_, &root_));
+    ASSERT_NE(scene_, nullptr);
+    ASSERT_NE(renderer_->GetCamera(device_), nullptr);
+    renderer_->SetData(data_);
+    renderer_->AttachView(device_, scene_, 0);
+    renderer_->Relayout(device_);
+    renderer_->Animate(device_);
+  }
+  bool Draw(CLirumPanoramaSnapshot& frame) {
+    auto* combined = new CLMCombinedScene();
+    combined->AddRef();
+    bool ok = combined->InitialiseView(device_, &record_) && combined->SetLayer(device_, scene_, 0) == 0 &&
+              combined->GetLayer(0) == scene_;
+    combined->SetCamera(renderer_->GetCamera(device_));
+    combined->SetBackgroundColor(0, 0, 0, 1);
+    combined->SetWindow(window_);
+    combined->Start(0);
+    ok = ok && combined->Render(-1) == 0 && combined->Present() == 0 && combined->RenderToDib(&frame) == 0;
+    combined->Release();
+    return ok;
+  }
+  C3dScreenPoint Screen(const CLirumPanoramaSongInfo* song) {
+    C3dScreenPoint p{};
+    renderer_->GetCamera(device_)->ProjectToScreen(song->GetCoordinate(0), song->GetCoordinate(1),
+                                                   song->GetCoordinate(2), &p);
+    return p;
+  }
+  static void ExpectColour(I3dBase* node, float r, float g, float b, const char* what) {
+    float nr = -1, ng = -1, nb = -1;
+    ASSERT_EQ(node->GetColor(&nr, &ng, &nb, nullptr), 0);
+    EXPECT_NEAR(nr, r, 0.01) << what;
+    EXPECT_NEAR(ng, g, 0.01) << what;
+    EXPECT_NEAR(nb, b, 0.01) << what;
+  }
+
+  static constexpr int kWidth = 200, kHeight = 150;
+  HMODULE module_ = nullptr;
+  I3dMainInterface* main_ = nullptr;
+  HWND window_ = nullptr;
+  T3dPresentation record_;
+  I3dDevice* device_ = nullptr;
+  CTestData* data_ = nullptr;
+  CLirumPanoramaSongInfo *left_ = nullptr, *right_ = nullptr, *far_ = nullptr;
+  CLMGalaxy* renderer_ = nullptr;
+  ILirumPanoramaScene* scene_ = nullptr;
+  I3dBase* root_ = nullptr;
+};
+
+// Every song an instance at its place, coloured by the rule, sized from
+// its size value with the aura scale the collection's size gives.
+TEST_F(LirumPanoramaScenes, TheGalaxyMakesOneInstancePerSongAtItsPlace) {
+  auto* galaxy = new CLMGalaxyCombined();
+  Install(galaxy);
+  auto* instances = dynamic_cast<CLMInstanceScene*>(scene_);
+  ASSERT_NE(instances, nullptr);
+  EXPECT_EQ(instances->GetLayerScene()->GetInstanceCount(), 3);
+  EXPECT_EQ(root_, galaxy->GetUnitModel());
+  ASSERT_NE(galaxy->GetEffect(), nullptr);
+  EXPECT_STREQ(galaxy->GetEffect()->GetTechnique(), "TShader_Instancing");
+  EXPECT_EQ(galaxy->GetLastSongCount(), 3);
+  EXPECT_FLOAT_EQ(galaxy->GetAuraScale(), 0.5f);
+  for (CLirumPanoramaSongInfo* song : {left_, right_, far_}) {
+    I3dBase* node = song->GetNode();
+    ASSERT_NE(node, nullptr);
+    float x = 0, y = 0, z = 0;
+    node->GetPosition(&x, &y, &z);
+    EXPECT_FLOAT_EQ(x, song->GetCoordinate(0));
+    EXPECT_FLOAT_EQ(y, song->GetCoordinate(1));
+    EXPECT_FLOAT_EQ(z, song->GetCoordinate(2));
+    const CLMColour c = LirumPanoramaColourRule(song->GetCoordinate(4), nullptr);
+    ExpectColour(node, c.r, c.g, c.b, "rule colour");
+    float sx = 0;
+    node->GetScale(&sx, nullptr, nullptr);
+    // Relayout passes size x factor, the appearance multiplies by the factor again.
+    EXPECT_NEAR(sx, (song->GetCoordinate(3) * 0.4f + 1) * 0.5f, 1e-5);
+  }
+  // A song hidden by the file view's filter has a hidden node.
+  CLirumPanoramaSongInfo* hidden = data_->Add(0, 0.5f, 0, 0, 0);
+  hidden->m_bMarked = false;
+  galaxy->AttachView(device_, scene_, 0);
+  ASSERT_NE(hidden->GetNode(), nullptr);
+  EXPECT_EQ(hidden->GetNode()->IsShown(), 0);
+  EXPECT_EQ(instances->GetLayerScene()->GetInstanceCount(), 4);
+}
+
+TEST_F(LirumPanoramaScenes, TheColourCircleKeepsItsSmallDotsAndAHighlight) {
+  auto* blob = new CLMBlobCombined();
+  Install(blob);
+  EXPECT_FLOAT_EQ(blob->GetAuraScale(), 0.015f);
+  float sx = 0;
+  far_->GetNode()->GetScale(&sx, nullptr, nullptr);
+  EXPECT_NEAR(sx, (1.0f * 0.4f + 1) * 0.015f, 1e-6);
+  // A highlighted song keeps its highlight through a relayout.
+  blob->ApplySongState(4, right_, device_);
+  ExpectColour(right_->GetNode(), 1, 140 / 255.0f, 0, "highlight");
+  blob->Relayout(device_);
+  ExpectColour(right_->GetNode(), 1, 140 / 255.0f, 0, "highlight after relayout");
+  EXPECT_EQ(right_->GetNode()->GetUserValue(), 4);
+  const CLMColour c = LirumPanoramaColourRule(0.0f, nullptr);
+  ExpectColour(left_->GetNode(), c.r, c.g, c.b, "not highlighted");
+}
+
+// The song closest in angle to the pointer's ray wins, even behind
+// another; songs behind the camera are never picked.
+TEST_F(LirumPanoramaScenes, PickingTakesTheSongClosestInAngle) {
+  auto* galaxy = new CLMGalaxyCombined();
+  Install(galaxy);
+  for (CLirumPanoramaSongInfo* song : {left_, right_, far_}) {
+    const C3dScreenPoint p = Screen(song);
+    ASSERT_TRUE(p.visible);
+    EXPECT_EQ(galaxy->PickSong(static_cast<int>(p.x), static_cast<int>(p.y)), song);
+  }
+  // Near the left song's point, a little toward the middle: still left.
+  const C3dScreenPoint l = Screen(left_);
+  EXPECT_EQ(galaxy->PickSong(static_cast<int>(l.x) + 4, static_cast<int>(l.y)), left_);
+  // A song just behind the camera on the line of sight through the middle.
+  I3dCamera* camera = galaxy->GetCamera(device_);
+  float cx = 0, cy = 0, cz = 0;
+  camera->GetPosition(&cx, &cy, &cz);
+  CLirumPanoramaSongInfo* behind = data_->Add(cx, cy, cz - 0.5f, 0, 0);
+  galaxy->AttachView(device_, scene_, 0);
+  ASSERT_NE(behind->GetNode(), nullptr);
+  EXPECT_NE(galaxy->PickSong(kWidth / 2, kHeight / 2), behind);
+  // Without data nothing is picked.
+  galaxy->SetData(nullptr);
+  EXPECT_EQ(galaxy->PickSong(kWidth / 2, kHeight / 2), nullptr);
+  galaxy->SetData(data_);
+}
+
+// A click runs mouse-over then select: the song becomes 3, a second click
+// turns it to 1; a click on nothing deselects; the colour circle's nodes
+// take the states in the next Animate (the galaxy keeps its colours).
+TEST_F(LirumPanoramaScenes, ClicksChangeVisualStatesThatReachTheNodes) {
+  struct Listener : IRendererSongSelection {
+    void OnSongMouseOver(CLirumPanoramaSongInfo* s) override { events.push_back({1, s}); }
+    void OnSongSelect(CLirumPanoramaSongInfo* s) override { events.push_back({2, s}); }
+    void OnSongToggleSelection(CLirumPanoramaSongInfo* s) override { events.push_back({3, s}); }
+    void OnSongPlay(CLirumPanoramaSongInfo* s) override { events.push_back({4, s}); }
+    void OnSongContextMenu(int, int, CLirumPanoramaSongInfo* s) override { events.push_back({6, s}); }
+    std::vector<std::pair<int, CLirumPanoramaSongInfo*>> events;
+  } listener;
+  auto* galaxy = new CLMBlobCombined();
+  galaxy->AddSelectionListener(&listener);
+  Install(galaxy);
+  galaxy->SetDragEnabled(false);
+  const C3dScreenPoint p = Screen(right_);
+  galaxy->OnLButtonDown(0, static_cast<int>(p.x), static_cast<int>(p.y));
+  galaxy->OnLButtonUp(0, static_cast<int>(p.x), static_cast<int>(p.y));
+  EXPECT_EQ(right_->m_nVisualState, 3);
+  EXPECT_EQ(left_->m_nVisualState, 0);
+  ASSERT_GE(listener.events.size(), 2u);
+  EXPECT_EQ(listener.events[0], std::make_pair(1, right_));
+  EXPECT_EQ(listener.events[1], std::make_pair(2, right_));
+  EXPECT_EQ(right_->m_nScreenX, static_cast<int>(p.x)) << "the screen point is refreshed before the report";
+  EXPECT_TRUE(galaxy->AreStatesDirty());
+  galaxy->Animate(device_);
+  EXPECT_FALSE(galaxy->AreStatesDirty());
+  ExpectColour(right_->GetNode(), 1, 1, 1, "selected and under the mouse");
+  EXPECT_EQ(right_->GetNode()->GetUserValue(), 3);
+  float sx = 0;
+  right_->GetNode()->GetScale(&sx, nullptr, nullptr);
+  EXPECT_NEAR(sx, (1.5f * 0.4f + 1) * galaxy->GetAuraScale(), 1e-5);
+
+  // The second click on it: 1 (under the mouse, not selected).
+  galaxy->OnLButtonUp(0, static_cast<int>(p.x), static_cast<int>(p.y));
+  EXPECT_EQ(right_->m_nVisualState, 1);
+  // Ctrl-click toggles: 1 -> 3, then 3 -> 1.
+  galaxy->OnLButtonUp(MK_CONTROL, static_cast<int>(p.x), static_cast<int>(p.y));
+  EXPECT_EQ(right_->m_nVisualState, 3);
+  galaxy->OnLButtonUp(MK_CONTROL, static_cast<int>(p.x), static_cast<int>(p.y));
+  EXPECT_EQ(right_->m_nVisualState, 1);
+  // Selecting nothing: 2 -> 0 for every song, 1 stays.
+  left_->m_nVisualState = 2;
+  galaxy->OnSongSelect(nullptr);
+  EXPECT_EQ(left_->m_nVisualState, 0);
+  EXPECT_EQ(right_->m_nVisualState, 1);
+  galaxy->OnSongMouseOver(nullptr);
+  EXPECT_EQ(right_->m_nVisualState, 0);
+  galaxy->Animate(device_);
+  const CLMColour c = LirumPanoramaColourRule(0.5f, nullptr);
+  ExpectColour(right_->GetNode(), c.r, c.g, c.b, "normal again");
+  // A double click plays and selects.
+  listener.events.clear();
+  galaxy->OnLButtonDblClk(0, static_cast<int>(p.x), static_cast<int>(p.y));
+  ASSERT_FALSE(listener.events.empty());
+  EXPECT_EQ(listener.events.front(), std::make_pair(4, right_));
+  galaxy->RemoveSelectionListener(&listener);
+}
+
+TEST_F(LirumPanoramaScenes, TheGalaxyKeepsItsColoursWhenSelected) {
+  auto* galaxy = new CLMGalaxyCombined();
+  Install(galaxy);
+  galaxy->OnSongMouseOver(right_);
+  galaxy->OnSongSelect(right_);
+  EXPECT_EQ(right_->m_nVisualState, 3);
+  galaxy->Animate(device_);
+  const CLMColour c = LirumPanoramaColourRule(0.5f, nullptr);
+  ExpectColour(right_->GetNode(), c.r, c.g, c.b, "the galaxy's colour");
+}
+
+// The mover drives the library's camera: a key step and a flight to a song
+// move it, home brings it back.
+TEST_F(LirumPanoramaScenes, CameraMovesReachTheLibrarysCamera) {
+  auto* galaxy = new CLMGalaxyCombined();
+  Install(galaxy);
+  I3dCamera* camera = galaxy->GetCamera(device_);
+  float x0 = 0, y0 = 0, z0 = 0;
+  camera->GetPosition(&x0, &y0, &z0);
+  const C3dVector home = galaxy->GetMover()->GetHome();
+  EXPECT_FLOAT_EQ(x0, home.x);
+  EXPECT_FLOAT_EQ(z0, home.z);
+  galaxy->FlyToSong(far_);
+  float x1 = x0, y1 = y0, z1 = z0;
+  for (int i = 0; i < 200 && galaxy->Animate(device_) != 0; ++i) camera->GetPosition(&x1, &y1, &z1);
+  camera->GetPosition(&x1, &y1, &z1);
+  const float before = std::hypot(x0 - 0.0f, y0 + 0.6f, z0 - 1.5f);
+  const float after = std::hypot(x1 - 0.0f, y1 + 0.6f, z1 - 1.5f);
+  EXPECT_LT(after, before) << "the camera came nearer the song";
+  galaxy->MoveHome();
+  for (int i = 0; i < 400 && galaxy->Animate(device_) != 0; ++i) {
+  }
+  camera->GetPosition(&x1, &y1, &z1);
+  EXPECT_NEAR(x1, home.x, 0.05);
+  EXPECT_NEAR(z1, home.z, 0.05);
+  EXPECT_EQ(galaxy->OnKey(0x26, 0, 0, true), 1);
+  EXPECT_EQ(galaxy->OnKey('Q', 0, 0, true), 0);
+}
+
+// Each kind's frame: its songs in their colours where the camera projects
+// them, over the ground.
+TEST_F(LirumPanoramaScenes, EachKindDrawsItsSongsInTheirColours) {
+  for (int kind = 0; kind < 2; ++kind) {
+    TearDown();
+    SetUp();
+    CLMGalaxy* renderer = kind == 0 ? static_cast<CLMGalaxy*>(new CLMBlobCombined()) : new CLMGalaxyCombined();
+    // The colour circle's dots are small: the song-size slider makes them
+    // a few pixels wide in this small window.
+    if (kind == 0) renderer->SetSongSize(8);
+    Install(renderer);
+    CLirumPanoramaSnapshot frame;
+    ASSERT_TRUE(Draw(frame)) << kind;
+    for (CLirumPanoramaSongInfo* song : {left_, right_}) {
+      const C3dScreenPoint p = Screen(song);
+      const unsigned pixel = frame.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+      const CLMColour c = LirumPanoramaColourRule(song->GetCoordinate(4), nullptr);
+      const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+      EXPECT_NEAR(r, c.r * 255, 6) << kind << " " << std::hex << pixel;
+      EXPECT_NEAR(g, c.g * 255, 6) << kind << " " << std::hex << pixel;
+      EXPECT_NEAR(b, c.b * 255, 6) << kind << " " << std::hex << pixel;
+    }
+    EXPECT_EQ(frame.PixelAt(2, 2), 0x000000u) << kind;
+  }
+}
+
+// A skin with a "models" folder must hold the files: the colour circle
+// tells the user which one it could not read, the galaxy fails silently.
+TEST_F(LirumPanoramaScenes, AMissingSkinFileFailsCreate) {
+  static std::vector<std::wstring> shown;
+  shown.clear();
+  LirumPanoramaMessage old = SetLirumPanoramaMessage([](const wchar_t* text, UINT) {
+    shown.emplace_back(text);
+    return IDOK;
+  });
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sc67-models-test";
+  std::filesystem::create_directories(folder);
+  const std::wstring models = folder.wstring() + L"/";
+  auto* blob = new CLMBlobCombined();
+  blob->AddRef();
+  blob->SetModelFolder(models);
+  ILirumPanoramaScene* scene = nullptr;
+  I3dBase* root = nullptr;
+  EXPECT_FALSE(blob->Create(device_, &scene, &root));
+  EXPECT_EQ(scene, nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], L"Die Datei \"" + models + L"Circle.png\" konnte nicht gelesen werden. Bitte \u00fcberpr\u00fcfen Sie "
+                      L"die Installation.");
+  blob->Release();
+  auto* galaxy = new CLMGalaxyCombined();
+  galaxy->AddRef();
+  galaxy->SetModelFolder(models);
+  EXPECT_FALSE(galaxy->Create(device_, &scene, &root));
+  EXPECT_EQ(shown.size(), 1u) << "the galaxy tells nothing";
+  EXPECT_FALSE(galaxy->Create(nullptr, &scene, &root));
+  galaxy->Release();
+  SetLirumPanoramaMessage(old);
+  std::filesystem::remove_all(folder);
+}
+
+// The galaxy of one scene-graph group per song: core and glow below each.
+TEST_F(LirumPanoramaScenes, TheGroupGalaxyHangsACoreAndAGlowPerSong) {
+  auto* galaxy = new CLMGalaxy();
+  renderer_ = galaxy;
+  renderer_->AddRef();
+  renderer_->SetData(data_);
+  ASSERT_TRUE(renderer_->Create(device_, &scene_, &root_));
+  EXPECT_NE(dynamic_cast<CLMSGScene*>(scene_), nullptr);
+  EXPECT_EQ(root_->GetChildCount(), 3) << "one group per song (no light in this library)";
+  I3dBase* node = far_->GetNode();
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->GetChildCount(), 2);
+  float x = 0, y = 0, z = 0;
+  node->GetPosition(&x, &y, &z);
+  EXPECT_FLOAT_EQ(z, 1.5f);
+  const CLMColour c = LirumPanoramaColourRule(1.0f / 3, nullptr);
+  ExpectColour(node->GetChild(1), c.r, c.g, c.b, "glow");
+  ExpectColour(node->GetChild(0), 0.15f * c.r + 0.85f, 0.15f * c.g + 0.85f, 0.15f * c.b + 0.85f, "core");
+  float a = 0;
+  node->GetChild(1)->GetScale(&a, nullptr, nullptr);
+  EXPECT_NEAR(a, 1.4f * 0.25f, 1e-6);
+  EXPECT_TRUE(galaxy->ApplyAppearance(node, device_, 0, 1, 0.5f));
+  float alpha = 0;
+  node->GetChild(1)->GetColor(nullptr, nullptr, nullptr, &alpha);
+  EXPECT_NEAR(alpha, 0.5f, 0.01);
+  EXPECT_FALSE(galaxy->ApplyAppearance(node->GetChild(0), device_, 0, 1, 1)) << "a node without two children";
+}
+
+}  // namespace
