@@ -163,6 +163,10 @@ void CLirumPanoramaCtrl::Destroy() {
   KillTimer(m_hWnd, kFrameTimer);
   // The library's view and its context go, the textures with them.
   EndThreads();
+  {
+    OvOSAL::OvCriticalSectionLock hold(m_renderLock);
+    DropSceneObject();
+  }
   ForgetTextures();
   AttachWindow(nullptr);
   HWND hwnd = m_hWnd;
@@ -190,6 +194,7 @@ void CLirumPanoramaCtrl::SetDataDefinition(CLirumPanoramaDataDefinition* definit
 
 void CLirumPanoramaCtrl::Rebuild() {
   if (m_pDefinition != nullptr) m_pData->BuildFromDefinition(m_pDefinition, GetClientAspect());
+  m_bSceneObjectDirty = true;
   m_bFrameChanged = true;
 }
 
@@ -526,8 +531,12 @@ void CLirumPanoramaCtrl::Render() {
     I3dDevice* device = GetDevice();
     if (scene != nullptr && device != nullptr) {
       device->Lock();
-      if (auto* sg = dynamic_cast<CLMSGScene*>(scene); sg != nullptr && sg->GetLayerScene() != nullptr)
-        sg->GetLayerScene()->SetFrameDrawer(this, keep ? 1 : 0);
+      CLMSGScene* overlay = m_pOverlay != nullptr ? m_pOverlay : dynamic_cast<CLMSGScene*>(scene);
+      if (overlay != nullptr && overlay->GetLayerScene() != nullptr)
+        overlay->GetLayerScene()->SetFrameDrawer(this, keep ? 1 : 0);
+      RefreshSceneObject();
+      scene->SetBackgroundColor(((m_nBackground >> 16) & 0xFF) / 255.0f, ((m_nBackground >> 8) & 0xFF) / 255.0f,
+                                (m_nBackground & 0xFF) / 255.0f, 1.0f);
       CPerformanceMeterScope probe(&PerformanceProbe(ePerf_Lirum_Panorama_RenderScene));
       const int drawn = scene->Render(-1);
       if (drawn == ov3d::kDeviceLost) {
@@ -556,14 +565,95 @@ void CLirumPanoramaCtrl::Render() {
 bool CLirumPanoramaCtrl::CreateScene(I3dBase** scene, ILirumPanoramaScene** renderer) {
   *scene = nullptr;
   *renderer = nullptr;
-  auto* wrapper = new CLMSGScene();
-  wrapper->AddRef();
-  if (!wrapper->Initialise(GetDevice())) {
-    wrapper->Release();
+  I3dDevice* device = GetDevice();
+  DropSceneObject();
+  auto* overlay = new CLMSGScene();
+  overlay->AddRef();
+  if (!overlay->Initialise(device)) {
+    overlay->Release();
     return false;
   }
-  *renderer = wrapper;
+  m_pOverlay = overlay;
+  RECT rc{};
+  if (m_hWnd != nullptr) GetClientRect(m_hWnd, &rc);
+  // The user's choice: entry 0 the colour circle, entry 1 the galaxy.
+  TLirumPanoramaRendererList list;
+  BuildRendererList(list);
+  const size_t choice = static_cast<int>(g_regLirumPanorama_Renderer) == CLirumPanoramaDesignTemplate::eRendererGalaxy ? 1 : 0;
+  m_pSceneObject = list[choice].first;
+  m_pSceneObject->AddRef();
+  ReleaseRendererList(list);
+  m_pSceneObject->OnSize(0, rc.right, rc.bottom);
+  I3dBase* root = nullptr;
+  if (m_pSceneObject->Create(device, &m_pSceneLayer, &root)) {
+    m_pSceneObject->SetData(m_pData);
+    m_pSceneObject->SetPalette(m_pPalette);
+    m_pSceneObject->AttachView(device, m_pSceneLayer, 0);
+    m_pSceneObject->Relayout(device);
+  } else {
+    m_pSceneObject->ReleaseDevice(device);
+    m_pSceneObject->Release();
+    m_pSceneObject = nullptr;
+    m_pSceneLayer = nullptr;
+  }
+  auto* combined = new CLMCombinedScene();
+  combined->AddRef();
+  T3dPresentation size{};
+  size.width = rc.right;
+  size.height = rc.bottom;
+  size.window = m_hWnd;
+  combined->InitialiseView(device, &size);
+  if (m_pSceneLayer != nullptr) combined->SetLayer(device, m_pSceneLayer, 0);
+  combined->SetLayer(device, m_pOverlay, 1);
+  combined->SetUpDevice(device);
+  combined->SetWindow(m_hWnd);
+  combined->Start(0);
+  // The base control hands this content to layer 0 again: the unit plane
+  // keeps the instancing scene's texture.
+  *scene = root;
+  *renderer = combined;
   return true;
+}
+
+void CLirumPanoramaCtrl::DropSceneObject() {
+  if (m_pSceneObject != nullptr) {
+    m_pSceneObject->ReleaseDevice(GetDevice());
+    m_pSceneObject->Release();
+    m_pSceneObject = nullptr;
+  }
+  if (m_pSceneLayer != nullptr) m_pSceneLayer->Release();
+  if (m_pOverlay != nullptr) m_pOverlay->Release();
+  m_pSceneLayer = nullptr;
+  m_pOverlay = nullptr;
+  m_bSceneObjectDirty = false;
+}
+
+void CLirumPanoramaCtrl::RefreshSceneObject() {
+  if (m_pSceneObject == nullptr || m_pSceneLayer == nullptr) return;
+  I3dDevice* device = GetDevice();
+  if (m_bSceneObjectDirty) {
+    // A rebuilt data set: its songs get new nodes.
+    m_pSceneLayer->ResetLayer(0);
+    m_pData->Lock();
+    for (CLirumPanoramaSongInfo* song : m_pData->GetSongs()) song->SetNode(nullptr);
+    m_pData->Unlock();
+    m_pSceneObject->SetPalette(m_pPalette);
+    m_pSceneObject->AttachView(device, m_pSceneLayer, 0);
+    m_pSceneObject->Relayout(device);
+    m_bSceneObjectDirty = false;
+  }
+  m_pSceneObject->Animate(device);
+  // The scene object's camera looks as the view's does.
+  if (I3dCamera* camera = m_pSceneObject->GetCamera(device)) {
+    const C3dVector p = m_camera.GetPosition(), t = m_camera.GetTarget();
+    camera->SetPosition(p.x, p.y, p.z, 0);
+    camera->SetTargetPosition(t.x, t.y, t.z);
+    RECT rc{};
+    GetClientRect(m_hWnd, &rc);
+    if (rc.right > 0 && rc.bottom > 0) camera->SetSize(rc.right, rc.bottom);
+    camera->SetProjection(45.0f, GetClientAspect(), 0.05f, 100.0f);
+    m_pSceneLayer->SetCamera(camera);
+  }
 }
 
 void CLirumPanoramaCtrl::DrawFrame(const C3dCamera&, int, int, bool newContext) {
@@ -581,7 +671,10 @@ void CLirumPanoramaCtrl::DrawFrame(const C3dCamera&, int, int, bool newContext) 
     m_nTextureCoverId = m_nCursorTexture != 0 ? m_cursorCover.GetCoverId() : -1;
   }
   picture.texture = hasCover ? m_nCursorTexture : 0;
-  Draw3dQuads(m_camera, rc.right, rc.bottom, m_nBackground, quads.data(), quads.size(), &picture);
+  // Over the scene object's layer when there is one (it drew the ground).
+  const bool overLayer = m_pSceneLayer != nullptr;
+  Draw3dQuads(m_camera, rc.right, rc.bottom, overLayer ? k3dKeepFrame : m_nBackground, quads.data(), quads.size(),
+              &picture);
   std::vector<C3dSprite> sprites;
   std::vector<C3dLine> lines;
   if (m_pPlayingSong != nullptr && m_progress.IsDialVisible()) {

@@ -24,6 +24,7 @@
 #include "adviser/panorama/LirumPanoramaLineByPlane.h"
 #include "adviser/panorama/LirumPanoramaMovement.h"
 #include "adviser/panorama/LirumPanoramaPlayingProgress.h"
+#include "adviser/panorama/LirumPanoramaRenderer.h"
 #include "adviser/panorama/LirumPanoramaSongInfoModel.h"
 #include "appgui/ActiveKeyboardTarget.h"
 #include "appgui/OvDragDrop.h"
@@ -162,6 +163,9 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // the view's own ramp (ColourOfValue).
   void SetPalette(CEffPal* palette);
   CEffPal* GetPalette() const { return m_pPalette; }
+  // The scene object the view draws under its songs (null before the scene
+  // is made or when it could not be made).
+  ILirumPanoramaRenderer* GetSceneObject() const { return m_pSceneObject; }
   CLirumPanoramaDataFTFV* GetData() const { return m_pData; }
   // The songs come from a playlist's view (its order, kind 3): the
   // relations of similar songs and albums are not offered for them.
@@ -402,6 +406,16 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   CListenerAccu<ILirumPanoramaRemoteControlDialog> m_remote;
   CListenerAccu<IPanoramaDataExchange> m_dataExchange;
   C3dCamera m_camera;
+  // The chosen scene object (the colour circle or the galaxy, by the
+  // "Renderer" setting) and its scene, drawn as layer 0 of the combined
+  // scene under the view's own drawing (the overlay, layer 1).
+  ILirumPanoramaRenderer* m_pSceneObject = nullptr;  // counted
+  ILirumPanoramaScene* m_pSceneLayer = nullptr;      // counted
+  CLMSGScene* m_pOverlay = nullptr;                  // counted
+  bool m_bSceneObjectDirty = false;
+  void DropSceneObject();
+  // New songs get their nodes, all songs their place (render lock held).
+  void RefreshSceneObject();
   CLirumPanoramaMovement m_movement;
   CLirumPanoramaInputManager m_input;
   float m_fSongSize = 1.0f;

@@ -94,6 +94,9 @@ struct C3dPicture {
 // Draws the quads (and the picture, when given) with depth test into the
 // current OpenGL context's viewport of width x height over the
 // background colour (0xRRGGBB).
+// k3dKeepFrame as the background keeps the frame drawn so far (only the
+// depth is cleared): the quads go over an earlier layer.
+constexpr unsigned k3dKeepFrame = 0xFFFFFFFFu;
 void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned background, const C3dQuad* quads,
                  size_t count, const C3dPicture* picture = nullptr);
 // A flat rectangle facing the camera, drawn over the scene after the
