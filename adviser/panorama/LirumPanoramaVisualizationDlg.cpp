@@ -496,11 +496,14 @@ void CLirumPanoramaVisualizationDlg::OnPaletteChanged(CComboBox* combo) {
 }
 
 void CLirumPanoramaVisualizationDlg::OnRendererChanged(int choice) {
-  // The view has one way of drawing the songs; the choice is kept for the
-  // scene that reads it.
+  // 0 the galaxy, 1 the colour circle: the view makes its scene anew with
+  // the chosen scene object.
   if (choice != 0 && choice != 1) return;
-  g_regLirumPanorama_Renderer = choice == 0 ? 1 : 0;
+  const int renderer = choice == 0 ? 1 : 0;
+  const bool changed = static_cast<int>(g_regLirumPanorama_Renderer) != renderer;
+  g_regLirumPanorama_Renderer = renderer;
   m_legend.SetViewKindButtons(static_cast<int>(g_regLirumPanorama_Renderer) != 1 ? 1 : 0);
+  if (changed && m_view.GetDevice() != nullptr) m_view.RecreateScene();
 }
 
 void CLirumPanoramaVisualizationDlg::OnBackgroundChanged(float value) {

@@ -1493,6 +1493,68 @@ void Drag(POINT from, POINT to, int steps = 8) {
 // (and a key on a combo box), each judged from the screen: the share of
 // changed pixels where the songs are, the ground's colour, the strips'
 // texts; the settings keep each choice.
+// The user's choice of scene object: the view draws the colour circle's
+// songs (under its own squares) or, once the galaxy is chosen, the
+// galaxy's glows around them; choosing the circle again takes them away.
+TEST(PanoramaX11, TheChosenSceneObjectDrawsUnderTheSongs) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  COVGUIUtils utils;
+  Similarity similarity;
+  SetLirumPanoramaSimilarity(&similarity);
+  const BYTE ratings[] = {0, 128, 255};
+  CFTFVStringPool pool;
+  std::vector<CFVFileItem*> items;
+  for (size_t i = 0; i < std::size(ratings); ++i) {
+    auto* item = new CFVFileItem();
+    item->SetFileId(static_cast<int>(i) + 1);
+    item->SetArtist(pool.Intern(i == 0 ? L"Abba" : i == 1 ? L"Kraftwerk" : L"Zappa"));
+    item->SetTitle(pool.Intern(L"Titel"));
+    item->SetRating(&ratings[i]);
+    items.push_back(item);
+  }
+  g_regLirumPanorama_Renderer = CLirumPanoramaDesignTemplate::eRendererBlob;
+  {
+    g_regLirumPanorama_LoadDefaults = TRUE;
+    StartedPanorama f;
+    CLirumPanoramaVisualizationDlg& dialog = f.Make(kFixedAxis, kRatingAxis);
+    ASSERT_TRUE(f.Start());
+    f.Fill(items);
+    CLirumPanoramaCtrl& view = dialog.GetView();
+    auto songsDrawn = [&] {
+      const std::vector<SongOnScreen> now = SongsOnScreen(view);
+      if (now.size() != std::size(ratings)) return false;
+      for (const SongOnScreen& song : now)
+        if (!Near(sonvera::testing::ScreenPixel(song.centre.x, song.centre.y), song.colour, 3)) return false;
+      return true;
+    };
+    ASSERT_TRUE(PumpUntil(songsDrawn)) << "the songs at their places";
+    dialog.OnRendererChanged(1);  // the colour circle
+    ASSERT_NE(dynamic_cast<CLMBlobCombined*>(view.GetSceneObject()), nullptr);
+    std::vector<SongOnScreen> songs = SongsOnScreen(view);
+    // Just outside the middle song's square, to its right.
+    const POINT beside{songs[1].centre.x + static_cast<int>(songs[1].pixels / 2) + 4, songs[1].centre.y};
+    ASSERT_TRUE(PumpUntil([&] {
+      return Near(sonvera::testing::ScreenPixel(beside.x, beside.y), CLirumPanoramaCtrl::kBackground, 3);
+    })) << "the circle's dot lies under the square: " << Hex(sonvera::testing::ScreenPixel(beside.x, beside.y));
+    dialog.OnRendererChanged(0);  // the galaxy
+    ASSERT_NE(dynamic_cast<CLMGalaxyCombined*>(view.GetSceneObject()), nullptr);
+    EXPECT_TRUE(PumpUntil([&] {
+      return !Near(sonvera::testing::ScreenPixel(beside.x, beside.y), CLirumPanoramaCtrl::kBackground, 12);
+    })) << "the galaxy's glow around the song: " << Hex(sonvera::testing::ScreenPixel(beside.x, beside.y));
+    EXPECT_TRUE(PumpUntil(songsDrawn)) << "the view's squares still over the glows";
+    EXPECT_TRUE(Screenshot("panorama-x11-galaxy.png"));
+    EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Renderer), CLirumPanoramaDesignTemplate::eRendererGalaxy);
+    dialog.OnRendererChanged(1);
+    EXPECT_TRUE(PumpUntil([&] {
+      return Near(sonvera::testing::ScreenPixel(beside.x, beside.y), CLirumPanoramaCtrl::kBackground, 3);
+    })) << "the glow went with the galaxy";
+  }
+  g_regLirumPanorama_Renderer = CLirumPanoramaDesignTemplate::eRendererBlob;
+  for (CFVFileItem* item : items) item->Release();
+  SetLirumPanoramaSimilarity(nullptr);
+}
+
 TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
   if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
