@@ -286,6 +286,60 @@ TEST_F(LirumPanoramaScenes, PickingTakesTheSongClosestInAngle) {
   galaxy->SetData(data_);
 }
 
+// Two songs in one line of sight: the one nearer to the ray in angle wins
+// even though it lies behind the other.
+TEST_F(LirumPanoramaScenes, TheSongNearerInAngleWinsBehindAnother) {
+  auto* galaxy = new CLMGalaxyCombined();
+  Install(galaxy);
+  // The camera looks from (0, 0, -3.25) at the origin: a song slightly off
+  // the ray near the camera, one exactly on it far behind.
+  CLirumPanoramaSongInfo* nearOff = data_->Add(0.05f, 0, -2.0f, 0, 0);
+  CLirumPanoramaSongInfo* farOn = data_->Add(0, 0, 4.0f, 0, 0);
+  galaxy->AttachView(device_, scene_, 0);
+  I3dCamera* camera = galaxy->GetCamera(device_);
+  C3dScreenPoint onRay{};
+  camera->ProjectToScreen(0, 0, 4.0f, &onRay);
+  EXPECT_EQ(galaxy->PickSong(static_cast<int>(onRay.x), static_cast<int>(onRay.y)), farOn);
+  C3dScreenPoint offRay{};
+  camera->ProjectToScreen(0.05f, 0, -2.0f, &offRay);
+  EXPECT_EQ(galaxy->PickSong(static_cast<int>(offRay.x), static_cast<int>(offRay.y)), nearOff);
+  // A hidden song is not picked.
+  farOn->GetNode()->SetVisible(0);
+  EXPECT_NE(galaxy->PickSong(static_cast<int>(onRay.x), static_cast<int>(onRay.y)), farOn);
+}
+
+// Camera moves of the mover reach the zoom listeners through the scene
+// object.
+TEST_F(LirumPanoramaScenes, CameraMovesAreReportedToTheZoomListeners) {
+  struct Zoom : ILirumPanoramaZoomNotify {
+    void OnZoomPercent(float, float, float) override { ++percents; }
+    void OnCameraPosition(float x, float y, float z) override {
+      ++positions;
+      last = {x, y, z};
+    }
+    int percents = 0, positions = 0;
+    C3dVector last;
+  } zoom;
+  auto* galaxy = new CLMGalaxyCombined();
+  galaxy->AddZoomListener(&zoom);
+  Install(galaxy);
+  galaxy->FlyToSong(right_);
+  for (int i = 0; i < 400 && galaxy->Animate(device_) != 0; ++i) {
+  }
+  EXPECT_GT(zoom.positions, 0);
+  EXPECT_GT(zoom.percents, 0);
+  float x = 0, y = 0, z = 0;
+  galaxy->GetCamera(device_)->GetPosition(&x, &y, &z);
+  EXPECT_NEAR(zoom.last.x, x, 1e-4);
+  EXPECT_NEAR(zoom.last.z, z, 1e-4);
+  galaxy->RemoveZoomListener(&zoom);
+  const int before = zoom.positions;
+  galaxy->MoveHome();
+  for (int i = 0; i < 400 && galaxy->Animate(device_) != 0; ++i) {
+  }
+  EXPECT_EQ(zoom.positions, before) << "a removed listener hears nothing";
+}
+
 // A click runs mouse-over then select: the song becomes 3, a second click
 // turns it to 1; a click on nothing deselects; the colour circle's nodes
 // take the states in the next Animate (the galaxy keeps its colours).
