@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/opengl/Renderer.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/user/WinUser.h"
 #include "visuals/effects/EffPal.h"
@@ -487,12 +488,19 @@ TEST_F(LirumPanoramaScenes, AMissingSkinFileFailsCreate) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], L"Die Datei \"" + models + L"Circle.png\" konnte nicht gelesen werden. Bitte \u00fcberpr\u00fcfen Sie "
                       L"die Installation.");
+  // With the picture there, the unit plane is what the folder lacks.
+  const auto made = sonvera::testing::RunTool(
+      {"convert", "-size", "32x32", "xc:white", (folder / "Circle.png").string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_FALSE(blob->Create(device_, &scene, &root));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[1].find(models + L"UnitPlane.ovm"), std::wstring::npos);
   blob->Release();
   auto* galaxy = new CLMGalaxyCombined();
   galaxy->AddRef();
   galaxy->SetModelFolder(models);
   EXPECT_FALSE(galaxy->Create(device_, &scene, &root));
-  EXPECT_EQ(shown.size(), 1u) << "the galaxy tells nothing";
+  EXPECT_EQ(shown.size(), 2u) << "the galaxy tells nothing";
   EXPECT_FALSE(galaxy->Create(nullptr, &scene, &root));
   galaxy->Release();
   SetLirumPanoramaMessage(old);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdiplus/Gdiplus.h"
 #include "platform/opengl/Renderer.h"
 #include "platform/opengl/Wgl.h"
 #include "platform/win32/process/Modules.h"
@@ -404,10 +405,7 @@ class CDevice final : public CCounted<I3dDevice> {
     *texture = new CTexture(w, static_cast<int>(rows), std::move(rgba));
     return kOk;
   }
-  int LoadTextureFile(int, int, I3dTexture** texture, const void*, const wchar_t*) override {
-    if (texture) *texture = nullptr;
-    return kNotImplemented;
-  }
+  int LoadTextureFile(int width, int height, I3dTexture** texture, const void*, const wchar_t* path) override;
   int Lock() override {
     m_lock.lock();
     return kOk;
@@ -718,6 +716,46 @@ int CDevice::CreateSceneGraph(I3dSceneGraph** scene) {
   if (scene == nullptr) return kInvalidArgument;
   *scene = new CSceneGraph(this);
   return kOk;
+}
+
+// A picture file (PNG, JPEG, BMP, GIF through the GDI+ layer) scaled to
+// width x height (nearest pixel); 0 x 0 keeps the picture's own size.
+int CDevice::LoadTextureFile(int width, int height, I3dTexture** texture, const void*, const wchar_t* path) {
+  if (texture == nullptr) return kInvalidArgument;
+  *texture = nullptr;
+  if (path == nullptr || width < 0 || height < 0 || width > 4096 || height > 4096) return kInvalidArgument;
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return kFailed;
+  int result = kFailed;
+  {
+    Gdiplus::Bitmap picture(path);
+    const int w = static_cast<int>(picture.GetWidth()), h = static_cast<int>(picture.GetHeight());
+    Gdiplus::BitmapData data{};
+    Gdiplus::Rect all(0, 0, w, h);
+    if (picture.GetLastStatus() == Gdiplus::Ok && w > 0 && h > 0 &&
+        picture.LockBits(&all, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppARGB, &data) == Gdiplus::Ok) {
+      const int tw = width > 0 ? width : w, th = height > 0 ? height : h;
+      std::vector<unsigned char> rgba(static_cast<size_t>(tw) * static_cast<size_t>(th) * 4);
+      for (int y = 0; y < th; ++y) {
+        const auto* row = static_cast<const unsigned char*>(data.Scan0) +
+                          static_cast<ptrdiff_t>(static_cast<int64_t>(y) * h / th) * data.Stride;
+        for (int x = 0; x < tw; ++x) {
+          const unsigned char* bgra = row + static_cast<size_t>(static_cast<int64_t>(x) * w / tw) * 4;
+          unsigned char* d = rgba.data() + (static_cast<size_t>(y) * tw + x) * 4;
+          d[0] = bgra[2];
+          d[1] = bgra[1];
+          d[2] = bgra[0];
+          d[3] = bgra[3];
+        }
+      }
+      picture.UnlockBits(&data);
+      *texture = new CTexture(tw, th, std::move(rgba));
+      result = kOk;
+    }
+  }
+  Gdiplus::GdiplusShutdown(token);
+  return result;
 }
 
 // An effect text, kept: its technique is read from it ("technique NAME").

@@ -14,7 +14,8 @@
 // Slots a caller of this program never uses stay in the tables as reserved
 // entries answering kNotImplemented, so the numbering stays that of the
 // callers. Not built: model files, lights and text objects; their creators
-// answer kNotImplemented and hand out null.
+// answer kNotImplemented and hand out null. Picture files are read through
+// the GDI+ layer.
 //
 // Instancing scenes draw one model many times, each instance with its own
 // transform and colour. The effect text a caller hands over (written for

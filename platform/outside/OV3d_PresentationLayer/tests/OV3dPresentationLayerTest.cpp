@@ -10,10 +10,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/opengl/Renderer.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/gdi/WinGdi.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/user/WinUser.h"
@@ -296,6 +298,55 @@ TEST_F(Ov3d, TexturesComeFromBitmapsInMemory) {
   camera->Release();
   view->Release();
   main_->ReleaseDevice(&device);
+}
+
+// A picture file made by ImageMagick (the upper half red, the lower half
+// green, PNG) becomes a texture of the asked size; a missing file none.
+TEST_F(Ov3d, TexturesComeFromPictureFiles) {
+  I3dDevice* device = nullptr;
+  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "ov3d-picture-test.png";
+  const auto made = sonvera::testing::RunTool({"convert", "-size", "20x10", "xc:#FF0000", "-size", "20x10", "xc:#00FF00",
+                                               "-append", "-type", "TrueColorAlpha", file.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  I3dTexture* texture = nullptr;
+  EXPECT_NE(device->LoadTextureFile(8, 8, &texture, nullptr, (file.wstring() + L".missing").c_str()), 0);
+  EXPECT_EQ(texture, nullptr);
+  ASSERT_EQ(device->LoadTextureFile(64, 32, &texture, nullptr, file.wstring().c_str()), 0);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->GetWidth(), 64);
+  EXPECT_EQ(texture->GetHeight(), 32);
+  I3dView* view = nullptr;
+  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
+  I3dSceneGraph* scene = nullptr;
+  ASSERT_EQ(device->CreateSceneGraph(&scene), 0);
+  I3dCamera* camera = nullptr;
+  device->CreateCamera(&camera, 0);
+  camera->SetPosition(0, 0, -3, 0);
+  camera->SetSize(160, 120);
+  I3dModel* sprite = nullptr;
+  ASSERT_EQ(device->CreateSpriteModel(&sprite, 2.0f, 2.0f), 0);
+  sprite->SetTexture(texture);
+  texture->Release();
+  scene->SetView(view);
+  scene->SetCamera(camera);
+  scene->SetBackgroundColor(0, 0, 0, 0);
+  scene->SetContent(sprite);
+  ASSERT_EQ(scene->Render(-1), 0);
+  ASSERT_EQ(scene->Present(), 0);
+  C3dScreenPoint up{}, down{};
+  camera->ProjectToScreen(0, 0.5f, 0, &up);
+  camera->ProjectToScreen(0, -0.5f, 0, &down);
+  EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(up.x), static_cast<int>(up.y)), 0xFF0000))
+      << std::hex << WindowPixel(window_, static_cast<int>(up.x), static_cast<int>(up.y));
+  EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(down.x), static_cast<int>(down.y)), 0x00FF00))
+      << std::hex << WindowPixel(window_, static_cast<int>(down.x), static_cast<int>(down.y));
+  scene->Release();
+  sprite->Release();
+  camera->Release();
+  view->Release();
+  main_->ReleaseDevice(&device);
+  std::filesystem::remove(file);
 }
 
 // A lost device refuses frames until it is reset; the reset makes the
