@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwctype>
 #include <map>
 
 #include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/files/FileSystem.h"
 
 namespace datadisc {
@@ -15,12 +15,7 @@ const wchar_t kUnknownArtist[] = L"unbekannter K\u00fcnstler";
 
 namespace {
 
-std::wstring Lower(const std::wstring& text) {
-  std::wstring out = text;
-  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return out;
-}
-
+using sonvera::text::Lower;
 
 std::wstring FileName(const std::wstring& path) {
   const size_t slash = path.find_last_of(L'\\');

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cwchar>
-#include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "platform/mpr/WNet.h"
 #include "platform/shlwapi/Shlwapi.h"
@@ -384,9 +384,7 @@ CDriveManager::CDriveCache* CDriveManager::CacheOfType(UINT driveType) {
 
 std::wstring CDriveManager::KeyOf(UINT driveType, CManagedDrive& drive) {
   if (driveType == DRIVE_REMOTE) {
-    std::wstring key = static_cast<const wchar_t*>(drive.GetUniversalName());
-    for (wchar_t& c : key) c = static_cast<wchar_t>(std::towlower(c));
-    return key;
+    return sonvera::text::Lower(static_cast<const wchar_t*>(drive.GetUniversalName()));
   }
   return std::to_wstring(drive.GetVolumeSerial());
 }
@@ -466,8 +464,7 @@ CManagedDrive* CDriveManager::LookUp(UINT driveType, const std::wstring& key) {
 BOOL CDriveManager::IsNetworkPathAvailable(const wchar_t* unc) {
   if (unc == nullptr) return FALSE;
   RefreshTypeCache(DRIVE_REMOTE);
-  std::wstring key = unc;
-  for (wchar_t& c : key) c = static_cast<wchar_t>(std::towlower(c));
+  std::wstring key = sonvera::text::Lower(unc);
   if (!key.empty() && key.back() != L'\\') key += L'\\';
   CManagedDrive* drive = LookUp(DRIVE_REMOTE, key);
   if (drive == nullptr) return FALSE;

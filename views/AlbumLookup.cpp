@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "config/IniFile.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/outside/ViRozoVE/Cddb.h"
@@ -74,14 +75,8 @@ OvString NameOf(const CFileInfo& record) { return record.GetPath().GetFileName()
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 int CompareNoCase(const OvString& a, const OvString& b) {
-  const wchar_t* x = a;
-  const wchar_t* y = b;
-  for (;; ++x, ++y) {
-    const wint_t cx = std::towlower(static_cast<wint_t>(*x));
-    const wint_t cy = std::towlower(static_cast<wint_t>(*y));
-    if (cx != cy) return cx < cy ? -1 : 1;
-    if (*x == 0) return 0;
-  }
+  const int order = sonvera::text::Lower(static_cast<const wchar_t*>(a)).compare(sonvera::text::Lower(static_cast<const wchar_t*>(b)));
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 // The records of the array in a new order (their references move along).

@@ -8,6 +8,7 @@
 #include "appgui/InformationDlg.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "foundation/TextCase.h"
 #include "platform/crt/Strings.h"
 #include "platform/shlwapi/Shlwapi.h"
 #include "platform/win32/files/FileApi.h"
@@ -78,7 +79,7 @@ bool SameFolder(const wchar_t* a, const wchar_t* b) {
   std::wstring x = a != nullptr ? a : L"", y = b != nullptr ? b : L"";
   for (std::wstring* s : {&x, &y})
     while (!s->empty() && (s->back() == L'\\' || s->back() == L'/')) s->pop_back();
-  return _wcsicmp(x.c_str(), y.c_str()) == 0;
+  return sonvera::text::EqualsNoCase(x, y);
 }
 
 // Only real folders: the explorer's pseudo paths (its "desktop" and device

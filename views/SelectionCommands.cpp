@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appgui/InformationDlg.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FilesAccumulation.h"
@@ -284,11 +285,7 @@ void CContentViewFiles::DeleteSelection(bool withConfirmation) {
   // they are hidden, unless their whole recording goes too.
   CFileInfoArray doomed, parts, unreachable;
   std::set<std::wstring> recordings;
-  auto key = [](const OvString& path) {
-    std::wstring text(static_cast<const wchar_t*>(path));
-    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-    return text;
-  };
+  auto key = [](const OvString& path) { return sonvera::text::Lower(static_cast<const wchar_t*>(path)); };
   for (int i = 0; i < files.GetCount(); ++i) {
     CFileInfo* record = files.GetAt(i);
     if (record == nullptr || record->IsParentEntry()) continue;

@@ -92,3 +92,25 @@ TEST(DataDiscPaths, AFileTwiceIsOnTheDiscOnce) {
   const Case c{"", {{L"C:\\M\\a.mp3", L"", L"", false}, {L"c:\\m\\A.MP3", L"", L"", false}}, 8, L"T", {}};
   EXPECT_EQ(Targets(c), std::vector<std::wstring>{L"\\T\\A.MP3"});
 }
+
+// Paths, albums and artists that differ only in the case of letters beyond
+// ASCII are the same ones: one file, one album folder, one artist.
+TEST(DataDiscPaths, CaseBeyondAsciiIsOneName) {
+  const Case cases[] = {
+      {"one file written with Ä and ä",
+       {{L"C:\\Ärzte\\Übel.mp3", L"", L"", false}, {L"c:\\ärzte\\übel.mp3", L"", L"", false}},
+       8, L"T", {L"\\T\\übel.mp3"}},
+      {"one album and artist in umlauts, Greek and Cyrillic",
+       {{L"C:\\a\\1.mp3", L"Ölbaum", L"ΣΟΦΙΑ Жук", false}, {L"C:\\a\\2.mp3", L"ölbaum", L"σοφια жук", false}},
+       2, L"", {L"\\Ölbaum - ΣΟΦΙΑ Жук\\1.mp3", L"\\Ölbaum - ΣΟΦΙΑ Жук\\2.mp3"}},
+      {"ß and ss stay two albums",
+       {{L"C:\\a\\1.mp3", L"", L"Straße", false}, {L"C:\\a\\2.mp3", L"", L"Strasse", false}},
+       2, L"",
+       {L"\\" + std::wstring(kUnknownArtist) + L" - Straße\\1.mp3",
+        L"\\" + std::wstring(kUnknownArtist) + L" - Strasse\\2.mp3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Targets(c), c.targets);
+  }
+}

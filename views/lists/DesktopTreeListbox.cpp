@@ -9,6 +9,7 @@
 #include "appgui/ContainerDlg.h"
 #include "appgui/JorvoMenu.h"
 #include "appgui/MVJorvoItem.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/crt/Strings.h"
@@ -88,12 +89,10 @@ std::wstring WithoutSeparator(std::wstring text) {
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return !a.empty() && !b.empty() && _wcsicmp(WithSeparator(a).c_str(), WithSeparator(b).c_str()) == 0;
+  return !a.empty() && !b.empty() && sonvera::text::EqualsNoCase(WithSeparator(a), WithSeparator(b));
 }
 
-bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
-  return text.size() >= prefix.size() && _wcsnicmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
-}
+using sonvera::text::StartsWithNoCase;
 
 // A rest of a path with a component beyond its first ("a\b\" has, "a\" not).
 bool HasFurtherComponent(const std::wstring& rest) {

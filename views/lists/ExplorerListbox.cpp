@@ -14,6 +14,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/SettingsPlayer.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
@@ -79,7 +80,7 @@ std::wstring WithoutSeparator(std::wstring text) {
   return text;
 }
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+using sonvera::text::EqualsNoCase;
 
 std::wstring ExtensionOf(const std::wstring& name) {
   const size_t dot = name.find_last_of(L'.');
@@ -173,7 +174,7 @@ bool CExplorerListBox::IsWorkHistoryPath(const wchar_t* path) {
 }
 
 bool CExplorerListBox::IsNetworkRootPath(const wchar_t* path) {
-  return path != nullptr && _wcsicmp(path, kNetworkRoot) == 0;
+  return path != nullptr && sonvera::text::EqualsNoCase(path, kNetworkRoot);
 }
 
 bool CExplorerListBox::IsFileSystemPath(const wchar_t* path) {
@@ -187,7 +188,7 @@ bool CExplorerListBox::IsPlaylistFilePath(const wchar_t* path) {
   if (path == nullptr) return false;
   const std::wstring ext = ExtensionOf(path);
   for (const wchar_t* known : {L".alb", L".cue", L".m3x", L".m3u", L".vuz", L".ovpl", L".pls"})
-    if (EqualNoCase(ext, known)) return true;
+    if (EqualsNoCase(ext, known)) return true;
   return false;
 }
 
@@ -201,7 +202,7 @@ bool CExplorerListBox::IsDriveRoot(const wchar_t* path) { return path != nullptr
 bool CExplorerListBox::IsDesktopFolder(const wchar_t* path) {
   const OvString desktop = FolderOfSpecial(CSIDL_DESKTOPDIRECTORY);
   return path != nullptr && !desktop.IsEmpty() &&
-         EqualNoCase(WithoutSeparator(path), WithoutSeparator(static_cast<const wchar_t*>(desktop)));
+         EqualsNoCase(WithoutSeparator(path), WithoutSeparator(static_cast<const wchar_t*>(desktop)));
 }
 
 bool CExplorerListBox::IsAcceptedStartFolder(const wchar_t* path) {
@@ -209,12 +210,12 @@ bool CExplorerListBox::IsAcceptedStartFolder(const wchar_t* path) {
   if (!IsFileSystemPath(path) || IsDesktopFolder(path)) return true;
   const OvString documents = FolderOfSpecial(CSIDL_COMMON_DOCUMENTS);
   return !documents.IsEmpty() &&
-         EqualNoCase(WithoutSeparator(path), WithoutSeparator(static_cast<const wchar_t*>(documents)));
+         EqualsNoCase(WithoutSeparator(path), WithoutSeparator(static_cast<const wchar_t*>(documents)));
 }
 
 bool CExplorerListBox::IsListedFile(const wchar_t* name) {
   if (name == nullptr) return false;
-  if (EqualNoCase(ExtensionOf(name), L".cda")) return false;
+  if (EqualsNoCase(ExtensionOf(name), L".cda")) return false;
   return media_detail::IsListedMediaFile(OvOSAL::OvPath(name));
 }
 
@@ -432,7 +433,7 @@ bool CExplorerListBox::AddDirs(const std::wstring& path, COV_OVTLCViewItem* pare
     if (!wanted.empty() && !m_bTreeMode) {
       // Only the folder on the way to the target.
       const std::wstring below = WithSeparator(folder);
-      if (wanted.size() < below.size() || !EqualNoCase(wanted.substr(0, below.size()), below)) continue;
+      if (wanted.size() < below.size() || !EqualsNoCase(wanted.substr(0, below.size()), below)) continue;
     }
     CFileInfo* record = new CFileInfo;
     record->AddRef();
@@ -677,7 +678,7 @@ void CExplorerListBox::RefreshKeepingSelection() {
   CJorvoBaseListbox::SelectAll(false);
   for (COV_OVTLCViewItem* it = GetChildItem(nullptr); it != nullptr; it = GetNextSiblingItem(it)) {
     const std::wstring path = RecordPath(AsJorvoItem(it));
-    if (std::any_of(selected.begin(), selected.end(), [&](const std::wstring& s) { return EqualNoCase(s, path); }))
+    if (std::any_of(selected.begin(), selected.end(), [&](const std::wstring& s) { return EqualsNoCase(s, path); }))
       CJorvoBaseListbox::SelectItem(it, true, true);
   }
   if (!focus.empty()) {
@@ -801,7 +802,7 @@ std::wstring FolderPartOf(const std::wstring& path) {
 
 bool IsBelow(const std::wstring& path, const std::wstring& folder) {
   const std::wstring f = WithSeparator(folder);
-  return path.size() > f.size() && EqualNoCase(path.substr(0, f.size()), f);
+  return path.size() > f.size() && EqualsNoCase(path.substr(0, f.size()), f);
 }
 
 bool IsFolderOnDisk(const std::wstring& path) {
@@ -836,7 +837,7 @@ void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newTe
     for (COV_OVTLCViewItem* it = GetChildItem(nullptr); it != nullptr; it = GetNextSiblingItem(it)) {
       CMVJorvoItem* item = AsJorvoItem(it);
       if (item != nullptr && !item->IsParentEntry() &&
-          EqualNoCase(WithoutSeparator(RecordPath(item)), WithoutSeparator(path))) {
+          EqualsNoCase(WithoutSeparator(RecordPath(item)), WithoutSeparator(path))) {
         const bool wasSelected = m_pView != nullptr && m_pView->IsItemSelected(it);
         DeleteItemAndObject(it);
         // Whoever shows the folder's counts hears of the row gone.
@@ -850,11 +851,11 @@ void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newTe
   if (newPath.empty()) {
     if (oldPath.empty()) return;
     const bool oldIsFolder = folderFlag || IsSeparator(oldPath.back());
-    if (IsDrivePath() && oldIsFolder && EqualNoCase(WithSeparator(oldPath), current)) {
+    if (IsDrivePath() && oldIsFolder && EqualsNoCase(WithSeparator(oldPath), current)) {
       NavigateToText(ParentPlace().c_str());
       return;
     }
-    if (IsDrivePath() && EqualNoCase(FolderPartOf(oldPath), current)) removeStale(oldPath);
+    if (IsDrivePath() && EqualsNoCase(FolderPartOf(oldPath), current)) removeStale(oldPath);
     return;
   }
 
@@ -865,10 +866,10 @@ void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newTe
     concerns = true;
   } else if (IsDrivePath() || IsShareRootText(current.substr(0, std::min(current.size(), newPath.size())))) {
     const std::wstring folderOfNew = FolderPartOf(newPath);
-    if (EqualNoCase(folderOfNew, current) && !EqualNoCase(newPath, current)) concerns = true;
+    if (EqualsNoCase(folderOfNew, current) && !EqualsNoCase(newPath, current)) concerns = true;
     // A file inside a direct sub-folder named with the file's extension.
-    if (!concerns && !folderOfNew.empty() && EqualNoCase(FolderPartOf(folderOfNew), current) &&
-        EqualNoCase(ExtensionOf(WithoutSeparator(folderOfNew)), ExtensionOf(newPath)) &&
+    if (!concerns && !folderOfNew.empty() && EqualsNoCase(FolderPartOf(folderOfNew), current) &&
+        EqualsNoCase(ExtensionOf(WithoutSeparator(folderOfNew)), ExtensionOf(newPath)) &&
         !ExtensionOf(newPath).empty())
       concerns = true;
   }
@@ -876,7 +877,7 @@ void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newTe
   if (concerns) {
     bool oldSelected = false;
     for (COV_OVTLCViewItem* it = GetFirstSelectedItem(); it != nullptr; it = GetNextSelectedItem(it))
-      if (!oldPath.empty() && EqualNoCase(WithoutSeparator(RecordPath(AsJorvoItem(it))), WithoutSeparator(oldPath)))
+      if (!oldPath.empty() && EqualsNoCase(WithoutSeparator(RecordPath(AsJorvoItem(it))), WithoutSeparator(oldPath)))
         oldSelected = true;
     CMVJorvoItem* existing = FindItem(newPath.c_str());
     if (existing == nullptr && !newIsFolder) existing = FindItem(WithoutSeparator(newPath).c_str());
@@ -918,12 +919,12 @@ void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newTe
     return;
   }
 
-  if (!oldPath.empty() && EqualNoCase(FolderPartOf(oldPath), current)) removeStale(oldPath);
+  if (!oldPath.empty() && EqualsNoCase(FolderPartOf(oldPath), current)) removeStale(oldPath);
   // A folder got a new name or place: follow it when the list shows it or
   // a folder below it.
-  if (IsDrivePath() && !oldPath.empty() && (folderFlag || newIsFolder) && !EqualNoCase(oldPath, newPath)) {
+  if (IsDrivePath() && !oldPath.empty() && (folderFlag || newIsFolder) && !EqualsNoCase(oldPath, newPath)) {
     const std::wstring from = WithSeparator(oldPath);
-    if (EqualNoCase(from, current)) {
+    if (EqualsNoCase(from, current)) {
       NavigateToText(newPath.c_str());
     } else if (IsBelow(current, from) && OvOSAL::OvPath(current.c_str()).IsSameRoot(from.c_str())) {
       NavigateToText((WithSeparator(newPath) + current.substr(from.size())).c_str());

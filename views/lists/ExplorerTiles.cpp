@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "appgui/MVJorvoItem.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "platform/crt/Strings.h"
 
@@ -35,7 +36,7 @@ bool IsTilePictureName(const wchar_t* name) {
   if (dot == nullptr) return false;
   static const wchar_t* const kinds[] = {L".jpg", L".jpeg", L".jpe", L".jfif", L".png", L".bmp", L".gif"};
   for (const wchar_t* kind : kinds)
-    if (_wcsicmp(dot, kind) == 0) return true;
+    if (sonvera::text::EqualsNoCase(dot, kind)) return true;
   return false;
 }
 
@@ -203,7 +204,7 @@ void CExplorerTileLoader::Forget(const std::wstring& path) {
     std::wstring asked = path;
     while (!own.empty() && own.back() == L'\\') own.pop_back();
     while (!asked.empty() && asked.back() == L'\\') asked.pop_back();
-    if (_wcsicmp(own.c_str(), asked.c_str()) == 0) {
+    if (sonvera::text::EqualsNoCase(own, asked)) {
       it = m_tiles.erase(it);
       any = true;
     } else {
@@ -213,7 +214,7 @@ void CExplorerTileLoader::Forget(const std::wstring& path) {
   // Its queued requests go too (a load under way finds no entry to fill).
   if (any)
     m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
-                                 [&](const SRequest& r) { return _wcsicmp(r.path.c_str(), path.c_str()) == 0; }),
+                                 [&](const SRequest& r) { return sonvera::text::EqualsNoCase(r.path, path); }),
                   m_queue.end());
 }
 

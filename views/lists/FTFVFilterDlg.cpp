@@ -8,6 +8,7 @@
 
 #include "appgui/InformationDlg.h"
 #include "config/CRMCounterTable.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/kernel/Interlocked.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -43,11 +44,7 @@ bool SameKind(const CFTFVFilterDefinition* a, const CFTFVFilterDefinition* b) {
   return a != nullptr && b != nullptr && a->IsSameColumn(b);
 }
 
-std::wstring Lower(const wchar_t* text) {
-  std::wstring out(text != nullptr ? text : L"");
-  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(c));
-  return out;
-}
+using sonvera::text::Lower;
 
 // The ids of a configuration text: decimal integers, each followed by an
 // optional ";", blanks before a number allowed. Any other character is

@@ -10,6 +10,7 @@
 #include "appgui/PlaylistEntry.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "platform/crt/Strings.h"
 #include "platform/win32/resources/StringTable.h"
@@ -377,8 +378,8 @@ CMVJorvoItem* CFVFilesListbox::GetDeckItem(int deck) {
 
 CFVFileItem* CFVFilesListbox::FindItemByPath(const wchar_t* path, LONG volumeId) {
   if (path == nullptr) return nullptr;
-  OvOSAL::OvString lower(path);
-  lower.MakeLower();
+  // Lowered as the string pool lowers its texts, or umlauts would never meet.
+  const OvOSAL::OvString lower(sonvera::text::Lower(path).c_str());
   const wchar_t* text = lower;
   const wchar_t* slash = wcsrchr(text, L'\\');
   const OvOSAL::OvString name(slash != nullptr ? slash + 1 : text);
@@ -396,7 +397,7 @@ CFVFileItem* CFVFilesListbox::FindItemByPath(const wchar_t* path, LONG volumeId)
       continue;
     CFVolumeInfo* volume = file->GetVolume();
     if (volume != nullptr && volume->GetKind() == CFVolumeInfo::eNetwork) {
-      if (_wcsicmp(file->GetFullPath(), path) == 0) match = file;
+      if (sonvera::text::EqualsNoCase(static_cast<const wchar_t*>(file->GetFullPath()), path)) match = file;
     } else if (volume != nullptr && volume->GetId() == volumeId) {
       match = file;
     }
@@ -417,7 +418,7 @@ void CFVFilesListbox::SelectAlbum(const wchar_t* album) {
   bool any = false;
   for (COV_OVTLCViewItem* row = GetChildItem(nullptr); row != nullptr; row = GetNextItem(row)) {
     const TFTFVString* text = AlbumOf(row);
-    if (text == nullptr || !IsRowShown(row) || _wcsicmp(text->GetText(), album) != 0) continue;
+    if (text == nullptr || !IsRowShown(row) || !sonvera::text::EqualsNoCase(text->GetText(), album)) continue;
     CFilesListboxPlayable::SelectItem(row, true, true);
     any = true;
   }

@@ -14,6 +14,7 @@
 #include "appgui/RCPtr.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FilesAccumulation.h"
@@ -123,7 +124,7 @@ bool CFilesListbox::IsOwnRecord(const CFileInfo& record) {
   const CString& owner = record.GetLibraryText();
   if (owner.IsEmpty()) return true;
   const OvOSAL::OvString user = GetFilesListboxServices().GetCurrentUserName();
-  return _wcsicmp(owner, user) == 0;
+  return sonvera::text::EqualsNoCase(static_cast<const wchar_t*>(owner), static_cast<const wchar_t*>(user));
 }
 
 // ---- list operations -------------------------------------------------------------------------
