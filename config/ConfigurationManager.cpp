@@ -1,6 +1,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/SecurityAttributes.h"
 #include "config/detail/FoundationIni.h"
+#include "foundation/TextCase.h"
 #include "foundation/detail/ConfigFolders.h"
 
 #include <atomic>
@@ -110,8 +111,7 @@ std::wstring CanonicalFolderKey(const OvString& text) {
   }
   std::wstring key = root + L"\\";
   for (const std::wstring& part : parts) key += part + L"\\";
-  for (wchar_t& c : key) c = static_cast<wchar_t>(towlower(c));
-  return key;
+  return sonvera::text::Lower(key);
 }
 
 bool ProbeAttributes(const OvPath& path, DWORD& attributes, DWORD& error) {

@@ -1,4 +1,5 @@
 #include "config/DuoIniFile.h"
+#include "foundation/TextCase.h"
 
 #include <cwchar>
 #include <memory>
@@ -224,7 +225,7 @@ std::vector<std::wstring> SplitList(const wchar_t* list, unsigned length) {
   for (const wchar_t* p = list; p < list + length && *p; p += wcslen(p) + 1) items.emplace_back(p);
   return items;
 }
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return wcscasecmp(a.c_str(), b.c_str()) == 0; }
+using sonvera::text::EqualsNoCase;
 }  // namespace
 
 unsigned COVDuoIniFile::DoGetSectionNames(wchar_t* buffer, unsigned size) {
@@ -242,7 +243,7 @@ unsigned COVDuoIniFile::DoGetSectionNames(wchar_t* buffer, unsigned size) {
     std::vector<std::wstring> names = d ? SplitList(buffer, d) : std::vector<std::wstring>();
     for (const auto& name : SplitList(temporary.get(), c)) {
       bool known = false;
-      for (const auto& have : names) known = known || EqualNoCase(have, name);
+      for (const auto& have : names) known = known || EqualsNoCase(have, name);
       if (!known) names.push_back(name);
     }
     std::wstring list;
@@ -275,7 +276,7 @@ unsigned COVDuoIniFile::DoGetSection(const wchar_t* section, wchar_t* buffer, un
       for (const auto& line : SplitList(buffer, d)) {
         const std::wstring* pick = &line;
         for (const auto& other : overrides)
-          if (EqualNoCase(other, line)) {
+          if (EqualsNoCase(other, line)) {
             pick = &other;
             break;
           }

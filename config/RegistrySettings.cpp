@@ -1,6 +1,7 @@
 #include "config/RegistrySettings.h"
 
 #include "config/detail/SettingsIni.h"
+#include "foundation/TextCase.h"
 
 using OvOSAL::OvPath;
 using OvOSAL::OvString;
@@ -16,7 +17,8 @@ CJorvoDRBase::~CJorvoDRBase() = default;
 void CJorvoDRBase::OpenIniFile(COVIniFile& ini) const { settings_detail::OpenSettingsIni(ini, IsPerUser()); }
 
 bool CJorvoDRBase::IsSameSetting(const CJorvoDRBase& other) const {
-  return m_strSection.CompareNoCase(other.m_strSection) == 0 && m_strKey.CompareNoCase(other.m_strKey) == 0;
+  return sonvera::text::EqualsNoCase(static_cast<const wchar_t*>(m_strSection), static_cast<const wchar_t*>(other.m_strSection)) &&
+         sonvera::text::EqualsNoCase(static_cast<const wchar_t*>(m_strKey), static_cast<const wchar_t*>(other.m_strKey));
 }
 
 // ---------------------------------------------------------------------------

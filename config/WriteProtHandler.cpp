@@ -1,10 +1,10 @@
 #include "config/WriteProtHandler.h"
 
 #include <atomic>
-#include <cwctype>
 #include <vector>
 
 #include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "platform/shlwapi/Shlwapi.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
@@ -33,12 +33,6 @@ std::wstring FolderOf(const std::wstring& path) {
   return text.substr(0, slash + 1);
 }
 
-bool SameText(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
 
 bool RealProtectedMedia(const wchar_t* root) {
   if (GetDriveTypeW(root) == DRIVE_CDROM) return true;
@@ -173,7 +167,7 @@ bool CWriteProtHandler::FindChecked(const wchar_t* path, int* result) const {
   if (!path) return false;
   std::wstring wanted(path);
   for (const auto& record : checkedFiles) {
-    if (SameText(record->path, wanted)) {
+    if (sonvera::text::EqualsNoCase(record->path, wanted)) {
       if (result) *result = record->result;
       return true;
     }

@@ -1,10 +1,10 @@
 #include "config/detail/FoundationIni.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "config/IniFile.h"
 #include "config/SecurityAttributes.h"
+#include "foundation/TextCase.h"
 #include "foundation/detail/IniText.h"
 #include "platform/win32/files/FileSystem.h"
 
@@ -14,12 +14,7 @@ namespace {
 using OvOSAL::detail::IniSectionData;
 using OvOSAL::detail::IniSections;
 
-bool SameNoCase(const std::wstring& a, const wchar_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return i == a.size() && !b[i];
-}
+bool SameNoCase(const std::wstring& a, const wchar_t* b) { return b != nullptr && sonvera::text::EqualsNoCase(a, b); }
 
 const IniSectionData* FindSection(const IniSections& sections, const wchar_t* name) {
   for (const IniSectionData& s : sections)

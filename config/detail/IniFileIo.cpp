@@ -1,9 +1,9 @@
 #include "config/detail/IniFileIo.h"
 
 #include <atomic>
-#include <cwctype>
 #include <vector>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/base/Text.h"
@@ -20,15 +20,7 @@
 namespace ini_detail {
 
 std::wstring FoldName(const wchar_t* text, size_t length) {
-  std::wstring folded(text, length);
-  for (wchar_t& c : folded) {
-    if (c < 0x80) {
-      if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
-    } else {
-      c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    }
-  }
-  return folded;
+  return sonvera::text::Lower(std::wstring_view(text, length));
 }
 
 std::wstring FolderOfPath(const std::wstring& path) {

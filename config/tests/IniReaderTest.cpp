@@ -448,3 +448,25 @@ TEST(IniReaderFile, DestructorSavesChanges) {
   }
   EXPECT_TRUE(Exists("dtor.ini"));
 }
+
+// Section and key names are found without regard to case in every script,
+// as the Windows profile functions find them; "ß" and "ss" stay two names.
+TEST(IniReaderNames, CaseBeyondAsciiFindsTheName) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* expected;
+  } cases[] = {
+      {L"[Größe]\nÄnderung=1\n", L"GRÖßE", L"änderung", L"1"},
+      {L"[ΣΟΦΙΑ]\nЖук=2\n", L"σοφια", L"жук", L"2"},
+      {L"[Straße]\nk=3\n", L"Strasse", L"k", L"<none>"},
+      {L"[S]\nÖl=4\nöl=5\n", L"s", L"ÖL", L"5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "section " << c.section << ", key " << c.key);
+    COVIniFileReader r;
+    ASSERT_TRUE(r.LoadFromText(c.text));
+    EXPECT_EQ(Get(r, c.section, c.key), c.expected);
+  }
+}
