@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cwctype>
 #include <new>
 
 #include "conversion/SourceReaders.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "conversion/detail/SampleConv.h"
 #include "foundation/FMFile.h"
@@ -192,9 +192,7 @@ int CACMFile::MakeReader(LPCWSTR path, const void* cdInfo, const CFileInfo* reco
     m_pReader = std::make_unique<CWebStreamFile>(OvOSAL::OvString(path), *station);
     web = true;
   } else if (std::wcslen(path) >= 7) {
-    std::wstring scheme(path, 7);
-    for (wchar_t& c : scheme) c = wchar_t(std::towlower(c));
-    web = scheme == L"http://";
+    web = sonvera::text::StartsWithNoCase(path, L"http://");
     if (web) m_pReader = std::make_unique<CWebStreamFile>(OvOSAL::OvString(path));
   }
   type = web ? 0 : conversion::ReaderFileTypeOfPath(path);

@@ -1,8 +1,8 @@
 #include "dsp/PresetNames.h"
 
-#include <cwctype>
 #include <vector>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/files/WideCrt.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/profile/Profile.h"
@@ -31,12 +31,10 @@ std::wstring ProgramPath() {
   return std::wstring(buf.data(), n);
 }
 
+// The first `count` letters of both, without regard to case.
 bool EqualNoCase(const std::wstring& a, const std::wstring& b, size_t count) {
-  if (a.size() < count || b.size() < count) return false;
-  for (size_t i = 0; i < count; ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
+  return a.size() >= count && b.size() >= count &&
+         sonvera::text::EqualsNoCase(std::wstring_view(a).substr(0, count), std::wstring_view(b).substr(0, count));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "appgui/InformationDlg.h"
 #include "appgui/ProgressManager.h"
 #include "config/CRMCounterTable.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/detail/OrvelFM.h"
@@ -63,9 +64,7 @@ int DefaultMessage(UINT id, const wchar_t* text, UINT flags) {
 }
 
 OvOSAL::OvString Lower(const OvOSAL::OvString& text) {
-  OvOSAL::OvString lower(text);
-  lower.MakeLower();
-  return lower;
+  return OvOSAL::OvString(sonvera::text::Lower(static_cast<const wchar_t*>(text)).c_str());
 }
 
 bool IsAudio(const CFileInfo& record) { return record.GetMediaClass() == CFileInfo::eMediaAudio; }

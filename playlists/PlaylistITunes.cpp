@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "appgui/PlaylistEntry.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "media/detail/OrvelFM.h"
@@ -346,8 +347,7 @@ void WalkArtwork(const std::wstring& folder, std::map<std::wstring, OvPath>& out
     }
     const size_t dot = name.rfind(L'.');
     if (dot == std::wstring::npos) continue;
-    std::wstring extension = name.substr(dot + 1);
-    for (wchar_t& c : extension) c = static_cast<wchar_t>(towlower(c));
+    const std::wstring extension = sonvera::text::Lower(std::wstring_view(name).substr(dot + 1));
     if (extension.find(L"itc") == std::wstring::npos) continue;
     // The first file of a name keeps it.
     out.emplace(name.substr(0, dot), OvPath(full.c_str()));

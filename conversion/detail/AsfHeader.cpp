@@ -178,6 +178,7 @@ TextAttribute* Find(std::vector<TextAttribute>& attributes, const BYTE* name, si
   return nullptr;
 }
 
+// The header's attribute names are ASCII; the file format compares them so.
 bool SameText(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
   for (size_t i = 0; i < a.size(); ++i)

@@ -1,11 +1,11 @@
 #include "conversion/dialogs/ACMCodecDlg.h"
 
 #include <cstring>
-#include <cwctype>
 #include <mutex>
 
 #include "conversion/AudioEncoder.h"
 #include "conversion/EncsSetProc.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -42,11 +42,6 @@ std::vector<BYTE> Template() {
   return res::BuildDialogTemplate(d);
 }
 
-bool SameText(const wchar_t* a, const wchar_t* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b)
-    if (std::towlower(*a) != std::towlower(*b)) return false;
-  return *a == *b;
-}
 
 BOOL CALLBACK CollectDriver(HACMDRIVERID id, DWORD_PTR instance, DWORD) {
   auto* dialog = reinterpret_cast<D*>(instance);
@@ -124,7 +119,7 @@ CACMCodecDlg::CACMCodecDlg(BYTE* params, CWnd* parent) : CJorvoDlg(IDD, parent),
     ACMDRIVERDETAILSW details{};
     details.cbStruct = sizeof details;
     if (acmDriverDetailsW(m_Drivers[i].id, &details, 0) == MMSYSERR_NOERROR &&
-        SameText(details.szShortName, L"MS-PCM") && m_pParams != nullptr) {
+        sonvera::text::EqualsNoCase(details.szShortName, L"MS-PCM") && m_pParams != nullptr) {
       const int32_t token = int32_t(i + 1);
       std::memcpy(m_pParams + (conversion::acm_block::kPcmDriver - 4), &token, 4);
     }
