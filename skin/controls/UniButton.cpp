@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/SkinText.h"
@@ -19,10 +19,7 @@ bool IsEditWindow(HWND hwnd) {
   if (hwnd == nullptr) return false;
   wchar_t name[32] = {};
   GetClassNameW(hwnd, name, 31);
-  const wchar_t* edit = L"edit";
-  for (int i = 0; i < 5; ++i)
-    if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(name[i]))) != edit[i]) return false;
-  return true;
+  return sonvera::text::EqualsNoCase(name, L"edit");
 }
 
 RECT ToRect(const COVRect<int>& r) { return RECT{r.left, r.top, r.right, r.bottom}; }

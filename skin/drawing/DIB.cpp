@@ -4,13 +4,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "foundation/OvFile.h"
 #include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "platform/mfc/ModuleState.h"
 #include "platform/win32/resources/ResourceBitmaps.h"
 #include "skin/drawing/DIBLoaders.h"
@@ -39,8 +39,7 @@ char PictureKind(const std::wstring& p) {
   std::wstring ext;
   size_t dot = p.find_last_of(L'.');
   size_t slash = p.find_last_of(L"/\\");
-  if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) ext = p.substr(dot);
-  for (auto& c : ext) c = static_cast<wchar_t>(std::towlower(c));
+  if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) ext = sonvera::text::Lower(p.substr(dot));
   if (ext == L".jpg" || ext == L".jpeg") return 'J';
   if (ext == L".bmp") return 'B';
   if (ext == L".png") return 'P';

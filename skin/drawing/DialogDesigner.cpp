@@ -31,7 +31,7 @@ namespace {
 constexpr DWORD kDialogNoDpiAdaption = 0x40000000;  // OVBDLG_FLG_NO_DPI_ADAPTION
 constexpr DWORD kDialogCloseButton = 0x20;          // OVBDLG_FLG_CLOSE_BUTTON
 
-bool EqualsNoCase(const std::wstring& a, const wchar_t* b) { return ::_wcsicmp(a.c_str(), b) == 0; }
+using sonvera::text::EqualsNoCase;
 
 // ---- the control types -----------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "config/IniFileReader.h"
+#include "foundation/TextCase.h"
 #include "platform/crt/Strings.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/dialogs/Dialogs.h"
@@ -284,7 +285,7 @@ bool LoadSkinBitmap(const wchar_t* name, const wchar_t* primaryFolder, const wch
     }
   }
   if (path.empty()) return false;
-  if (::_wcsicmp(extension, L"bmp") == 0) {
+  if (sonvera::text::EqualsNoCase(extension, L"bmp")) {
     // The picture object is handed out even when loading fails.
     *out = new COV_DIB();
     return (*out)->LoadFromFile(path.c_str(), kSkinLoadOption);

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "config/IniFileReader.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/system/Time.h"
 
@@ -289,11 +290,7 @@ ReaderCache& Cache() {
   return cache;
 }
 
-std::wstring LowerKey(const wchar_t* path) {
-  std::wstring key(path);
-  for (wchar_t& c : key) c = static_cast<wchar_t>(std::towlower(c));
-  return key;
-}
+std::wstring LowerKey(const wchar_t* path) { return sonvera::text::Lower(path); }
 
 LONGLONG Now() {
   LARGE_INTEGER t{};

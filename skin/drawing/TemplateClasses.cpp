@@ -1,9 +1,9 @@
 #include "skin/drawing/TemplateClasses.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "config/IniFileReader.h"
+#include "foundation/TextCase.h"
 
 namespace {
 
@@ -960,10 +960,7 @@ const COVTemplateClass* FindTemplateClass(const wchar_t* className) {
   };
   if (className == nullptr) return nullptr;
   for (const COVTemplateClass& cls : kClasses) {
-    const wchar_t* a = cls.name;
-    const wchar_t* b = className;
-    while (*a && *b && std::towlower(*a) == std::towlower(*b)) ++a, ++b;
-    if (*a == 0 && *b == 0) return &cls;
+    if (sonvera::text::EqualsNoCase(cls.name, className)) return &cls;
   }
   return nullptr;
 }

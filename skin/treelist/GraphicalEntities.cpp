@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "skin/treelist/TextLayout.h"
 
 namespace markup {
@@ -150,7 +151,8 @@ bool IsNavigableURL(const std::wstring& url) {
   while (start < url.size() && std::iswspace(url[start])) ++start;
   std::wstring scheme;
   for (size_t i = start; i < url.size() && url[i] != L':' && scheme.size() < 8; ++i)
-    scheme += static_cast<wchar_t>(std::towlower(url[i]));
+    scheme += url[i];
+  scheme = sonvera::text::Lower(scheme);
   const size_t colon = start + scheme.size();
   if (colon >= url.size() || url[colon] != L':') return false;
   if (scheme != L"http" && scheme != L"https") return false;

@@ -1,3 +1,4 @@
+#include "foundation/TextCase.h"
 #include "skin/treelist/ValueLabel.h"
 
 #include <cwchar>
@@ -13,12 +14,7 @@ bool ScanNumber(const std::wstring& text, double* value) {
   return std::swscanf(text.c_str(), L"%lf", value) == 1;
 }
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
+using sonvera::text::EqualsNoCase;
 
 void ReplaceAll(std::wstring& text, const std::wstring& what, const std::wstring& with) {
   for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + with.size()))
@@ -80,6 +76,6 @@ bool COVEditValueFormat::ParseFromDisplay(std::wstring& text) const {
   if (end == begin) return false;
   const std::wstring word = text.substr(begin, end - begin);
   for (const Item& item : items)
-    if (EqualNoCase(item.label, word)) return FormatOneDouble(valueFormat.c_str(), item.value, &text);
+    if (EqualsNoCase(item.label, word)) return FormatOneDouble(valueFormat.c_str(), item.value, &text);
   return false;
 }

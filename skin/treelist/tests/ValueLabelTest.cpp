@@ -69,6 +69,27 @@ TEST(SkinValueLabel, ParseFromDisplayReadsNumbersAndLabels) {
   }
 }
 
+// German labels are typed in any case: "LEISE" and "Größte" find their
+// items, "Grösste" names none.
+TEST(SkinValueLabel, LabelsInUmlautsAreReadInAnyCase) {
+  COVEditValueFormat f;
+  f.items = {{-20, L"Leise"}, {0, L"Übersteuert"}, {12, L"Größte"}, {6, L"Ωμέγα"}};
+  f.valueFormat = L"%g";
+  struct Case {
+    const wchar_t* in;
+    bool ok;
+    const wchar_t* out;
+  } cases[] = {
+      {L"LEISE", true, L"-20"},   {L"übersteuert", true, L"0"}, {L"GRÖßTE", true, L"12"},
+      {L"ΩΜΈΓΑ", true, L"6"},     {L"Grösste", false, L"Grösste"},
+  };
+  for (const Case& c : cases) {
+    std::wstring text = c.in;
+    EXPECT_EQ(f.ParseFromDisplay(text), c.ok) << c.in;
+    EXPECT_EQ(text, c.out) << c.in;
+  }
+}
+
 TEST(SkinValueLabel, LongWordsAreReadWhole) {
   // A label longer than any fixed word buffer still matches.
   COVEditValueFormat f = OffMax();
