@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <cwctype>
 #include <numeric>
 #include <string>
+
+#include "foundation/TextCase.h"
 
 namespace {
 int RoundUp4(int n) { return (n + 3) & ~3; }
@@ -21,7 +22,7 @@ uint32_t COvStringList::HashText(const wchar_t* text, int length) {
 }
 
 int COvStringList::Compare(const wchar_t* a, const wchar_t* b) const {
-  return caseInsensitive ? wcscasecmp(a, b) : wcscmp(a, b);
+  return caseInsensitive ? sonvera::text::Lower(a).compare(sonvera::text::Lower(b)) : wcscmp(a, b);
 }
 
 bool COvStringList::PrepareKey(const wchar_t* text, int length) {
@@ -42,7 +43,8 @@ bool COvStringList::PrepareKey(const wchar_t* text, int length) {
   key = work.data();
   if (caseInsensitive) {
     wchar_t* folded = work.data() + n + 1;
-    for (int i = 0; i < n; ++i) folded[i] = static_cast<wchar_t>(towlower(static_cast<wint_t>(text[i])));
+    const std::wstring lowered = sonvera::text::Lower(std::wstring_view(text, static_cast<size_t>(n)));
+    wmemcpy(folded, lowered.data(), static_cast<size_t>(n));
     folded[n] = 0;
     foldedKey = folded;
   } else {
@@ -95,8 +97,10 @@ int COvStringList::FindHash(uint32_t hash, const wchar_t* text, int length) cons
     const Entry& e = entries[static_cast<size_t>(i)];
     if (e.hash != hash || e.keyLength != length) return false;
     const wchar_t* stored = store.data() + e.offset;
-    if (text) return (caseInsensitive ? wcsncasecmp(stored, text, static_cast<size_t>(length))
-                                      : wcsncmp(stored, text, static_cast<size_t>(length))) == 0;
+    if (text && caseInsensitive)
+      return sonvera::text::EqualsNoCase(std::wstring_view(stored, static_cast<size_t>(length)),
+                                         std::wstring_view(text, wcsnlen(text, static_cast<size_t>(length))));
+    if (text) return wcsncmp(stored, text, static_cast<size_t>(length)) == 0;
     return Compare(stored, key) == 0;
   };
   for (int i = hit;; --i) {
@@ -287,8 +291,8 @@ void COvStringList::RebuildOrders() {
   std::iota(alphaOrder.begin(), alphaOrder.end(), 0);
   std::iota(insertionOrder.begin(), insertionOrder.end(), 0);
   std::stable_sort(alphaOrder.begin(), alphaOrder.end(), [&](int a, int b) {
-    return wcscasecmp(store.data() + entries[static_cast<size_t>(a)].offset,
-                      store.data() + entries[static_cast<size_t>(b)].offset) < 0;
+    return sonvera::text::Lower(store.data() + entries[static_cast<size_t>(a)].offset)
+               .compare(sonvera::text::Lower(store.data() + entries[static_cast<size_t>(b)].offset)) < 0;
   });
   std::stable_sort(insertionOrder.begin(), insertionOrder.end(), [&](int a, int b) {
     return entries[static_cast<size_t>(a)].offset < entries[static_cast<size_t>(b)].offset;

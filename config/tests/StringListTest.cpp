@@ -27,6 +27,29 @@ TEST(COvStringList, CaseInsensitiveFindKeepsTheSpelling) {
   EXPECT_FALSE(list.Add(L"x", 0));
 }
 
+// Keys in umlauts, Greek or Cyrillic letters are found in any case;
+// "ß" is no "ss".
+TEST(COvStringList, CaseBeyondAsciiFindsTheKey) {
+  COvStringList list(true);
+  ASSERT_TRUE(list.Add(L"Öl"));
+  ASSERT_TRUE(list.Add(L"Straße"));
+  ASSERT_TRUE(list.Add(L"ΣΟΦΙΑ"));
+  const struct {
+    const wchar_t* asked;
+    const wchar_t* found;  // nullptr: none
+  } cases[] = {{L"öL", L"Öl"}, {L"STRAßE", L"Straße"}, {L"σοφια", L"ΣΟΦΙΑ"}, {L"Strasse", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "asked " << c.asked);
+    const int position = list.Find(c.asked);
+    if (c.found == nullptr) {
+      EXPECT_EQ(position, -1);
+    } else {
+      ASSERT_GE(position, 0);
+      EXPECT_STREQ(list.GetAt(position), c.found);
+    }
+  }
+}
+
 TEST(COvStringList, DuplicatesAreTwoEntries) {
   COvStringList list(false);
   list.Add(L"same");
