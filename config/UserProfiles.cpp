@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/ConfigurationManager.h"
+#include "foundation/TextCase.h"
 #include "platform/shell/FileOperations.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/files/FileApi.h"
@@ -99,9 +100,7 @@ std::map<std::wstring, DWORD> ReadSpecialAccounts() {
     LSTATUS status = RegEnumValueW(key, index, name, &nameChars, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS || size != sizeof(DWORD)) continue;
-    OvString lower(name);
-    lower.MakeLower();
-    accounts[std::wstring(static_cast<const wchar_t*>(lower))] = value;
+    accounts[sonvera::text::Lower(name)] = value;
   }
   RegCloseKey(key);
   return accounts;
@@ -129,9 +128,8 @@ int CountInteractiveAccounts() {
       const USER_INFO_3& user = users[i];
       if (user.usri3_flags & UF_ACCOUNTDISABLE) continue;
       if (!(user.usri3_flags & UF_DONT_EXPIRE_PASSWD) && user.usri3_password_expired) continue;
-      OvString lower(user.usri3_name);
-      lower.MakeLower();
-      auto listed = special.find(std::wstring(static_cast<const wchar_t*>(lower)));
+      const std::wstring lower = sonvera::text::Lower(user.usri3_name);
+      auto listed = special.find(lower);
       if (listed != special.end() && listed->second == 0) continue;
       if (lower == L"administrator" && (listed == special.end() || listed->second == 0)) continue;
       bool denied = false;

@@ -258,12 +258,12 @@ void CPlaylistITunesXML::ShowMessage(UINT id, const wchar_t* text, UINT flags, C
 
 bool CPlaylistITunesXML::DecodeLocation(const std::wstring& url, std::wstring& path) {
   path.clear();
-  if (url.size() < 7 || wcsncasecmp(url.c_str(), L"file://", 7) != 0) return false;
+  if (!sonvera::text::StartsWithNoCase(url, L"file://")) return false;
   const size_t slash = url.find(L'/', 7);
   if (slash == std::wstring::npos) return false;
   const std::wstring host = url.substr(7, slash - 7);
   // Only this host: "file:///..." or "file://localhost/...".
-  if (!host.empty() && wcscasecmp(host.c_str(), L"localhost") != 0) return false;
+  if (!host.empty() && !sonvera::text::EqualsNoCase(host, L"localhost")) return false;
   std::string bytes;
   for (size_t i = slash; i < url.size(); ++i) {
     const wchar_t c = url[i];
