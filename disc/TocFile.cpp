@@ -126,6 +126,7 @@ TocLineList ReadTocLines(const std::string& data) {
   return lines;
 }
 
+// The sheet's keywords are ASCII and the format matches them so, in any case.
 bool MatchTocKeyword(const char* keyword, const char*& cursor) {
   const char* p = cursor;
   SkipBlanks(p);
