@@ -576,6 +576,34 @@ TEST_F(FVFilesListboxTest, FindByPathComparesFolderAndNameWithoutCaseAndTheVolum
   EXPECT_EQ(list->FindItemByPath(full, 0), Row(L"alpha"));
 }
 
+// The asked path is lowered as the string pool lowers its folders and
+// names, so folders in umlauts, Greek or Cyrillic letters are found in any
+// case; "ß" is no "ss".
+TEST_F(FVFilesListboxTest, FindByPathFindsFoldersOfEveryScriptInAnyCase) {
+  Attach(kSongs);
+  CFTFVStringPool& pool = core->GetStringPool();
+  auto* local = new CFVolumeInfo(7, 3, L"D:");
+  Row(L"Delta")->SetDirectory(pool.Intern(L"\\Größe\\Ärzte\\"));
+  Row(L"Delta")->SetVolume(local);
+  Row(L"Charlie")->SetDirectory(pool.Intern(L"\\ΣΟΦΙΑ Жук\\"));
+  Row(L"Charlie")->SetVolume(local);
+  local->Release();
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* found;  // null: none
+  };
+  const Case cases[] = {
+      {L"D:\\GRÖßE\\ärzte\\delta.mp3", L"Delta"},
+      {L"D:\\größe\\ÄRZTE\\DELTA.MP3", L"Delta"},
+      {L"D:\\Grösse\\Ärzte\\Delta.mp3", nullptr},
+      {L"D:\\σοφια жук\\Charlie.mp3", L"Charlie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "path " << c.path);
+    EXPECT_EQ(list->FindItemByPath(c.path, 7), c.found != nullptr ? Row(c.found) : nullptr);
+  }
+}
+
 // The player walks the library list from the row of the title it plays. A
 // record read from the library carries the library's file and volume ids
 // but not its drive's serial, by which a file list finds a row by path: the
