@@ -1,5 +1,6 @@
 #include "maintenance/FileSearch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <iterator>
@@ -9,6 +10,10 @@
 #include "database/Errors.h"
 #include "maintenance/DatabaseHandler.h"
 #include "maintenance/DBErrorDlg.h"
+#include "media/FileInfo.h"
+#include "media/ProgressDialogHost.h"
+#include "scanning/OrvelFM.h"
+#include "foundation/TextCase.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/files/FileSystem.h"
@@ -16,6 +21,7 @@
 #include "platform/win32/nls/Characters.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/system/Time.h"
+#include "platform/win32/user/Input.h"
 
 using ovdba::IOVDBCondition;
 using ovdba::IOVDBRead;
@@ -289,6 +295,147 @@ void CFileSearchDescription::WriteFileTime(COVIniFile& ini, const wchar_t* secti
   ini.WriteString(section, key, text);
 }
 
+// ---- the disk search ----
+
+void CFileSearchResultHD::Add(const wchar_t* path, DWORD volumeId, int flags) {
+  m_results.push_back(CSearchResult{path != nullptr ? path : L"", volumeId, flags});
+}
+
+HRESULT CFileSearchResultHD::AddColumnOfInterest(const ovdba::TOVDBColumnsOfInterest& columns, BOOL) {
+  m_columns = columns;
+  return 0;
+}
+
+HRESULT CFileSearchResultHD::SetLogin(ovdba::IOVDBLirumOSLogin*) { return ovdba::OVDB_E_NOTIMPL; }
+
+HRESULT CFileSearchResultHD::Execute(int rowLimit) {
+  m_position = 0;
+  m_limit = m_results.size();
+  if (rowLimit > 0 && static_cast<size_t>(rowLimit) < m_limit) m_limit = static_cast<size_t>(rowLimit);
+  return 0;
+}
+
+HRESULT CFileSearchResultHD::Fetch(ovdba::IOVDBDataSet** row) {
+  if (row == nullptr) return ovdba::OVDB_E_INVALIDARG;
+  *row = nullptr;
+  while (m_position < m_limit) {
+    const CSearchResult& found = m_results[m_position++];
+    // Only a file the program can make a media record of is looked up.
+    CFileInfo record;
+    if (COrvelFM::GetInstance()->GetFileInfo(found.path.c_str(), record, 0, nullptr, 0, 0) == COrvelFM::eInfoNotFilled)
+      continue;
+    TOVDBPtr<IOVDBCondition> condition;
+    if (IOVDBCondition::ConstructFile(&condition, found.path.c_str()) != 0 || !condition) continue;
+    TOVDBPtr<IOVDBRead> read;
+    const HRESULT opened = IOVDBRead::Construct(condition.Get(), &read);
+    if (opened != 0 || !read) return opened != 0 ? opened : ovdba::OVDB_E_OUTOFMEMORY;
+    if (read->AddColumnOfInterest(m_columns, FALSE) != 0 || read->Execute(0) != 0) continue;
+    if (read->Fetch(row) == 0 && *row != nullptr) return 0;
+    if (*row != nullptr) {
+      (*row)->Release();
+      *row = nullptr;
+    }
+  }
+  return ovdba::OVDB_E_FAIL;
+}
+
+HRESULT CFileSearchResultHD::Count(DWORD& count) {
+  count = static_cast<DWORD>(m_results.size());
+  return 0;
+}
+
+HRESULT CFileSearchResultHD::ExecuteStatistic(ovdba::IOVDBDataSet**, int) { return ovdba::OVDB_E_FAIL; }
+HRESULT CFileSearchResultHD::WatchEvent(int, ovdba::IOVDBEventCallback*) { return 0; }
+HRESULT CFileSearchResultHD::WatchEvent(int, HWND, UINT) { return 0; }
+HRESULT CFileSearchResultHD::AddSortOrder(int, BOOL) { return ovdba::OVDB_E_FAIL; }
+
+CFileSearchDescriptionHD::~CFileSearchDescriptionHD() {
+  if (m_result != nullptr) m_result->Release();
+}
+
+OvOSAL::OvString CFileSearchDescriptionHD::GetDisplayName() const {
+  if (!m_nameBuilt) {
+    m_name = SearchFor(L"\"" + m_search.GetSearchString() + L"\"");
+    m_nameBuilt = true;
+  }
+  return OvOSAL::OvString(m_name.c_str());
+}
+
+bool CFileSearchDescriptionHD::IsSameAs(const CBrowseFileInfo* other) const {
+  if (other == nullptr || other->GetKind() != GetKind()) return false;
+  const OvOSAL::OvString mine = GetDisplayName();
+  const OvOSAL::OvString theirs = other->GetDisplayName();
+  return sonvera::text::EqualsNoCase(static_cast<const wchar_t*>(mine), static_cast<const wchar_t*>(theirs));
+}
+
+bool CFileSearchDescriptionHD::OpenRead(TOVDBPtr<IOVDBRead>& read, bool) {
+  if (m_result == nullptr) return false;
+  read = m_result;
+  return true;
+}
+
+bool CFileSearchDescriptionHD::GetCount(DWORD& count) {
+  if (m_result == nullptr) return false;
+  count = static_cast<DWORD>(std::min<size_t>(m_result->GetSize(), static_cast<size_t>(std::max(m_maxResults, 0))));
+  return true;
+}
+
+DWORD CFileSearchDescriptionHD::GetFoundCount() const {
+  return m_result != nullptr ? static_cast<DWORD>(m_result->GetSize()) : 0;
+}
+
+void CFileSearchDescriptionHD::Search(IProgressDlg* progress) {
+  auto* result = new CFileSearchResultHD;
+  result->AddRef();
+  if (m_result != nullptr) m_result->Release();
+  m_result = result;
+  m_progress = progress;
+  m_search.SetCallback(this);
+  m_search.Run(false);
+  m_search.SetCallback(nullptr);
+  m_progress = nullptr;
+}
+
+bool CFileSearchDescriptionHD::OnProgress(const wchar_t*, int percent) {
+  if (m_progress == nullptr) return true;
+  m_progress->SetPos(percent);
+  m_progress->PumpMessages();
+  ::GetAsyncKeyState(VK_ESCAPE);
+  if ((::GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0) return false;
+  return !m_progress->IsCancelled();
+}
+
+void CFileSearchDescriptionHD::OnFound(const CFileSearchItem& item) {
+  if (m_result == nullptr || item.path == nullptr) return;
+  if (!COrvelFM::IsListedFileType(COrvelFM::GetFileTypeOfItem(item.path))) return;
+  if (m_result->GetSize() < static_cast<size_t>(static_cast<unsigned>(m_maxResults))) {
+    m_result->Add(item.path, COrvelFM::GetVolumeIdOfPath(item.path), 0);
+  } else {
+    m_search.Stop();
+  }
+}
+
+void CFileSearchDescriptionHD::Save(COVIniFile& ini, const wchar_t* section, const wchar_t* suffix) const {
+  CFileSearchDescription::Save(ini, section, suffix);
+  const std::wstring tail = suffix != nullptr ? suffix : L"";
+  auto key = [&](const wchar_t* name) { return std::wstring(name) + tail; };
+  const CFileSearch& s = m_search;
+  ini.WriteString(section, key(L"Root").c_str(), s.GetRoot().c_str());
+  ini.WriteString(section, key(L"Searchstring").c_str(), s.GetSearchString().c_str());
+  ini.WriteUInt(section, key(L"Recursive").c_str(), s.m_recursive ? 1 : 0);
+  ini.WriteUInt(section, key(L"CaseSensitive").c_str(), s.m_caseSensitive ? 1 : 0);
+  ini.WriteUInt(section, key(L"ParsesLikeWin").c_str(), s.m_wordMode ? 0 : 1);
+  ini.WriteUInt(section, key(L"LoSizeLimit").c_str(), static_cast<unsigned>(static_cast<ULONGLONG>(s.GetLoSizeKB())));
+  const double hi = s.GetHiSizeKB();
+  ini.WriteUInt(section, key(L"HiSizeLimit").c_str(),
+                hi < 0 ? 0xFFFFFFFFu : static_cast<unsigned>(static_cast<ULONGLONG>(hi)));
+  WriteFileTime(ini, section, key(L"LoDate").c_str(), s.m_loDate);
+  WriteFileTime(ini, section, key(L"HiDate").c_str(), s.m_hiDate);
+  ini.WriteUInt(section, key(L"TimeLimitOn").c_str(), static_cast<unsigned>(s.m_dateTest));
+  ini.WriteUInt(section, key(L"TimeIntervalType").c_str(), static_cast<unsigned>(m_timeIntervalType));
+  ini.WriteUInt(section, key(L"Type").c_str(), kTypeDisk);
+}
+
 void CExpertLine::Set(int column, int comparison, const wchar_t* text) {
   m_column = column;
   m_comparison = comparison;
@@ -375,7 +522,7 @@ bool CFileSearchDescriptionDB::IsSameAs(const CBrowseFileInfo* other) const {
   if (library == nullptr || other->GetKind() != GetKind()) return false;
   if (!m_easyAudio && !m_easyImage && !m_easyVideo) return library->m_filter->IsSameAs(m_filter);
   return m_easyAudio == library->m_easyAudio && m_easyImage == library->m_easyImage &&
-         m_easyVideo == library->m_easyVideo && _wcsicmp(m_easyText.c_str(), library->m_easyText.c_str()) == 0;
+         m_easyVideo == library->m_easyVideo && sonvera::text::EqualsNoCase(m_easyText, library->m_easyText);
 }
 
 bool CFileSearchDescriptionDB::OpenRead(TOVDBPtr<IOVDBRead>& read, bool sorted) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/Condition.h"
+#include "database/Read.h"
 #include "maintenance/LibraryFilter.h"
 #include "platform/win32/base/Types.h"
 #include "platform/win32/files/FileSystem.h"
@@ -88,9 +89,18 @@ class CFileSearch {
   bool m_running = false;
 };
 
+// The counted part every search description shares, whatever filter it
+// also is: whoever keeps a description adds a reference.
+class CFileSearchDescriptionBase {
+ public:
+  virtual ~CFileSearchDescriptionBase() = default;
+  virtual LONG AddRef() = 0;
+  virtual LONG Release() = 0;
+};
+
 // The base of every search description: a counted list filter with the
 // kind-independent fields and the save format.
-class CFileSearchDescription : public CListboxFilter {
+class CFileSearchDescription : public CListboxFilter, public CFileSearchDescriptionBase {
  public:
   // The numbers of the dialog pages that edit each kind.
   enum : int { kTypeDisk = 24137, kTypeLibrary = 24138, kTypeDuplicates = 1423 };
@@ -109,6 +119,88 @@ class CFileSearchDescription : public CListboxFilter {
  protected:
   int m_aim = 0;
   int m_maxResults = 50;
+};
+
+// One file a disk search found: its path, the volume id of its drive and
+// flags (always 0).
+struct CSearchResult {
+  std::wstring path;
+  DWORD volumeId = 0;
+  int flags = 0;
+};
+
+// The result of a disk search served as a read of the engine, so that list
+// code cannot tell it from a library query: each fetch delivers the library
+// record of the next found file that the library knows, and skips the
+// others. Counted; a new one has the count 0.
+class CFileSearchResultHD : public ovdba::TOVDBRefCounted<ovdba::IOVDBRead> {
+ public:
+  void Add(const wchar_t* path, DWORD volumeId, int flags);
+  size_t GetSize() const { return m_results.size(); }
+  const CSearchResult& GetAt(size_t index) const { return m_results[index]; }
+
+  HRESULT AddColumnOfInterest(const ovdba::TOVDBColumnsOfInterest& columns, BOOL distinct) override;
+  HRESULT SetLogin(ovdba::IOVDBLirumOSLogin* login) override;
+  // Starts the delivery over; a row limit above 0 and below the number
+  // found bounds it.
+  HRESULT Execute(int rowLimit) override;
+  // 0 and the next known file's record; a failed library read's error;
+  // 0x80000000 at the end.
+  HRESULT Fetch(ovdba::IOVDBDataSet** row) override;
+  HRESULT Count(DWORD& count) override;
+  HRESULT ExecuteStatistic(ovdba::IOVDBDataSet** row, int kind) override;
+  HRESULT WatchEvent(int kinds, ovdba::IOVDBEventCallback* callback) override;
+  HRESULT WatchEvent(int kinds, HWND window, UINT message) override;
+  HRESULT AddSortOrder(int column, BOOL descending) override;
+
+ private:
+  std::vector<CSearchResult> m_results;
+  size_t m_position = 0;
+  size_t m_limit = 0;
+  ovdba::TOVDBColumnsOfInterest m_columns;
+};
+
+class IProgressDlg;
+
+// The search on disk: a walk of the folder (or of every drive) whose
+// listed media files, at most MaxResults of them, become the result; the
+// list shows those of them the library knows.
+class CFileSearchDescriptionHD : public CFileSearchDescription, private CFileSearchCallbackBase {
+ public:
+  CFileSearchDescriptionHD() = default;
+  ~CFileSearchDescriptionHD() override;
+
+  int GetKind() const override { return kTypeDisk; }
+  // "Suche nach: %s" with the search text in double quotes, built on first
+  // use and kept.
+  OvOSAL::OvString GetDisplayName() const override;
+  void SetDisplayName(const wchar_t* name) override { m_name = name != nullptr ? name : L""; m_nameBuilt = true; }
+  bool IsSameAs(const CBrowseFileInfo* other) const override;
+  // False before a search ran.
+  bool OpenRead(ovdba::TOVDBPtr<ovdba::IOVDBRead>& read, bool sorted) override;
+  // The smaller of MaxResults and the number found; false before a search.
+  bool GetCount(DWORD& count) override;
+  void Save(COVIniFile& ini, const wchar_t* section, const wchar_t* suffix) const override;
+
+  // The number of files found by the last search, 0 before one.
+  virtual DWORD GetFoundCount() const;
+  // Replaces the result by a new walk; `progress` (may be null) shows it
+  // and can cancel it.
+  void Search(IProgressDlg* progress);
+
+  CFileSearch& GetFileSearch() { return m_search; }
+  CFileSearchResultHD* GetResult() const { return m_result; }
+  int m_timeIntervalType = 0;
+
+ private:
+  bool OnProgress(const wchar_t* path, int percent) override;
+  void OnFound(const CFileSearchItem& item) override;
+
+  CFileSearch m_search;
+  IProgressDlg* m_progress = nullptr;
+  CFileSearchResultHD* m_result = nullptr;  // counted
+  mutable std::wstring m_name;
+  mutable bool m_nameBuilt = false;
 };
 
 // One line of the expert search: the column (the string number of its name

@@ -55,6 +55,8 @@ class COrvelFM : public media_detail::COrvelFM {
   static int GetFileTypeOfName(const wchar_t* name);
   // Some row offered to the user (handled flag) carries the code.
   static bool IsHandledTypeCode(int code);
+  // Whether files of the type are listed (the row's mark); folders never.
+  static bool IsListedFileType(int code) { return IsHandledTypeCode(code); }
   // The program's "Icons" folder and the row's icon file; false for an
   // extension not in the table or a row without icon.
   static bool GetTypeIconPath(const wchar_t* extension, OvOSAL::OvString& out);

@@ -25,6 +25,7 @@
 #include "database/DBAccessMap.h"
 #include "database/DataSet.h"
 #include "database/Errors.h"
+#include "database/FileInfo.h"
 #include "database/Read.h"
 #include "database/Write.h"
 #include "maintenance/DBPrintExportDlg.h"
@@ -577,6 +578,152 @@ TEST(FileSearch, TheWalkFindsFilesAndFoldersBelowTheRootAndStopsWhenAsked) {
     EXPECT_TRUE(collect.found.empty());
     EXPECT_EQ(collect.progress, 0);
   }
+}
+
+// The disk search keeps the listed media files it meets, at most
+// MaxResults of them (then it stops walking), and its result, read like a
+// library query, delivers only the files the library knows.
+TEST(FileSearch, TheDiskSearchKeepsListedFilesUpToItsLimitAndDeliversTheLibrarysOnes) {
+  ASSERT_EQ(Library(), 0);
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / "disk-search";
+  fs::remove_all(root);
+  fs::create_directories(root / "Tief");
+  for (const char* name : {"Lied eins.mp3", "Lied zwei.ogg", "Tief/Lied drei.flac", "Lied notiz.doc", "Lied.vis"})
+    std::ofstream(root / name) << "ID3 bytes of a song";
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(root.string());
+  // The library knows two of the three media files.
+  for (const char* name : {"Lied eins.mp3", "Tief/Lied drei.flac"}) {
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    const std::wstring path = mapped + L"\\" + sonvera::win32::Utf8ToWide(relative);
+    ovdba::CDBFileInfo disk(path.c_str(), true);
+    TOVDBPtr<ovdba::IOVDBWrite> write;
+    ASSERT_EQ(ovdba::IOVDBWrite::Construct(&write), 0);
+    write->SetPath(path.c_str());
+    write->SetLocation(disk.GetLocation());
+    write->SetVolumeSerial(disk.GetVolumeSerial());
+    write->SetVolumeName(disk.GetVolumeName());
+    write->SetFilesystemName(disk.GetFileSystemName());
+    write->SetFilesize(19);
+    write->SetTitle(sonvera::win32::Utf8ToWide(name).c_str());
+    ASSERT_EQ(write->Execute(), 0);
+    ASSERT_EQ(write->Commit(), 0);
+  }
+
+  auto* search = new CFileSearchDescriptionHD;
+  search->AddRef();
+  DWORD count = 99;
+  EXPECT_FALSE(search->GetCount(count)) << "a count before any search";
+  TOVDBPtr<IOVDBRead> none;
+  EXPECT_FALSE(search->OpenRead(none, false));
+  EXPECT_EQ(search->GetFoundCount(), 0u);
+  search->GetFileSearch().SetRoot(mapped.c_str());
+  search->GetFileSearch().SetSearchString(L"lied");
+  search->Search(nullptr);
+  // An unknown extension and a visualisation are no listed types; the
+  // folder "Tief" does not match "lied".
+  ASSERT_NE(search->GetResult(), nullptr);
+  std::set<std::string> found;
+  for (size_t i = 0; i < search->GetResult()->GetSize(); ++i) {
+    const std::wstring& path = search->GetResult()->GetAt(i).path;
+    found.insert(WideToUtf8(path.substr(path.rfind(L'\\') + 1)));
+    EXPECT_EQ(search->GetResult()->GetAt(i).flags, 0);
+  }
+  EXPECT_EQ(found, (std::set<std::string>{"Lied eins.mp3", "Lied zwei.ogg", "Lied drei.flac"}));
+  EXPECT_EQ(search->GetFoundCount(), 3u);
+  ASSERT_TRUE(search->GetCount(count));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(Names(search), (std::set<std::string>{"Lied eins.mp3", "Lied drei.flac"}));
+  EXPECT_EQ(WideToUtf8(std::wstring(static_cast<const wchar_t*>(search->GetDisplayName()))), "Suche nach: \"lied\"");
+  // The result as a read: it counts what was found, delivers the two the
+  // library knows and then 0x80000000; a row limit bounds the delivery.
+  {
+    CFileSearchResultHD* result = search->GetResult();
+    DWORD total = 0;
+    EXPECT_EQ(result->Count(total), 0);
+    EXPECT_EQ(total, 3u);
+    EXPECT_EQ(static_cast<unsigned>(result->SetLogin(nullptr)), 0x80000004u);
+    EXPECT_EQ(static_cast<unsigned>(result->AddSortOrder(0, FALSE)), 0x80000000u);
+    ovdba::TOVDBColumnsOfInterest columns;
+    columns.set(ovdba::ovdbciFilename);
+    EXPECT_EQ(result->AddColumnOfInterest(columns, FALSE), 0);
+    auto fetchAll = [&](int limit) {
+      EXPECT_EQ(result->Execute(limit), 0);
+      int rows = 0;
+      for (;;) {
+        TOVDBPtr<IOVDBDataSet> row;
+        const HRESULT r = result->Fetch(&row);
+        if (r != 0) {
+          EXPECT_EQ(static_cast<unsigned>(r), 0x80000000u);
+          return rows;
+        }
+        EXPECT_TRUE(row);
+        ++rows;
+      }
+    };
+    EXPECT_EQ(fetchAll(0), 2);
+    // The first entry the library knows, and a limit just up to it.
+    size_t firstKnown = 0;
+    while (result->GetAt(firstKnown).path.find(L"Lied zwei") != std::wstring::npos) ++firstKnown;
+    EXPECT_EQ(fetchAll(static_cast<int>(firstKnown) + 1), 1);
+  }
+  // The name is kept once built.
+  search->GetFileSearch().SetSearchString(L"anders");
+  EXPECT_EQ(WideToUtf8(std::wstring(static_cast<const wchar_t*>(search->GetDisplayName()))), "Suche nach: \"lied\"");
+
+  // A limit of two: the third listed file stops the walk and is not kept;
+  // the search replaces the previous result.
+  CFileSearchResultHD* before = search->GetResult();
+  before->AddRef();
+  search->SetMaxResults(2);
+  search->GetFileSearch().SetSearchString(L"lied");
+  search->Search(nullptr);
+  EXPECT_NE(search->GetResult(), before);
+  EXPECT_EQ(before->Release(), 0) << "the previous result was not let go";
+  EXPECT_EQ(search->GetFoundCount(), 2u);
+  ASSERT_TRUE(search->GetCount(count));
+  EXPECT_EQ(count, 2u);
+
+  search->Release();
+}
+
+TEST(FileSearch, TheDiskSearchIsSavedWithEveryKey) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::path(sonvera::testing::TestRoot()) / "disk-search-save.ini";
+  fs::remove(file);
+  CFileSearchDescriptionHD search;
+  search.AddRef();
+  search.GetFileSearch().SetRoot(L"C:\\Musik");
+  search.GetFileSearch().SetSearchString(L"best of");
+  search.GetFileSearch().m_wordMode = false;
+  search.GetFileSearch().m_loSize = 5 * 1024 + 1000;
+  search.GetFileSearch().m_loDate = (ULONGLONG(7) << 32) | 9;
+  search.GetFileSearch().m_dateTest = 2;
+  {
+    COVIniFile ini(sonvera::win32::HostToMappedPath(file.string()).c_str());
+    search.Save(ini, L"LastSearch", nullptr);
+    ini.Save();
+  }
+  const auto read = RunTool({"python3", "-c",
+                             "import configparser,sys\n"
+                             "c=configparser.RawConfigParser(); c.optionxform=str\n"
+                             "raw=open(sys.argv[1],'rb').read()\n"
+                             "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
+                             "c.read_string(text)\n"
+                             "for k,v in c.items('LastSearch'): print(k+'='+v)\n",
+                             file.string()});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  std::set<std::string> all;
+  std::istringstream in(read.out);
+  for (std::string l; std::getline(in, l);) all.insert(l);
+  EXPECT_EQ(all.size(), 14u) << read.out;
+  for (const char* line : {"Aim=0", "MaxResults=50", "Root=C:\\Musik", "Searchstring=best of", "Recursive=1",
+                           "CaseSensitive=0", "ParsesLikeWin=1", "LoSizeLimit=5", "HiSizeLimit=4294967295",
+                           "LoDate=7,9", "HiDate=4294967295,4294967295", "TimeLimitOn=2", "TimeIntervalType=0",
+                           "Type=24137"})
+    EXPECT_EQ(all.count(line), 1u) << line << " missing in\n" << read.out;
+  EXPECT_EQ(search.GetKind(), 24137);
 }
 
 // ---- the dialog ----
