@@ -3,7 +3,9 @@
 #include <iterator>
 #include <mutex>
 
+#include "appgui/KeyToCommandMap.h"
 #include "appgui/ListColumnTable.h"
+#include "appgui/RoutableCmd.h"
 #include "config/CRMCounterTable.h"
 #include "config/IniFile.h"
 #include "config/SettingsEncoding.h"
@@ -12,6 +14,7 @@
 #include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
+#include "platform/win32/resources/StringTable.h"
 #include "platform/win32/user/SystemMetrics.h"
 
 namespace res = sonvera::win32::res;
@@ -100,9 +103,74 @@ void CSearchExDoubletResultDlg::RegisterResources() {
   });
 }
 
+namespace {
+
+const sonvera::win32::StringResource kKeyTexts[] = {
+    {10140, L"L\u00f6schen der ausgew\u00e4hlten Titel. Sie k\u00f6nnen mehrere Titel gleichzeitig ausw\u00e4hlen. "
+            L"Im Kontextmen\u00fc der Titelliste finden Sie Funktionen zur automatischen Vorauswahl von Titeln."},
+    {10142, L"Gibt den ausgew\u00e4hlten Titel wieder oder stoppt dessen Wiedergabe. Wenn mehrere Titel "
+            L"ausgew\u00e4hlt sind, wird der erste Titel der Auswahl abgespielt."},
+    {10143, L"Beendet den Dialog. Es werden keine Aktionen mit den eventuell ausgew\u00e4hlten Titeln "
+            L"durchgef\u00fchrt."},
+    {10144, L"Beendet den Dialog. Es werden keine Titel gel\u00f6scht."},
+    {10145, L"Beendet den Dialog. Die ausgew\u00e4hlten Titel werden in den Papierkorb verschoben."},
+    {10147, L"\u00d6ffnet den angegebenen Ordner im Windows Explorer. Damit haben Sie die M\u00f6glichkeit, den "
+            L"Inhalt des gesamten Ordners einzusehen."},
+};
+
+void RegisterKeyTexts() {
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kKeyTexts), std::size(kKeyTexts)); });
+}
+
+// "Delete1" and "Delete2": the delete of the result list of the dialog the
+// key was pressed in, on the press only.
+class CDoubletListDeleteCmd : public CActionRoutableBase {
+ public:
+  CDoubletListDeleteCmd(const wchar_t* name, const wchar_t* key) : CActionRoutableBase(name, key, 0, 0, 0) {}
+  void Execute(int trigger, CWnd* window) override {
+    if ((trigger & 1) == 0) return;
+    for (CWnd* at = window; at != nullptr; at = at->GetParent()) {
+      if (auto* dialog = dynamic_cast<CSearchExDoubletResultDlg*>(at)) {
+        dialog->StopPreview();
+        if (dialog->GetList() != nullptr) dialog->GetList()->OnDeleteMarked();
+        return;
+      }
+    }
+  }
+  bool Matches(UINT, CWnd*) const override { return false; }
+};
+
+CKeyToCommandMap g_resultKeys(&CSearchExDoubletResultDlg::FillKeyMap);
+CKeyToCommandMap g_deleteKeys(&CSearchExDoubletResultDeleteDlg::FillKeyMap);
+
+}  // namespace
+
+void CSearchExDoubletResultDlg::FillKeyMap(CKeyToCommandMap& map) {
+  map.Add(new CActionRoutableBtn(L"DELETE", L"", 0, IDC_BTN_DELETE, 10140, false, 0));
+  map.Add(new CActionRoutableBtn(L"PLAY_STOP", L"ENTER", 0, IDC_BTN_PLAY, 10142, false, 0));
+  map.Add(new CActionRoutableBtn(L"OK", L"ESC", 0, IDOK, 10143, false, 0));
+  map.Add(new CDoubletListDeleteCmd(L"Delete1", L"DEL"));
+  map.Add(new CDoubletListDeleteCmd(L"Delete2", L"Shift-DEL"));
+  map.Add(new CActionRoutableBase(L"Select1", L"Shift-UpArrow", 0, 0, 0));
+  map.Add(new CActionRoutableBase(L"Select2", L"Shift-DownArrow", 0, 0, 0));
+}
+
+CKeyToCommandMap& CSearchExDoubletResultDlg::GetStaticKeyToCommandMap() { return g_resultKeys; }
+
+void CSearchExDoubletResultDeleteDlg::FillKeyMap(CKeyToCommandMap& map) {
+  map.Add(new CActionRoutableBtn(L"CANCEL", L"ESC", 0, IDCANCEL, 10144, false, 0));
+  map.Add(new CActionRoutableBtn(L"DELETE_BIN", L"DEL", 0, IDC_BTN_DELETE, 10145, false, 0));
+  map.Add(new CActionRoutableBtn(L"EXPLORER", L"E", 0, IDC_BTN_OPEN_EXPLORER, 10147, false, 0));
+}
+
+CKeyToCommandMap& CSearchExDoubletResultDeleteDlg::GetStaticKeyToCommandMap() { return g_deleteKeys; }
+
 CSearchExDoubletResultDlg::CSearchExDoubletResultDlg(CFileSearchDescriptionDoublet* search, CWnd* parent)
-    : CJorvoDlg(IDD, parent), m_pSearch(search) {
+    : CJorvoDlg(IDD, parent), CKeyboardHandler<CSearchExDoubletResultDlg>(L"SearchExDoubletResultDlg"), m_pSearch(search) {
   RegisterResources();
+  RegisterKeyTexts();
+  SetKeyboardHandler(this);
   SetHelpTopicName(L"Search_DoubletResult");
   m_pList = new CSearchExDoubletResultList();
   m_pList->AddRef();
@@ -360,8 +428,12 @@ LRESULT CSearchExDoubletResultDlg::WindowProc(UINT message, WPARAM wParam, LPARA
 // ---- the same-folder question ----
 
 CSearchExDoubletResultDeleteDlg::CSearchExDoubletResultDeleteDlg(CSearchExDoubletResultList* list, CWnd* parent)
-    : CJorvoDlg(IDD, parent), m_pList(list) {
+    : CJorvoDlg(IDD, parent),
+      CKeyboardHandler<CSearchExDoubletResultDeleteDlg>(L"SearchExDoubletResultDeleteDlg"),
+      m_pList(list) {
   CSearchExDoubletResultDlg::RegisterResources();
+  RegisterKeyTexts();
+  SetKeyboardHandler(this);
   SetHelpTopicName(L"Search_DoubletResultDelete");
 }
 
@@ -442,10 +514,6 @@ LRESULT CSearchExDoubletResultDeleteDlg::WindowProc(UINT message, WPARAM wParam,
       default:
         break;
     }
-  }
-  if (message == WM_KEYDOWN && wParam == VK_DELETE) {
-    ::PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_BTN_DELETE, BN_CLICKED), 0);
-    return 0;
   }
   return CJorvoDlg::WindowProc(message, wParam, lParam);
 }

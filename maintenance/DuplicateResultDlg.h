@@ -5,6 +5,7 @@
 // one marked title whose folder holds more results, to delete those too.
 
 #include "appgui/JorvoDialog.h"
+#include "appgui/KeyboardHandler.h"
 #include "maintenance/DuplicateResultList.h"
 #include "skin/treelist/TreeListBaseListbox.h"
 
@@ -21,7 +22,11 @@ class IDoubletPreviewPlayer {
 };
 void SetDoubletPreviewPlayer(IDoubletPreviewPlayer* player);  // not owned
 
-class CSearchExDoubletResultDlg : public CJorvoDlg, public IDoubletResultDialog {
+class CKeyToCommandMap;
+
+class CSearchExDoubletResultDlg : public CJorvoDlg,
+                                  public IDoubletResultDialog,
+                                  public CKeyboardHandler<CSearchExDoubletResultDlg> {
  public:
   enum : UINT {
     IDD = 1424,
@@ -73,6 +78,13 @@ class CSearchExDoubletResultDlg : public CJorvoDlg, public IDoubletResultDialog 
 
   static void RegisterResources();
 
+  // The dialog's routable commands: "DELETE", "PLAY_STOP" (ENTER), "OK"
+  // (ESC) post their buttons' commands; "Delete1" (DEL) and "Delete2"
+  // (Shift-DEL) run the list's delete; "Select1" and "Select2" (Shift with
+  // the arrows) keep the keys for the list's own extension of the marks.
+  static void FillKeyMap(CKeyToCommandMap& map);
+  static CKeyToCommandMap& GetStaticKeyToCommandMap();
+
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -105,7 +117,7 @@ class CSearchExDoubletResultDlg : public CJorvoDlg, public IDoubletResultDialog 
   std::wstring m_detail;
 };
 
-class CSearchExDoubletResultDeleteDlg : public CJorvoDlg {
+class CSearchExDoubletResultDeleteDlg : public CJorvoDlg, public CKeyboardHandler<CSearchExDoubletResultDeleteDlg> {
  public:
   enum : UINT {
     IDD = 1430,
@@ -126,6 +138,11 @@ class CSearchExDoubletResultDeleteDlg : public CJorvoDlg {
   BOOL OnInitDialog() override;
   bool GetDeleteSameFolder() const { return m_sameFolder; }
   static bool IsDelete2TrashSet();
+
+  // "CANCEL" (ESC), "DELETE_BIN" (DEL) and "EXPLORER" (E) post the
+  // commands of their buttons.
+  static void FillKeyMap(CKeyToCommandMap& map);
+  static CKeyToCommandMap& GetStaticKeyToCommandMap();
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

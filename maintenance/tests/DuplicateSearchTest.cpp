@@ -20,6 +20,9 @@
 #include "maintenance/ArtistNameKey.h"
 #include "maintenance/DatabaseHandler.h"
 #include "maintenance/DuplicateFinder.h"
+#include "appgui/KeyToCommandMap.h"
+#include "appgui/RoutableCmd.h"
+#include "maintenance/DuplicateResultDlg.h"
 #include "maintenance/DuplicateResultList.h"
 #include "maintenance/DuplicateSearch.h"
 #include "appgui/SkinImages.h"
@@ -554,3 +557,47 @@ TEST_F(ResultList, ACopyThatChangedSinceTheSearchIsNotDeleted) {
 }
 
 }  // namespace
+
+// The key maps of the two result dialogs: every command by its name, the
+// default keys bound as the table gives them (DEL of the result list and
+// DEL of the delete dialog are the same key; "DELETE" has none), and the
+// shortcut file's entry moves a key.
+TEST(DuplicateResultKeys, TheDefaultKeysReachTheirCommands) {
+  CKeyToCommandMap& result = CSearchExDoubletResultDlg::GetStaticKeyToCommandMap();
+  CKeyToCommandMap& remove = CSearchExDoubletResultDeleteDlg::GetStaticKeyToCommandMap();
+  const std::string missing = sonvera::testing::TestRoot() + "/no-shortcuts.ini";
+  std::filesystem::remove(missing);
+  const std::wstring path = sonvera::win32::HostToMappedPath(missing);
+  ASSERT_TRUE(result.LoadShortcutFile(path.c_str(), L"SearchExDoubletResultDlg"));
+  ASSERT_TRUE(remove.LoadShortcutFile(path.c_str(), L"SearchExDoubletResultDeleteDlg"));
+  for (const wchar_t* name : {L"DELETE", L"PLAY_STOP", L"OK", L"Delete1", L"Delete2", L"Select1", L"Select2"})
+    EXPECT_NE(result.FindByName(name), nullptr) << sonvera::win32::WideToUtf8(name);
+  for (const wchar_t* name : {L"CANCEL", L"DELETE_BIN", L"EXPLORER"})
+    EXPECT_NE(remove.FindByName(name), nullptr) << sonvera::win32::WideToUtf8(name);
+  EXPECT_TRUE(result.GetKeyCodes(result.FindByName(L"DELETE")).empty());
+  const std::vector<DWORD> del = result.GetKeyCodes(result.FindByName(L"Delete1"));
+  ASSERT_EQ(del.size(), 1u);
+  EXPECT_EQ(remove.GetKeyCodes(remove.FindByName(L"DELETE_BIN")), del);
+  EXPECT_NE(result.GetKeyCodes(result.FindByName(L"Delete2")), del) << "Shift-DEL is not DEL";
+  EXPECT_EQ(remove.GetCommandForKey(del[0]), remove.FindByName(L"DELETE_BIN"));
+  EXPECT_EQ(result.GetCommandForKey(del[0]), result.FindByName(L"Delete1"));
+  // ESC ends either dialog: OK in the result dialog, CANCEL in the other.
+  const std::vector<DWORD> esc = result.GetKeyCodes(result.FindByName(L"OK"));
+  ASSERT_EQ(esc.size(), 1u);
+  EXPECT_EQ(remove.GetKeyCodes(remove.FindByName(L"CANCEL")), esc);
+  EXPECT_EQ(result.FindByName(L"OK")->GetCommandId(), static_cast<UINT>(IDOK));
+  EXPECT_EQ(remove.FindByName(L"CANCEL")->GetCommandId(), static_cast<UINT>(IDCANCEL));
+  EXPECT_EQ(result.FindByName(L"PLAY_STOP")->GetCommandId(), static_cast<UINT>(CSearchExDoubletResultDlg::IDC_BTN_PLAY));
+  EXPECT_EQ(remove.FindByName(L"EXPLORER")->GetCommandId(),
+            static_cast<UINT>(CSearchExDoubletResultDeleteDlg::IDC_BTN_OPEN_EXPLORER));
+  // The user's shortcut file moves "PLAY_STOP" to another key.
+  const std::string file = sonvera::testing::TestRoot() + "/doublet-shortcuts.ini";
+  std::ofstream(file) << "[Shortcuts_SearchExDoubletResultDlg]\nPLAY_STOP=P\n";
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(file);
+  ASSERT_TRUE(result.LoadShortcutFile(mapped.c_str(), L"SearchExDoubletResultDlg"));
+  const std::vector<DWORD> moved = result.GetKeyCodes(result.FindByName(L"PLAY_STOP"));
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_NE(moved, esc);
+  EXPECT_EQ(result.GetCommandForKey(moved[0]), result.FindByName(L"PLAY_STOP"));
+  ASSERT_TRUE(result.LoadShortcutFile(path.c_str(), L"SearchExDoubletResultDlg"));
+}
