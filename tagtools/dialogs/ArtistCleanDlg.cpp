@@ -1,9 +1,12 @@
 #include "tagtools/dialogs/ArtistCleanDlg.h"
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 
 #include "appgui/InformationDlg.h"
+#include "appgui/KeyToCommandMap.h"
+#include "appgui/RoutableCmd.h"
 #include "config/CRMCounterTable.h"
 #include "media/FileInfo.h"
 #include "media/FilesAccumulation.h"
@@ -14,6 +17,7 @@
 #include "platform/win32/listview/ListView.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
+#include "platform/win32/resources/StringTable.h"
 #include "platform/win32/user/Cursor.h"
 #include "platform/win32/user/Messages.h"
 #include "tagtools/ArtistMatching.h"
@@ -118,14 +122,42 @@ const wchar_t* CArtistCleanDlg::MessageText(UINT id) {
 
 void CArtistCleanDlg::SetMessageShower(MessageShower shower) { g_messageShower.store(shower); }
 
+namespace {
+
+const sonvera::win32::StringResource kKeyTexts[] = {
+    {64435, L"Zum vorherigen K\u00fcnstler wechseln"},
+    {64436, L"Zum n\u00e4chsten K\u00fcnstler wechseln"},
+    {64437, L"Dialog schlie\u00dfen"},
+    {64438, L"K\u00fcnstlernamen in allen zugeh\u00f6rigen Audiodateien ersetzen. Je nach Anzahl der Dateien kann "
+            L"dies einige Zeit in Anspuch nehmen."},
+};
+
+CKeyToCommandMap g_artistKeys(&CArtistCleanDlg::FillKeyMap);
+
+}  // namespace
+
 void CArtistCleanDlg::RegisterResources() {
   static std::once_flag once;
-  std::call_once(once, [] { sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, Template()); });
+  std::call_once(once, [] {
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, Template());
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kKeyTexts), std::size(kKeyTexts));
+  });
 }
 
+void CArtistCleanDlg::FillKeyMap(CKeyToCommandMap& map) {
+  constexpr UINT kGroup = 10;
+  map.Add(new CActionRoutableBtn(L"SkipLeft", L"LeftArrow", kGroup, IDC_SKIP_PREV, 64435, false, 0));
+  map.Add(new CActionRoutableBtn(L"SkipRight", L"RightArrow", kGroup, IDC_SKIP_NEXT, 64436, false, 0));
+  map.Add(new CActionRoutableBtn(L"CloseSelectedItem", L"ESC", kGroup, IDCANCEL, 64437, false, 0));
+  map.Add(new CActionRoutableBtn(L"EnterOnActSel", L"ENTER", kGroup, IDOK, 64438, false, 0));
+}
+
+CKeyToCommandMap& CArtistCleanDlg::GetStaticKeyToCommandMap() { return g_artistKeys; }
+
 CArtistCleanDlg::CArtistCleanDlg(CID3BaseCollection* all, const wchar_t* startArtist, CWnd* parent)
-    : CJorvoDlg(IDD, parent) {
+    : CJorvoDlg(IDD, parent), CKeyboardHandler<CArtistCleanDlg>(L"ArtistCleanDlg") {
   RegisterResources();
+  SetKeyboardHandler(this);
   m_pGroup = new CID3BaseCollection;
   m_pGroup->AddRef();
   m_pAll = all;

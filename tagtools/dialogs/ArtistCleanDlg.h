@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "appgui/JorvoDialog.h"
+#include "appgui/KeyboardHandler.h"
 
 class CContentView;
 class CID3ArtistCollection;
 class CID3BaseCollection;
 class CID3Item;
+class CKeyToCommandMap;
 
-class CArtistCleanDlg : public CJorvoDlg {
+class CArtistCleanDlg : public CJorvoDlg, public CKeyboardHandler<CArtistCleanDlg> {
  public:
   enum : UINT {
     IDD = 1422,
@@ -33,6 +35,11 @@ class CArtistCleanDlg : public CJorvoDlg {
   CArtistCleanDlg(CID3BaseCollection* all, const wchar_t* startArtist, CWnd* parent);
   ~CArtistCleanDlg() override;
   static void RegisterResources();
+  // "SkipLeft" (LeftArrow) and "SkipRight" (RightArrow) post "<<" and
+  // ">>", "CloseSelectedItem" (ESC) closes, "EnterOnActSel" (ENTER)
+  // applies the name.
+  static void FillKeyMap(CKeyToCommandMap& map);
+  static CKeyToCommandMap& GetStaticKeyToCommandMap();
 
   BOOL OnInitDialog() override;
   void OnOK() override;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "appgui/KeyToCommandMap.h"
+#include "appgui/RoutableCmd.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "platform/win32/listview/ListView.h"
@@ -174,3 +176,54 @@ TEST_F(ArtistCleanDlgTest, WithNoGroupLeftAllIsCorrected) {
 }
 
 }  // namespace
+
+// The dialog's key commands: their default keys, and each pressed reaches
+// the dialog as its button would: "SkipRight" shows the next group,
+// "SkipLeft" the one before, "CloseSelectedItem" closes.
+TEST_F(ArtistCleanDlgTest, TheKeyCommandsMoveBetweenGroupsAndClose) {
+  CKeyToCommandMap& map = CArtistCleanDlg::GetStaticKeyToCommandMap();
+  const std::wstring none = L"Z:\\no\\such\\shortcuts.ini";
+  ASSERT_TRUE(map.LoadShortcutFile(none.c_str(), L"ArtistCleanDlg"));
+  struct Expected {
+    const wchar_t* name;
+    UINT id;
+  };
+  std::vector<std::vector<DWORD>> keys;
+  for (const Expected& e : {Expected{L"SkipLeft", CArtistCleanDlg::IDC_SKIP_PREV},
+                            Expected{L"SkipRight", CArtistCleanDlg::IDC_SKIP_NEXT},
+                            Expected{L"CloseSelectedItem", UINT(IDCANCEL)}, Expected{L"EnterOnActSel", UINT(IDOK)}}) {
+    CRoutableCmd* command = map.FindByName(e.name);
+    ASSERT_NE(command, nullptr) << Narrow(e.name);
+    EXPECT_EQ(command->GetCommandId(), e.id) << Narrow(e.name);
+    EXPECT_EQ(command->GetCategory(), 10u);
+    const std::vector<DWORD> codes = map.GetKeyCodes(command);
+    ASSERT_EQ(codes.size(), 1u) << Narrow(e.name) << " has no key";
+    EXPECT_EQ(map.GetCommandForKey(codes[0]), command);
+    keys.push_back(codes);
+  }
+  for (size_t i = 0; i < keys.size(); ++i)
+    for (size_t j = i + 1; j < keys.size(); ++j) EXPECT_NE(keys[i], keys[j]);
+
+  CArtistCleanDlg dialog(all_, nullptr, &main_);
+  ASSERT_TRUE(dialog.Create(CArtistCleanDlg::IDD, &main_));
+  ASSERT_EQ(Caption(dialog), "K?nstler: \"Harbour Lights, The\"");
+  map.FindByName(L"SkipRight")->Execute(eRoutableTriggerPressed, &dialog);
+  infodlg_test::Pump();
+  EXPECT_EQ(Caption(dialog), "K?nstler: \"T N S\"");
+  map.FindByName(L"SkipLeft")->Execute(eRoutableTriggerPressed, &dialog);
+  infodlg_test::Pump();
+  EXPECT_EQ(Caption(dialog), "K?nstler: \"Harbour Lights, The\"");
+  // At the first group "<<" is disabled: its key does nothing.
+  map.FindByName(L"SkipLeft")->Execute(eRoutableTriggerPressed, &dialog);
+  infodlg_test::Pump();
+  EXPECT_EQ(Caption(dialog), "K?nstler: \"Harbour Lights, The\"");
+  EXPECT_TRUE(g_writes.empty());
+  dialog.ShowWindow(SW_SHOW);
+  ASSERT_NE(::IsWindowVisible(dialog.GetSafeHwnd()), FALSE);
+  map.FindByName(L"CloseSelectedItem")->Execute(eRoutableTriggerPressed, &dialog);
+  infodlg_test::Pump();
+  const HWND window = dialog.GetSafeHwnd();
+  EXPECT_TRUE(window == nullptr || ::IsWindow(window) == FALSE || ::IsWindowVisible(window) == FALSE)
+      << "ESC did not close the dialog";
+  if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+}
