@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "appgui/JorvoMenu.h"
 #include "appgui/ListColumnTable.h"
 #include "config/CRMCounterTable.h"
 #include "database/DBAccessMap.h"
@@ -375,6 +376,7 @@ HMENU CSearchExDoubletResultList::CreateItemMenu() {
   HMENU menu = ::CreatePopupMenu();
   if (menu == nullptr) return nullptr;
   ::AppendMenuW(menu, MF_STRING, ID_DOUBLET_DELETE, L"Markierte Titel l\u00f6schen...");
+  ::AppendMenuW(menu, MF_STRING, ID_DOUBLET_EDIT_PROPERTIES, L"&Eigenschaften (Titel-Info) bearbeiten...");
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(menu, MF_STRING, ID_DOUBLET_MARK_ALL, L"Alle Titel markieren");
   ::AppendMenuW(menu, MF_STRING, ID_DOUBLET_MARK_FOLDER, L"Alle Titel im gleichen Ordner markieren");
@@ -387,6 +389,20 @@ HMENU CSearchExDoubletResultList::CreateItemMenu() {
   return menu;
 }
 
+void CSearchExDoubletResultList::OnEditProperties() {
+  MarkFocusedFile();
+  EditFileInfo();
+}
+
+COV_Menu* CSearchExDoubletResultList::CreateHeaderMenu() {
+  CListColumnSet kinds(1);
+  kinds.Add(eColSearch, false);
+  auto* menu = new COV_Menu(nullptr, 0);
+  ApplySkinToMenu(menu, static_cast<CMenu*>(nullptr), L"MAINMENU");
+  kinds.FillMenu(menu);
+  return menu;
+}
+
 int CSearchExDoubletResultList::OnCommand(UINT id) {
   switch (id) {
     case ID_DOUBLET_DELETE: OnDeleteMarked(); return 1;
@@ -395,6 +411,7 @@ int CSearchExDoubletResultList::OnCommand(UINT id) {
     case ID_DOUBLET_MARK_DUPLICATES: OnMarkDuplicates(); return 1;
     case ID_DOUBLET_MARK_NONE: OnMarkNone(); return 1;
     case ID_DOUBLET_OPEN_EXPLORER: OnOpenExplorer(); return 1;
+    case ID_DOUBLET_EDIT_PROPERTIES: OnEditProperties(); return 1;
     default: return CFilesListbox::OnCommand(id);
   }
 }

@@ -50,6 +50,7 @@ class CSearchExDoubletResultList : public CFilesListbox {
     ID_DOUBLET_DELETE = 32675,
     ID_DOUBLET_MARK_DUPLICATES = 32676,
     ID_DOUBLET_OPEN_EXPLORER = 32677,
+    ID_DOUBLET_EDIT_PROPERTIES = 32889,
   };
   static constexpr const wchar_t* kSettingsName = L"SearchExDoubletResultView";
   static const wchar_t* const kStrNothingMarked;  // 10135
@@ -76,6 +77,13 @@ class CSearchExDoubletResultList : public CFilesListbox {
   void MarkFocusedFile();
   void OnDeleteMarked();
   void OnOpenExplorer();
+  // "Eigenschaften (Titel-Info) bearbeiten...": the files view's title
+  // information of the marked titles (the focused one when none is).
+  void OnEditProperties();
+  // The column header's menu: every available column and the search
+  // column, their header texts sorted, styled as the main menu.
+  COV_Menu* CreateHeaderMenu();
+  CMenu* GetColumnMenu() override { return CreateHeaderMenu(); }
   // Whether the folder of the first marked title holds more results, with
   // a title of another folder above the second one.
   bool HasMoreInFolder();

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "maintenance/DatabaseHandler.h"
 #include "maintenance/DuplicateFinder.h"
 #include "appgui/KeyToCommandMap.h"
+#include "appgui/ListColumnTable.h"
 #include "appgui/RoutableCmd.h"
 #include "maintenance/DuplicateResultDlg.h"
 #include "maintenance/DuplicateResultList.h"
@@ -465,6 +468,43 @@ class ResultList : public ::testing::Test, public IDoubletResultDialog {
   std::vector<std::wstring> messages;
   bool fromComputer = false;
 };
+
+// The header's column menu: the search column ("how the title was found")
+// is offered with every available column, all by their header texts in
+// order, each entry's command its column kind; the item menu offers the
+// title information of the marked titles.
+TEST_F(ResultList, TheHeaderMenuOffersTheSearchColumnAndTheColumnsByTitle) {
+  std::unique_ptr<CMenu> menu(list->GetColumnMenu());
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::wstring> texts;
+  std::vector<UINT> kinds;
+  for (int i = 0; i < static_cast<int>(menu->GetMenuItemCount()); ++i) {
+    wchar_t text[129] = {};
+    menu->GetMenuString(static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+    texts.push_back(text);
+    kinds.push_back(menu->GetMenuItemID(i));
+  }
+  ASSERT_GE(texts.size(), 20u);
+  for (size_t i = 1; i < texts.size(); ++i) EXPECT_LE(_wcsicmp(texts[i - 1].c_str(), texts[i].c_str()), 0) << i;
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), UINT(eColSearch)), 1) << "no search column to choose";
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), UINT(8)), 1) << "no path column to choose";
+  CString search;
+  CListColumnTable::Instance().GetHeaderText(search, eColSearch);
+  const auto at = std::find(kinds.begin(), kinds.end(), UINT(eColSearch)) - kinds.begin();
+  EXPECT_EQ(texts[static_cast<size_t>(at)], std::wstring(static_cast<const wchar_t*>(search)));
+
+  HMENU items = CSearchExDoubletResultList::CreateItemMenu();
+  bool edit = false;
+  for (int i = 0; i < ::GetMenuItemCount(items); ++i)
+    if (::GetMenuItemID(items, i) == CSearchExDoubletResultList::ID_DOUBLET_EDIT_PROPERTIES) {
+      wchar_t text[128] = {};
+      ::GetMenuStringW(items, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+      EXPECT_EQ(std::wstring(text), L"&Eigenschaften (Titel-Info) bearbeiten...");
+      edit = true;
+    }
+  ::DestroyMenu(items);
+  EXPECT_TRUE(edit);
+}
 
 TEST_F(ResultList, MarkingDuplicatesLeavesTheFirstOfEachGroup) {
   Fill({{"A.mp3", "B.mp3"}, {"C.mp3", "D.mp3", "E.mp3"}});
