@@ -4,6 +4,9 @@ list(APPEND tagtoolsdialogs_sources TagsFromFilenameDlg.cpp)
 # The auto-numbering dialog over the numbering rules of AutoNumbering.h.
 list(APPEND tagtoolsdialogs_sources AutoNumberingDlg.cpp)
 list(APPEND tagtoolsdialogs_tests tests/TagsFromFilenameDlgTest.cpp tests/AutoNumberingDlgTest.cpp)
+# FLAC files are written through the conversion layer's tag editors, as in
+# the program.
+list(APPEND tagtoolsdialogs_test_deps conversion)
 # The empty-tag marker of the file lists' tag columns and its menu.
 list(APPEND tagtoolsdialogs_sources EmptyTagColumnControl.cpp)
 list(APPEND tagtoolsdialogs_tests tests/EmptyTagColumnControlTest.cpp)

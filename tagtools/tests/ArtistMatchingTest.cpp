@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/WriteBackEditors.h"
 #include "database/DBAccessMap.h"
 #include "database/Write.h"
 #include "maintenance/ArtistNameKey.h"
@@ -291,6 +292,7 @@ const Song kSongs[] = {
     {"eins.mp3", "The Harbour Lights", "Eins", 0},
     {"zwei.ogg", "Harbour Lights, The", "Zwei", 0},
     {"drei.m4a", "Harbour Lights, The", "Drei", 0},
+    {"neun.flac", "Harbour Lights, The", "Neun", 0},
     {"vier.mp3", "Harbour-Lights", "Vier", 0},
     {"acht.mp3", "Harbour Lights", "Acht", 0},
     {"fuenf.mp3", "Lena", "F\u00fcnf", 0},
@@ -298,7 +300,7 @@ const Song kSongs[] = {
     {"sieben.mp3", "The Harbour Lights", "Sieben", 0x2},
 };
 
-// A tagged file of a short tone: lame, oggenc or ffmpeg's AAC.
+// A tagged file of a short tone: lame, oggenc, or ffmpeg's AAC or FLAC.
 void MakeSong(const fs::path& folder, const Song& song) {
   const std::string path = (folder / song.file).string();
   const std::string wav = path + ".wav";
@@ -310,7 +312,8 @@ void MakeSong(const fs::path& folder, const Song& song) {
   else if (extension == ".ogg")
     run = sonvera::testing::RunTool({"oggenc", "-Q", "-q", "1", "-a", song.artist, "-t", song.title, "-o", path, wav});
   else
-    run = sonvera::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-metadata",
+    run = sonvera::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a",
+                                     extension == ".flac" ? "flac" : "aac", "-metadata",
                                      std::string("artist=") + song.artist, "-metadata",
                                      std::string("title=") + song.title, path});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -337,8 +340,10 @@ HRESULT WriteRow(const fs::path& file, const Song& song) {
   // The fields the scan read for the file's type.
   const std::string extension = file.extension().string();
   CFileInfo record;
-  record.SetFileType(extension == ".mp3" ? CFileInfo::eTypeMp3
-                                         : (extension == ".ogg" ? CFileInfo::eTypeOgg : CFileInfo::eTypeAac));
+  record.SetFileType(extension == ".mp3"    ? CFileInfo::eTypeMp3
+                     : extension == ".ogg"  ? CFileInfo::eTypeOgg
+                     : extension == ".flac" ? CFileInfo::eTypeFlac
+                                            : CFileInfo::eTypeAac);
   write->AddFACFlags(record.GetRequiredFieldMask());
   if (song.fileFlags != 0) write->AddFileFlags(song.fileFlags);
   HRESULT result = write->Execute();
@@ -367,6 +372,8 @@ TEST(ArtistLibrary, AGroupWrittenWithOneSpellingChangesItsFilesAndRowsOnly) {
   COvID3v2Core core{mediatest::Mapped(std::string(SONVERA_PROGRAM_DIR_FOR_TESTS) + "/OvID3v2.dll").c_str()};
   CWriteContentInfo::SetId3Core(&core);
   CWriteContentInfo::SetMp3Options(false, true);
+  // FLAC files are written by the conversion layer's tag editors.
+  conversion::RegisterWriteBackTagEditors();
   SetFileInfoLibrary(&CDatabaseHandler::GetInstance());
 
   auto* all = new CID3ArtistCollection;
@@ -400,7 +407,7 @@ TEST(ArtistLibrary, AGroupWrittenWithOneSpellingChangesItsFilesAndRowsOnly) {
 
   const std::map<std::string, std::string> expected = {
       {"eins.mp3", "Harbour Lights"}, {"zwei.ogg", "Harbour Lights"},
-      {"drei.m4a", "Harbour Lights"}, {"vier.mp3", "Harbour-Lights"},
+      {"drei.m4a", "Harbour Lights"}, {"neun.flac", "Harbour Lights"}, {"vier.mp3", "Harbour-Lights"},
       {"acht.mp3", "Harbour Lights"}, {"fuenf.mp3", "Lena"},
       {"sechs.ogg", "Lena feat. Bobby Stone"},
       // Hidden in the library: not one of the shown files.

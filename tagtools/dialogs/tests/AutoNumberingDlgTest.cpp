@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/WriteBackEditors.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "config/SettingsEncoding.h"
@@ -171,11 +172,12 @@ int g_cancelAt = -1;
 // nothing.
 TEST_F(AutoNumberingDlgTest, TheRunWritesTagsAndRenamesUnlessItsProgressIsCancelled) {
   using sonvera::testing::RunTool;
-  for (const char* tool : {"sox", "oggenc"})
+  for (const char* tool : {"sox", "oggenc", "ffmpeg"})
     if (RunTool({"/usr/bin/which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
   if (RunTool({"/usr/bin/python3", "-c", "import mutagen"}).exitCode != 0) GTEST_SKIP() << "python3-mutagen is needed";
   NoLibrary library;
   SetFileInfoLibrary(&library);
+  conversion::RegisterWriteBackTagEditors();
   CAutoNumberingDlg::SetProgressWatcher([](CProgressMessageDlg& progress, int index) {
     // The cancel button, as the user clicks it.
     if (index == g_cancelAt) ::SendMessageW(progress.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
@@ -184,10 +186,13 @@ TEST_F(AutoNumberingDlgTest, TheRunWritesTagsAndRenamesUnlessItsProgressIsCancel
     int cancelAt;
     std::vector<std::string> names;  // the folder afterwards
     std::vector<std::string> tags;   // per original file: title and track number
+    std::vector<const char*> files = {"07 a.ogg", "08 b.ogg", "09 c.ogg"};
   };
   const std::vector<Case> cases = {
       {-1, {"1 a.ogg", "2 b.ogg", "3 c.ogg"}, {"1 a|1", "2 b|2", "3 c|3"}},
       {1, {"07 a.ogg", "08 b.ogg", "09 c.ogg"}, {"1 a|1", "|", "|"}},
+      // FLAC files among them: their Vorbis comments get the numbers too.
+      {-1, {"1 a.flac", "2 b.ogg", "3 c.flac"}, {"1 a|1", "2 b|2", "3 c|3"}, {"07 a.flac", "08 b.ogg", "09 c.flac"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cancelAt);
@@ -195,11 +200,14 @@ TEST_F(AutoNumberingDlgTest, TheRunWritesTagsAndRenamesUnlessItsProgressIsCancel
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     records_.RemoveAll();
-    for (const char* name : {"07 a.ogg", "08 b.ogg", "09 c.ogg"}) {
+    for (const char* name : c.files) {
       const std::string path = dir + "/" + name, wav = path + ".wav";
       ASSERT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "0.2", "sine", "440"})
                         .exitCode);
-      ASSERT_EQ(0u, RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav}).exitCode);
+      const bool flac = std::filesystem::path(path).extension() == ".flac";
+      ASSERT_EQ(0u, (flac ? RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "flac", path})
+                          : RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav}))
+                        .exitCode);
       std::filesystem::remove(wav);
       auto* record = new CFileInfo();
       ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
@@ -224,6 +232,8 @@ TEST_F(AutoNumberingDlgTest, TheRunWritesTagsAndRenamesUnlessItsProgressIsCancel
                                  "print('|'.join(f.get('title', [])) + '|' + '|'.join(f.get('tracknumber', [])))\n",
                                  dir + "/" + names[i]});
       EXPECT_EQ(read.out, c.tags[i] + "\n") << names[i] << read.err;
+      EXPECT_EQ(0u, RunTool({"ffmpeg", "-v", "error", "-i", dir + "/" + names[i], "-f", "null", "-"}).exitCode)
+          << names[i] << " no longer decodes";
     }
     if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
   }

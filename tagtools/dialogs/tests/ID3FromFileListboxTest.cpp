@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/WriteBackEditors.h"
 #include "appgui/SkinImages.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/ConfigurationManager.h"
@@ -65,13 +66,17 @@ class ID3FromFileListboxTest : public ::testing::Test {
     SetFileInfoLibrary(nullptr);
     if (main_.GetSafeHwnd() != nullptr) main_.DestroyWindow();
   }
-  // A short Ogg file without tags.
+  // A short Ogg (or, by its name, FLAC) file without tags.
   std::string Make(const std::string& name) {
     const std::string path = dir_ + "/" + name;
     const std::string wav = path + ".wav";
     EXPECT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "0.2", "sine", "440"})
                       .exitCode);
-    EXPECT_EQ(0u, RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav}).exitCode);
+    const bool flac = name.size() > 5 && name.compare(name.size() - 5, 5, ".flac") == 0;
+    EXPECT_EQ(0u, (flac ? RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "flac", path})
+                        : RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav}))
+                      .exitCode)
+        << name;
     std::filesystem::remove(wav);
     return path;
   }
@@ -121,16 +126,24 @@ struct SWriteCase {
 };
 
 TEST_F(ID3FromFileListboxTest, ThePatternAndTheListsCorrectionsReachTheFiles) {
-  for (const char* tool : {"sox", "oggenc"})
+  for (const char* tool : {"sox", "oggenc", "ffmpeg"})
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is needed";
   if (RunTool({"/usr/bin/python3", "-c", "import mutagen"}).exitCode != 0) GTEST_SKIP() << "python3-mutagen is needed";
+  conversion::RegisterWriteBackTagEditors();
   const std::vector<std::string> three = {"01 - Anna Berg - Erster Schein.ogg", "02 - Bo Lind - Weg.ogg",
+                                          "03 - Cem - Drei.ogg"};
+  // FLAC files keep their tags in a Vorbis comment block of their own.
+  const std::vector<std::string> flacs = {"01 - Anna Berg - Erster Schein.flac", "02 - Bo Lind - Weg.flac",
                                           "03 - Cem - Drei.ogg"};
   const std::vector<std::pair<std::wstring, int>> all = {
       {L"Anna Berg", ec_Artist}, {L"Erster Schein", ec_Titel}};
   const std::vector<SWriteCase> cases = {
       {"the pattern alone (the track guessed)", three, all, nullptr,
        {"title=Erster Schein;artist=Anna Berg;album=;tracknumber=1", "title=Weg;artist=Bo Lind;album=;tracknumber=2",
+        "title=Drei;artist=Cem;album=;tracknumber=3"}},
+      {"FLAC files beside an Ogg file", flacs, all,
+       [](CTagsFromFilenameDlg& dialog, CID3FromFileListbox&) { dialog.ApplyCorrection(1, ec_Titel, L"Der Weg"); },
+       {"title=Erster Schein;artist=Anna Berg;album=;tracknumber=1", "title=Der Weg;artist=Bo Lind;album=;tracknumber=2",
         "title=Drei;artist=Cem;album=;tracknumber=3"}},
       {"a typed title wins in its row only", three, all,
        [](CTagsFromFilenameDlg& dialog, CID3FromFileListbox&) { dialog.ApplyCorrection(1, ec_Titel, L"Der Weg"); },
@@ -200,7 +213,11 @@ TEST_F(ID3FromFileListboxTest, ThePatternAndTheListsCorrectionsReachTheFiles) {
     if (c.act) c.act(dialog, *list);
     ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), IDOK), BM_CLICK, 0, 0);
     infodlg_test::Pump();
-    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(Tags(paths[i]), c.expected[i] + "\n") << paths[i];
+    for (size_t i = 0; i < paths.size(); ++i) {
+      EXPECT_EQ(Tags(paths[i]), c.expected[i] + "\n") << paths[i];
+      EXPECT_EQ(0u, RunTool({"ffmpeg", "-v", "error", "-i", paths[i], "-f", "null", "-"}).exitCode)
+          << paths[i] << " no longer decodes";
+    }
     if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
