@@ -1,87 +1,12 @@
 #include "online/links/LinkDownloadQueue.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cwctype>
+#include <chrono>
 
-#include "online/transfer/OrvelHttpTransfer.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/files/FileSystem.h"
 
-namespace {
-
-bool EqualNoCase(const CString& a, const CString& b) {
-  const std::wstring x = static_cast<LPCWSTR>(a), y = static_cast<LPCWSTR>(b);
-  if (x.size() != y.size()) return false;
-  for (size_t i = 0; i < x.size(); ++i)
-    if (std::towlower(x[i]) != std::towlower(y[i])) return false;
-  return true;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::wstring Join(const std::wstring& folder, const std::wstring& name) {
-  if (folder.empty()) return name;
-  const wchar_t last = folder.back();
-  return last == L'\\' || last == L'/' ? folder + name : folder + L"\\" + name;
-}
-
-// The folder's file for the name, or "name (n).ext" for the first n from 2
-// on whose file is not there.
-std::wstring FreePath(const std::wstring& folder, const std::wstring& name) {
-  std::wstring path = Join(folder, name);
-  if (!Exists(path)) return path;
-  const size_t dot = name.rfind(L'.');
-  const std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
-  const std::wstring extension = dot == std::wstring::npos || dot == 0 ? L"" : name.substr(dot);
-  for (int n = 2; n < 10000; ++n) {
-    path = Join(folder, stem + L" (" + std::to_wstring(n) + L")" + extension);
-    if (!Exists(path)) return path;
-  }
-  return {};
-}
-
-}  // namespace
-
-// One running download: a copy of its link, where it goes, and its
-// transfer's thread.
-struct CLinkDownloadQueue::CActive {
-  CWebBrowserLink link;
-  std::wstring path;
-  std::atomic<bool> abort{false};
-  bool ok = false;
-  std::thread thread;
-};
-
-namespace {
-
-// The transfer of a download: progress after every block, and the abort
-// flag asked between blocks.
-class CLinkTransfer : public COrvelHttpTransfer, private IOrvelHttpTransferObserver {
- public:
-  CLinkTransfer(std::atomic<bool>& abort, std::function<void(int64_t, int64_t)> progress)
-      : m_abort(abort), m_progress(std::move(progress)) {
-    observer = this;
-    askUser = false;
-    saveErrorBody = false;
-  }
-  bool Write(const void* bytes, DWORD count) override {
-    if (!COrvelHttpTransfer::Write(bytes, count)) return false;
-    m_progress(bytesWritten, static_cast<int64_t>(GetContentLength()));
-    return true;
-  }
-
- private:
-  void Status(const wchar_t*) override {}
-  void Begin(const wchar_t*, int, int) override {}
-  void Progress(int) override {}
-  bool ShouldContinue() override { return !m_abort.load(); }
-  void Error(const wchar_t*) override {}
-
-  std::atomic<bool>& m_abort;
-  std::function<void(int64_t, int64_t)> m_progress;
-};
-
-}  // namespace
+using Lock = std::lock_guard<std::timed_mutex>;
 
 CLinkDownloadQueue::CLinkDownloadQueue(Folders folders) : m_folders(std::move(folders)) {
   m_worker = std::thread([this] { Run(); });
@@ -89,19 +14,21 @@ CLinkDownloadQueue::CLinkDownloadQueue(Folders folders) : m_folders(std::move(fo
 
 CLinkDownloadQueue::~CLinkDownloadQueue() {
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Lock lock(m_lock);
     m_stop = true;
   }
   m_wake.notify_all();
   if (m_worker.joinable()) m_worker.join();
-  std::unique_ptr<CActive> active;
+  std::deque<std::unique_ptr<CHttpDownloadLink>> active;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
-    active = std::move(m_active);
+    Lock lock(m_lock);
+    active.swap(m_active);
   }
-  if (active) {
-    active->abort = true;
-    if (active->thread.joinable()) active->thread.join();
+  // Detached first, so the aborted transfers report nothing more here.
+  for (auto& download : active) {
+    download->RemoveListener(this);
+    download->StopDownload();
+    DeleteFileW(download->GetFilePath().c_str());  // a partial file is no download
   }
 }
 
@@ -124,16 +51,23 @@ void CLinkDownloadQueue::Tell(F&& call) {
 
 bool CLinkDownloadQueue::SameLink(const CWebBrowserLink& a, const CWebBrowserLink& b) {
   if (!a.GetGuid().IsNil() || !b.GetGuid().IsNil()) return a.GetGuid() == b.GetGuid();
-  return EqualNoCase(a.GetURL(), b.GetURL());
+  return sonvera::text::EqualsNoCase(std::wstring(static_cast<LPCWSTR>(a.GetURL())),
+                                     std::wstring(static_cast<LPCWSTR>(b.GetURL())));
 }
 
 bool CLinkDownloadQueue::Contains(const std::deque<CWebBrowserLink>& links, const CWebBrowserLink& link) {
   return std::any_of(links.begin(), links.end(), [&](const CWebBrowserLink& l) { return SameLink(l, link); });
 }
 
+CHttpDownloadLink* CLinkDownloadQueue::FindActive(const CWebBrowserLink& link) {
+  for (auto& download : m_active)
+    if (SameLink(*download, link)) return download.get();
+  return nullptr;
+}
+
 void CLinkDownloadQueue::RequestDownload(const CWebBrowserLink& link) {
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Lock lock(m_lock);
     if (Contains(m_requests, link)) return;
     m_requests.push_back(link);
   }
@@ -142,7 +76,7 @@ void CLinkDownloadQueue::RequestDownload(const CWebBrowserLink& link) {
 
 void CLinkDownloadQueue::RequestCancel(const CWebBrowserLink& link) {
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Lock lock(m_lock);
     if (!Contains(m_cancellations, link)) m_cancellations.push_back(link);
   }
   m_wake.notify_all();
@@ -151,8 +85,8 @@ void CLinkDownloadQueue::RequestCancel(const CWebBrowserLink& link) {
 bool CLinkDownloadQueue::ToggleDownload(const CWebBrowserLink& link) {
   bool known;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
-    known = Contains(m_requests, link) || (m_active && SameLink(m_active->link, link));
+    Lock lock(m_lock);
+    known = Contains(m_requests, link) || FindActive(link) != nullptr;
   }
   if (known) {
     RequestCancel(link);
@@ -162,25 +96,16 @@ bool CLinkDownloadQueue::ToggleDownload(const CWebBrowserLink& link) {
   return true;
 }
 
-std::wstring CLinkDownloadQueue::DefaultFolder() {
-  std::wstring folder = m_folders.lastFolder ? m_folders.lastFolder() : std::wstring();
-  if (folder.empty() && m_folders.musicFolder) {
-    folder = m_folders.musicFolder();
-    if (m_folders.setLastFolder) m_folders.setLastFolder(folder);
-  }
-  return folder;
-}
-
 void CLinkDownloadQueue::DownloadAll(const std::vector<CWebBrowserLink>& links) {
   // The dialog runs without the lock: the worker may need it meanwhile.
-  std::wstring folder = DefaultFolder();
+  std::wstring folder = CHttpDownloadLink::DefaultFolder(m_folders);
   std::wstring chosen;
   if (m_folders.choose && m_folders.choose(folder, chosen) && !chosen.empty()) {
     folder = chosen;
     if (m_folders.setLastFolder) m_folders.setLastFolder(folder);
   }
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Lock lock(m_lock);
     for (const CWebBrowserLink& link : links) {
       if (Contains(m_requests, link)) continue;
       CWebBrowserLink copy = link;
@@ -193,37 +118,24 @@ void CLinkDownloadQueue::DownloadAll(const std::vector<CWebBrowserLink>& links) 
 }
 
 size_t CLinkDownloadQueue::GetWaitingCount() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  Lock lock(m_lock);
   return m_requests.size();
 }
 
 bool CLinkDownloadQueue::IsActive(const CWebBrowserLink& link) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  return m_active && SameLink(m_active->link, link);
-}
-
-std::wstring CLinkDownloadQueue::FileNameFor(const CWebBrowserLink& link) {
-  std::wstring name = static_cast<LPCWSTR>(weblink::CleanName(link.GetTitle()));
-  if (name.empty()) {
-    // The address's last step, without query and fragment.
-    std::wstring address = static_cast<LPCWSTR>(link.GetURL());
-    address = address.substr(0, address.find_first_of(L"?#"));
-    const size_t slash = address.find_last_of(L'/');
-    const size_t host = address.find(L"://");
-    if (slash != std::wstring::npos && (host == std::wstring::npos || slash > host + 2))
-      name = static_cast<LPCWSTR>(weblink::CleanName(address.substr(slash + 1).c_str()));
-  }
-  return name.empty() ? L"Download" : name;
+  Lock lock(m_lock);
+  return FindActive(link) != nullptr;
 }
 
 void CLinkDownloadQueue::Run() {
-  std::unique_lock<std::mutex> lock(m_lock);
+  std::unique_lock<std::timed_mutex> lock(m_lock);
   for (;;) {
+    // One download runs at a time: the next request waits for its end.
     m_wake.wait(lock, [this] {
-      return m_stop || (!m_requests.empty() && !m_active) || !m_cancellations.empty() || !m_finished.empty();
+      return m_stop || (!m_requests.empty() && m_active.empty()) || !m_cancellations.empty() || !m_finished.empty();
     });
     if (m_stop) return;
-    if (!m_requests.empty() && !m_active) {
+    if (!m_requests.empty() && m_active.empty()) {
       const CWebBrowserLink request = m_requests.front();
       m_requests.pop_front();
       lock.unlock();
@@ -246,66 +158,87 @@ void CLinkDownloadQueue::Run() {
 }
 
 void CLinkDownloadQueue::StartNext(const CWebBrowserLink& request) {
-  std::wstring folder;
-  if (request.m_flag != 0 || request.GetDownloadLocation().IsEmpty()) {
-    std::wstring chosen;
-    const bool picked = m_folders.choose && m_folders.choose(DefaultFolder(), chosen) && !chosen.empty();
-    if (!picked) {
-      Tell([&](ILinkDownloadListener* l) { l->OnDownloadGivenUp(request); });
-      Tell([&](ILinkDownloadListener* l) { l->OnDownloadEnded(request, true, std::wstring()); });
-      return;
-    }
-    if (m_folders.setLastFolder) m_folders.setLastFolder(chosen);
-    folder = chosen;
-  } else {
-    folder = static_cast<LPCWSTR>(request.GetDownloadLocation());
-  }
-  const std::wstring path = FreePath(folder, FileNameFor(request));
-  if (!weblink::IsWebUrl(request.GetURL()) || path.empty()) {
+  std::unique_ptr<CHttpDownloadLink> download;
+  try {
+    download = std::make_unique<CHttpDownloadLink>(request);
+  } catch (CException* e) {  // no internet session: the start fails
+    e->Delete();
     Tell([&](ILinkDownloadListener* l) { l->OnDownloadEnded(request, true, std::wstring()); });
     return;
   }
-  auto active = std::make_unique<CActive>();
-  active->link = request;
-  active->path = path;
-  CActive* raw = active.get();
+  download->AddListener(this);
+  // Not listed while its folder dialog runs; its transfer's reports before
+  // it is listed are progress only (the worker serves its end after this).
+  if (!download->StartDownload(m_folders)) {
+    download->RemoveListener(this);
+    if (download->GivenUp()) Tell([&](ILinkDownloadListener* l) { l->OnDownloadGivenUp(request); });
+    Tell([&](ILinkDownloadListener* l) { l->OnDownloadEnded(request, true, std::wstring()); });
+    return;
+  }
   {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_stop) return;
-    m_active = std::move(active);
-    raw->thread = std::thread([this, raw] { Transfer(raw); });
+    Lock lock(m_lock);
+    if (!m_stop) {
+      m_active.push_back(std::move(download));
+      download = nullptr;
+    }
+  }
+  if (download) {  // the queue ends meanwhile: no report
+    download->RemoveListener(this);
+    download->StopDownload();
+    DeleteFileW(download->GetFilePath().c_str());
+    return;
   }
   Tell([&](ILinkDownloadListener* l) { l->OnDownloadStarted(request); });
 }
 
-void CLinkDownloadQueue::Transfer(CActive* active) {
-  CLinkTransfer transfer(active->abort, [this, active](int64_t received, int64_t total) {
-    const float percent =
-        total <= 0 ? 0.0f : static_cast<float>(static_cast<double>(received) * 100.0 / static_cast<double>(total));
-    CWebBrowserLink link;
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      active->link.m_value1 = static_cast<int>(std::min<int64_t>(total, INT32_MAX));
-      active->link.m_value2 = static_cast<int>(std::min<int64_t>(received, INT32_MAX));
-      link = active->link;
-    }
-    Tell([&](ILinkDownloadListener* l) { l->OnDownloadProgress(link, percent, received, total); });
-  });
-  const bool ok = transfer.Download(active->link.GetURL(), 0, active->path.c_str(), 0, false, 0, 0, false) == 1 &&
-                  !active->abort.load();
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    active->ok = ok;
-    if (!Contains(m_finished, active->link)) m_finished.push_back(active->link);
-  }
+void CLinkDownloadQueue::OnDownloadFinished(CHttpDownloadSession* session, bool success, std::wstring) {
+  if (auto* download = dynamic_cast<CHttpDownloadLink*>(session)) download->SetSucceeded(success);
+  OnSessionFinished(session);
+}
+
+void CLinkDownloadQueue::OnDataReceived(CHttpDownloadSession* session, const BYTE*, DWORD, DWORD total,
+                                        DWORD contentLength) {
+  OnSessionProgress(session, total, contentLength);
+}
+
+void CLinkDownloadQueue::OnSessionFinished(CHttpDownloadSession* session) {
+  std::unique_lock<std::timed_mutex> lock(m_lock, std::chrono::milliseconds(1000));
+  if (!lock.owns_lock()) return;
+  auto* download = dynamic_cast<CHttpDownloadLink*>(session);
+  if (download == nullptr) return;
+  if (!Contains(m_finished, *download)) m_finished.push_back(*download);
+  lock.unlock();
   m_wake.notify_all();
 }
 
-void CLinkDownloadQueue::End(const CWebBrowserLink& link, bool cancel) {
-  std::unique_ptr<CActive> ended;
+void CLinkDownloadQueue::OnSessionProgress(CHttpDownloadSession* session, uint64_t received, uint64_t total) {
+  CWebBrowserLink link;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_active && SameLink(m_active->link, link)) ended = std::move(m_active);
+    std::unique_lock<std::timed_mutex> lock(m_lock, std::chrono::milliseconds(1000));
+    if (!lock.owns_lock()) return;
+    const auto it = std::find_if(m_active.begin(), m_active.end(), [&](const auto& d) { return d.get() == session; });
+    if (it == m_active.end()) return;
+    (*it)->m_value1 = static_cast<int>(std::min<uint64_t>(total, INT32_MAX));
+    (*it)->m_value2 = static_cast<int>(std::min<uint64_t>(received, INT32_MAX));
+    link = **it;
+  }
+  const float percent =
+      total == 0 ? 0.0f : static_cast<float>(static_cast<double>(received) * 100.0 / static_cast<double>(total));
+  // Told outside the queue's lock: a listener may call the queue.
+  Tell([&](ILinkDownloadListener* l) {
+    l->OnDownloadProgress(link, percent, static_cast<int64_t>(received), static_cast<int64_t>(total));
+  });
+}
+
+void CLinkDownloadQueue::End(const CWebBrowserLink& link, bool cancel) {
+  std::unique_ptr<CHttpDownloadLink> ended;
+  {
+    Lock lock(m_lock);
+    const auto it = std::find_if(m_active.begin(), m_active.end(), [&](const auto& d) { return SameLink(*d, link); });
+    if (it != m_active.end()) {
+      ended = std::move(*it);
+      m_active.erase(it);
+    }
     if (cancel) {
       const auto waiting = std::find_if(m_requests.begin(), m_requests.end(),
                                         [&](const CWebBrowserLink& l) { return SameLink(l, link); });
@@ -316,13 +249,19 @@ void CLinkDownloadQueue::End(const CWebBrowserLink& link, bool cancel) {
   bool cancelled = cancel;
   CWebBrowserLink reported = link;
   if (ended) {
-    if (cancel) ended->abort = true;
-    if (ended->thread.joinable()) ended->thread.join();
-    reported = ended->link;
-    if (ended->ok && !cancel) path = ended->path;
-    if (!ended->ok) cancelled = true;
+    ended->RemoveListener(this);
+    // A finished transfer's thread is idle already; a running one is
+    // stopped (within 10 s).
+    ended->StopDownload();
+    reported = *ended;
+    const bool whole = ended->Succeeded() && !cancel;
+    if (whole)
+      path = ended->GetFilePath();
+    else
+      DeleteFileW(ended->GetFilePath().c_str());  // a partial or failed file is no download
+    if (!ended->Succeeded()) cancelled = true;
     // A finish report of a download ended by its cancellation is stale.
-    std::lock_guard<std::mutex> lock(m_lock);
+    Lock lock(m_lock);
     m_finished.erase(std::remove_if(m_finished.begin(), m_finished.end(),
                                     [&](const CWebBrowserLink& l) { return SameLink(l, reported); }),
                      m_finished.end());

@@ -4,7 +4,10 @@
 // from the GUI thread and return at once; the queue's worker starts each
 // download, whose HTTP transfer (COrvelHttpTransfer) runs on a thread of
 // its own and reports progress and its end. Listeners hear a download's
-// start, progress and end.
+// start, progress and end. Each download is a CHttpDownloadLink: a copy
+// of its link with the session that fetches it, whose reports
+// (OnSessionProgress, OnSessionFinished) reach the queue on the transfer's
+// thread; the worker then ends the download.
 //
 // Links are told apart by their identity (their GUID; a link without one
 // by its address, case aside). A link asks for its folder when its
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "online/WebLink.h"
+#include "online/links/HttpDownloadLink.h"
 
 class ILinkDownloadListener {
  public:
@@ -51,19 +55,11 @@ class ILinkDownloadListener {
   ~ILinkDownloadListener() = default;
 };
 
-class CLinkDownloadQueue {
+class CLinkDownloadQueue : private IHttpDownloadSessionListener {
  public:
-  // Where the folders come from.
-  struct Folders {
-    // The folder dialog with the initial folder; true and the folder on OK.
-    // Called on the worker for single downloads and on the caller's thread
-    // for batches.
-    std::function<bool(const std::wstring& initial, std::wstring& chosen)> choose;
-    // "LastDownloadDir" (read and written) and the user's music folder.
-    std::function<std::wstring()> lastFolder;
-    std::function<void(const std::wstring&)> setLastFolder;
-    std::function<std::wstring()> musicFolder;
-  };
+  // Where the folders come from (the folder dialog runs on the worker for
+  // single downloads and on the caller's thread for batches).
+  using Folders = CHttpDownloadLink::Folders;
 
   explicit CLinkDownloadQueue(Folders folders);
   // Stops the worker, then aborts and forgets running downloads (no end is
@@ -93,28 +89,37 @@ class CLinkDownloadQueue {
 
   // The file name a link downloads to in a folder (before the " (n)" of an
   // existing file).
-  static std::wstring FileNameFor(const CWebBrowserLink& link);
+  static std::wstring FileNameFor(const CWebBrowserLink& link) { return CHttpDownloadLink::FileNameFor(link); }
+
+  // The running downloads' transfers report here, on their own threads. A
+  // report that cannot take the queue's lock within a second is dropped.
+  void OnSessionFinished(CHttpDownloadSession* session);
+  void OnSessionProgress(CHttpDownloadSession* session, uint64_t received, uint64_t total);
 
  private:
-  struct CActive;
+  // The session's reports: its end with its result, and every block.
+  void OnDownloadFinished(CHttpDownloadSession* session, bool success, std::wstring message) override;
+  void OnDataReceived(CHttpDownloadSession* session, const BYTE* data, DWORD count, DWORD total,
+                      DWORD contentLength) override;
+
+ private:
   static bool SameLink(const CWebBrowserLink& a, const CWebBrowserLink& b);
   static bool Contains(const std::deque<CWebBrowserLink>& links, const CWebBrowserLink& link);
+  CHttpDownloadLink* FindActive(const CWebBrowserLink& link);
   void Run();
   void StartNext(const CWebBrowserLink& request);
   void End(const CWebBrowserLink& link, bool cancel);
-  void Transfer(CActive* active);
-  std::wstring DefaultFolder();
   template <class F>
   void Tell(F&& call);
 
   Folders m_folders;
-  std::mutex m_lock;  // guards the queues and the active download
-  std::condition_variable m_wake;
+  std::timed_mutex m_lock;  // guards the queues and the active downloads
+  std::condition_variable_any m_wake;
   bool m_stop = false;
   std::deque<CWebBrowserLink> m_requests;
   std::deque<CWebBrowserLink> m_cancellations;
   std::deque<CWebBrowserLink> m_finished;
-  std::unique_ptr<CActive> m_active;
+  std::deque<std::unique_ptr<CHttpDownloadLink>> m_active;
   std::mutex m_listenersLock;
   std::vector<ILinkDownloadListener*> m_listeners;
   std::thread m_worker;
