@@ -12,6 +12,7 @@
 #include "config/IniFile.h"
 #include "config/RegistrySettings.h"
 #include "online/albums/GeneralGetNameDlg.h"
+#include "online/albums/SurfaceDisable.h"
 #include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraAlbumModel.h"
 #include "online/albums/ZomraNewAlbumDlg.h"
@@ -2101,31 +2102,14 @@ void CZomraDownloadDlg::EndProgress() {
   SetBusy(false);
 }
 
-void CZomraDownloadDlg::SetBusy(bool busy) {
-  // The controls an operation under way disables, each only when it
-  // exists (and was enabled: only those are enabled again). The two lists
-  // are not among them: their list box keeps itself enabled.
-  static const UINT kBusySet[] = {6613,                 6593,                 IDC_CB_ACCOUNTS,
-                                  IDC_ACCOUNT_EDIT,     IDC_ZOMRA_DOWN_UPLOAD, IDC_ZOMRA_DOWN_DELETE,
-                                  IDC_BTN_MOVE,         IDC_BTN_THUMB_TOGGLE, IDC_CHK_SUBFOLDER,
-                                  6085,                 IDC_ZOMRADOWN_ALL,    IDC_ZOMRADOWN_SELECT};
-  if (busy == m_bBusy) return;
-  m_bBusy = busy;
-  if (busy) {
-    m_busyDisabled.clear();
-    for (UINT id : kBusySet) {
-      HWND control = ::GetDlgItem(GetSafeHwnd(), static_cast<int>(id));
-      if (control == nullptr || !::IsWindowEnabled(control)) continue;
-      ::EnableWindow(control, FALSE);
-      m_busyDisabled.push_back(control);
-    }
-  } else {
-    for (HWND control : m_busyDisabled)
-      if (::IsWindow(control)) ::EnableWindow(control, TRUE);
-    m_busyDisabled.clear();
-  }
+void CZomraDownloadDlg::SetBusy(bool busy, bool includeTree) {
+  if (busy == (m_surfaceDisable != nullptr)) return;
   // A page's frame keeps its close button disabled meanwhile.
-  if (m_bPage && m_hOwner != nullptr) ::SendMessageW(m_hOwner, kOwnerBusyMessage, busy ? 1 : 0, 0);
+  HWND owner = m_bPage ? m_hOwner : nullptr;
+  if (busy)
+    m_surfaceDisable = std::make_unique<CSurfaceDisable>(GetSafeHwnd(), owner, includeTree);
+  else
+    m_surfaceDisable.reset();
 }
 
 LRESULT CZomraDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

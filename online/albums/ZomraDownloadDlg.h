@@ -17,6 +17,7 @@
 #include "appgui/JorvoDialog.h"
 #include "platform/outside/OrvelZomra/OrvelZomra.h"
 
+class CSurfaceDisable;
 class CZomraTreeList;
 class CZomraMediaList;
 class CMVZomraTreeItem;
@@ -330,8 +331,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   void BeginProgress(UINT textId);
   void EndProgress();
   // An operation under way: the manager's controls disabled and, for a
-  // page, its frame told (kOwnerBusyMessage, 1 busy, 0 done).
-  void SetBusy(bool busy);
+  // page, its frame told (kOwnerBusyMessage, 1 busy, 0 done), through a
+  // CSurfaceDisable that lives as long as the operation.
+  void SetBusy(bool busy, bool includeTree = true);
   void ProcessJob(const CThumbnailJob& job);
   void OnThumbnailsDone();
   void StopWorker();
@@ -349,8 +351,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   int m_nCreateSubfolders = 1;
   bool m_bActivated = false;
   bool m_bPage = false;
-  bool m_bBusy = false;
-  std::vector<HWND> m_busyDisabled;
+  std::unique_ptr<CSurfaceDisable> m_surfaceDisable;
   // The worker's count of thumbnail jobs (under the album lock) and the
   // counter last shown.
   int m_nThumbTotal = 0, m_nThumbDone = 0;
