@@ -143,3 +143,30 @@ BOOL CMVZomraMediaItem::DrawIcon(HDC dc, int left, int top, int right, int botto
   if (out != nullptr) *out = RECT{left, top, left + side, bottom};
   return TRUE;
 }
+
+HRESULT CZomraTreeList::OnDropTargetDrop(IDataObject*, DROPEFFECT* effect, POINT pt) {
+  if (effect != nullptr) *effect = DROPEFFECT_NONE;
+  m_target.OnDrop(nullptr, nullptr, DROPEFFECT_NONE, CPoint(pt.x, pt.y));
+  return S_OK;
+}
+
+HRESULT CZomraTreeList::OnDropTargetDragOver(IDataObject*, DWORD keyState, POINT pt, DROPEFFECT* effect) {
+  if (effect != nullptr) *effect = m_target.OnDragOver(nullptr, nullptr, keyState, CPoint(pt.x, pt.y));
+  return S_OK;
+}
+
+bool CZomraMediaList::GetDragDataObject(COvDataObject_Jorvo** data, int argument) {
+  if (data == nullptr) return false;
+  *data = makeDragData ? makeDragData() : nullptr;
+  if (*data != nullptr) return true;
+  return CZomraListbox::GetDragDataObject(data, argument);
+}
+
+DROPEFFECT CZomraMediaList::RunDragLoop(COvDataObject_Jorvo* data, DWORD effects) {
+  auto* source = dynamic_cast<CZomraMediaSource*>(data);
+  if (source == nullptr) return CZomraListbox::RunDragLoop(data, effects);
+  CZomraDropData drop(*source);
+  const DROPEFFECT effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE, nullptr, &drop);
+  if (effect != DROPEFFECT_NONE && onDragEnded) onDragEnded(*source);
+  return effect;
+}

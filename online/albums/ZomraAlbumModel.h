@@ -10,6 +10,7 @@
 
 #include "appgui/JorvoBaseListbox.h"
 #include "appgui/MVJorvoItem.h"
+#include "online/albums/ZomraMediaSource.h"
 #include "platform/outside/OrvelZomra/OrvelZomra.h"
 
 namespace Gdiplus {
@@ -91,5 +92,26 @@ class CZomraListbox : public CJorvoBaseListbox {
   void OnItemDblClick(COV_OVTLCViewItem* item, POINT point) override;
 };
 
-class CZomraTreeList : public CZomraListbox {};
-class CZomraMediaList : public CZomraListbox {};
+// The tree list takes no drops: its drop target refuses everything.
+class CZomraTreeList : public CZomraListbox {
+ public:
+  HRESULT OnDropTargetDrop(IDataObject* data, DROPEFFECT* effect, POINT pt) override;
+  HRESULT OnDropTargetDragOver(IDataObject* data, DWORD keyState, POINT pt, DROPEFFECT* effect) override;
+
+ private:
+  CZomraMediaTarget m_target;
+};
+
+// The media list drags its selected media out as files: the dialog makes
+// the drag's data (makeDragData) and hears of a drag that ended with an
+// effect (onDragEnded).
+class CZomraMediaList : public CZomraListbox {
+ public:
+  std::function<CZomraMediaSource*()> makeDragData;
+  std::function<void(CZomraMediaSource&)> onDragEnded;
+
+  bool GetDragDataObject(COvDataObject_Jorvo** data, int argument) override;
+
+ protected:
+  DROPEFFECT RunDragLoop(COvDataObject_Jorvo* data, DWORD effects) override;
+};

@@ -376,6 +376,10 @@ BOOL CZomraDownloadDlg::OnInitDialog() {
   if (m_pMediaList != nullptr) {
     m_pMediaList->onSelectionChanged = [this] { UpdateMediaInfo(); };
     m_pMediaList->onDoubleClick = [this] { DownloadMedia(false); };
+    m_pMediaList->makeDragData = [this] { return MakeDragData(); };
+    m_pMediaList->onDragEnded = [this](CZomraMediaSource& source) {
+      if (m_strDragFolder.empty()) m_strDragFolder = source.GetDragFolder();
+    };
   }
   UpdateMediaInfo();
   if (HWND bar = ::GetDlgItem(GetSafeHwnd(), IDC_PROGRESS_THUMB_BUILD)) {
@@ -536,7 +540,46 @@ bool CZomraDownloadDlg::ReportZomraError(HRESULT result, bool show) {
   return stop;
 }
 
+CZomraMediaSource* CZomraDownloadDlg::MakeDragData() {
+  if (m_pSession == nullptr) return nullptr;
+  const std::vector<CMVZomraMediaItem*> media = SelectedMedia(false);
+  if (media.empty()) return nullptr;
+  CMVZomraTreeItem* album = nullptr;
+  CMVZomraTreeItem* folder = nullptr;
+  int albumId = GetAlbumSelection(&album, &folder);
+  if (album == nullptr) albumId = GetFolderSelection(&folder);
+  auto* source = new CZomraMediaSource(
+      m_albumLock,
+      [this](long album, long medium, const std::wstring& target, std::wstring& path) -> long {
+        if (m_pSession == nullptr) return E_FAIL;
+        wchar_t written[2048] = L"";
+        const HRESULT hr = m_pSession->DownloadMedia(album, medium, target.c_str(), 5, written, 2047);
+        if (hr >= 0) path = written;
+        m_lastDragError = hr;
+        return hr;
+      },
+      [this] { return !ReportZomraError(m_lastDragError, true); }, GetSafeHwnd());
+  for (CMVZomraMediaItem* medium : media) source->AddEntry(albumId, medium->GetMediaId());
+  return source;
+}
+
+void CZomraDownloadDlg::DeleteDragFiles() {
+  if (m_strDragFolder.empty()) return;
+  // Only the files the drags left there: the folder is the manager's own.
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((m_strDragFolder + L"\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        DeleteFileW((m_strDragFolder + L"\\" + found.cFileName).c_str());
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  m_strDragFolder.clear();
+}
+
 void CZomraDownloadDlg::ResetSession() {
+  DeleteDragFiles();
   {
     std::lock_guard<std::recursive_mutex> lock(m_albumLock);
     ++m_nGeneration;

@@ -18,6 +18,7 @@
 #include "platform/outside/OrvelZomra/OrvelZomra.h"
 
 class CSurfaceDisable;
+class CZomraMediaSource;
 class CZomraTreeList;
 class CZomraMediaList;
 class CMVZomraTreeItem;
@@ -152,6 +153,13 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   static std::wstring ErrorText(LONG code, bool& stop);
   // Forgets everything of the signed-in account.
   void ResetSession();
+  // The drag of the selected media (null when none is selected or nobody
+  // is signed in); the drag folder kept after a drag with an effect, whose
+  // files the next reset deletes.
+  CZomraMediaSource* MakeDragData();
+  void DeleteDragFiles();
+  std::wstring m_strDragFolder;
+  HRESULT m_lastDragError = S_OK;
   // <target>\<folder>\<album> with each name one sanitised component,
   // made when missing; false when a level cannot be made.
   static bool MakeAlbumFolder(const std::wstring& target, const std::wstring& folderName,

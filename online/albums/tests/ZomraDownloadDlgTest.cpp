@@ -24,6 +24,9 @@
 #include "platform/win32/commctrl/Progress.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/com/Ole.h"
+#include "platform/win32/kernel/Memory.h"
+#include "platform/win32/user/Clipboard.h"
 
 using namespace zomra_test;
 
@@ -1249,4 +1252,75 @@ TEST_F(AlbumManager, TheTreeMenusMusicRowFollowsTheFocusedAlbumsKinds) {
   EXPECT_EQ(folderOfAlbum, static_cast<int>(folder));
   ASSERT_NE(selectedFolder, nullptr);
   EXPECT_EQ(selectedFolder->Name(), L"Reisen");
+}
+
+// Media dragged out of the list: the drag's data holds the selected media,
+// renders them after the drop into the drag folder byte for byte, once;
+// the tree list takes no drop; the next sign-out deletes the dragged files.
+TEST_F(AlbumManager, DraggedMediaArriveAsFilesOnceAndGoAtTheNextReset) {
+  auto owned = std::make_unique<CZomraDownloadDlg>(&main);
+  CZomraDownloadDlg& dialog = *owned;
+  std::vector<std::wstring> dropped;
+  bool secondRendered = true, treeRefused = false;
+  std::wstring dragFolder;
+  main.Script({[&](HWND box) {
+    CZomraTreeList* tree = dialog.TreeList();
+    ASSERT_NE(nullptr, tree);
+    CMVZomraTreeItem* rome = FindTreeItem(tree, L"Rom");
+    ASSERT_NE(nullptr, rome);
+    tree->SelectItemNotify(rome, true, false);
+    tree->SetCurrentItem(rome);
+    dialog.ListSelectedAlbum();
+    CZomraMediaList* media = dialog.MediaList();
+    for (COV_OVTLCViewItem* item = media->GetChildItem(nullptr); item != nullptr;
+         item = media->GetNextSiblingItem(item))
+      media->SelectItemNotify(item, true, true);
+    ASSERT_TRUE(media->makeDragData);
+    CZomraMediaSource* source = media->makeDragData();
+    ASSERT_NE(nullptr, source);
+    EXPECT_EQ(3u, source->GetEntries().size());
+    dragFolder = source->GetDragFolder();
+    FORMATETC format{};
+    format.cfFormat = CF_HDROP;
+    format.dwAspect = DVASPECT_CONTENT;
+    format.lindex = -1;
+    format.tymed = TYMED_HGLOBAL;
+    HGLOBAL memory = nullptr;
+    source->SetDropped();
+    if (source->OnRenderGlobalData(&format, &memory)) {
+      auto drop = reinterpret_cast<HDROP>(memory);
+      for (UINT i = 0; i < DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0); ++i) {
+        wchar_t name[1024] = L"";
+        DragQueryFileW(drop, i, name, 1024);
+        dropped.push_back(name);
+      }
+      GlobalFree(memory);
+    }
+    HGLOBAL again = nullptr;
+    secondRendered = source->OnRenderGlobalData(&format, &again) != FALSE;
+    media->onDragEnded(*source);
+    source->ExternalRelease();
+    DROPEFFECT effect = DROPEFFECT_COPY;
+    tree->OnDropTargetDragOver(nullptr, 0, POINT{5, 5}, &effect);
+    treeRefused = effect == DROPEFFECT_NONE;
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_FALSE(secondRendered) << "a second rendering request for the same drag";
+  EXPECT_TRUE(treeRefused);
+  ASSERT_EQ(3u, dropped.size());
+  std::string host;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(dragFolder, sonvera::win32::MapPurpose::Existing, host));
+  EXPECT_EQ(host.substr(host.rfind('/') + 1), "DDZomraDN");
+  for (size_t i = 0; i < photos.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string file;
+    ASSERT_TRUE(sonvera::win32::MapToHostPath(dropped[i], sonvera::win32::MapPurpose::Existing, file));
+    EXPECT_EQ(file.substr(0, file.rfind('/')), host) << "inside the drag folder";
+    const std::string served = target + "/served" + std::to_string(i);
+    std::ofstream(served, std::ios::binary) << photos[i];
+    EXPECT_TRUE(Cmp(served, file));
+  }
+  owned.reset();  // the end signs out: the next reset
+  for (const std::wstring& path : dropped) EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
 }
