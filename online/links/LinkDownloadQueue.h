@@ -2,12 +2,11 @@
 // CLinkDownloadQueue: downloads what web links point to, one after another,
 // into folders the user chooses. Requests, cancellations and batches come
 // from the GUI thread and return at once; the queue's worker starts each
-// download, whose HTTP transfer (COrvelHttpTransfer) runs on a thread of
-// its own and reports progress and its end. Listeners hear a download's
-// start, progress and end. Each download is a CHttpDownloadLink: a copy
-// of its link with the session that fetches it, whose reports
-// (OnSessionProgress, OnSessionFinished) reach the queue on the transfer's
-// thread; the worker then ends the download.
+// download as a CHttpDownloadLink: a copy of its link with the HTTP session
+// (CHttpDownloadSession) that fetches it on the session's own thread. The
+// session's reports reach the queue there (OnSessionProgress after every
+// block, OnSessionFinished at the end); the worker then ends the download.
+// Listeners hear a download's start, progress and end.
 //
 // Links are told apart by their identity (their GUID; a link without one
 // by its address, case aside). A link asks for its folder when its
@@ -20,7 +19,8 @@
 //
 // A transfer that fails (no web address, an error answer, a broken
 // connection) ends as cancelled with no path, like one the user cancelled:
-// only a file that arrived whole is reported with its path. A cancellation
+// only a file that arrived whole is reported with its path, and the file
+// of a failed or stopped download is removed. A cancellation
 // of a link that is still waiting takes it out of the queue.
 //
 // Listeners are called under the listeners' lock (so one that was removed
