@@ -76,7 +76,9 @@ TEST_F(SurfaceDisableTest, AnOperationSwitchesOffTheEnabledControlsInOrderAndBri
       EXPECT_EQ(busy.GetDisabled(), expected);
       for (UINT id : controls_) {
         const bool off = std::find(expected.begin(), expected.end(), Item(id)) != expected.end();
-        if (off) EXPECT_FALSE(::IsWindowEnabled(Item(id))) << id;
+        if (off) {
+          EXPECT_FALSE(::IsWindowEnabled(Item(id))) << id;
+        }
       }
       EXPECT_EQ(::IsWindowEnabled(Item(6090)) != FALSE, !includeTree) << "the tree list";
       EXPECT_TRUE(::IsWindowEnabled(Item(4000))) << "a control outside the set";
