@@ -301,12 +301,14 @@ int CJorvoCrashGuard::OnException(DWORD exceptionCode, EXCEPTION_POINTERS* excep
   if (g_guard.reportsAllowed) {
     LONG handled = g_guard.handledCrashes.fetch_add(1) + 1;
     if (handled > 1) return 0;
-    std::wstring dumpName = OvOSAL::detail::CrashDumpName(g_guard.basePath, GetCurrentThreadId(),
+    // The faulting thread, also when the crash thread reports for it.
+    const DWORD crashedThread = sonvera::win32::FaultingThreadId();
+    std::wstring dumpName = OvOSAL::detail::CrashDumpName(g_guard.basePath, crashedThread,
                                                           &OvOSAL::detail::FileExists);
     HANDLE file = CreateFileW(dumpName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
-    MINIDUMP_EXCEPTION_INFORMATION info{GetCurrentThreadId(), exceptionPointers, FALSE};
+    MINIDUMP_EXCEPTION_INFORMATION info{crashedThread, exceptionPointers, FALSE};
     BOOL written = g_guard.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file,
                                      static_cast<MINIDUMP_TYPE>(g_guard.dumpType),
                                      exceptionPointers ? &info : nullptr, nullptr, nullptr);
@@ -426,7 +428,7 @@ bool StartErrorReporter(const wchar_t* datPath, DWORD exceptionCode, EXCEPTION_P
   if (!datPath || !*datPath) return false;
   OvOSAL::detail::CrashReportFields fields;
   GetSystemTime(&fields.utcTime);
-  fields.threadId = GetCurrentThreadId();
+  fields.threadId = sonvera::win32::FaultingThreadId();
   fields.exceptionCode = exceptionCode;
   CrashInterfaceLanguage language = g_interfaceLanguage.load();
   fields.languageId = language ? language() : GetUserDefaultUILanguage();
@@ -470,7 +472,7 @@ void WriteCrashDescription(const wchar_t* copyTarget) {
   holder->AddRef();
   if (TakeCrashLock(holder->mutex)) {
     std::wstring path = CritOpPath();
-    std::wstring text = OvOSAL::detail::CrashDescriptionText(GetCurrentThreadId(), g_records,
+    std::wstring text = OvOSAL::detail::CrashDescriptionText(sonvera::win32::FaultingThreadId(), g_records,
                                                              kCriticalOperationRecords);
     std::vector<BYTE> bytes = sonvera::win32::WideToUtf16LeBytes(text);
     HANDLE file = path.empty() ? INVALID_HANDLE_VALUE

@@ -143,7 +143,8 @@ void SetCrashMessageSink(CrashMessageSink sink);
 
 // What must not outlive the process when the guard ends it after the crash
 // dialog ("Programm schließen", the report, a fault): the application stops
-// its private database server there. Called once, on the crashing thread,
-// just before the process ends; null: nothing.
+// its private database server there. Called once, on the thread that
+// reports the crash (the crash thread after a fatal signal), just before the
+// process ends; null: nothing.
 using CrashProcessEndHook = void (*)();
 void SetCrashProcessEndHook(CrashProcessEndHook hook);

@@ -608,6 +608,10 @@ TEST_P(CrashGuardCrash, WritesItsFilesAndEndsTheProcess) {
   std::snprintf(code, sizeof code, "0x%08X", c.exceptionCode);
   EXPECT_NE(dump.find(std::string("Exception: code=") + code), std::string::npos) << dump.substr(0, 600);
   EXPECT_NE(dump.find("Backtrace: "), std::string::npos);
+  // The crashed thread's own record and frames, also when another thread wrote the dump.
+  EXPECT_EQ(dump.find("ExceptionThread: " + run.info["tid"] + "\n"), dump.find("ExceptionThread: ")) << dump.substr(0, 600);
+  EXPECT_EQ(dump.find("the exception address is not on it"), std::string::npos) << dump.substr(0, 2000);
+  EXPECT_EQ(dump.find("is not the writing thread"), std::string::npos) << dump.substr(0, 600);
   EXPECT_NE(dump.find("Modules:\n"), std::string::npos);
   std::wstring description = ReadUtf16(W(run.info["config"]) + L"CritOp.log");
   std::wstring expected = L"[CrashDesc]\r\nThreadId=" + W(run.info["tid"]) +

@@ -230,9 +230,17 @@ void WriteSymbol(DumpWriter& out, int index, void* address) {
 
 // The calling thread's return addresses from the frame the context lies
 // in, or all of them when it is not found.
+// While the crash thread writes for a faulting thread, the frames are the
+// faulting thread's, as its handler saw them.
 std::vector<void*> BacktraceFrom(uint64_t pc, uint64_t sp, bool* found) {
   UnwoundFrame frames[kMaxFrames];
-  int count = UnwindOwnStack(frames, kMaxFrames);
+  uint64_t ips[kMaxFrames], cfas[kMaxFrames];
+  int count = sonvera::win32::FaultingThreadFrames(ips, cfas, kMaxFrames);
+  if (count >= 0) {
+    for (int i = 0; i < count; ++i) frames[i] = {ips[i], cfas[i]};
+  } else {
+    count = UnwindOwnStack(frames, kMaxFrames);
+  }
   int start = pc ? FindContextFrame(frames, count, pc, sp) : 0;
   *found = start >= 0;
   if (start < 0) start = 0;
@@ -323,11 +331,14 @@ BOOL MiniDumpWriteDump(HANDLE process, DWORD processId, HANDLE file, MINIDUMP_TY
              utc.tm_hour, utc.tm_min, utc.tm_sec, now.tv_nsec / 1000000);
   DWORD currentThread = GetCurrentThreadId();
   out.Format("Thread: %u\n", currentThread);
+  // The thread whose fault the writing thread reports: its record and stack
+  // stay while it waits in its handler.
+  const DWORD faultingThread = sonvera::win32::FaultingThreadId();
 
   const EXCEPTION_POINTERS* pointers = nullptr;
   if (exceptionParam) {
     out.Format("ExceptionThread: %u\n", exceptionParam->ThreadId);
-    if (exceptionParam->ThreadId == currentThread || exceptionParam->ThreadId == 0)
+    if (exceptionParam->ThreadId == faultingThread || exceptionParam->ThreadId == 0)
       pointers = exceptionParam->ExceptionPointers;
     else
       out.Text("Note: the exception thread is not the writing thread; its record is not read\n");

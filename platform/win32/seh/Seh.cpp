@@ -1,22 +1,39 @@
 // Structured exception handling over C++ exceptions and fatal signals.
 // See Seh.h for the model; the notes here are about the signal side.
 //
-// Signal handlers run on the faulting thread, on its alternate stack when it
-// has one (a stack overflow leaves no room on the thread's own stack). What
-// the filters do there (write files, start a process) is not async-signal
-// safe; that is the price of a crash report and the reason for the watchdog:
-// when the handling hangs, for example on a heap lock the faulting thread
-// held, SIGALRM ends the process after a while.
+// A fatal signal is handled on the faulting thread, on its alternate stack
+// when it has one (a stack overflow leaves no room on the thread's own
+// stack), with async-signal-safe work only: the handler fills the exception
+// record, the context and the thread's return addresses into the one
+// hand-over block and wakes the crash thread through a pipe. The crash
+// thread (made when the handlers are installed) runs the filters, which
+// write files, start processes and show windows, on a normal thread; the
+// faulting thread waits for their end in its handler and then ends the
+// process with its signal.
+//
+// A fatal signal sent from another process (kill, tgkill) interrupts a
+// thread that did nothing wrong, possibly in the middle of a wait on a
+// condition: while it sits in its handler, a thread broadcasting on that
+// condition waits for it, holding the lock the filters may need next. Such
+// a thread leaves its handler at once and goes on; the crash thread offers
+// the record to the unhandled filter (the interrupted thread's frames are
+// not asked: the thread went on and left them) and ends the process.
+//
+// The filters may still hang, for example on a heap lock the faulting
+// thread held; the watchdog (SIGALRM) ends the process after a while.
 
 #include "platform/win32/seh/Seh.h"
 
 #include <cxxabi.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -231,14 +248,131 @@ void FillRecordFromCurrentException(EXCEPTION_RECORD* record, std::exception_ptr
   _exit(128 + sig);
 }
 
-// Asks the frames of the thread, innermost first, then the unhandled
+// Asks the frames (a thread's list, innermost first), then the unhandled
 // filter. For a fault nobody can resume: the answers only decide who saw it.
-void OfferToFilters(EXCEPTION_POINTERS* pointers) {
-  for (Frame* frame = t_frames; frame; frame = frame->outer) {
+void OfferToFilters(Frame* frames, EXCEPTION_POINTERS* pointers) {
+  for (Frame* frame = frames; frame; frame = frame->outer) {
     LONG verdict = frame->filter(frame->argument, pointers->ExceptionRecord->ExceptionCode, pointers);
     if (verdict == EXCEPTION_EXECUTE_HANDLER) return;
   }
   UnhandledExceptionFilter(pointers);
+}
+
+// ---- the crash thread ----------------------------------------------------------
+
+constexpr int kMaxFaultFrames = 128;
+
+// What a faulting thread hands to the crash thread. One fault is reported
+// per process (the process ends with it), so one static block serves.
+struct FaultHandOver {
+  int signal = 0;
+  DWORD threadId = 0;
+  Frame* frames = nullptr;  // the faulting thread's frames (it waits: they stay)
+  bool wentOn = false;      // a signal from outside: the interrupted thread went on
+  EXCEPTION_RECORD record{};
+  CONTEXT context{};
+  int frameCount = 0;
+  uint64_t ips[kMaxFaultFrames];
+  uint64_t cfas[kMaxFaultFrames];
+};
+FaultHandOver g_handOver;
+std::atomic<bool> g_handOverTaken{false};
+// Wakes the crash thread (one byte per fault) and answers the faulting
+// thread when the filters are done.
+int g_wakePipe[2] = {-1, -1};
+int g_donePipe[2] = {-1, -1};
+// The process whose crash thread reads the pipes: a forked child has none.
+std::atomic<pid_t> g_crashThreadProcess{0};
+// The fault the calling thread (the crash thread) is handling for another.
+thread_local const FaultHandOver* t_handling = nullptr;
+
+void WriteByte(int fd) {
+  char one = 1;
+  while (write(fd, &one, 1) < 0 && errno == EINTR) {
+  }
+}
+
+// False when the pipe is closed or broken.
+bool ReadByte(int fd) {
+  char one = 0;
+  for (;;) {
+    ssize_t n = read(fd, &one, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+// The unwinder finds frames through glibc's _dl_find_object, which takes no
+// lock and allocates nothing, so walking the stack is safe in the handler.
+struct FaultFrameState {
+  FaultHandOver* handOver;
+};
+_Unwind_Reason_Code CollectFaultFrame(_Unwind_Context* context, void* argument) {
+  FaultHandOver* h = static_cast<FaultFrameState*>(argument)->handOver;
+  if (h->frameCount >= kMaxFaultFrames) return _URC_END_OF_STACK;
+  int beforeInstruction = 0;
+  uint64_t ip = _Unwind_GetIPInfo(context, &beforeInstruction);
+  if (!ip) return _URC_END_OF_STACK;
+  h->ips[h->frameCount] = ip;
+  h->cfas[h->frameCount] = static_cast<uint64_t>(_Unwind_GetCFA(context));
+  ++h->frameCount;
+  return _URC_NO_REASON;
+}
+
+[[noreturn]] void WaitForTheProcessEnd() {
+  for (;;) pause();
+}
+
+void* CrashThreadMain(void*) {
+  // Only the faults of this thread itself reach it; every other signal goes
+  // to the program's threads.
+  sigset_t all;
+  sigfillset(&all);
+  for (int sig : kFatalSignals) sigdelset(&all, sig);
+  pthread_sigmask(SIG_SETMASK, &all, nullptr);
+  EnsureAlternateSignalStack();
+  if (!ReadByte(g_wakePipe[0])) return nullptr;
+  FaultHandOver& h = g_handOver;
+  t_inFatal = true;  // a fault of the filters here ends the process at once
+  t_handling = &h;
+  EXCEPTION_POINTERS pointers{&h.record, &h.context};
+  if (h.wentOn) {
+    UnhandledExceptionFilter(&pointers);
+    DieWithSignal(h.signal);
+  }
+  OfferToFilters(h.frames, &pointers);
+  t_handling = nullptr;
+  WriteByte(g_donePipe[1]);  // the faulting thread ends the process
+  WaitForTheProcessEnd();
+}
+
+// Makes the pipes and the crash thread (once per process, at installation).
+void StartCrashThread() {
+  if (pipe2(g_wakePipe, O_CLOEXEC) != 0) return;
+  if (pipe2(g_donePipe, O_CLOEXEC) != 0) {
+    close(g_wakePipe[0]);
+    close(g_wakePipe[1]);
+    return;
+  }
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);  // the report dialog draws its skin
+  // The thread starts with every signal blocked until it has set its mask.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  pthread_t thread;
+  const bool made = pthread_create(&thread, &attributes, &CrashThreadMain, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  pthread_attr_destroy(&attributes);
+  if (!made) {
+    for (int fd : {g_wakePipe[0], g_wakePipe[1], g_donePipe[0], g_donePipe[1]}) close(fd);
+    return;
+  }
+  pthread_setname_np(thread, "CrashReport");
+  g_crashThreadProcess.store(getpid());
 }
 
 void FatalSignalHandler(int sig, siginfo_t* info, void* ucontext) {
@@ -247,12 +381,40 @@ void FatalSignalHandler(int sig, siginfo_t* info, void* ucontext) {
   int savedErrno = errno;
   ArmCrashWatchdog(kDefaultWatchdogSeconds);
   auto* uc = static_cast<ucontext_t*>(ucontext);
+  const pid_t self = getpid();
+  if (g_crashThreadProcess.load() == self) {
+    // Another thread's fault is being reported: the process ends with it.
+    if (g_handOverTaken.exchange(true)) WaitForTheProcessEnd();
+    FaultHandOver& h = g_handOver;
+    FillContext(&h.context, uc);
+    FillRecordFromSignal(&h.record, sig, info, h.context, uc);
+    h.signal = sig;
+    h.threadId = static_cast<DWORD>(syscall(SYS_gettid));
+    h.frames = t_frames;
+    h.wentOn = info && info->si_code <= 0 && info->si_pid != self;
+    h.frameCount = 0;
+    FaultFrameState state{&h};
+    _Unwind_Backtrace(&CollectFaultFrame, &state);
+    WriteByte(g_wakePipe[1]);
+    if (h.wentOn) {
+      // Back to what the thread was doing (a wait it must leave properly);
+      // the crash thread reports and ends the process.
+      t_inFatal = false;
+      errno = savedErrno;
+      return;
+    }
+    ReadByte(g_donePipe[0]);
+    errno = savedErrno;
+    DieWithSignal(sig);
+  }
+  // No crash thread (it could not be made, or a forked child): the filters
+  // run here.
   CONTEXT context;
   FillContext(&context, uc);
   EXCEPTION_RECORD record;
   FillRecordFromSignal(&record, sig, info, context, uc);
   EXCEPTION_POINTERS pointers{&record, &context};
-  OfferToFilters(&pointers);
+  OfferToFilters(t_frames, &pointers);
   errno = savedErrno;
   DieWithSignal(sig);
 }
@@ -278,7 +440,7 @@ std::terminate_handler g_previousTerminate = nullptr;
     }
     record.ExceptionAddress = reinterpret_cast<PVOID>(context.Rip);
     EXCEPTION_POINTERS pointers{&record, &context};
-    OfferToFilters(&pointers);
+    OfferToFilters(t_frames, &pointers);
   }
   DieWithSignal(SIGABRT);
 }
@@ -316,11 +478,24 @@ void InstallFatalHandlers() {
     sigemptyset(&action.sa_mask);
     for (int sig : kFatalSignals) sigaction(sig, &action, nullptr);
     g_previousTerminate = std::set_terminate(&TerminateHandler);
+    StartCrashThread();
   });
   EnsureAlternateSignalStack();
 }
 
 bool InFatalSignal() { return t_inFatal; }
+
+DWORD FaultingThreadId() { return t_handling ? t_handling->threadId : GetCurrentThreadId(); }
+
+int FaultingThreadFrames(uint64_t* ips, uint64_t* cfas, int capacity) {
+  if (!t_handling) return -1;
+  int n = t_handling->frameCount < capacity ? t_handling->frameCount : capacity;
+  for (int i = 0; i < n; ++i) {
+    ips[i] = t_handling->ips[i];
+    cfas[i] = t_handling->cfas[i];
+  }
+  return n;
+}
 
 void ArmCrashWatchdog(unsigned seconds) {
   if (seconds) {

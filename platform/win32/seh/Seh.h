@@ -24,6 +24,7 @@
 // runs (Windows runs filters before unwinding), so EXCEPTION_EXECUTE_HANDLER
 // really runs the frame's handler and the thread goes on safely.
 
+#include <cstdint>
 #include <type_traits>
 
 #include "platform/win32/base/Types.h"
@@ -151,7 +152,8 @@ using FrameBody = void (*)(void* argument);
 // handler). A C++ exception for which the filter answers anything else goes
 // on to the outer frames (it is rethrown). A fatal signal in the body runs
 // the filters of all frames of the thread, innermost first, and then the
-// unhandled filter, and ends the process (see the top of this file). Also
+// unhandled filter (on the crash thread), and ends the process (see the top
+// of this file). Also
 // makes sure the thread has an alternate signal stack, so that a stack
 // overflow can still be reported.
 bool TryExcept(FrameBody body, void* bodyArgument, FrameFilter filter, void* filterArgument);
@@ -178,8 +180,20 @@ void InstallFatalHandlers();
 void EnsureAlternateSignalStack();
 
 // True while the calling thread is handling a fatal signal: the record then
-// describes a fault after which the process must end.
+// describes a fault after which the process must end. The filters of a
+// fatal signal run on the process's crash thread (never in the signal
+// handler), which counts as handling it.
 bool InFatalSignal();
+
+// The thread whose exception the filters now see: while the crash thread
+// runs them, the thread that faulted (it waits in its handler, so its
+// record, context and stack stay); otherwise the calling thread.
+DWORD FaultingThreadId();
+// While the calling thread runs the filters for another thread's fault: the
+// faulting thread's frames as the unwinder saw them in its handler,
+// innermost first (instruction address and canonical frame address each),
+// and their number (at most capacity). -1 otherwise.
+int FaultingThreadFrames(uint64_t* ips, uint64_t* cfas, int capacity);
 
 // A crash handler that may wait for the user (the crash dialog) extends the
 // watchdog that otherwise ends a process whose crash handling hangs (for

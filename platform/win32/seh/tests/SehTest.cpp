@@ -1,19 +1,26 @@
 #include "platform/win32/seh/Seh.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Errors.h"
@@ -172,8 +179,93 @@ int Recurse(int depth) {
   return Recurse(depth + 1) + pad[0];
 }
 
+void AppendLine(const std::string& line) {
+  FILE* f = std::fopen(g_childOut.c_str(), "a");
+  if (!f) return;
+  std::fputs(line.c_str(), f);
+  std::fclose(f);
+}
+
+DWORD OwnThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+
+// A fault on a worker thread inside its frame: the filters learn which
+// thread faulted and run on another one, outside any signal handler.
+[[noreturn]] void RunWorkerFault() {
+  static std::atomic<DWORD> worker{0};
+  std::thread([] {
+    worker = OwnThreadId();
+    TryExcept([] { *g_null = 1; },
+              [](DWORD, EXCEPTION_POINTERS* pointers) -> LONG {
+                WriteSeen("frame", pointers);
+                sigset_t blocked;
+                sigemptyset(&blocked);
+                pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+                AppendLine("worker-frame faulting=" + std::to_string(sonvera::win32::FaultingThreadId() == worker) +
+                           " here=" + std::to_string(OwnThreadId() == worker) +
+                           " segv-blocked=" + std::to_string(sigismember(&blocked, SIGSEGV)) + "\n");
+                return EXCEPTION_CONTINUE_SEARCH;
+              });
+  }).join();
+  _exit(0);  // never: the fault ends the process
+}
+
+// Two threads wait on a condition that another thread broadcasts on,
+// holding its lock, every few milliseconds; the unhandled filter needs that
+// lock (as a dialog needs its queue's). The parent sends SIGSEGV to one
+// waiter from outside while it waits: the report must get the lock and the
+// process end. (With the second waiter in the condition's next group, a
+// broadcast waits for the interrupted waiter to leave its wait.)
+pthread_mutex_t g_waitLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_waitCondition = PTHREAD_COND_INITIALIZER;
+std::atomic<long> g_waiterWakes{0};
+
+[[noreturn]] void RunOutsideSignalWhileWaiting() {
+  SetUnhandledExceptionFilter([](EXCEPTION_POINTERS* pointers) -> LONG {
+    WriteSeen("unhandled", pointers);
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += 20;
+    const long wakesBefore = g_waiterWakes.load();
+    const bool locked = pthread_mutex_timedlock(&g_waitLock, &until) == 0;
+    if (locked) pthread_mutex_unlock(&g_waitLock);
+    // The interrupted waiter goes on waking up as the broadcasts come.
+    bool wentOn = false;
+    for (int i = 0; i < 2000 && !wentOn; ++i) {
+      wentOn = g_waiterWakes.load() > wakesBefore;
+      if (!wentOn) usleep(10000);
+    }
+    AppendLine("report locked=" + std::to_string(locked) + " waiter-went-on=" + std::to_string(wentOn) + "\n");
+    return EXCEPTION_CONTINUE_SEARCH;
+  });
+  static std::atomic<DWORD> waiter{0};
+  std::thread([] {
+    waiter = OwnThreadId();
+    pthread_mutex_lock(&g_waitLock);
+    for (;;) {
+      pthread_cond_wait(&g_waitCondition, &g_waitLock);
+      ++g_waiterWakes;
+    }
+  }).detach();
+  std::thread([] {
+    pthread_mutex_lock(&g_waitLock);
+    for (;;) pthread_cond_wait(&g_waitCondition, &g_waitLock);
+  }).detach();
+  std::thread([] {
+    for (;;) {
+      pthread_mutex_lock(&g_waitLock);
+      pthread_cond_broadcast(&g_waitCondition);
+      pthread_mutex_unlock(&g_waitLock);
+      usleep(3000);
+    }
+  }).detach();
+  while (g_waiterWakes.load() < 3) usleep(1000);
+  AppendLine("ready tid=" + std::to_string(waiter.load()) + "\n");
+  for (;;) pause();
+}
+
 [[noreturn]] void RunChildMode(const std::string& mode) {
   SetErrorMode(SEM_NOGPFAULTERRORBOX);  // no core files from the faults below
+  if (mode == "outside-wait") RunOutsideSignalWhileWaiting();
   LPTOP_LEVEL_EXCEPTION_FILTER lastChance = [](EXCEPTION_POINTERS* pointers) -> LONG {
     WriteSeen("unhandled", pointers);
     return EXCEPTION_CONTINUE_SEARCH;
@@ -186,6 +278,7 @@ int Recurse(int depth) {
     if (mode == "throw") throw std::runtime_error("nobody catches this");
     if (mode == "stack") g_zero = Recurse(0);
   };
+  if (mode == "segv-worker") RunWorkerFault();
   LONG verdict = std::getenv("SEH_CHILD_VERDICT") ? std::atoi(std::getenv("SEH_CHILD_VERDICT")) : 0;
   if (mode == "throw-noframe") {
     throw std::runtime_error("no frame at all");
@@ -205,10 +298,20 @@ int Recurse(int depth) {
 
 struct ChildResult {
   int status = 0;
+  bool hung = false;  // still running a minute and a half after its start
   std::string seen;
 };
 
-ChildResult RunChild(const std::string& mode, int verdict) {
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// whileRunning(pid, output file) runs once the child is started.
+ChildResult RunChild(const std::string& mode, int verdict,
+                     const std::function<void(pid_t, const std::string&)>& whileRunning = {}) {
   static int serial = 0;
   std::string out = sonvera::testing::TestRoot() + "/seh-child-" + mode + "-" + std::to_string(getpid()) + "-" +
                     std::to_string(++serial) + ".txt";
@@ -229,11 +332,18 @@ ChildResult RunChild(const std::string& mode, int verdict) {
   pid_t pid = 0;
   ChildResult result;
   if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return result;
-  waitpid(pid, &result.status, 0);
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  result.seen = text.str();
+  if (whileRunning) whileRunning(pid, out);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (waitpid(pid, &result.status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      result.hung = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &result.status, 0);
+      break;
+    }
+    usleep(20000);
+  }
+  result.seen = ReadWhole(out);
   return result;
 }
 
@@ -290,6 +400,45 @@ TEST(SehFaultHandled, HandledCppExceptionLetsTheThreadGoOn) {
   EXPECT_NE(r.seen.find("frame code=E06D7363"), std::string::npos);
   EXPECT_NE(r.seen.find("RESUMED"), std::string::npos);
   EXPECT_EQ(r.seen.find("unhandled"), std::string::npos);
+}
+
+// The filters of a fault run on another thread than the faulting one, with
+// the faulting thread named as the one that faulted; the record is the
+// fault's own.
+TEST(SehFaultReport, RunsOutsideTheFaultingThreadAndNamesIt) {
+  ChildResult r = RunChild("segv-worker", 0);
+  ASSERT_FALSE(r.hung) << r.seen;
+  ASSERT_TRUE(WIFSIGNALED(r.status)) << "status " << r.status << "\n" << r.seen;
+  EXPECT_EQ(WTERMSIG(r.status), SIGSEGV);
+  EXPECT_NE(r.seen.find("frame code=C0000005 flags=1 params=2 p0=1 p1=0 signal=11 fatal=1 rip=1\n"
+                        "worker-frame faulting=1 here=0 segv-blocked=0\nunhandled code=C0000005"),
+            std::string::npos)
+      << r.seen;
+}
+
+// A SIGSEGV sent from outside to a thread that waits on a condition while
+// another thread broadcasts on it holding the condition's lock: the report
+// gets the lock (the interrupted thread left its wait and went on) and the
+// process ends with the signal. Reported inside the signal handler, the
+// broadcaster waited for the interrupted waiter forever and the report for
+// the lock.
+TEST(SehFaultReport, ASignalFromOutsideToAWaitingThreadDoesNotHangTheReport) {
+  ChildResult r = RunChild("outside-wait", 0, [](pid_t pid, const std::string& out) {
+    long tid = 0;
+    for (int i = 0; i < 3000 && tid == 0; ++i) {
+      const std::string seen = ReadWhole(out);
+      const size_t at = seen.find("ready tid=");
+      if (at != std::string::npos) tid = std::atol(seen.c_str() + at + 10);
+      if (tid == 0) usleep(10000);
+    }
+    ASSERT_NE(tid, 0) << "the child's waiter did not start";
+    ASSERT_EQ(syscall(SYS_tgkill, pid, tid, SIGSEGV), 0);
+  });
+  ASSERT_FALSE(r.hung) << "the report hung\n" << r.seen;
+  ASSERT_TRUE(WIFSIGNALED(r.status)) << "status " << r.status << "\n" << r.seen;
+  EXPECT_EQ(WTERMSIG(r.status), SIGSEGV);
+  EXPECT_NE(r.seen.find("unhandled code=C0000005 flags=1 params=2"), std::string::npos) << r.seen;
+  EXPECT_NE(r.seen.find("report locked=1 waiter-went-on=1\n"), std::string::npos) << r.seen;
 }
 
 }  // namespace
