@@ -299,6 +299,9 @@ CRITICAL_SECTION* CRaradaDoApp::GetCriticalSection(int index) {
 // ---- start-up ----
 
 void CRaradaDoApp::StopServerAfterCrash() {
+  // The program's other threads run on while the crash is reported (the
+  // crash thread ends the process): none of them starts the server again.
+  ovdba::CDBAccessMap::RefuseServerStarts(true);
   if (m_databaseThread == nullptr || !IsLastInstance()) return;
   ovdba::CDBAccessMap::StopServerAfterCrash();
 }

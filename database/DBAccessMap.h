@@ -78,6 +78,10 @@ class CDBAccessMap : public TOVDBRefCounted<IOVDBAccess>, public IOVDBAccess_RAV
   // guard ends, whose crashed thread may hold them. 0 once it stopped, and
   // 0 without stopping it while another process is connected to it.
   static HRESULT StopServerAfterCrash();
+  // While set, the map starts no server (RestartServer answers false): the
+  // crash guard's end sets it before StopServerAfterCrash, so that a thread
+  // still running in the ending process does not start the server again.
+  static void RefuseServerStarts(bool refuse);
   // The collation clause through the process's map (" COLLATE UTF8_FILESYS_OV"
   // for 1, empty for 0).
   static OvString GetCollation(int number);

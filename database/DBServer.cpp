@@ -11,6 +11,7 @@
 // is set).
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 
 #include "database/DBAccessMap.h"
@@ -40,6 +41,9 @@ const wchar_t* const kDatabaseKey = L"Software\\Orvel\\Common\\Database";
 const wchar_t* const kPortValue = L"ServerPort";
 
 namespace {
+
+// Set by RefuseServerStarts (a process the crash guard ends).
+std::atomic<bool> g_serverStartsRefused{false};
 
 struct CServiceHandle {
   SC_HANDLE h = nullptr;
@@ -328,8 +332,14 @@ bool CDBAccessMap::ReEnableService(CErrorStatus& status) {
   return true;
 }
 
+void CDBAccessMap::RefuseServerStarts(bool refuse) { g_serverStartsRefused.store(refuse); }
+
 bool CDBAccessMap::RestartServer(CErrorStatus& status) {
   OvCriticalSectionLock lock(m_lock);
+  if (g_serverStartsRefused.load()) {
+    NoteAndLog(status, 3, L"The program ends after a crash: no server is started");
+    return false;
+  }
   if (status.CountServerRestart() > 5) return false;
   CLogEntry(4) << L"Going to restart server";
   bool started = false;
@@ -404,6 +414,7 @@ bool CDBAccessMap::RestartServer(CErrorStatus& status) {
         }
         std::fill(admin.begin(), admin.end(), '\0');
       }
+      if (g_serverStartsRefused.load()) return false;
       BOOL startedService = StartServiceW(service.h, 0, nullptr);
       // Until the manager has recorded the end of a process that just died,
       // the start is refused as "already running" although nothing listens:

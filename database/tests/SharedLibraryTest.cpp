@@ -316,6 +316,26 @@ TEST(DbSharedLibrary, ACrashedInstanceLeavesTheServerToAnotherUsersInstance) {
   ASSERT_NO_FATAL_FAILURE(NewMap());
 }
 
+// A process the crash guard ends refuses to start the server again: a
+// thread still running in it finds the stopped server and gives up instead
+// of leaving a new server behind the ended process.
+TEST(DbSharedLibrary, NoServerIsStartedWhileStartsAreRefused) {
+  ASSERT_EQ(Map()->Login(-1, nullptr, false), 0);
+  CDBAccessMap::RefuseServerStarts(true);
+  EXPECT_EQ(CDBAccessMap::StopServerAfterCrash(), 0);
+  EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_STOPPED));
+  CDBAccessMap::LogoutGlobalMap();
+  TOVDBPtr<CDBAccessMap> map;
+  CDBAccessMap::GetInstance(map, true);
+  const int refused = map ? map->Login(-1, nullptr, false) : -1;
+  EXPECT_NE(refused, 0) << "a connection was made while server starts were refused";
+  EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_STOPPED)) << "the server was started again";
+  map = TOVDBPtr<CDBAccessMap>();
+  CDBAccessMap::RefuseServerStarts(false);
+  ASSERT_NO_FATAL_FAILURE(NewMap());
+  EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_RUNNING));
+}
+
 // A server started over the server folder by someone else (another user's
 // service manager) while our service is stopped: the restart attaches to it
 // and starts no second server on the same folder and port.
