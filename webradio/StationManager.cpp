@@ -235,11 +235,11 @@ GUID CStationManager::NewGuid() {
 
 CStationManager::CStationManager()
     : m_stations(std::make_unique<CRadioDefFolder>(nullptr)),
-      m_tree(std::make_unique<CRadioDefFolder>(m_stations.get())),
+      m_directories(std::make_unique<CRadioDefFolder>(m_stations.get())),
       m_lastVisited(std::make_unique<CLimitedStationsFolder>(m_stations.get(), 10)),
       m_mostVisited(std::make_unique<CLimitedStationsFolder>(m_stations.get(), 10)) {
-  m_tree->guid = GUID{};
-  m_tree->name.clear();
+  m_directories->guid = GUID{};
+  m_directories->name.clear();
   std::vector<CRadioDef> fixed;
   EnsureFavourites(fixed);
   SetRows(fixed);
@@ -264,7 +264,7 @@ CStationManager::~CStationManager() {
   // The links go before the stations they refer to.
   m_lastVisited.reset();
   m_mostVisited.reset();
-  m_tree.reset();
+  m_directories.reset();
   m_stations.reset();
 }
 
@@ -449,18 +449,18 @@ void CStationManager::Notify(const std::function<void(IStationManager*)>& call) 
 
 void CStationManager::GetListVersion(int& main, int& sub) {
   std::lock_guard<std::mutex> hold(m_lock);
-  main = m_main;
-  sub = m_sub;
+  main = m_versionMajor;
+  sub = m_versionMinor;
 }
 
 std::wstring CStationManager::GetListFilePath() {
   std::lock_guard<std::mutex> hold(m_lock);
-  return m_filePath;
+  return m_lastStationFile;
 }
 
 void CStationManager::SetListFilePath(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(m_lock);
-  m_filePath = path;
+  m_lastStationFile = path;
 }
 
 void CStationManager::EnsureFavourites(std::vector<CRadioDef>& entries) {
@@ -504,8 +504,8 @@ bool CStationManager::LoadStationListXml(const std::string& xml, bool notify) {
   {
     std::lock_guard<std::mutex> hold(m_lock);
     SetRows(entries);
-    m_main = main;
-    m_sub = sub;
+    m_versionMajor = main;
+    m_versionMinor = sub;
   }
   if (notify) Notify([](IStationManager* l) { l->OnStationListLoaded(); });
   return true;
@@ -560,8 +560,12 @@ bool CStationManager::ReadStationDocument(const std::wstring& path, bool enciphe
 }
 
 bool CStationManager::LoadStationList(const std::wstring& path, bool notify) {
+  return LoadStationFile(path, IsStationFileName(path), notify);
+}
+
+bool CStationManager::LoadStationFile(const std::wstring& path, bool enciphered, bool notify) {
   CSerializerDocument document;
-  if (!ReadStationDocument(path, IsStationFileName(path), document)) return false;
+  if (!ReadStationDocument(path, enciphered, document)) return false;
   const std::string xml = document.GetXml();
   if (!LoadStationListXml(xml, notify)) return false;
   SetListFilePath(path);
@@ -591,8 +595,8 @@ bool CStationManager::AddStationList(const std::wstring& path, bool stationFile)
 std::string CStationManager::GetXml() {
   CSerializerDocument document;
   std::lock_guard<std::mutex> hold(m_lock);
-  document.versionMajor = m_main;
-  document.versionMinor = m_sub;
+  document.versionMajor = m_versionMajor;
+  document.versionMinor = m_versionMinor;
   if (!document.CreateDocument()) return {};
   const std::vector<CRadioDef> entries = Rows();
   WriteChildren(*document.document, document.root, GUID{}, entries);
@@ -601,18 +605,22 @@ std::string CStationManager::GetXml() {
 }
 
 bool CStationManager::SaveStationList(const std::wstring& path, bool notify) {
+  return SaveStationFile(path, IsStationFileName(path), notify);
+}
+
+bool CStationManager::SaveStationFile(const std::wstring& path, bool enciphered, bool notify) {
   if (notify) Notify([](IStationManager* l) { l->OnStationSelectionWanted(); });
   CSerializerDocument document;
   {
     std::lock_guard<std::mutex> hold(m_lock);
-    document.versionMajor = m_main;
-    document.versionMinor = m_sub;
+    document.versionMajor = m_versionMajor;
+    document.versionMinor = m_versionMinor;
     if (!document.CreateDocument()) return false;
     const std::vector<CRadioDef> entries = Rows();
     WriteChildren(*document.document, document.root, GUID{}, entries);
     WriteSongScan(*document.document, document.root, entries);
   }
-  return !path.empty() && document.Save(path.c_str(), IsStationFileName(path));
+  return !path.empty() && document.Save(path.c_str(), enciphered);
 }
 
 std::vector<CRadioDef> CStationManager::GetEntries(const GUID& folder) {
@@ -666,7 +674,7 @@ std::vector<std::wstring> CStationManager::GetFolderPath(const GUID& folder) {
   if (SameGuid(folder, kLastVisited)) return {kLastVisitedTitle};
   if (SameGuid(folder, kMostVisited)) return {kMostVisitedTitle};
   (void)current;
-  for (CRadioDef* node = IsNullGuid(folder) ? nullptr : Node(folder); node != nullptr && node != m_tree.get();
+  for (CRadioDef* node = IsNullGuid(folder) ? nullptr : Node(folder); node != nullptr && node != m_directories.get();
        node = node->GetParent())
     if (!node->name.empty()) names.insert(names.begin(), node->name);
   return names;
@@ -674,7 +682,7 @@ std::vector<std::wstring> CStationManager::GetFolderPath(const GUID& folder) {
 
 bool CStationManager::IsInFavourites(const GUID& guid) {
   std::lock_guard<std::mutex> hold(m_lock);
-  for (CRadioDef* node = IsNullGuid(guid) ? nullptr : Node(guid); node != nullptr && node != m_tree.get();
+  for (CRadioDef* node = IsNullGuid(guid) ? nullptr : Node(guid); node != nullptr && node != m_directories.get();
        node = node->GetParent())
     if (SameGuid(node->guid, kFavourites)) return true;
   return false;
@@ -860,7 +868,7 @@ bool CStationManager::UpdateStationList(bool background, int value) {
   std::lock_guard<std::mutex> hold(m_workerLock);
   if (m_updating.load()) return false;
   if (m_worker.joinable()) m_worker.join();
-  m_cancel = false;
+  m_cancelUpdate = false;
   m_updating = true;
   m_worker = std::thread([this] { RunUpdate(); });
   return true;
@@ -877,10 +885,10 @@ void CStationManager::RunUpdate() {
   std::wstring error;
   if (!source) {
     message = kStationListsNotAvailable;
-  } else if (!source->Fetch(m_cancel, xml, error)) {
-    message = m_cancel.load() ? std::wstring(kStationListUpdateCancelled)
+  } else if (!source->Fetch(m_cancelUpdate, xml, error)) {
+    message = m_cancelUpdate.load() ? std::wstring(kStationListUpdateCancelled)
                               : (error.empty() ? std::wstring(kStationListsNotAvailable) : error);
-  } else if (m_cancel.load()) {
+  } else if (m_cancelUpdate.load()) {
     message = kStationListUpdateCancelled;
   } else {
     std::vector<CRadioDef> entries;
@@ -929,8 +937,8 @@ void CStationManager::RunUpdate() {
           if (std::none_of(entries.begin(), entries.end(), [&](const CRadioDef& x) { return SameGuid(x.guid, e.guid); }))
             entries.push_back(e);
         SetRows(entries);
-        m_main = main;
-        m_sub = sub;
+        m_versionMajor = main;
+        m_versionMinor = sub;
       }
       const std::wstring path = GetListFilePath();
       if (!path.empty()) SaveStationList(path, false);
@@ -948,7 +956,7 @@ void CStationManager::RunUpdate() {
   m_updating = false;
 }
 
-void CStationManager::CancelUpdate() { m_cancel = true; }
+void CStationManager::CancelUpdate() { m_cancelUpdate = true; }
 
 bool CStationManager::IsUpdating() { return m_updating.load(); }
 
@@ -1099,15 +1107,15 @@ CRadioDefFolder* CStationManager::GetStations() { return m_stations.get(); }
 CLimitedStationsFolder* CStationManager::GetLastVisited() { return m_lastVisited.get(); }
 CLimitedStationsFolder* CStationManager::GetMostVisited() { return m_mostVisited.get(); }
 
-CRadioDefFolder* CStationManager::GetDirectories() { return m_tree.get(); }
+CRadioDefFolder* CStationManager::GetDirectories() { return m_directories.get(); }
 
 CRadioDefFolder* CStationManager::GetFavorites() {
-  return dynamic_cast<CRadioDefFolder*>(m_tree->FindByGuid(kFavourites, false, false));
+  return dynamic_cast<CRadioDefFolder*>(m_directories->FindByGuid(kFavourites, false, false));
 }
 
 CRadioDef* CStationManager::Node(const GUID& guid) {
-  if (IsNullGuid(guid)) return m_tree.get();
-  return m_tree->FindByGuid(guid, true, false);
+  if (IsNullGuid(guid)) return m_directories.get();
+  return m_directories->FindByGuid(guid, true, false);
 }
 
 CRadioDef CStationManager::RowOfNode(const CRadioDef& node, const GUID& parent) {
@@ -1140,7 +1148,7 @@ std::vector<CRadioDef> CStationManager::Rows() {
       if (auto* sub = dynamic_cast<CRadioDefFolder*>(child)) walk(*sub, sub->guid, depth + 1);
     }
   };
-  walk(*m_tree, GUID{}, 0);
+  walk(*m_directories, GUID{}, 0);
   return rows;
 }
 
@@ -1177,7 +1185,7 @@ CRadioDef* CStationManager::InsertRowInto(const CRadioDef& row, CRadioDefFolder&
           }
         }
       };
-      rebind(*m_tree);
+      rebind(*m_directories);
     } else {
       // The same object takes the new values, so its links stay bound.
       CRadioDef* owner = station->parentFolder;
@@ -1215,10 +1223,10 @@ void CStationManager::SetRows(const std::vector<CRadioDef>& rows) {
     }
   }
   // The tree anew; the old one goes after, its links unbinding themselves.
-  std::unique_ptr<CRadioDefFolder> old = std::move(m_tree);
-  m_tree = std::make_unique<CRadioDefFolder>(m_stations.get());
-  m_tree->guid = GUID{};
-  m_tree->name.clear();
+  std::unique_ptr<CRadioDefFolder> old = std::move(m_directories);
+  m_directories = std::make_unique<CRadioDefFolder>(m_stations.get());
+  m_directories->guid = GUID{};
+  m_directories->name.clear();
   // Rows whose folder is not there, and second rows of an identifier, are
   // left out.
   std::unordered_map<std::wstring, CRadioDef*> nodes;
@@ -1226,7 +1234,7 @@ void CStationManager::SetRows(const std::vector<CRadioDef>& rows) {
     if (IsNullGuid(row.guid)) continue;
     const std::wstring key = RadioGuidText(row.guid);
     if (nodes.count(key) != 0) continue;
-    CRadioDefFolder* folder = m_tree.get();
+    CRadioDefFolder* folder = m_directories.get();
     if (!IsNullGuid(row.parent)) {
       auto it = nodes.find(RadioGuidText(row.parent));
       folder = it != nodes.end() ? dynamic_cast<CRadioDefFolder*>(it->second) : nullptr;
@@ -1262,7 +1270,7 @@ void CStationManager::DestroyStation(CRadioDef* station) {
 }
 
 int CStationManager::DestroyNode(CRadioDef* node) {
-  if (node == nullptr || node == m_tree.get()) return 0;
+  if (node == nullptr || node == m_directories.get()) return 0;
   int count = 0;
   std::vector<CRadioDef*> stations;
   std::function<void(CRadioDef*)> collect = [&](CRadioDef* entry) {
@@ -1553,6 +1561,8 @@ bool CStationManager::MergeDirectories(std::vector<CRadioDef>& entries, CRadioDe
       if (pair.first == key) return pair.second;
     return imported;
   };
+  // A cancelled update merges no further folder.
+  if (m_cancelUpdate.load()) return false;
   for (CRadioDef* entry : source.GetChildren()) {
     if (auto* folder = dynamic_cast<CRadioDefFolder*>(entry)) {
       GUID place{};
@@ -1655,8 +1665,8 @@ bool CStationManager::ImportStationFile(const std::wstring& path, bool enciphere
       if (!HasRow(entries, station->guid)) entries.push_back(RowOf(*station, station->guid, GUID{}, GUID{}));
     }
     if (laidOut) {
-      m_main = document.versionMajor;
-      m_sub = document.versionMinor;
+      m_versionMajor = document.versionMajor;
+      m_versionMinor = document.versionMinor;
     }
     SetRows(entries);
   }
@@ -1674,8 +1684,28 @@ std::wstring CStationManager::GetImportFileFilter() {
   return L"Orvel Station-Dateien (*.msf)|*.msf|XML-Dateien (*.xml)|*.xml||Alle Dateien (*.*)|*.*||";
 }
 
+namespace {
+// Tells the listeners OnUpdateBegin now and OnUpdateEnd when it goes, so
+// every way out of an update ends it.
+class CUpdateBracket {
+ public:
+  explicit CUpdateBracket(const std::function<void(const std::function<void(IStationManager*)>&)>& notify)
+      : m_notify(notify) {
+    m_notify([](IStationManager* l) { l->OnUpdateBegin(); });
+  }
+  ~CUpdateBracket() { m_notify([](IStationManager* l) { l->OnUpdateEnd(); }); }
+  CUpdateBracket(const CUpdateBracket&) = delete;
+  CUpdateBracket& operator=(const CUpdateBracket&) = delete;
+
+ private:
+  std::function<void(const std::function<void(IStationManager*)>&)> m_notify;
+};
+}  // namespace
+
 bool CStationManager::UpdateStations(const std::wstring& path, std::wstring& result) {
   result.clear();
+  m_cancelUpdate = false;
+  CUpdateBracket bracket([this](const std::function<void(IStationManager*)>& call) { Notify(call); });
   ReportUpdateStatus(L"Dokument f\u00fcr Radiostationen wird geladen...", 0);
   CSerializerDocument document;
   if (!ReadStationDocument(path, true, document)) return false;
@@ -1684,6 +1714,8 @@ bool CStationManager::UpdateStations(const std::wstring& path, std::wstring& res
 
 bool CStationManager::UpdateStationsFromXml(const std::string& xml, std::wstring& result) {
   result.clear();
+  m_cancelUpdate = false;
+  CUpdateBracket bracket([this](const std::function<void(IStationManager*)>& call) { Notify(call); });
   CSerializerDocument document;
   if (xml.empty() || xml.size() > kMaxStationFileBytes ||
       !document.LoadXml(sonvera::win32::Utf8ToWide(xml).c_str()))
@@ -1776,8 +1808,8 @@ bool CStationManager::MergeUpdate(CSerializerDocument& document, std::wstring& r
       entries.push_back(RowOf(*d, d->guid, GUID{}, GUID{}));
     }
     if (laidOut) {
-      m_main = document.versionMajor;
-      m_sub = document.versionMinor;
+      m_versionMajor = document.versionMajor;
+      m_versionMinor = document.versionMinor;
     }
     SetRows(entries);
   }

@@ -73,6 +73,18 @@ class IStationManager {
     (void)text;
     (void)percent;
   }
+  // A station-list update (UpdateStations) starts and ends; OnUpdateEnd
+  // comes on every path once OnUpdateBegin came. Views keep their
+  // selected station around the pair.
+  virtual void OnUpdateBegin() {}
+  virtual void OnUpdateEnd() {}
+  // Around a change of the stations made elsewhere; the manager itself
+  // never calls them, a listener keeps and restores its selection there.
+  virtual void OnStationsChanging(unsigned int what, unsigned int value) {
+    (void)what;
+    (void)value;
+  }
+  virtual void OnStationsChanged(unsigned int what) { (void)what; }
 };
 
 // Where station lists come from (the station service). Fetch runs on the
@@ -126,6 +138,10 @@ class CStationManager {
   // false (lists unchanged) for a missing, unreadable, undecipherable,
   // oversized or malformed file. The favourites folder is always there.
   bool LoadStationList(const std::wstring& path, bool notify = true);
+  // The same with the cipher chosen by the caller: `enciphered` reads the
+  // file deciphered, else as plain XML. The path becomes the last station
+  // file (GetLastStationFile).
+  bool LoadStationFile(const std::wstring& path, bool enciphered, bool notify = true);
   bool LoadStationListXml(const std::string& xml, bool notify = true);
   // Adds a file's folders and stations to the lists (deciphered when
   // `stationFile`: a plain XML file named ".msf" then fails); entries whose
@@ -134,6 +150,10 @@ class CStationManager {
   // Enciphered for a station file (".msf"); plain XML is written beside the
   // old file and moved over it. False on failure.
   bool SaveStationList(const std::wstring& path, bool notify = true);
+  // The same with the cipher chosen by the caller. The file the lists are
+  // kept in (GetListFilePath) stays: a copy saved elsewhere does not
+  // become the file the shutdown writes.
+  bool SaveStationFile(const std::wstring& path, bool enciphered, bool notify = true);
   std::string GetXml();
 
   // The entries directly inside a folder (GUID_NULL for the root), folders
@@ -371,7 +391,7 @@ class CStationManager {
   bool LastVisitedRow(const GUID& guid, CRadioDef* out);  // under m_lock
 
   std::unique_ptr<CRadioDefFolder> m_stations;              // under m_lock
-  std::unique_ptr<CRadioDefFolder> m_tree;                  // under m_lock
+  std::unique_ptr<CRadioDefFolder> m_directories;                  // under m_lock
   std::unique_ptr<CLimitedStationsFolder> m_lastVisited;    // under m_lock
   std::unique_ptr<CLimitedStationsFolder> m_mostVisited;    // under m_lock
   bool m_bFolderFilesRead = true;                           // under m_lock; false for the process's manager
@@ -385,8 +405,8 @@ class CStationManager {
   bool HasEntry(const GUID& guid);  // under m_lock
 
   std::mutex m_lock;
-  int m_main = 0, m_sub = 0;
-  std::wstring m_filePath;
+  int m_versionMajor = 0, m_versionMinor = 0;
+  std::wstring m_lastStationFile;
   CWebRadioOptions m_options;  // under m_lock
   int m_connectionType = 0;     // under m_lock
   std::wstring m_proxyServer;   // under m_lock
@@ -398,7 +418,7 @@ class CStationManager {
   std::mutex m_workerLock;
   std::thread m_worker;
   std::atomic<bool> m_updating{false};
-  std::atomic<bool> m_cancel{false};
+  std::atomic<bool> m_cancelUpdate{false};
   std::wstring m_lastMessage;
   bool m_lastUpdateOk = false;  // under m_workerLock
   std::mutex m_checkLock;

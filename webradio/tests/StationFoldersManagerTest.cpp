@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -490,4 +491,75 @@ TEST_F(StationFoldersTest, PlayedStationsCountAndTheCountsGoThroughTheListFile) 
   manager->UpdateMostVisited(nullptr);
   EXPECT_EQ(Names(manager->GetEntries(CStationManager::MostVisitedFolder())),
             (std::vector<std::wstring>{L"Jazz", L"Rock Antenne"}));
+}
+
+namespace {
+// Records the update's listener calls in order.
+class UpdateEvents : public IStationManager {
+ public:
+  void OnUpdateBegin() override { events.push_back(L"begin"); }
+  void OnUpdateEnd() override { events.push_back(L"end"); }
+  void OnUpdateStatus(const wchar_t* text, int percent) override {
+    events.push_back(std::to_wstring(percent) + L" " + text);
+  }
+  std::vector<std::wstring> events;
+};
+}  // namespace
+
+TEST_F(StationFoldersTest, EveryStationUpdateIsBracketedByBeginAndEnd) {
+  UpdateEvents listener;
+  manager->AddListener(&listener);
+  std::wstring result;
+  // A file that is not there: begin, the first status, end.
+  EXPECT_FALSE(manager->UpdateStations(WinFile("no-such-update.msf"), result));
+  EXPECT_EQ(listener.events, (std::vector<std::wstring>{
+                                 L"begin", L"0 Dokument f\u00fcr Radiostationen wird geladen...", L"end"}));
+
+  // A damaged download text ends the update too.
+  listener.events.clear();
+  EXPECT_FALSE(manager->UpdateStationsFromXml("<document><StationList>", result));
+  EXPECT_EQ(listener.events, (std::vector<std::wstring>{L"begin", L"end"}));
+
+  // A whole list: begin first, end last, after the final status.
+  listener.events.clear();
+  {
+    CSerializerDocument document;
+    ASSERT_TRUE(document.LoadXml(
+        L"<document versionMajor=\"2\" versionMinor=\"9\"><StationList><RadioDefFolder>"
+        L"<RadioDef UUID=\"20000000-0000-0000-0000-000000000003\" Title=\"Jazz\" URL=\"http://j.example/\"/>"
+        L"</RadioDefFolder></StationList><Directories><RadioDefFolder/></Directories></document>"));
+    ASSERT_TRUE(document.Save(WinFile("bracket-update.msf").c_str(), true));
+  }
+  ASSERT_TRUE(manager->UpdateStations(WinFile("bracket-update.msf"), result));
+  ASSERT_GE(listener.events.size(), 3u);
+  EXPECT_EQ(listener.events.front(), L"begin");
+  EXPECT_EQ(listener.events.back(), L"end");
+  EXPECT_EQ(listener.events[listener.events.size() - 2],
+            L"100 Liste aufger\u00e4umt\nStationen aktualisiert/hinzugef\u00fcgt");
+  EXPECT_EQ(std::count(listener.events.begin(), listener.events.end(), L"begin"), 1);
+  EXPECT_EQ(std::count(listener.events.begin(), listener.events.end(), L"end"), 1);
+  manager->RemoveListener(&listener);
+}
+
+TEST_F(StationFoldersTest, AStationFileIsReadAndWrittenWithTheCipherTheCallerChooses) {
+  // Enciphered under a name that is no station file's, plain under one.
+  ASSERT_TRUE(manager->SaveStationFile(WinFile("secret.xml"), true, false));
+  ASSERT_TRUE(manager->SaveStationFile(WinFile("open.msf"), false, false));
+  EXPECT_NE(Read(HostFile("open.msf")).find("<document"), std::string::npos);
+  EXPECT_NE(Read(HostFile("open.msf")).find("Rock Antenne"), std::string::npos);
+  EXPECT_EQ(Read(HostFile("secret.xml")).find("Rock Antenne"), std::string::npos);
+  // The other cipher does not read them, and leaves the lists and the last
+  // station file as they were.
+  const std::wstring before = manager->GetLastStationFile();
+  EXPECT_FALSE(manager->LoadStationFile(WinFile("secret.xml"), false, false));
+  EXPECT_FALSE(manager->LoadStationFile(WinFile("open.msf"), true, false));
+  EXPECT_EQ(manager->GetLastStationFile(), before);
+  Load(R"(<document><Station guid="{20000000-0000-0000-0000-000000000009}" name="Anders" address="http://a.example/" kind="1"/></document>)");
+  ASSERT_TRUE(manager->LoadStationFile(WinFile("secret.xml"), true, false));
+  EXPECT_EQ(manager->GetLastStationFile(), WinFile("secret.xml"));
+  EXPECT_EQ(Entry(kRock).name, L"Rock Antenne");
+  EXPECT_FALSE(manager->FindEntry(G(L"{20000000-0000-0000-0000-000000000009}"), nullptr));
+  ASSERT_TRUE(manager->LoadStationFile(WinFile("open.msf"), false, false));
+  EXPECT_EQ(manager->GetLastStationFile(), WinFile("open.msf"));
+  EXPECT_EQ(Entry(kJazz).name, L"Jazz");
 }
