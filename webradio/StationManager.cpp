@@ -420,7 +420,7 @@ bool CStationManager::SaveAll() {
   if (read) {
     const std::wstring favourites = FavoritesFilePath(), lastVisited = LastVisitedFilePath();
     if (!favourites.empty()) folders = SaveFavorites(favourites) && folders;
-    if (!lastVisited.empty()) folders = SaveLastVisited(lastVisited) && folders;
+    if (!lastVisited.empty()) folders = SaveFolderFile(*m_lastVisited, L"LVS.msf") && folders;
     // The user's changes of the lists (new folders and stations, deleted
     // ones, favourites) are kept in the list file they came from.
     const std::wstring list = GetListFilePath();
@@ -1522,6 +1522,61 @@ bool CStationManager::SaveFavorites(const std::wstring& path) {
   return document.Save(path.c_str(), true);
 }
 
+std::wstring CStationManager::UserFolderFilePath(const std::wstring& fileName) {
+  // A bare file name only: the folder files live in the user's folder.
+  if (fileName.empty() || fileName.find_first_of(L"/\\:") != std::wstring::npos || fileName == L"." ||
+      fileName == L"..")
+    return L"";
+  OvConfigurationManager* configuration = OvConfigurationManager::GetInstance();
+  if (configuration == nullptr) return L"";
+  return static_cast<const wchar_t*>(
+      configuration->GetUserFilePath(fileName.c_str(), OvConfigurationManager::ePrepareNothing).ToString());
+}
+
+bool CStationManager::LoadFolderFile(CRadioDefFolder& folder, const std::wstring& fileName) {
+  const std::wstring path = UserFolderFilePath(fileName);
+  // The folder's own identity stays whatever the file's element says.
+  std::lock_guard<std::mutex> hold(m_lock);
+  const GUID guid = folder.guid;
+  const std::wstring name = folder.name;
+  const int pin = folder.pinFlag;
+  auto restore = [&] {
+    folder.guid = guid;
+    folder.name = name;
+    folder.pinFlag = pin;
+  };
+  folder.RemoveAll();
+  CSerializerDocument document;
+  if (path.empty() || !ReadFolderDocument(path, document)) return false;
+  const CSerializer::Node element = CSerializer::FindChild(document.root, L"RadioDefFolder");
+  if (!CSerializer::IsElement(element)) return false;
+  bool read = true;
+  try {
+    folder.LoadFolderDef(element);
+  } catch (const CSerializerComError&) {
+    folder.RemoveAll();
+    read = false;
+  }
+  restore();
+  return read;
+}
+
+bool CStationManager::SaveFolderFile(CRadioDefFolder& folder, const std::wstring& fileName) {
+  const std::wstring path = UserFolderFilePath(fileName);
+  if (path.empty()) return false;
+  CSerializerDocument document;
+  if (!document.CreateDocument()) return false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    try {
+      folder.SaveFolderDef(*document.document, document.root, true);
+    } catch (const CSerializerComError&) {
+      return false;
+    }
+  }
+  return document.Save(path.c_str(), true);
+}
+
 std::wstring CStationManager::LastVisitedFilePath() {
   OvConfigurationManager* configuration = OvConfigurationManager::GetInstance();
   if (configuration == nullptr) return L"";
@@ -1549,7 +1604,9 @@ void CStationManager::EnsureFolderFilesRead() {
     m_bFolderFilesRead = true;
   }
   LoadFavorites(favourites);
-  LoadLastVisited(lastVisited);
+  // The options' limit holds while the recently played are read.
+  EnsureOptionsRead();
+  LoadFolderFile(*m_lastVisited, L"LVS.msf");
   UpdateMostVisited(nullptr);
 }
 

@@ -334,6 +334,17 @@ class CStationManager {
   bool SaveLastVisited(const std::wstring& path);
   bool LoadFavorites(const std::wstring& path);
   bool SaveFavorites(const std::wstring& path);
+  // A link folder of the store (the recently played one) in a file of the
+  // user's configuration folder (`fileName` a bare name such as "LVS.msf",
+  // else refused): enciphered, the folder's links below "document". Loading
+  // empties the folder first, so a missing, unreadable or malformed file
+  // leaves it empty (false); links to stations the store does not hold are
+  // dropped. The folder keeps its own identifier, title and PinFlag. Not
+  // to be called while the folder's lock or the manager's is held.
+  bool LoadFolderFile(CRadioDefFolder& folder, const std::wstring& fileName);
+  bool SaveFolderFile(CRadioDefFolder& folder, const std::wstring& fileName);
+  // That file's path; empty for a name that is no bare file name.
+  static std::wstring UserFolderFilePath(const std::wstring& fileName);
   static std::wstring LastVisitedFilePath();
   static std::wstring FavoritesFilePath();
   // Adds a full station list's stations and directories ("StationList",

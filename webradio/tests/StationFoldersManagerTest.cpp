@@ -18,6 +18,8 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "appgui/SerializerDocument.h"
+#include "config/ConfigurationManager.h"
+#include "platform/win32/base/Text.h"
 #include "webradio/StationManager.h"
 #include "webradio/stations/RadioDefFolder.h"
 
@@ -562,4 +564,69 @@ TEST_F(StationFoldersTest, AStationFileIsReadAndWrittenWithTheCipherTheCallerCho
   ASSERT_TRUE(manager->LoadStationFile(WinFile("open.msf"), false, false));
   EXPECT_EQ(manager->GetLastStationFile(), WinFile("open.msf"));
   EXPECT_EQ(Entry(kJazz).name, L"Jazz");
+}
+
+namespace {
+// The user's configuration files are the test's "user-" files.
+class FolderConfiguration : public OvConfigurationManager {
+ public:
+  OvOSAL::OvPath GetUserFilePath(const wchar_t* name, int preparation) override {
+    (void)preparation;
+    return OvOSAL::OvPath(WinFile("user-" + sonvera::win32::WideToUtf8(name)).c_str());
+  }
+};
+class FolderConfigurationFactory : public OvConfigurationManagerFactory {
+ public:
+  OvConfigurationManager* GetConfigurationManager() override {
+    static FolderConfiguration* configuration = new FolderConfiguration;
+    return configuration;
+  }
+};
+}  // namespace
+
+TEST_F(StationFoldersTest, AFolderFileOfTheUsersFolderComesBackIntoItsFolder) {
+  static FolderConfigurationFactory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  for (const char* name : {"user-Recent.msf", "user-LVS.msf", "user-Favorites.msf", "user-WebRadioOptions.xml"})
+    std::remove(HostFile(name).c_str());
+  for (const GUID& g : {kRock, kJazz}) ASSERT_TRUE(manager->AddLastVisited(Entry(g)));
+  CLimitedStationsFolder* recent = manager->GetLastVisited();
+  const std::wstring title = recent->name;
+  const int pin = recent->pinFlag;
+  ASSERT_TRUE(manager->SaveFolderFile(*recent, L"Recent.msf"));
+  const std::string bytes = Read(HostFile("user-Recent.msf"));
+  ASSERT_GT(bytes.size(), 50u);
+  EXPECT_EQ(bytes.find("RadioDef"), std::string::npos) << "the folder file is enciphered";
+
+  // Back into the folder, its identity kept; links to stations the store
+  // lost are dropped.
+  std::string without = kList;
+  const std::string rock =
+      "    <Station guid=\"{20000000-0000-0000-0000-000000000001}\" name=\"Rock Antenne\" "
+      "address=\"http://rock.example/s\" kind=\"1\"/>\n";
+  ASSERT_NE(without.find(rock), std::string::npos);
+  Restart();
+  ASSERT_TRUE(Recent().empty());
+  ASSERT_TRUE(manager->LoadFolderFile(*manager->GetLastVisited(), L"Recent.msf"));
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Rock Antenne", L"Jazz"}));
+  EXPECT_EQ(manager->GetLastVisited()->name, title);
+  EXPECT_EQ(manager->GetLastVisited()->pinFlag, pin);
+  without.erase(without.find(rock), rock.size());
+  Restart();
+  Load(without);
+  ASSERT_TRUE(manager->LoadFolderFile(*manager->GetLastVisited(), L"Recent.msf"));
+  EXPECT_EQ(Recent(), (std::vector<std::wstring>{L"Jazz"}));
+
+  // A missing or damaged file, or a name that is no bare file name, leaves
+  // the folder empty.
+  Write(HostFile("user-Damaged.msf"), bytes.substr(0, bytes.size() / 2));
+  for (const wchar_t* name : {L"Missing.msf", L"Damaged.msf", L"../Recent.msf", L"sub/Recent.msf", L""}) {
+    ASSERT_TRUE(manager->AddLastVisited(Entry(kKlassik)));
+    ASSERT_FALSE(Recent().empty());
+    EXPECT_FALSE(manager->LoadFolderFile(*manager->GetLastVisited(), name)) << name;
+    EXPECT_TRUE(Recent().empty()) << name;
+  }
+  EXPECT_FALSE(manager->SaveFolderFile(*manager->GetLastVisited(), L"../Escaped.msf"));
+  EXPECT_FALSE(manager->SaveFolderFile(*manager->GetLastVisited(), L"..\\Escaped.msf"));
+  OvConfigurationManager::SetFactory(nullptr);
 }
