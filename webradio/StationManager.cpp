@@ -999,12 +999,19 @@ void CStationManager::SetStationListUrl(const std::wstring& url) {
 }
 
 bool CStationManager::CheckVersion(bool automatic) {
+  m_checkAutomatic = automatic;
+  m_checkAsync = false;
+  return RunVersionCheck();
+}
+
+bool CStationManager::RunVersionCheck() {
+  const bool automatic = m_checkAutomatic.load(), async = m_checkAsync.load();
   const std::wstring address = StationVersionFileAddress(GetStationListUrl());
   if (address.empty()) return false;
   int main = 0, sub = 0;
   CHTTPStationUpdateCheck check;
   if (!check.Check(address, main, sub)) return false;
-  OfferListUpdate(main, sub, automatic);
+  OfferListUpdate(main, sub, automatic, async);
   return true;
 }
 
@@ -1013,8 +1020,10 @@ void CStationManager::RequestVersionCheck(bool automatic) {
   if (m_checking.load()) return;
   if (m_checker.joinable()) m_checker.join();
   m_checking = true;
+  m_checkAutomatic = automatic;
+  m_checkAsync = true;
   m_checker = std::thread([this, automatic] {
-    const bool read = CheckVersion(automatic);
+    const bool read = RunVersionCheck();
     // Only the user who asked hears of a check that read nothing.
     if (!read && !automatic) Notify([](IStationManager* l) { l->OnVersionCheckFailed(); });
     m_checking = false;
@@ -1071,8 +1080,8 @@ bool CStationManager::AnswerUpdateOffer(int offeredMain, int offeredSub, bool au
   return download;
 }
 
-void CStationManager::OfferListUpdate(int main, int sub, bool automatic) {
-  Notify([&](IStationManager* l) { l->OnStationListUpdateOffered(main, sub, automatic); });
+void CStationManager::OfferListUpdate(int main, int sub, bool automatic, bool async) {
+  Notify([&](IStationManager* l) { l->OnVersionInfo(main, sub, automatic, async); });
 }
 
 // ---- The station store, the recently and most played stations, the

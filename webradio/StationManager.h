@@ -47,12 +47,15 @@ class IStationManager {
   virtual void OnStationSelectionWanted() {}
   // The lists were replaced; views show the root folder again.
   virtual void OnStationListReset() {}
-  // A station-list update is offered: its version, and whether the check
-  // ran by itself (true) or the user asked for it (false).
-  virtual void OnStationListUpdateOffered(int main, int sub, bool automatic) {
-    (void)main;
-    (void)sub;
+  // A version check read the server's station-list version: whether the
+  // check ran by itself (true) or the user asked for it (false), and
+  // whether it ran on the manager's worker (RequestVersionCheck) rather
+  // than on the caller's thread (CheckVersion).
+  virtual void OnVersionInfo(int major, int minor, bool automatic, bool async) {
+    (void)major;
+    (void)minor;
     (void)automatic;
+    (void)async;
   }
   // A version check the user asked for (not automatic) read no version:
   // the version file could not be fetched or read.
@@ -206,7 +209,7 @@ class CStationManager {
   void ReportUpdateStatus(const std::wstring& text, int percent);
 
   // The update check's offer of a list version, told to the listeners.
-  void OfferListUpdate(int main, int sub, bool automatic);
+  void OfferListUpdate(int main, int sub, bool automatic, bool async = false);
   // The address of the station list ("UpdateStationList" of the options
   // file; empty: the program has no station service, nothing is checked
   // or downloaded).
@@ -220,6 +223,8 @@ class CStationManager {
   // kept. `automatic`: the check came by itself (a station started).
   void RequestVersionCheck(bool automatic);
   bool IsCheckingVersion() { return m_checking.load(); }
+  // The check with the flags m_checkAutomatic and m_checkAsync hold.
+  bool RunVersionCheck();
   // Whether a listener answers update offers (AnswersUpdateOffers).
   bool HasUpdateOfferAnswerer();
   // The answer to an offered list version, on the GUI thread: another main
@@ -436,6 +441,9 @@ class CStationManager {
   std::thread m_checker;
   std::atomic<bool> m_checking{false};
   std::atomic<bool> m_autoChecked{false};
+  // The arguments of the running check, handed to the listeners.
+  std::atomic<bool> m_checkAutomatic{false};
+  std::atomic<bool> m_checkAsync{false};
 };
 
 // The texts the manager reports.

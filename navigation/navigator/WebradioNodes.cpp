@@ -133,7 +133,7 @@ void CNavigatorTreeWebradioToplevelNode::UpdateButtonPressed() {
   manager->RequestVersionCheck(false);
 }
 
-void CNavigatorTreeWebradioToplevelNode::OnStationListUpdateOffered(int main, int sub, bool automatic) {
+void CNavigatorTreeWebradioToplevelNode::OnVersionInfo(int main, int sub, bool automatic, bool) {
   if (automatic) return;  // the stations page answers the automatic ones
   m_offerMain = main;
   m_offerSub = sub;

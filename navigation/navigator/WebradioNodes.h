@@ -76,7 +76,7 @@ class CNavigatorTreeWebradioToplevelNode : public CNavigatorTreeTopLevelNode,
   // the same one; a check that reads no version says so. Without a
   // station-list address the lists are not available.
   void UpdateButtonPressed() override;
-  void OnStationListUpdateOffered(int main, int sub, bool automatic) override;
+  void OnVersionInfo(int main, int sub, bool automatic, bool async) override;
   void OnVersionCheckFailed() override;
 
  protected:

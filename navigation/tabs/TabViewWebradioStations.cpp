@@ -264,7 +264,7 @@ void CTabViewWebradioStations::OnSynchronize(DWORD task) {
 void CTabViewWebradioStations::OnStationManagerText(const wchar_t*) {}
 void CTabViewWebradioStations::OnStationSelectionWanted() { RunTask(eTaskKeepSelection); }
 void CTabViewWebradioStations::OnStationListReset() { RunTask(eTaskShowRoot); }
-void CTabViewWebradioStations::OnStationListUpdateOffered(int main, int sub, bool automatic) {
+void CTabViewWebradioStations::OnVersionInfo(int main, int sub, bool automatic, bool) {
   m_offerMain = main;
   m_offerSub = sub;
   m_offerAutomatic = automatic;

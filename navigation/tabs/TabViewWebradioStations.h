@@ -86,7 +86,7 @@ class CTabViewWebradioStations : public CTabView,
   void OnStationManagerText(const wchar_t* text) override;
   void OnStationSelectionWanted() override;
   void OnStationListReset() override;
-  void OnStationListUpdateOffered(int main, int sub, bool automatic) override;
+  void OnVersionInfo(int main, int sub, bool automatic, bool async) override;
   // The open page answers the offers (the section's "Aktualisieren" leaves
   // them to it).
   bool AnswersUpdateOffers() const override { return true; }

@@ -77,10 +77,11 @@ class Recorder : public IStationManager {
   void OnStationListLoaded() override { ++loaded; }
   void OnStationListChanged() override { ++changed; }
   void OnStationListReset() override { ++resets; }
-  void OnStationListUpdateOffered(int m, int s, bool a) override {
+  void OnVersionInfo(int m, int s, bool a, bool async) override {
     main = m;
     sub = s;
     automatic = a;
+    asynchronous = async;
   }
   std::mutex lock;
   std::vector<std::wstring> texts;
@@ -88,6 +89,7 @@ class Recorder : public IStationManager {
   std::atomic<int> loaded{0}, resets{0}, changed{0};
   int main = -1, sub = -1;
   bool automatic = false;
+  bool asynchronous = false;
 };
 
 class StationManagerTest : public ::testing::Test {
@@ -389,6 +391,11 @@ TEST_F(StationManagerTest, AnUpdateOfferReachesTheListeners) {
   EXPECT_EQ(recorder.main, 3);
   EXPECT_EQ(recorder.sub, 7);
   EXPECT_TRUE(recorder.automatic);
+  EXPECT_FALSE(recorder.asynchronous);
+  manager->OfferListUpdate(3, 8, false, true);
+  EXPECT_EQ(recorder.sub, 8);
+  EXPECT_FALSE(recorder.automatic);
+  EXPECT_TRUE(recorder.asynchronous);
 }
 
 TEST_F(StationManagerTest, TheOptionsGoThroughTheirFileAndReadBackTheSame) {

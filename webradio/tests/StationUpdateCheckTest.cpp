@@ -36,9 +36,9 @@ class Listener : public IStationManager {
     std::lock_guard<std::mutex> hold(lock);
     texts.push_back(text);
   }
-  void OnStationListUpdateOffered(int m, int s, bool a) override {
+  void OnVersionInfo(int m, int s, bool a, bool async) override {
     std::lock_guard<std::mutex> hold(lock);
-    offers.push_back({m, s, a ? 1 : 0});
+    offers.push_back({m, s, a ? 1 : 0, async ? 1 : 0});
   }
   void OnUpdateStatus(const wchar_t* text, int percent) override {
     std::lock_guard<std::mutex> hold(lock);
@@ -125,7 +125,7 @@ TEST_F(StationUpdateCheckTest, TheCheckOffersTheServersVersionOnlyWhenItReadsOne
   {
     std::lock_guard<std::mutex> hold(listener.lock);
     ASSERT_EQ(listener.offers.size(), 1u);
-    EXPECT_EQ(listener.offers[0], (std::vector<int>{2, 6, 0}));
+    EXPECT_EQ(listener.offers[0], (std::vector<int>{2, 6, 0, 0}));
   }
   version = "Not a version file";
   EXPECT_FALSE(manager->CheckVersion(false));
@@ -146,7 +146,7 @@ TEST_F(StationUpdateCheckTest, TheCheckOffersTheServersVersionOnlyWhenItReadsOne
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::lock_guard<std::mutex> hold(listener.lock);
   ASSERT_EQ(listener.offers.size(), 2u);
-  EXPECT_EQ(listener.offers[1], (std::vector<int>{2, 7, 1}));
+  EXPECT_EQ(listener.offers[1], (std::vector<int>{2, 7, 1, 1}));
 }
 
 // The station service's list as a station file, enciphered whole: it is
