@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include "appgui/ConnectionOptions.h"
+#include "appgui/JorvoDialog.h"
+#include "appgui/SkinImages.h"
 #include "appgui/SerializerDocument.h"
 #include "config/ConfigurationManager.h"
 #include "foundation/Crypt.h"
@@ -249,6 +251,35 @@ CStationManager::CStationManager()
   m_mostVisited->guid = kMostVisited;
   m_mostVisited->name = kMostVisitedTitle;
   m_mostVisited->pinFlag = 99;
+  LoadImageMaps();
+}
+
+void CStationManager::LoadImageMaps() {
+  // The song scan's genre list draws with the skin's "Brimset.ini" images:
+  // all five, or none.
+  m_imagesLoaded = false;
+  const OvOSAL::OvString folder = GetSkinSubPath(L"OVGUI\\Webradio");
+  static const wchar_t* const kKeys[kImageMapCount] = {L"Normal", L"Selected", L"NormalNoAct", L"SelectedNoAct",
+                                                       L"MouseOver"};
+  // Read in the skin's order: normal, selected, mouse over, then the
+  // inactive pair.
+  static const int kReadOrder[kImageMapCount] = {0, 1, 4, 2, 3};
+  for (int index : kReadOrder) {
+    m_imageMaps[index] = std::make_unique<COvImageMap>();
+    if (!m_imageMaps[index]->LoadFromSkinFile(static_cast<const wchar_t*>(folder), L"Brimset.ini", kKeys[index],
+                                              L"Placements"))
+      return;
+  }
+  m_imagesLoaded = true;
+}
+
+bool CStationManager::GetImageMaps(COvImageMap** normal, COvImageMap** selected, COvImageMap** normalInactive,
+                                   COvImageMap** selectedInactive, COvImageMap** mouseOver) {
+  if (!m_imagesLoaded) return false;
+  COvImageMap** out[kImageMapCount] = {normal, selected, normalInactive, selectedInactive, mouseOver};
+  for (int i = 0; i < kImageMapCount; ++i)
+    if (out[i] != nullptr) *out[i] = m_imageMaps[i].get();
+  return true;
 }
 
 CStationManager::~CStationManager() {

@@ -34,6 +34,7 @@
 #include "conversion/WebRadioStream.h"
 #include "webradio/ui/WebRadioOptions.h"
 
+class COvImageMap;
 class CSerializerDocument;
 class CRadioDefFolder;
 class CLimitedStationsFolder;
@@ -377,6 +378,14 @@ class CStationManager {
   static std::wstring GetImportFileExtension();
   static std::wstring GetImportFileFilter();
 
+  // The images of the song scan's genre list from the current skin
+  // ("OVGUI\Webradio\Brimset.ini", section "Placements"), read when the
+  // manager is made: normal, selected, normal inactive, selected inactive
+  // and mouse over. False, nothing set, unless all five were read; the
+  // maps live as long as the manager.
+  bool GetImageMaps(COvImageMap** normal, COvImageMap** selected, COvImageMap** normalInactive,
+                    COvImageMap** selectedInactive, COvImageMap** mouseOver);
+
  private:
   // The entries as rows, every folder before its contents (under m_lock).
   std::vector<CRadioDef> Rows();
@@ -410,6 +419,10 @@ class CStationManager {
   std::unique_ptr<CRadioDefFolder> m_directories;                  // under m_lock
   std::unique_ptr<CLimitedStationsFolder> m_lastVisited;    // under m_lock
   std::unique_ptr<CLimitedStationsFolder> m_mostVisited;    // under m_lock
+  void LoadImageMaps();
+  static constexpr int kImageMapCount = 5;
+  std::unique_ptr<COvImageMap> m_imageMaps[kImageMapCount];
+  bool m_imagesLoaded = false;
   bool m_bFolderFilesRead = true;                           // under m_lock; false for the process's manager
 
  private:

@@ -725,3 +725,13 @@ TEST(StationBrowserFilter, AnInactiveStationsRowIsGrey) {
   colour = 0x123456;
   EXPECT_FALSE(folderRow.GetTextColor(&colour) && colour == RGB(200, 200, 200));
 }
+
+TEST_F(StationManagerTest, WithoutTheSkinsSongScanImagesNoImageMapIsHandedOut) {
+  // The skin has no "OVGUI\Webradio\Brimset.ini": the genre list draws
+  // without images, and the caller's pointers stay as they were.
+  COvImageMap* marker = reinterpret_cast<COvImageMap*>(&recorder);
+  COvImageMap *normal = marker, *selected = marker, *normalInactive = marker, *selectedInactive = marker,
+              *mouseOver = marker;
+  EXPECT_FALSE(manager->GetImageMaps(&normal, &selected, &normalInactive, &selectedInactive, &mouseOver));
+  for (COvImageMap* map : {normal, selected, normalInactive, selectedInactive, mouseOver}) EXPECT_EQ(map, marker);
+}
