@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "appgui/JorvoDialog.h"
+#include "appgui/SkinImages.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -734,4 +736,65 @@ TEST_F(StationManagerTest, WithoutTheSkinsSongScanImagesNoImageMapIsHandedOut) {
               *mouseOver = marker;
   EXPECT_FALSE(manager->GetImageMaps(&normal, &selected, &normalInactive, &selectedInactive, &mouseOver));
   for (COvImageMap* map : {normal, selected, normalInactive, selectedInactive, mouseOver}) EXPECT_EQ(map, marker);
+}
+
+namespace {
+// A 24-bit bitmap of w x h pixels in one colour.
+void WriteSolidBmp(const std::string& path, int w, int h) {
+  const int row = (w * 3 + 3) & ~3;
+  const int size = 54 + row * h;
+  std::string b(static_cast<size_t>(size), '\0');
+  auto put = [&](int at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, size, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, w, 4);
+  put(22, h, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, row * h, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) put(54 + y * row + x * 3, 0x336699, 3);
+  std::ofstream(path, std::ios::binary) << b;
+}
+}  // namespace
+
+TEST_F(StationManagerTest, TheSkinsSongScanImagesAreHandedOutWhenAllFiveRead) {
+  const std::string skin = sonvera::testing::TestRoot() + "/imagemapskin/";
+  std::filesystem::create_directories(skin + "OVGUI/Webradio");
+  WriteSolidBmp(skin + "OVGUI/Webradio/Genres.bmp", 40, 20);
+  std::string ini = "[Images]\n";
+  for (const char* key : {"Normal", "Selected", "MouseOver", "NormalNoAct", "SelectedNoAct"})
+    ini += std::string(key) + " = Genres.bmp\n";
+  ini += "\n[Placements]\nMappedImgRect0 = 0, 0, 10, 10\nMappedImgName0 = Rock\n";
+  std::ofstream(skin + "OVGUI/Webradio/Brimset.ini", std::ios::binary) << ini;
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(skin);
+  SetCurrentSkinFolder(mapped.c_str());
+  CStationManager::DestroyInstance();
+  CStationManager* made = CStationManager::GetInstance();
+  COvImageMap* maps[5] = {};
+  ASSERT_TRUE(made->GetImageMaps(&maps[0], &maps[1], &maps[2], &maps[3], &maps[4]));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_NE(maps[i], nullptr) << i;
+    for (int j = 0; j < i; ++j) EXPECT_NE(maps[i], maps[j]) << i << " " << j;
+    COvImageMap::ImageRef image;
+    EXPECT_TRUE(maps[i]->GetImage(L"Rock", image)) << i;
+  }
+  // A skin whose file lacks one key: none is handed out.
+  const std::string other = sonvera::testing::TestRoot() + "/imagemapskin-short/";
+  std::filesystem::create_directories(other + "OVGUI/Webradio");
+  WriteSolidBmp(other + "OVGUI/Webradio/Genres.bmp", 40, 20);
+  ini.replace(ini.find("SelectedNoAct = Genres.bmp\n"), 27, "");
+  std::ofstream(other + "OVGUI/Webradio/Brimset.ini", std::ios::binary) << ini;
+  const std::wstring otherMapped = sonvera::win32::HostToMappedPath(other);
+  SetCurrentSkinFolder(otherMapped.c_str());
+  CStationManager::DestroyInstance();
+  made = CStationManager::GetInstance();
+  COvImageMap* kept = maps[0];
+  EXPECT_FALSE(made->GetImageMaps(&maps[0], &maps[1], &maps[2], &maps[3], &maps[4]));
+  EXPECT_EQ(maps[0], kept);
 }
