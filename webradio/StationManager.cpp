@@ -316,22 +316,22 @@ void CStationManager::EnsureOptionsRead() {
 int CStationManager::GetConnectionType() {
   EnsureOptionsRead();
   std::lock_guard<std::mutex> hold(m_lock);
-  return m_connectionType;
+  return m_connectionOptions.m_connType;
 }
 
 std::wstring CStationManager::GetProxyServer() {
   EnsureOptionsRead();
   std::lock_guard<std::mutex> hold(m_lock);
-  return m_proxyServer;
+  return std::wstring(m_connectionOptions.m_proxyServer.GetString());
 }
 
 void CStationManager::SetConnection(int type, const std::wstring& proxy) {
   EnsureOptionsRead();
   std::lock_guard<std::mutex> hold(m_lock);
-  m_connectionType = type >= CConnectionOptions::ConnSystem && type <= CConnectionOptions::ConnProxy
+  m_connectionOptions.m_connType = type >= CConnectionOptions::ConnSystem && type <= CConnectionOptions::ConnProxy
                          ? type
                          : static_cast<int>(CConnectionOptions::ConnSystem);
-  m_proxyServer = proxy;
+  m_connectionOptions.m_proxyServer = proxy.c_str();
 }
 
 bool CStationManager::LoadConnectionOptions(const std::wstring& path) {
@@ -342,14 +342,14 @@ bool CStationManager::LoadConnectionOptions(const std::wstring& path) {
   const CSerializer::Node element = CSerializer::FindChild(document.root, options.GetElementName());
   if (!CSerializer::IsElement(element)) return false;
   std::lock_guard<std::mutex> hold(m_lock);
-  options.m_connType = m_connectionType;
-  options.m_proxyServer = m_proxyServer.c_str();
+  options.m_connType = m_connectionOptions.m_connType;
+  options.m_proxyServer = m_connectionOptions.m_proxyServer;
   options.Read(element);
-  m_connectionType = options.m_connType >= CConnectionOptions::ConnSystem &&
+  m_connectionOptions.m_connType = options.m_connType >= CConnectionOptions::ConnSystem &&
                              options.m_connType <= CConnectionOptions::ConnProxy
                          ? options.m_connType
                          : static_cast<int>(CConnectionOptions::ConnSystem);
-  m_proxyServer = options.m_proxyServer.GetString();
+  m_connectionOptions.m_proxyServer = options.m_proxyServer;
   return true;
 }
 
@@ -360,8 +360,8 @@ bool CStationManager::SaveConnectionOptions(const std::wstring& path) {
   CConnectionOptions options;
   {
     std::lock_guard<std::mutex> hold(m_lock);
-    options.m_connType = m_connectionType;
-    options.m_proxyServer = m_proxyServer.c_str();
+    options.m_connType = m_connectionOptions.m_connType;
+    options.m_proxyServer = m_connectionOptions.m_proxyServer;
   }
   options.Write(*document.document, document.root);
   return document.Save(path.c_str(), false);

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "appgui/ConnectionOptions.h"
 #include "conversion/WebRadioStream.h"
 #include "webradio/ui/WebRadioOptions.h"
 
@@ -437,8 +438,7 @@ class CStationManager {
   int m_versionMajor = 0, m_versionMinor = 0;
   std::wstring m_lastStationFile;
   CWebRadioOptions m_options;  // under m_lock
-  int m_connectionType = 0;     // under m_lock
-  std::wstring m_proxyServer;   // under m_lock
+  CConnectionOptions m_connectionOptions;  // under m_lock
   bool m_bOptionsRead = true;   // under m_lock; false for the process's manager until its file was read
 
   std::mutex m_listenerLock;
