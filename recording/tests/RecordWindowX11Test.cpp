@@ -217,6 +217,9 @@ TEST(RecordWindowX11, TheLevelMeterShowsTheLevelOfTheRecordedInput) {
         engine.RenderOffline(rectest::kTick * 4, false);
         if (call % 3 == 2) ::SendMessageW(hwnd, WM_TIMER, 1, 0);
       }
+      // The capture reads its input on a thread of its own in real time,
+      // while the engine here runs on the test's clock: give it the time.
+      Pump(20);
     };
     const auto shot = [&](const char* name) {
       ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -252,6 +255,9 @@ TEST(RecordWindowX11, TheLevelMeterShowsTheLevelOfTheRecordedInput) {
     for (; silentAfter < 60 && meter->GetLevel(0) != 0.0f; ++silentAfter) run(44100 / 10);
     EXPECT_FLOAT_EQ(meter->GetLevel(0), 0.0f) << "still lit after 6 s of silence";
     EXPECT_GE(silentAfter, 3) << "dark while the tone was still heard";
+    // Half a second more of the silence before the stop, so the file ends in
+    // it however far the capture's thread is behind the engine.
+    run(44100 / 2);
     ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(CRecordAudioDlg::IDC_STOP_BUTTON, BN_CLICKED), 0);
     for (int i = 0; i < 200 && !finished.WaitFor(1, std::chrono::milliseconds(10)); ++i) run(rectest::kTick * 3);
     EXPECT_EQ(finished.Count(), 1u);
