@@ -127,9 +127,12 @@ TEST(Ijl, RefusedBytesAndBuffers) {
   p = Props(cut);
   EXPECT_EQ(ijlRead(&p, IJL_JBUFF_READPARAMS), IJL_OK);
   EXPECT_EQ(whole(cut, 40, 30, 3, IJL_BGR), IJL_ERR_DATA);
-  // Corrupt entropy data in the middle.
+  // Corrupt entropy data in the middle: a run of fill bytes ending in an
+  // end-of-picture marker. (Fill bytes alone can end in a stuffed zero and
+  // decode as plain, wrong data without any sign of damage.)
   std::string corrupt = jpeg;
   for (size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 40; ++i) corrupt[i] = static_cast<char>(0xFF);
+  corrupt[corrupt.size() / 2 + 40] = static_cast<char>(0xD9);
   EXPECT_LT(whole(corrupt, 40, 30, 3, IJL_BGR), 0);
   // No buffer at all.
   p = Props(std::string());
