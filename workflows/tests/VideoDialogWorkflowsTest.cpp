@@ -17,9 +17,8 @@ namespace {
 
 using namespace workflow;
 
-// The template's size in dialog units and the places of its items, below
-// the skin's caption bar.
-constexpr DialogLayout kVideoDlg{.width = 470, .height = 284, .captionBar = kCaptionBar};
+// The template's size in dialog units and the places of its items.
+constexpr DialogLayout kVideoDlg{470, 284};
 
 TEST(Workflow, TheVideoTrackDialogLoadsAClipAndPreviewsIt) {
   Session s("video-dialog");
