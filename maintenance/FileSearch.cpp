@@ -353,12 +353,16 @@ CFileSearchDescriptionHD::~CFileSearchDescriptionHD() {
   if (m_result != nullptr) m_result->Release();
 }
 
-OvOSAL::OvString CFileSearchDescriptionHD::GetDisplayName() const {
+OvOSAL::OvString CFileSearchDescription::GetDisplayName() const {
   if (!m_nameBuilt) {
-    m_name = SearchFor(L"\"" + m_search.GetSearchString() + L"\"");
+    m_name = BuildDisplayName();
     m_nameBuilt = true;
   }
   return OvOSAL::OvString(m_name.c_str());
+}
+
+std::wstring CFileSearchDescriptionHD::BuildDisplayName() const {
+  return SearchFor(L"\"" + m_search.GetSearchString() + L"\"");
 }
 
 bool CFileSearchDescriptionHD::IsSameAs(const CBrowseFileInfo* other) const {
@@ -498,23 +502,16 @@ CFileSearchDescriptionDB::CFileSearchDescriptionDB(IOVDBCondition* condition)
 
 CFileSearchDescriptionDB::~CFileSearchDescriptionDB() { m_filter->Release(); }
 
-OvOSAL::OvString CFileSearchDescriptionDB::GetDisplayName() const {
-  if (!m_nameBuilt) {
-    if ((m_easyAudio || m_easyImage || m_easyVideo) && !m_easyText.empty()) {
-      m_name = SearchFor(L"\"" + m_easyText + L"\"");
-    } else {
-      const std::wstring link = L" " + Load(m_logic == 0 ? kStrAnd : kStrOr) + L" ";
-      std::wstring lines;
-      for (const CExpertLine& line : m_lines) {
-        if (!line.IsUsed()) continue;
-        if (!lines.empty()) lines += link;
-        lines += line.GetText();
-      }
-      m_name = SearchFor(lines);
-    }
-    m_nameBuilt = true;
+std::wstring CFileSearchDescriptionDB::BuildDisplayName() const {
+  if ((m_easyAudio || m_easyImage || m_easyVideo) && !m_easyText.empty()) return SearchFor(L"\"" + m_easyText + L"\"");
+  const std::wstring link = L" " + Load(m_logic == 0 ? kStrAnd : kStrOr) + L" ";
+  std::wstring lines;
+  for (const CExpertLine& line : m_lines) {
+    if (!line.IsUsed()) continue;
+    if (!lines.empty()) lines += link;
+    lines += line.GetText();
   }
-  return OvOSAL::OvString(m_name.c_str());
+  return SearchFor(lines);
 }
 
 bool CFileSearchDescriptionDB::IsSameAs(const CBrowseFileInfo* other) const {
@@ -534,7 +531,7 @@ bool CFileSearchDescriptionDB::GetCount(DWORD& count) { return m_filter->GetCoun
 void CFileSearchDescriptionDB::SetExpertLine(int index, const CExpertLine& line) {
   if (index < 0 || index > 2) return;
   m_lines[index] = line;
-  m_nameBuilt = false;
+  ForgetDisplayName();
 }
 
 void CFileSearchDescriptionDB::Save(COVIniFile& ini, const wchar_t* section, const wchar_t* suffix) const {

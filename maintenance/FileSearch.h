@@ -116,9 +116,25 @@ class CFileSearchDescription : public CListboxFilter, public CFileSearchDescript
   // A FILETIME as "%u,%u", the high 32 bits first.
   static void WriteFileTime(COVIniFile& ini, const wchar_t* section, const wchar_t* key, ULONGLONG time);
 
+  // "Suche nach: %s", built by the kind on first use and kept until a name
+  // is set or the search changes.
+  OvOSAL::OvString GetDisplayName() const override;
+  void SetDisplayName(const wchar_t* name) override {
+    m_name = name != nullptr ? name : L"";
+    m_nameBuilt = true;
+  }
+
  protected:
+  // The kind's name of the search, asked for once.
+  virtual std::wstring BuildDisplayName() const = 0;
+  void ForgetDisplayName() { m_nameBuilt = false; }
+
   int m_aim = 0;
   int m_maxResults = 50;
+
+ private:
+  mutable std::wstring m_name;
+  mutable bool m_nameBuilt = false;
 };
 
 // One file a disk search found: its path, the volume id of its drive and
@@ -171,10 +187,6 @@ class CFileSearchDescriptionHD : public CFileSearchDescription, private CFileSea
   ~CFileSearchDescriptionHD() override;
 
   int GetKind() const override { return kTypeDisk; }
-  // "Suche nach: %s" with the search text in double quotes, built on first
-  // use and kept.
-  OvOSAL::OvString GetDisplayName() const override;
-  void SetDisplayName(const wchar_t* name) override { m_name = name != nullptr ? name : L""; m_nameBuilt = true; }
   bool IsSameAs(const CBrowseFileInfo* other) const override;
   // False before a search ran.
   bool OpenRead(ovdba::TOVDBPtr<ovdba::IOVDBRead>& read, bool sorted) override;
@@ -195,12 +207,11 @@ class CFileSearchDescriptionHD : public CFileSearchDescription, private CFileSea
  private:
   bool OnProgress(const wchar_t* path, int percent) override;
   void OnFound(const CFileSearchItem& item) override;
+  std::wstring BuildDisplayName() const override;
 
   CFileSearch m_search;
   IProgressDlg* m_progress = nullptr;
   CFileSearchResultHD* m_result = nullptr;  // counted
-  mutable std::wstring m_name;
-  mutable bool m_nameBuilt = false;
 };
 
 // One line of the expert search: the column (the string number of its name
@@ -238,9 +249,6 @@ class CFileSearchDescriptionDB : public CFileSearchDescription {
   ~CFileSearchDescriptionDB() override;
 
   int GetKind() const override { return kTypeLibrary; }
-  // "Suche nach: %s", built on first use and kept.
-  OvOSAL::OvString GetDisplayName() const override;
-  void SetDisplayName(const wchar_t* name) override { m_name = name != nullptr ? name : L""; m_nameBuilt = true; }
   bool IsSameAs(const CBrowseFileInfo* other) const override;
   bool OpenRead(ovdba::TOVDBPtr<ovdba::IOVDBRead>& read, bool sorted) override;
   bool GetCount(DWORD& count) override;
@@ -259,10 +267,10 @@ class CFileSearchDescriptionDB : public CFileSearchDescription {
   std::wstring m_easyText;
 
  private:
+  std::wstring BuildDisplayName() const override;
+
   CDatabaseFilter* m_filter;  // counted
   CExpertLine m_lines[3];
-  mutable std::wstring m_name;
-  mutable bool m_nameBuilt = false;
 };
 
 // The quick search: artist or title containing the text, ignoring case, of
