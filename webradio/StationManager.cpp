@@ -251,7 +251,6 @@ CStationManager::CStationManager()
   m_mostVisited->guid = kMostVisited;
   m_mostVisited->name = kMostVisitedTitle;
   m_mostVisited->pinFlag = 99;
-  LoadImageMaps();
 }
 
 void CStationManager::LoadImageMaps() {
@@ -275,6 +274,8 @@ void CStationManager::LoadImageMaps() {
 
 bool CStationManager::GetImageMaps(COvImageMap** normal, COvImageMap** selected, COvImageMap** normalInactive,
                                    COvImageMap** selectedInactive, COvImageMap** mouseOver) {
+  // Read when first asked for: only the song scan's genre list draws with them.
+  std::call_once(m_imagesRead, [this] { LoadImageMaps(); });
   if (!m_imagesLoaded) return false;
   COvImageMap** out[kImageMapCount] = {normal, selected, normalInactive, selectedInactive, mouseOver};
   for (int i = 0; i < kImageMapCount; ++i)

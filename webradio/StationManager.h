@@ -424,6 +424,7 @@ class CStationManager {
   static constexpr int kImageMapCount = 5;
   std::unique_ptr<COvImageMap> m_imageMaps[kImageMapCount];
   bool m_imagesLoaded = false;
+  std::once_flag m_imagesRead;
   bool m_bFolderFilesRead = true;                           // under m_lock; false for the process's manager
 
  private:

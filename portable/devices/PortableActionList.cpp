@@ -72,7 +72,7 @@ std::vector<CRCPtr<IPortableAction>> CPortableActionList::GetQueued() {
 }
 
 bool CPortableActionList::IsCancelable(IPortableAction* action, IPortableInfo* identity) {
-  if (action == nullptr || identity == nullptr || dynamic_cast<IPortableDeviceAction*>(action) == nullptr) return false;
+  if (action == nullptr || identity == nullptr || !action->IsDeviceAction()) return false;
   IPortableInfo* target = action->GetPortableInfo();
   return target != nullptr && identity->IsSame(target, 0) && action->GetProgressWeight() > 0;
 }
