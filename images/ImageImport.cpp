@@ -24,9 +24,7 @@ std::uint32_t Le32(const BYTE* p) {
 }
 
 bool EndsWith3(const wchar_t* path, const wchar_t* ending) {
-  if (path == nullptr) return false;
-  const std::wstring name(path);
-  return name.size() >= 3 && sonvera::text::EndsWithNoCase(name, ending);
+  return path != nullptr && sonvera::text::EndsWithNoCase(path, ending);
 }
 
 // A file opened for reading, shared for reading; closed with the object.

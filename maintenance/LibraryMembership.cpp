@@ -23,7 +23,6 @@
 #include "database/Read.h"
 #include "database/Volume.h"
 #include "foundation/OvPath.h"
-#include "foundation/TextCase.h"
 #include "maintenance/DBErrorDlg.h"
 #include "maintenance/DatabaseHandler.h"
 #include "media/FileInfo.h"
@@ -514,27 +513,18 @@ bool CDatabaseHandler::RequestIncludeFolder(const CFileInfo& folderRecord, bool&
   return true;
 }
 
-namespace {
-bool SameVolume(const CFileInfo& a, const CFileInfo& b) {
-  if (a.GetDriveType() != b.GetDriveType()) return false;
-  if (a.GetDriveType() == DRIVE_REMOTE)
-    return sonvera::text::EqualsNoCase(static_cast<const wchar_t*>(a.GetUncPath()),
-                                       static_cast<const wchar_t*>(b.GetUncPath()));
-  return a.GetSerialNumber() == b.GetSerialNumber();
-}
-}  // namespace
 
 bool CDatabaseHandler::IsKnownVolume(const CFileInfo& volumeRecord) {
   std::lock_guard<std::mutex> hold(m_volumeLock);
   for (const CFileInfo& known : m_volumes)
-    if (SameVolume(known, volumeRecord)) return true;
+    if (known.IsSameVolume(volumeRecord)) return true;
   return false;
 }
 
 void CDatabaseHandler::ForgetVolume(const CFileInfo& volumeRecord) {
   std::lock_guard<std::mutex> hold(m_volumeLock);
   for (auto it = m_volumes.begin(); it != m_volumes.end(); ++it)
-    if (SameVolume(*it, volumeRecord)) {
+    if (it->IsSameVolume(volumeRecord)) {
       m_volumes.erase(it);
       return;
     }
@@ -544,7 +534,7 @@ bool CDatabaseHandler::NoteNewVolume(const CFileInfo& volumeRecord) {
   {
     std::lock_guard<std::mutex> hold(m_volumeLock);
     for (const CFileInfo& known : m_volumes)
-      if (SameVolume(known, volumeRecord)) return false;
+      if (known.IsSameVolume(volumeRecord)) return false;
     m_volumes.push_back(volumeRecord);
   }
   // A volume the library has a row of was met before (scanned, or an
