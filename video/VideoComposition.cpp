@@ -50,7 +50,6 @@ size_t g_scratchSize = 0;
 
 BYTE* Pixels(BITMAPINFOHEADER* picture) { return reinterpret_cast<BYTE*>(picture) + sizeof(BITMAPINFOHEADER); }
 
-bool SameTextNoCase(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 struct SRatioCommand {
   UINT command;
@@ -245,7 +244,7 @@ IVideoArrangement* CVideoEngine::GetCurrentSetup(int refresh) {
   m_followed.store(followed);
   m_followingOwn = followed != nullptr && followed == m_ownArrangement.get() ? 1 : 0;
   const std::wstring path = followed != nullptr ? followed->GetFilePath() : std::wstring();
-  const bool changed = !SameTextNoCase(path, m_followedPath);
+  const bool changed = !sonvera::text::EqualsNoCase(path, m_followedPath);
   m_followedPath = path;
   if (changed) {
     HWND monitor = host != nullptr ? host->GetVideoMonitorWindow() : nullptr;

@@ -36,7 +36,6 @@ static_assert(sizeof(SStateRecord1) == 20);
 
 constexpr auto kInfoWait = std::chrono::milliseconds(50);
 
-bool SameTextNoCase(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 }  // namespace
 
@@ -291,7 +290,7 @@ void CVideoEngine::GetOutputSize(int* width, int* height) {
 int CVideoEngine::SetInfoText(const std::wstring& text, int compare) {
   std::unique_lock<std::timed_mutex> hold(m_infoMutex, kInfoWait);
   if (!hold.owns_lock()) return 0;
-  if (compare != 0 && !SameTextNoCase(text, m_infoText)) {
+  if (compare != 0 && !sonvera::text::EqualsNoCase(text, m_infoText)) {
     m_captionPending.store(1);
     RequestNewFrame();
   }

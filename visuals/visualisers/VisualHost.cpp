@@ -47,16 +47,13 @@ int IsVisualizerRegistered() {
 CVisualHost::CVisualHost() {
   CreateRenderers();
   m_visualizer = MakeVisualizer();
-  if (m_visualizer != nullptr) {
-    m_created = 1;
-    BuildVisualizerItems();
-  }
+  if (m_visualizer != nullptr) BuildVisualizerItems();
 }
 
 CVisualHost::~CVisualHost() {
   if (m_visualizer != nullptr) {
     ReleaseOutput();
-    if (m_created != 0) m_visualizer->Release();
+    m_visualizer->Release();
     m_visualizer = nullptr;
   }
 }
@@ -70,7 +67,7 @@ void CVisualHost::ReleaseOutput() {
   m_selectedItems = 0;
 }
 
-BITMAPINFOHEADER* CVisualHost::GetPicture() { return m_created != 0 && m_outputReady != 0 ? m_picture : nullptr; }
+BITMAPINFOHEADER* CVisualHost::GetPicture() { return m_visualizer != nullptr && m_outputReady != 0 ? m_picture : nullptr; }
 
 void CVisualHost::SetSelectedItems(int mask) {
   for (int bit = 0; bit < 32; ++bit) {
@@ -115,7 +112,7 @@ void CVisualHost::SetupOutput(int width, int height) {
 }
 
 int CVisualHost::RenderClassical(CVideoAudioAnalyzer* sound) {
-  if (m_created == 0) return 0;
+  if (m_visualizer == nullptr) return 0;
   if (m_outputReady == 0) SetupOutput(kClassicalWidth, kClassicalHeight);
   if (m_outputReady == 0 || sound == nullptr) return 0;
   SVizmodFrame frame;

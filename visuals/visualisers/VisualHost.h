@@ -93,7 +93,7 @@ class CVisualHost {
   int Render(const SVideoSlot& slot, int width, int height, BITMAPINFOHEADER* frame, CVideoAudioAnalyzer* sound);
   // The outside visualiser's picture once its output is set up, else null.
   BITMAPINFOHEADER* GetPicture();
-  int IsVisualizerCreated() const { return m_created; }
+  int IsVisualizerCreated() const { return m_visualizer != nullptr ? 1 : 0; }
   int IsOutputReady() const { return m_outputReady; }
   // Switches the outside visualiser's items to the bits of `mask` (an item
   // is switched on only once the output is ready); the mask is kept.
@@ -122,7 +122,6 @@ class CVisualHost {
   void ReleaseOutput();
 
   BITMAPINFOHEADER* m_picture = nullptr;
-  int m_created = 0;
   int m_outputReady = 0;
   IVizmodVisualizer* m_visualizer = nullptr;
   int m_itemsBuilt = 0;
