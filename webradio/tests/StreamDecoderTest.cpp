@@ -892,6 +892,11 @@ TEST(StationReliability, FailedConnectionsAreCountedAgainstTheStation) {
   EXPECT_EQ(counted.usageCounter, 2);
   EXPECT_EQ(counted.successRevc, 0);
   EXPECT_EQ(counted.reliability, 0);
+  // A refused stream leaves the pool on its own thread: the next open must
+  // not meet it there.
+  for (int i = 0; i < 200 && CWebRadioStreamPool::GetInstance().GetCount() != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(CWebRadioStreamPool::GetInstance().GetCount(), 0u);
   EXPECT_EQ(open(station.address), 0);
   ASSERT_TRUE(manager->FindEntry(station.guid, &counted));
   EXPECT_EQ(counted.usageCounter, 3);
