@@ -137,6 +137,15 @@ TEST_F(ZomraImpersonation, TheIterationWalksTheListOnceAndSavingKeepsTheChoice) 
 }
 
 TEST_F(ZomraImpersonation, TheLibrarysListIsLoadedOnceAndTheSavedChoiceIsLookedFor) {
+  // The object is the process's one; the preferred name given below stays
+  // with it, so the test leaves the default ("orvel") preferred again.
+  struct PreferDefaultAgain {
+    ~PreferDefaultAgain() {
+      CZomraImpersonation& o = CZomraImpersonation::Get();
+      o.ResetServiceList();
+      o.LoadServiceList(L"");
+    }
+  } preferDefaultAgain;
   // The program's own client library hands over one provider, "orvel".
   const std::string library = ORVELZOMRA_LIBRARY;
   zomra::SetClientFolder(sonvera::win32::HostToMappedPath(library.substr(0, library.rfind('/'))));

@@ -189,6 +189,8 @@ TEST(PictureChanges, CropRequestIsHandedBackWithTheGeometry) {
 // copy never commits and goes with its side-car when the bitmap goes.
 TEST(PictureChanges, FileNameRequestsAndTemporaryCopies) {
   const PictureFileRenamer previous = SetPictureFileRenamer(&RenameForTest);
+  g_renamedFrom.clear();  // another test's rename may be left in them
+  g_renamedTo.clear();
   const std::string path = MakePicture("name.png");
   std::remove(Host("a b.png").c_str());
   {
