@@ -1,5 +1,7 @@
 #include "images/ImageImport.h"
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -8,6 +10,10 @@
 #include "foundation/TextCase.h"
 #include "platform/gdiplus/detail/JpegRead.h"
 #include "platform/win32/Windows.h"
+
+// jmorecfg.h would declare its own INT32 otherwise.
+#define XMD_H
+#include <jpeglib.h>
 
 namespace sonvera::images {
 
@@ -107,25 +113,6 @@ BYTE MaskedChannel(std::uint32_t value, std::uint32_t mask) {
     channel <<= 1;
   }
   return static_cast<BYTE>(channel >> 24);
-}
-
-// Shrinks 24-bit top-down rows by `factor` on each side (area average).
-void Reduce(const std::vector<BYTE>& rows, int width, int height, int factor, std::vector<BYTE>& out, int& outWidth,
-            int& outHeight) {
-  outWidth = (width + factor - 1) / factor;
-  outHeight = (height + factor - 1) / factor;
-  out.assign(static_cast<std::size_t>(outWidth) * outHeight * 3, 0);
-  for (int y = 0; y < outHeight; ++y)
-    for (int x = 0; x < outWidth; ++x) {
-      unsigned sum[3] = {0, 0, 0}, count = 0;
-      for (int sy = y * factor; sy < height && sy < (y + 1) * factor; ++sy)
-        for (int sx = x * factor; sx < width && sx < (x + 1) * factor; ++sx) {
-          const BYTE* p = &rows[(static_cast<std::size_t>(sy) * width + sx) * 3];
-          sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], ++count;
-        }
-      BYTE* q = &out[(static_cast<std::size_t>(y) * outWidth + x) * 3];
-      for (int c = 0; c < 3; ++c) q[c] = static_cast<BYTE>((sum[c] + count / 2) / count);
-    }
 }
 
 int ReductionFactor(std::int32_t scaling) {
@@ -425,11 +412,6 @@ std::int32_t CBmpImport::ReadPixels(BITMAPINFOHEADER* header, void* pixels, unsi
 
 // --------------------------------------------------------------- CJpgImport
 
-std::int32_t CJpgImport::Open(const wchar_t* path) {
-  m_path = path != nullptr ? path : L"";
-  return EndsWith3(path, L"jpg") ? kImportOk : kImportNotThisFormat;
-}
-
 namespace {
 
 bool ReadWholeFile(const std::wstring& path, std::vector<BYTE>& bytes) {
@@ -440,14 +422,117 @@ bool ReadWholeFile(const std::wstring& path, std::vector<BYTE>& bytes) {
   return file.ReadAt(0, bytes.data(), static_cast<std::uint32_t>(size));
 }
 
+struct SJpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<SJpegError*>(info->err)->jump, 1); }
+void JpegQuiet(j_common_ptr, int) {}
+
+// The decode's state outside the setjmp frame, so that nothing the jump
+// skips needs a destructor.
+struct SJpegDecode {
+  jpeg_decompress_struct info;
+  SJpegError error;
+  std::vector<BYTE> ink;  // one CMYK row
+  bool created = false;
+};
+
+std::int32_t RunJpegDecode(SJpegDecode& d, const BYTE* data, std::size_t size, int eighths, int width, int height,
+                           BYTE* rows) {
+  d.info.err = jpeg_std_error(&d.error.mgr);
+  d.error.mgr.error_exit = JpegFail;
+  d.error.mgr.emit_message = JpegQuiet;
+  volatile bool started = false;
+  if (setjmp(d.error.jump) != 0) {
+    if (d.created) jpeg_destroy_decompress(&d.info);
+    d.created = false;
+    return started ? kImportDecoderFailed : kImportCannotRead;
+  }
+  jpeg_create_decompress(&d.info);
+  d.created = true;
+  jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&d.info);
+    d.created = false;
+    return kImportCannotRead;
+  }
+  d.info.scale_num = static_cast<unsigned int>(eighths);
+  d.info.scale_denom = 8;
+  const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
+  d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  jpeg_calc_output_dimensions(&d.info);
+  if (static_cast<int>(d.info.output_width) != width || static_cast<int>(d.info.output_height) != height) {
+    jpeg_destroy_decompress(&d.info);
+    d.created = false;
+    return kImportCannotRead;
+  }
+  started = true;
+  jpeg_start_decompress(&d.info);
+  const std::size_t stride = Rgb24RowBytes(width);
+  const std::size_t used = static_cast<std::size_t>(width) * 3;
+  if (cmyk) d.ink.resize(static_cast<std::size_t>(width) * 4);
+  while (d.info.output_scanline < d.info.output_height) {
+    const int y = static_cast<int>(d.info.output_scanline);
+    BYTE* out = rows + static_cast<std::size_t>(height - 1 - y) * stride;
+    JSAMPROW target[1] = {cmyk ? d.ink.data() : out};
+    if (jpeg_read_scanlines(&d.info, target, 1) != 1) break;
+    if (cmyk) {
+      // Adobe CMYK comes as inverted ink: each colour is its byte scaled
+      // by the black's.
+      for (int x = 0; x < width; ++x) {
+        const BYTE* k = d.ink.data() + 4 * x;
+        out[3 * x + 0] = static_cast<BYTE>(k[2] * k[3] / 255);
+        out[3 * x + 1] = static_cast<BYTE>(k[1] * k[3] / 255);
+        out[3 * x + 2] = static_cast<BYTE>(k[0] * k[3] / 255);
+      }
+    }
+    std::memset(out + used, 0, stride - used);
+  }
+  const bool complete = d.info.output_scanline == d.info.output_height;
+  if (complete) jpeg_finish_decompress(&d.info);
+  jpeg_destroy_decompress(&d.info);
+  d.created = false;
+  return complete ? kImportOk : kImportDecoderFailed;
+}
+
 }  // namespace
 
-std::int32_t CJpgImport::GetInfo(ImageInfo* info, int, int) {
-  if (m_path.empty()) return kImportNoPath;
+int JpegScaledSide(int side, int eighths) {
+  if (side <= 0) return 0;
+  if (eighths < 1 || eighths > 8) eighths = 8;
+  return static_cast<int>((static_cast<std::int64_t>(side) * eighths + 7) / 8);
+}
+
+int SmallestJpegScale(int width, int height, int wantWidth, int wantHeight) {
+  for (int eighths = 1; eighths < 8; ++eighths)
+    if (JpegScaledSide(width, eighths) >= wantWidth && JpegScaledSide(height, eighths) >= wantHeight) return eighths;
+  return 8;
+}
+
+std::int32_t DecodeJpegScaled(const BYTE* data, std::size_t size, int eighths, int width, int height, BYTE* rows) {
+  if (data == nullptr || size == 0 || rows == nullptr || width <= 0 || height <= 0 || eighths < 1 || eighths > 8)
+    return kImportCannotRead;
+  SJpegDecode decode;
+  return RunJpegDecode(decode, data, size, eighths, width, height, rows);
+}
+
+std::int32_t CJpgImport::Open(const wchar_t* path) {
+  m_path = path != nullptr ? path : L"";
+  m_bytes.clear();
+  m_bytes.shrink_to_fit();
+  m_haveBytes = false;
+  return EndsWith3(path, L"jpg") ? kImportOk : kImportNotThisFormat;
+}
+
+std::int32_t CJpgImport::LoadBytes() {
+  if (m_haveBytes) return kImportOk;
   std::vector<BYTE> bytes;
-  if (!ReadWholeFile(m_path, bytes)) return kImportCannotRead;
   sonvera::jpeg::Header header;
-  if (!sonvera::jpeg::ReadHeader(bytes.data(), bytes.size(), header)) return kImportDecoderFailed;
+  if (!ReadWholeFile(m_path, bytes) || !sonvera::jpeg::ReadHeader(bytes.data(), bytes.size(), header) ||
+      header.width <= 0 || header.height <= 0)
+    return 1;
   ImageInfo described;
   described.format = 1;
   described.width = header.width;
@@ -456,68 +541,44 @@ std::int32_t CJpgImport::GetInfo(ImageInfo* info, int, int) {
   described.byteSize = static_cast<std::int32_t>(rows > 0x7fffffff ? 0x7fffffff : rows);
   described.scaling = 23;
   m_info = described;
-  if (info != nullptr) *info = described;
+  m_bytes = std::move(bytes);
+  m_haveBytes = true;
+  return kImportOk;
+}
+
+std::int32_t CJpgImport::GetInfo(ImageInfo* info, int, int) {
+  if (m_path.empty()) return kImportNoPath;
+  const std::int32_t loaded = LoadBytes();
+  if (loaded != kImportOk) return loaded;
+  if (info != nullptr) *info = m_info;
   return kImportOk;
 }
 
 std::int32_t CJpgImport::ReadPixels(BITMAPINFOHEADER* header, void* pixels, unsigned long pixelBytes,
                                     const ImageReadOptions* options) {
-  if (m_path.empty()) return kImportNoPath;
   if (header == nullptr || pixels == nullptr) return kImportBadArguments;
-  std::vector<BYTE> bytes;
-  if (!ReadWholeFile(m_path, bytes)) return kImportCannotRead;
-  int width = 0, height = 0;
-  bool cmyk = false;
-  std::vector<BYTE> rows;  // top-down, 3 bytes a pixel (blue, green, red)
-  const auto result = sonvera::jpeg::Decode(
-      bytes.data(), bytes.size(),
-      [&](const sonvera::jpeg::Header& h, sonvera::jpeg::Pixels& layout) {
-        if (h.width <= 0 || h.height <= 0 || Rgb24PixelBytes(h.width, h.height) > kMaxBmpDibBytes * 4ull)
-          return false;
-        width = h.width;
-        height = h.height;
-        cmyk = h.cmyk;
-        layout = cmyk ? sonvera::jpeg::Pixels::Cmyk : sonvera::jpeg::Pixels::Bgr;
-        rows.assign(static_cast<std::size_t>(width) * height * 3, 0);
-        return true;
-      },
-      [&](int y, const uint8_t* row) {
-        if (y < 0 || y >= height) return false;
-        BYTE* out = &rows[static_cast<std::size_t>(y) * width * 3];
-        if (!cmyk) {
-          std::memcpy(out, row, static_cast<std::size_t>(width) * 3);
-        } else {
-          // Inverted ink: each colour is its byte scaled by the black's.
-          for (int x = 0; x < width; ++x) {
-            const uint8_t* p = row + 4 * x;
-            out[3 * x + 0] = static_cast<BYTE>(p[2] * p[3] / 255);
-            out[3 * x + 1] = static_cast<BYTE>(p[1] * p[3] / 255);
-            out[3 * x + 2] = static_cast<BYTE>(p[0] * p[3] / 255);
-          }
-        }
-        return true;
-      });
-  if (result != sonvera::jpeg::Result::Ok && result != sonvera::jpeg::Result::Damaged) return kImportDecoderFailed;
-  const int factor = ReductionFactor(options != nullptr ? options->scaling : 0);
-  std::vector<BYTE> reduced;
-  int outWidth = width, outHeight = height;
-  const std::vector<BYTE>* picture = &rows;
-  if (factor > 1) {
-    Reduce(rows, width, height, factor, reduced, outWidth, outHeight);
-    picture = &reduced;
+  if (m_path.empty()) return kImportNoPath;
+  const std::int32_t loaded = LoadBytes();
+  if (loaded != kImportOk) return loaded;
+  int eighths = 8;
+  int width = m_info.width, height = m_info.height;
+  std::uint64_t needed = Rgb24PixelBytes(width, height);
+  if (needed > pixelBytes && options != nullptr) {
+    // The largest reduction asked for.
+    const int factor = ReductionFactor(options->scaling);
+    eighths = 8 / factor;
+    width = JpegScaledSide(m_info.width, eighths);
+    height = JpegScaledSide(m_info.height, eighths);
+    needed = Rgb24PixelBytes(width, height);
   }
-  const std::uint32_t stride = Rgb24RowBytes(outWidth);
-  const std::uint64_t needed = Rgb24PixelBytes(outWidth, outHeight);
-  if (needed > pixelBytes) return kImportBadArguments;
-  auto* target = static_cast<BYTE*>(pixels);
-  for (int y = 0; y < outHeight; ++y) {
-    BYTE* out = target + static_cast<std::size_t>(outHeight - 1 - y) * stride;
-    std::memcpy(out, &(*picture)[static_cast<std::size_t>(y) * outWidth * 3], static_cast<std::size_t>(outWidth) * 3);
-    std::memset(out + outWidth * 3, 0, stride - outWidth * 3);
-  }
+  if (needed > pixelBytes) return kImportCannotRead;
+  const std::int32_t decoded =
+      DecodeJpegScaled(m_bytes.data(), m_bytes.size(), eighths, width, height, static_cast<BYTE*>(pixels));
+  if (decoded != kImportOk) return 4;
+  *header = BITMAPINFOHEADER{};
   header->biSize = kInfoHeaderBytes;
-  header->biWidth = outWidth;
-  header->biHeight = outHeight;
+  header->biWidth = width;
+  header->biHeight = height;
   header->biPlanes = 1;
   header->biBitCount = 24;
   header->biCompression = BI_RGB;

@@ -14,7 +14,9 @@
 // of the same name (visuals/pictures) is another class.
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/win32/gdi/GdiTypes.h"
 
@@ -137,8 +139,15 @@ class CBmpImport : public CImageImportBase {
   ImageInfo m_info;
 };
 
-// Takes names ending in "jpg" (any case; not "jpeg"); honours the half,
-// quarter and eighth scaling flags.
+// Takes names ending in "jpg" (any case; not "jpeg"). GetInfo reads the
+// file once and keeps its bytes for the reads that follow (until the next
+// Open). ReadPixels decodes at full size; when the caller's buffer is too
+// small for that and options are given, at the largest of the half,
+// quarter and eighth reductions they ask for (libjpeg-turbo's scaled IDCT).
+// Results: GetInfo 0, 5 without path, 6 when the decoder cannot be set up,
+// 1 when the file cannot be read as JPEG; ReadPixels 0, 7 null buffers,
+// 5 without path, 1 no readable header, 3 the buffer still too small, 4 a
+// decoding error.
 class CJpgImport : public CImageImportBase {
  public:
   CJpgImport() = default;
@@ -147,10 +156,33 @@ class CJpgImport : public CImageImportBase {
   std::int32_t ReadPixels(BITMAPINFOHEADER* header, void* pixels, unsigned long pixelBytes,
                           const ImageReadOptions* options) override;
 
+  // The file's bytes as GetInfo read them (empty before).
+  const std::vector<BYTE>& Bytes() const { return m_bytes; }
+
  private:
+  std::int32_t LoadBytes();
+
   std::wstring m_path;
   ImageInfo m_info;
+  std::vector<BYTE> m_bytes;
+  bool m_haveBytes = false;
 };
+
+// ------------------------------------------------------- scaled JPEG decode
+
+// The side of a picture decoded at eighths/8 (libjpeg rounds up).
+int JpegScaledSide(int side, int eighths);
+// The smallest scale (in eighths, 1 to 8) at which a width x height
+// picture still covers wantWidth x wantHeight; 8 when only the full size
+// does (or the wanted size is larger than the picture).
+int SmallestJpegScale(int width, int height, int wantWidth, int wantHeight);
+// Decodes the JPEG in data at eighths/8 of each side straight into
+// bottom-up 24-bit rows (blue, green, red, each row padded to four bytes
+// with zeros) of a picture that must come out width x height; CMYK
+// pictures turn into colour. kImportOk; kImportCannotRead without a
+// readable header or at another size; kImportDecoderFailed when the
+// decode stopped on an error.
+std::int32_t DecodeJpegScaled(const BYTE* data, std::size_t size, int eighths, int width, int height, BYTE* rows);
 
 // The dispatcher: the first importer of the registry that takes the name;
 // when it cannot describe or read the file, the following ones are tried.

@@ -49,23 +49,93 @@ void FitBox(int width, int height, int box, int& fitWidth, int& fitHeight) {
   if (fitHeight < 2) fitHeight = 1;
 }
 
-// The picture of a file: through the importers when one takes its name
-// (JPEG and BMP), else decoded from its bytes (PNG, GIF, ".jpeg" …).
-bool DecodePictureFile(const std::wstring& path, COV_DIB& picture) {
+// A 24-bit bottom-up packed DIB seen as a picture without copying it; other
+// DIBs are unpacked into one.
+bool ViewDib(const BITMAPINFOHEADER* dib, COV_DIB& picture) {
+  if (dib != nullptr && dib->biSize == 40 && dib->biCompression == BI_RGB && dib->biBitCount == 24 &&
+      dib->biWidth > 0 && dib->biHeight > 0) {
+    auto* header = reinterpret_cast<BITMAPINFO*>(const_cast<BITMAPINFOHEADER*>(dib));
+    return picture.AttachExternal(header, reinterpret_cast<BYTE*>(header) + 40);
+  }
+  return UnpackDib(dib, picture);
+}
+
+// A zeroed 24-bit DIB of width x height in the thumbnails' memory.
+BITMAPINFOHEADER* AllocateDib(int width, int height, int& bytes) {
+  bytes = 0;
+  if (width <= 0 || height <= 0) return nullptr;
+  const long long total = static_cast<long long>((3LL * width + 3) & ~3LL) * height + 40;
+  if (total > 0x7fffffff) return nullptr;
+  auto* dib = static_cast<BITMAPINFOHEADER*>(CPackedDIB::AllocateBytes(static_cast<int>(total)));
+  if (dib == nullptr) return nullptr;
+  std::memset(dib, 0, static_cast<std::size_t>(total));
+  dib->biSize = 40;
+  dib->biWidth = width;
+  dib->biHeight = height;
+  dib->biPlanes = 1;
+  dib->biBitCount = 24;
+  dib->biCompression = BI_RGB;
+  dib->biSizeImage = static_cast<DWORD>(total - 40);
+  bytes = static_cast<int>(total);
+  return dib;
+}
+
+// A JPEG read once and decoded once, at the smallest DCT scale that still
+// covers the picture fitted into wantWidth x wantHeight, straight into a
+// packed DIB of the thumbnails' memory; the fine resize comes after.
+BITMAPINFOHEADER* DecodeJpegFile(const std::wstring& path, int wantWidth, int wantHeight, int& bytes) {
+  bytes = 0;
+  sonvera::images::CJpgImport jpeg;
+  sonvera::images::ImageInfo info;
+  if (jpeg.Open(path.c_str()) != sonvera::images::kImportOk || jpeg.GetInfo(&info) != sonvera::images::kImportOk)
+    return nullptr;
+  if (info.width > covers::kMaxPictureSide || info.height > covers::kMaxPictureSide) return nullptr;
+  LONG fitWidth = 0, fitHeight = 0;
+  covers::FitSize(info.width, info.height, wantWidth, wantHeight, fitWidth, fitHeight);
+  const int eighths = sonvera::images::SmallestJpegScale(info.width, info.height, fitWidth, fitHeight);
+  const int width = sonvera::images::JpegScaledSide(info.width, eighths);
+  const int height = sonvera::images::JpegScaledSide(info.height, eighths);
+  BITMAPINFOHEADER* dib = AllocateDib(width, height, bytes);
+  if (dib == nullptr) return nullptr;
+  if (sonvera::images::DecodeJpegScaled(jpeg.Bytes().data(), jpeg.Bytes().size(), eighths, width, height,
+                                        reinterpret_cast<BYTE*>(dib) + 40) != sonvera::images::kImportOk) {
+    CPackedDIB::FreeBytes(dib, bytes);
+    bytes = 0;
+    return nullptr;
+  }
+  return dib;
+}
+
+// The picture of a file as a packed 24-bit DIB of the thumbnails' memory,
+// at least as large as it is when fitted into wantWidth x wantHeight (JPEGs
+// are decoded no larger than that allows): JPEG and BMP through the
+// importers, everything else (PNG, GIF, ".jpeg" …, and a ".jpg" that is no
+// JPEG) decoded from its bytes.
+BITMAPINFOHEADER* DecodePictureFile(const std::wstring& path, int wantWidth, int wantHeight, int& bytes) {
+  if (BITMAPINFOHEADER* jpeg = DecodeJpegFile(path, wantWidth, wantHeight, bytes)) return jpeg;
   sonvera::images::CImageImport import;
   if (import.Open(path.c_str()) == sonvera::images::kImportOk) {
     BITMAPINFOHEADER* dib = nullptr;
-    unsigned long bytes = 0;
-    if (import.ReadPacked(dib, bytes, nullptr) == sonvera::images::kImportOk && UnpackDib(dib, picture)) return true;
+    unsigned long total = 0;
+    if (import.ReadPacked(dib, total, nullptr) == sonvera::images::kImportOk && total <= 0x7fffffff) {
+      void* memory = CPackedDIB::AllocateBytes(static_cast<int>(total));
+      if (memory != nullptr) {
+        std::memcpy(memory, dib, total);
+        bytes = static_cast<int>(total);
+        return static_cast<BITMAPINFOHEADER*>(memory);
+      }
+    }
   }
   CBitmapCover file;
-  return file.ReadFile(path) && covers::DecodePicture(file.Data().data(), file.GetSize(), picture);
+  COV_DIB picture;
+  if (!file.ReadFile(path) || !covers::DecodePicture(file.Data().data(), file.GetSize(), picture)) return nullptr;
+  return CThumbnail::PackPicture(picture, bytes);
 }
 
 BITMAPINFOHEADER* Resample(const BITMAPINFOHEADER* source, int width, int height, int& bytes) {
   bytes = 0;
   COV_DIB from, to;
-  if (!UnpackDib(source, from)) return nullptr;
+  if (!ViewDib(source, from)) return nullptr;
   if (!to.Create(width, height, 24, 0)) return nullptr;
   if (!covers::ResamplePicture(from, to)) return nullptr;
   return CThumbnail::PackPicture(to, bytes);
@@ -165,36 +235,47 @@ bool CThumbnail::Load(const std::wstring& path, int box, bool showNonExif) {
 bool CThumbnail::LoadPicture(const std::wstring& path, int box, int option) {
   ReleaseBitmap();
   if (path.empty() || path.size() > 259 || box <= 0) return false;
-  COV_DIB picture;
   const OvPath media(path.c_str());
   std::uint64_t size = 0, writeTime = 0;
   if (!covers::PhotoStamps(media, size, writeTime)) return false;
-  bool fromStore = false;
+  int bytes = 0;
+  BITMAPINFOHEADER* dib = nullptr;
   if ((option & kOptionFromStore) != 0) {
     COVC3ObjectPhotoPreview preview(media);
     std::uint64_t storedSize = 0, storedTime = 0;
+    COV_DIB picture;
     // A preview made from the picture as it is now; a changed picture gets
     // a new one.
     if (preview.GetFirstStamp(storedSize) == ovc3::kOk && preview.GetSecondStamp(storedTime) == ovc3::kOk &&
         storedSize == size && storedTime == writeTime && preview.LoadBitmap(picture) == ovc3::kOk &&
-        !picture.IsEmpty())
-      fromStore = true;
-    if (!fromStore) {
-      if (!DecodePictureFile(path, picture)) return false;
-      if (preview.Store(picture, size, writeTime) == ovc3::kOk) {
-        COV_DIB stored;
-        // The thumbnail is taken from what the store holds, so a later load
-        // from the store shows the same picture.
-        if (preview.LoadBitmap(stored) == ovc3::kOk && !stored.IsEmpty()) picture = stored;
+        !picture.IsEmpty()) {
+      dib = PackPicture(picture, bytes);
+    } else {
+      dib = DecodePictureFile(path, static_cast<int>(preview.GetPreviewWidth()),
+                              static_cast<int>(preview.GetPreviewHeight()), bytes);
+      if (dib == nullptr) return false;
+      COV_DIB decoded;
+      COV_DIB stored;
+      // The thumbnail is taken from what the store holds, so a later load
+      // from the store shows the same picture.
+      if (ViewDib(dib, decoded) && preview.Store(decoded, size, writeTime) == ovc3::kOk &&
+          preview.LoadBitmap(stored) == ovc3::kOk && !stored.IsEmpty()) {
+        int storedBytes = 0;
+        if (BITMAPINFOHEADER* packed = PackPicture(stored, storedBytes)) {
+          FreeBytes(dib, bytes);
+          dib = packed;
+          bytes = storedBytes;
+        }
       }
     }
   } else {
-    if (!DecodePictureFile(path, picture)) return false;
+    dib = DecodePictureFile(path, box, box, bytes);
   }
-  int bytes = 0;
-  BITMAPINFOHEADER* dib = PackPicture(picture, bytes);
   if (dib == nullptr) return false;
-  Attach(dib, bytes);
+  if (Attach(dib, bytes) == 0) {
+    FreeBytes(dib, bytes);
+    return false;
+  }
   return true;
 }
 

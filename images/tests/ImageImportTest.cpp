@@ -486,3 +486,72 @@ TEST_F(ImageImportTest, LyingBmpHeadersAreRefused) {
   unsigned long total = 0;
   EXPECT_EQ(far.ReadPacked(dib, total, nullptr), kImportCannotRead);
 }
+
+// The DCT scale a wanted size takes, and the scaled decode beside djpeg's
+// at the same scale (also the scales that are no power of two).
+TEST_F(ImageImportTest, TheScaledJpegDecodeTakesTheSmallestCoveringScaleAsDjpegDecodesIt) {
+  struct Scale {
+    int width, height, wantWidth, wantHeight, eighths;
+  };
+  const Scale scales[] = {
+      {4000, 3000, 160, 120, 1}, {4000, 3000, 501, 10, 2}, {1000, 800, 560, 448, 5}, {1000, 800, 1000, 1, 8},
+      {1000, 800, 2000, 1600, 8}, {17, 9, 4, 2, 2},       {640, 480, 0, 0, 1},
+  };
+  for (const auto& s : scales)
+    EXPECT_EQ(SmallestJpegScale(s.width, s.height, s.wantWidth, s.wantHeight), s.eighths)
+        << s.width << "x" << s.height << " for " << s.wantWidth << "x" << s.wantHeight;
+  EXPECT_EQ(JpegScaledSide(1001, 3), 376);  // rounded up, as libjpeg does
+  EXPECT_EQ(JpegScaledSide(17, 1), 3);
+
+  const fs::path jpg = dir_ / "scaled.jpg";
+  ASSERT_EQ(RunTool({"convert", "-size", "203x117", "plasma:", "-quality", "92", jpg.string()}).exitCode, 0);
+  const std::string bytes = FileBytes(jpg);
+  const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
+  for (const int eighths : {1, 3, 5, 8}) {
+    SCOPED_TRACE(eighths);
+    const int width = JpegScaledSide(203, eighths), height = JpegScaledSide(117, eighths);
+    std::vector<unsigned char> dib(40 + Rgb24PixelBytes(width, height), 0xAB);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    header->biWidth = width;
+    header->biHeight = height;
+    ASSERT_EQ(DecodeJpegScaled(data, bytes.size(), eighths, width, height, dib.data() + 40), kImportOk);
+    // The padding of every row is zero.
+    const std::uint32_t stride = Rgb24RowBytes(width);
+    for (int y = 0; y < height; ++y)
+      for (std::uint32_t x = 3 * width; x < stride; ++x) ASSERT_EQ(dib[40 + y * stride + x], 0) << y;
+    const fs::path ppm = dir_ / ("djpeg" + std::to_string(eighths) + ".ppm");
+    const auto djpeg = RunTool({"djpeg", "-scale", std::to_string(eighths) + "/8", "-outfile", ppm.string(),
+                                jpg.string()});
+    ASSERT_EQ(djpeg.exitCode, 0) << djpeg.err;
+    EXPECT_LT(MeanDifference(TopDownRgb(header), ReferenceRgb(ppm)), 0.6);
+    // Another size than the decode gives is refused.
+    EXPECT_EQ(DecodeJpegScaled(data, bytes.size(), eighths, width + 1, height, dib.data() + 40), kImportCannotRead);
+  }
+  const std::string cut = bytes.substr(0, 2);
+  std::vector<unsigned char> rows(64 * 64 * 3);
+  EXPECT_EQ(DecodeJpegScaled(reinterpret_cast<const BYTE*>(cut.data()), cut.size(), 8, 203, 117, rows.data()),
+            kImportCannotRead);
+}
+
+// The importer reads the file once: after GetInfo the file may go, the
+// pixels still come from the bytes it read.
+TEST_F(ImageImportTest, TheJpegImporterReadsItsFileOnce) {
+  const fs::path jpg = dir_ / "once.jpg";
+  ASSERT_EQ(RunTool({"convert", "-size", "64x48", "gradient:red-blue", jpg.string()}).exitCode, 0);
+  CJpgImport importer;
+  ASSERT_EQ(importer.Open(Mapped(jpg).c_str()), kImportOk);
+  ImageInfo info;
+  ASSERT_EQ(importer.GetInfo(&info), kImportOk);
+  EXPECT_EQ(importer.Bytes().size(), fs::file_size(jpg));
+  const std::string reference = ReferenceRgb(jpg);
+  fs::remove(jpg);
+  std::vector<unsigned char> dib(40 + Rgb24PixelBytes(64, 48));
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  ASSERT_EQ(importer.ReadPixels(header, dib.data() + 40, static_cast<unsigned long>(dib.size() - 40), nullptr),
+            kImportOk);
+  EXPECT_LT(MeanDifference(TopDownRgb(header), reference), 2.0);
+  // A new Open forgets the bytes.
+  ASSERT_EQ(importer.Open(Mapped(jpg).c_str()), kImportOk);
+  EXPECT_TRUE(importer.Bytes().empty());
+  EXPECT_EQ(importer.GetInfo(&info), 1);
+}

@@ -502,3 +502,50 @@ TEST_F(ThumbnailTest, AFittedThumbnailWithAlphaIsBlendedOverTheGround) {
   DeleteObject(bitmap);
   DeleteDC(dc);
 }
+
+// JPEG thumbnails straight from the file: decoded once at the smallest DCT
+// scale that still covers the box, then resized; sizes and pixels as
+// ImageMagick's -thumbnail makes them. A ".jpg" that holds a PNG still
+// gets its thumbnail.
+TEST_F(ThumbnailTest, JpegThumbnailsFromTheFileMatchImageMagicksThumbnails) {
+  const fs::path folder = Scratch("jpegthumbs");
+  struct Case {
+    const char* file;
+    int width, height, box;
+    const char* thumb;
+  };
+  const Case cases[] = {
+      {"camera.jpg", 3072, 2048, 160, "160 106"},  // scale 1/8 covers the box
+      {"portrait.jpg", 1536, 2048, 300, "225 300"},  // 2/8: 384 x 512
+      {"oddscale.jpg", 1000, 800, 560, "560 448"},   // 5/8: 625 x 500
+      {"small.jpg", 120, 90, 160, "160 120"},        // full size, enlarged
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    MakePicture(folder / c.file, c.width, c.height);
+    CThumbnail thumbnail;
+    ASSERT_TRUE(thumbnail.LoadPicture(Mapped(folder / c.file), c.box, 0));
+    ASSERT_TRUE(thumbnail.EnsureSize(c.box, false));
+    const BITMAPINFOHEADER* dib = thumbnail.GetBits();
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(std::to_string(dib->biWidth) + " " + std::to_string(dib->biHeight), c.thumb);
+    EXPECT_EQ(thumbnail.GetByteCount(), CPackedDIB::ByteCount(dib->biWidth, dib->biHeight));
+    const fs::path got = folder / (std::string(c.file) + ".got.png");
+    const fs::path expected = folder / (std::string(c.file) + ".expected.png");
+    WritePng(got, DibPicture(dib));
+    // The sides are cut to whole pixels where ImageMagick rounds, so its
+    // thumbnail is made at the size given.
+    const std::string size = std::to_string(dib->biWidth) + "x" + std::to_string(dib->biHeight) + "!";
+    ASSERT_EQ(RunTool({"convert", (folder / c.file).string(), "-thumbnail", size, expected.string()}).exitCode, 0);
+    EXPECT_EQ(Identify(got), Identify(expected));
+    EXPECT_LT(Difference(got, expected), 0.04);
+  }
+  // A PNG under a ".jpg" name is decoded from its bytes.
+  MakePicture(folder / "really.png", 400, 200);
+  fs::copy_file(folder / "really.png", folder / "really.jpg");
+  CThumbnail png;
+  ASSERT_TRUE(png.LoadPicture(Mapped(folder / "really.jpg"), 100, 0));
+  ASSERT_TRUE(png.EnsureSize(100, false));
+  EXPECT_EQ(png.GetBits()->biWidth, 100);
+  EXPECT_EQ(png.GetBits()->biHeight, 50);
+}

@@ -1,19 +1,12 @@
 // Picture files into packed 24-bit pictures.
 
 #include "visuals/pictures/PictureImport.h"
-#include "foundation/TextCase.h"
 
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
 #include <mutex>
-// jmorecfg.h would declare its own INT32 otherwise.
-#define XMD_H
-#include <jpeglib.h>
 
-#include <csetjmp>
-#include <vector>
-
+#include "images/ImageImport.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/gdiplus/detail/JpegRead.h"
 #include "platform/win32/base/Handles.h"
@@ -56,72 +49,14 @@ bool StartGdiplus() {
 BYTE* Bits(BITMAPINFOHEADER* header) { return reinterpret_cast<BYTE*>(header) + sizeof(BITMAPINFOHEADER); }
 int Stride(int width) { return (width * 3 + 3) & ~3; }
 
-struct SJpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-
-void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<SJpegError*>(info->err)->jump, 1); }
-void JpegQuiet(j_common_ptr, int) {}
-
-// The reduced decode: libjpeg's scaled IDCT at 1/denominator.
-int DecodeScaledJpegBits(const std::string& bytes, int denominator, int wantWidth, int wantHeight, BYTE* bits);
-
+// The decode at 1/denominator of each side: the picture importers' scaled
+// JPEG decode, straight into the packed picture's rows.
 int DecodeScaledJpeg(const std::string& bytes, int denominator, BITMAPINFOHEADER* destination) {
-  return DecodeScaledJpegBits(bytes, denominator, destination->biWidth, destination->biHeight, Bits(destination));
-}
-
-int DecodeScaledJpegBits(const std::string& bytes, int denominator, int wantWidth, int wantHeight, BYTE* bits) {
-  jpeg_decompress_struct info;
-  SJpegError error;
-  info.err = jpeg_std_error(&error.mgr);
-  error.mgr.error_exit = JpegFail;
-  error.mgr.emit_message = JpegQuiet;
-  std::vector<BYTE> row;
-  if (setjmp(error.jump) != 0) {
-    jpeg_destroy_decompress(&info);
-    return 1;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
-    jpeg_destroy_decompress(&info);
-    return 1;
-  }
-  info.scale_num = 1;
-  info.scale_denom = static_cast<unsigned int>(denominator);
-  info.out_color_space = (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) ? JCS_CMYK : JCS_EXT_BGR;
-  jpeg_start_decompress(&info);
-  const int width = static_cast<int>(info.output_width);
-  const int height = static_cast<int>(info.output_height);
-  if (width != wantWidth || height != wantHeight) {
-    jpeg_destroy_decompress(&info);
-    return 1;
-  }
-  const int channels = info.out_color_space == JCS_CMYK ? 4 : 3;
-  row.resize(static_cast<size_t>(width) * channels);
-  const int stride = Stride(width);
-  while (info.output_scanline < info.output_height) {
-    const int y = static_cast<int>(info.output_scanline);
-    JSAMPROW rows[1] = {row.data()};
-    if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
-    BYTE* out = bits + static_cast<size_t>(height - 1 - y) * stride;
-    if (channels == 3) {
-      std::memcpy(out, row.data(), static_cast<size_t>(width) * 3);
-    } else {
-      // Adobe CMYK comes as inverted ink.
-      for (int x = 0; x < width; ++x) {
-        const BYTE* k = row.data() + x * 4;
-        out[x * 3 + 0] = static_cast<BYTE>(k[2] * k[3] / 255);
-        out[x * 3 + 1] = static_cast<BYTE>(k[1] * k[3] / 255);
-        out[x * 3 + 2] = static_cast<BYTE>(k[0] * k[3] / 255);
-      }
-    }
-  }
-  const bool complete = info.output_scanline == info.output_height;
-  if (complete) jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return complete ? 0 : 1;
+  return sonvera::images::DecodeJpegScaled(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), 8 / denominator,
+                                           destination->biWidth, destination->biHeight,
+                                           Bits(destination)) == sonvera::images::kImportOk
+             ? 0
+             : 1;
 }
 
 }  // namespace
@@ -177,22 +112,8 @@ int CImageImport::Read(BITMAPINFOHEADER* destination, int reduction) {
   if (destination->biWidth != d.width || destination->biHeight != d.height) return 1;
   BYTE* bits = Bits(destination);
   const int stride = Stride(d.width);
-  if (d.jpeg) {
-    using sonvera::jpeg::Pixels;
-    const auto result = sonvera::jpeg::Decode(
-        reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(),
-        [&](const sonvera::jpeg::Header& header, Pixels& pixels) {
-          pixels = Pixels::Bgr;
-          return header.width == d.width && header.height == d.height && !header.cmyk;
-        },
-        [&](int y, const uint8_t* row) {
-          if (y < 0 || y >= d.height) return false;
-          std::memcpy(bits + static_cast<size_t>(d.height - 1 - y) * stride, row, static_cast<size_t>(d.width) * 3);
-          return true;
-        });
-    if (result == sonvera::jpeg::Result::Ok || result == sonvera::jpeg::Result::Damaged) return 0;
-    // CMYK pictures go through GDI+, which turns the ink into colour.
-  }
+  // A JPEG the importers' decode cannot read goes through GDI+.
+  if (d.jpeg && DecodeScaledJpeg(m_bytes, 1, destination) == 0) return 0;
   if (!StartGdiplus()) return 1;
   Gdiplus::Bitmap bitmap(m_path.c_str());
   if (bitmap.GetLastStatus() != Gdiplus::Ok || static_cast<int>(bitmap.GetWidth()) != d.width ||
@@ -207,60 +128,5 @@ int CImageImport::Read(BITMAPINFOHEADER* destination, int reduction) {
     std::memcpy(bits + static_cast<size_t>(d.height - 1 - y) * stride, row, static_cast<size_t>(d.width) * 3);
   }
   bitmap.UnlockBits(&data);
-  return 0;
-}
-
-int CJpgImport::Open(const std::wstring& path) {
-  m_path = path;
-  if (path.size() < 3) return 4;
-  return sonvera::text::EndsWithNoCase(path, L"jpg") ? 0 : 4;
-}
-
-int CJpgImport::GetInfo(SJpgImportInfo* info) {
-  if (m_path.empty()) return 5;
-  std::string bytes;
-  sonvera::jpeg::Header header;
-  if (!ReadBytes(m_path, &bytes) ||
-      !sonvera::jpeg::ReadHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), header) ||
-      header.width <= 0 || header.height <= 0) {
-    return 1;
-  }
-  m_info.width = header.width;
-  m_info.height = header.height;
-  m_info.imageSize = Stride(header.width) * header.height;
-  if (info != nullptr) *info = m_info;
-  return 0;
-}
-
-int CJpgImport::Read(BITMAPINFOHEADER* header, BYTE* bits, int bufferSize, const int* options) {
-  if (header == nullptr || bits == nullptr) return 7;
-  if (m_path.empty()) return 5;
-  std::string bytes;
-  sonvera::jpeg::Header description;
-  if (!ReadBytes(m_path, &bytes) ||
-      !sonvera::jpeg::ReadHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), description) ||
-      description.width <= 0 || description.height <= 0) {
-    return 1;
-  }
-  int denominator = 1;
-  int width = description.width, height = description.height;
-  int64_t needed = static_cast<int64_t>(Stride(width)) * height;
-  if (needed > bufferSize && options != nullptr) {
-    const int flags = *options;
-    denominator = (flags & 4) ? 8 : (flags & 2) ? 4 : (flags & 1) ? 2 : 1;
-    width = (description.width + denominator - 1) / denominator;
-    height = (description.height + denominator - 1) / denominator;
-    needed = static_cast<int64_t>(Stride(width)) * height;
-  }
-  if (needed > bufferSize) return 3;
-  if (DecodeScaledJpegBits(bytes, denominator, width, height, bits) != 0) return 4;
-  *header = BITMAPINFOHEADER{};
-  header->biSize = sizeof(BITMAPINFOHEADER);
-  header->biWidth = width;
-  header->biHeight = height;
-  header->biPlanes = 1;
-  header->biBitCount = 24;
-  header->biCompression = BI_RGB;
-  header->biSizeImage = static_cast<DWORD>(needed);
   return 0;
 }

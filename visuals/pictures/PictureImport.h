@@ -3,7 +3,8 @@
 // (size and the reductions the decoder offers) and the decode at full size
 // or, for JPEG, at 1/2, 1/4 or 1/8 of each side. JPEG and PNG (and the
 // other formats GDI+ knows) go through the GDI+ layer; the reduced JPEG
-// decode through libjpeg-turbo's scaled IDCT.
+// decode through the picture importers' scaled decode (images/ImageImport,
+// whose CJpgImport is the program's one JPEG importer).
 
 #include <string>
 
@@ -42,34 +43,4 @@ class CImageImport {
   std::string m_bytes;
   SPictureDescription m_description;
   bool m_described = false;
-};
-
-// The JPEG importer: takes paths ending in "jpg" (case ignored; "jpeg" is
-// not taken), describes the picture and decodes it bottom-up into a
-// caller's buffer, reduced by the options when the buffer is too small.
-struct SJpgImportInfo {
-  int fixed0 = 0;
-  int fixed1 = 1;
-  int width = 0;
-  int height = 0;
-  int imageSize = 0;  // stride x height
-  int format = 23;
-};
-
-class CJpgImport {
- public:
-  // 0 for a path ending in "jpg", 4 (not this importer) otherwise.
-  int Open(const std::wstring& path);
-  // 0 with the information; 5 without path, 1 when the file's parameters
-  // cannot be read.
-  int GetInfo(SJpgImportInfo* info);
-  // Options: bit 0 half, bit 1 quarter, bit 2 eighth size (the largest
-  // asked for is used) when the buffer is too small at full size. 0
-  // success; 7 no header or bits; 5 no path; 1 parameters not read; 3 the
-  // buffer too small even reduced; 4 the decode failed.
-  int Read(BITMAPINFOHEADER* header, BYTE* bits, int bufferSize, const int* options);
-
- private:
-  std::wstring m_path;
-  SJpgImportInfo m_info;
 };

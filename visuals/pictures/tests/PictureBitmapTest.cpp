@@ -20,6 +20,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "images/ImageImport.h"
 #include "visuals/pictures/PictureImport.h"
 #include "visuals/pictures/ThreadedBitmap.h"
 #include "visuals/pictures/TzBitmap.h"
@@ -416,9 +417,13 @@ TEST(PictureLoader, EveryWaitEndsWhenTheQueuedLoadNeverRuns) {
 
 namespace {
 
-// The JPEG importer's path rule, its information and its reduced reads by
-// the buffer and the options, beside djpeg's scale.
+// The JPEG importer the pictures share with the importers of the images
+// folder: its path rule, its information and its reduced reads by the
+// buffer and the options, beside djpeg's scale.
 TEST(JpgImport, TakesJpgPathsAndReducesByTheOptions) {
+  using sonvera::images::CJpgImport;
+  using sonvera::images::ImageInfo;
+  using sonvera::images::ImageReadOptions;
   const std::string jpeg = MakePicture("importer.jpg", 150, 101);
   struct SPath {
     const wchar_t* path;
@@ -428,29 +433,35 @@ TEST(JpgImport, TakesJpgPathsAndReducesByTheOptions) {
     CJpgImport importer;
     EXPECT_EQ(importer.Open(p.path), p.result) << std::string(p.path, p.path + wcslen(p.path));
   }
+  const auto withScaling = [](int scaling) {
+    ImageReadOptions options;
+    options.scaling = scaling;
+    return options;
+  };
   CJpgImport importer;
-  SJpgImportInfo info;
+  ImageInfo info;
   EXPECT_EQ(importer.GetInfo(&info), 5);
   BITMAPINFOHEADER header{};
   std::vector<BYTE> bits(FullStride(150) * 101);
-  EXPECT_EQ(importer.Read(&header, bits.data(), static_cast<int>(bits.size()), nullptr), 5);
-  ASSERT_EQ(importer.Open(Win(jpeg)), 0);
-  EXPECT_EQ(importer.Read(nullptr, bits.data(), static_cast<int>(bits.size()), nullptr), 7);
+  EXPECT_EQ(importer.ReadPixels(&header, bits.data(), static_cast<unsigned long>(bits.size()), nullptr), 5);
+  ASSERT_EQ(importer.Open(Win(jpeg).c_str()), 0);
+  EXPECT_EQ(importer.ReadPixels(nullptr, bits.data(), static_cast<unsigned long>(bits.size()), nullptr), 7);
   ASSERT_EQ(importer.GetInfo(&info), 0);
   EXPECT_EQ(info.width, 150);
   EXPECT_EQ(info.height, 101);
-  EXPECT_EQ(info.imageSize, 452 * 101);
-  EXPECT_EQ(info.format, 23);
-  EXPECT_EQ(info.fixed1, 1);
+  EXPECT_EQ(info.byteSize, 452 * 101);
+  EXPECT_EQ(info.scaling, 23);
+  EXPECT_EQ(info.format, 1);
   // A buffer for the quarter: no options refuse it, bit 1 decodes at 1/4,
   // bits 0 and 1 take the larger reduction too.
   const int quarterBytes = static_cast<int>(FullStride(38) * 26);
   std::vector<BYTE> quarter(static_cast<size_t>(quarterBytes));
-  EXPECT_EQ(importer.Read(&header, quarter.data(), quarterBytes, nullptr), 3);
-  const int half = 1;
-  EXPECT_EQ(importer.Read(&header, quarter.data(), quarterBytes, &half), 3);
-  for (const int options : {2, 3}) {
-    ASSERT_EQ(importer.Read(&header, quarter.data(), quarterBytes, &options), 0) << options;
+  EXPECT_EQ(importer.ReadPixels(&header, quarter.data(), quarterBytes, nullptr), 3);
+  const ImageReadOptions half = withScaling(1);
+  EXPECT_EQ(importer.ReadPixels(&header, quarter.data(), quarterBytes, &half), 3);
+  for (const int scaling : {2, 3}) {
+    const ImageReadOptions options = withScaling(scaling);
+    ASSERT_EQ(importer.ReadPixels(&header, quarter.data(), quarterBytes, &options), 0) << scaling;
     EXPECT_EQ(header.biWidth, 38);
     EXPECT_EQ(header.biHeight, 26);
     EXPECT_EQ(header.biBitCount, 24);
@@ -462,13 +473,19 @@ TEST(JpgImport, TakesJpgPathsAndReducesByTheOptions) {
     std::vector<BYTE> packed(sizeof(BITMAPINFOHEADER) + quarter.size());
     std::memcpy(packed.data(), &header, sizeof header);
     std::memcpy(packed.data() + sizeof header, quarter.data(), quarter.size());
-    EXPECT_LE(WorstAgainst(reinterpret_cast<BITMAPINFOHEADER*>(packed.data()), rgb), 1) << options;
+    EXPECT_LE(WorstAgainst(reinterpret_cast<BITMAPINFOHEADER*>(packed.data()), rgb), 1) << scaling;
   }
+  // A buffer large enough for the whole picture is read whole, whatever
+  // the options ask.
+  const ImageReadOptions eighth = withScaling(4);
+  ASSERT_EQ(importer.ReadPixels(&header, bits.data(), static_cast<unsigned long>(bits.size()), &eighth), 0);
+  EXPECT_EQ(header.biWidth, 150);
+  EXPECT_EQ(header.biHeight, 101);
   std::ofstream(Host("cut.jpg"), std::ios::binary) << "\xFF\xD8\xFF";
   CJpgImport broken;
-  ASSERT_EQ(broken.Open(Win(Host("cut.jpg"))), 0);
+  ASSERT_EQ(broken.Open(Win(Host("cut.jpg")).c_str()), 0);
   EXPECT_EQ(broken.GetInfo(&info), 1);
-  EXPECT_EQ(broken.Read(&header, bits.data(), static_cast<int>(bits.size()), nullptr), 1);
+  EXPECT_EQ(broken.ReadPixels(&header, bits.data(), static_cast<unsigned long>(bits.size()), nullptr), 1);
 }
 
 }  // namespace
