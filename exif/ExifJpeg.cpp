@@ -307,7 +307,7 @@ EError CExifContext::ReadIfd(CExifIfd& table, uint32_t offset, uint32_t* next) {
     const ExifTagInfo* info = TagInfoByNumber(table.index, number);
     uint64_t declaredSize = uint64_t(TypeSize(info ? unsigned(info->type) : unsigned(type))) * values;
     if (uint64_t(value - base) + declaredSize > size) return eFailed;
-    auto* tag = new (std::nothrow) CExifTag(this, table.index, number, type, values, value, info);
+    CExifTag* tag = CExifTag::Make(this, table.index, number, type, values, value, info);
     if (!tag) return eFailed;
     tag->AddRef();
     table.tags.emplace(number, tag);

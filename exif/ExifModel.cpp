@@ -260,42 +260,20 @@ EError CExifTag::SetData(const void* values, uint32_t count, uint16_t type) {
 }
 
 EError CExifTag::SetByte(unsigned char value) { return SetBytes(&value, 1); }
-
-EError CExifTag::SetBytes(const unsigned char* values, unsigned long count) {
-  if (!IsClass(ETagClass::Byte)) return eTypeMismatch;
-  if (!values && count) return eFailed;
-  return SetData(values, static_cast<uint32_t>(count), eTiffByte);
-}
-
-EError CExifTag::SetString(const wchar_t* text) {
-  if (IsClass(ETagClass::String)) {
-    if (!text) return eFailed;
-    std::string ascii;
-    for (const wchar_t* p = text; *p; ++p) ascii += *p < 128 ? char(*p) : '?';
-    return SetData(ascii.c_str(), static_cast<uint32_t>(ascii.size() + 1), eTiffAscii);
-  }
-  if (IsClass(ETagClass::Undefined)) {
-    if (m_number != 0x9286) return eTypeMismatch;
-    if (!text) return eFailed;
-    // The comment's UTF-16 units stand in the block's own byte order, the
-    // order the comment rule reads them in.
-    bool big = m_context && m_context->BigEndian();
-    std::vector<uint8_t> bytes{'U', 'N', 'I', 'C', 'O', 'D', 'E', 0};
-    size_t length = std::wcslen(text);
-    for (size_t i = 0; i <= length; ++i) {
-      uint8_t unit[2];
-      Put16(unit, i < length ? uint16_t(text[i]) : 0, big);
-      bytes.insert(bytes.end(), unit, unit + 2);
-    }
-    return SetData(bytes.data(), static_cast<uint32_t>(bytes.size()), eTiffUndefined);
-  }
-  return eTypeMismatch;
-}
-
+EError CExifTag::SetBytes(const unsigned char*, unsigned long) { return eTypeMismatch; }
+EError CExifTag::SetString(const wchar_t*) { return eTypeMismatch; }
 EError CExifTag::SetShort(short value) { return SetShorts(&value, 1); }
+EError CExifTag::SetShorts(const short*, unsigned long) { return eTypeMismatch; }
+EError CExifTag::SetLong(long value) { return SetLongs(&value, 1); }
+EError CExifTag::SetLongs(const long*, unsigned long) { return eTypeMismatch; }
+EError CExifTag::SetRationals(const unsigned long*, unsigned long) { return eTypeMismatch; }
+EError CExifTag::SetUndefined(const unsigned char*, unsigned long) { return eTypeMismatch; }
+EError CExifTag::SetSLong(long value) { return SetSLongs(&value, 1); }
+// No class takes signed longs.
+EError CExifTag::SetSLongs(const long*, unsigned long) { return eTypeMismatch; }
+EError CExifTag::SetSRationals(const long*, unsigned long) { return eTypeMismatch; }
 
-EError CExifTag::SetShorts(const short* values, unsigned long count) {
-  if (!IsClass(ETagClass::Short)) return eTypeMismatch;
+EError CExifTag::SetSwapped16(const short* values, unsigned long count, uint16_t type) {
   if (!values && count) return eFailed;
   std::vector<uint8_t> bytes;
   try {
@@ -304,63 +282,136 @@ EError CExifTag::SetShorts(const short* values, unsigned long count) {
     return eOutOfMemory;
   }
   for (unsigned long i = 0; i < count; ++i) Put16(&bytes[2 * i], uint16_t(values[i]), m_context->BigEndian());
-  return SetData(bytes.data(), static_cast<uint32_t>(count), eTiffShort);
+  return SetData(bytes.data(), static_cast<uint32_t>(count), type);
 }
 
-EError CExifTag::SetLong(long value) { return SetLongs(&value, 1); }
+EError CExifTag::SetSwapped32(const uint32_t* values, unsigned long words, unsigned long count, uint16_t type) {
+  if (!values && words) return eFailed;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(size_t(words) * 4);
+  } catch (const std::bad_alloc&) {
+    return eOutOfMemory;
+  }
+  for (unsigned long i = 0; i < words; ++i) Put32(&bytes[4 * i], values[i], m_context->BigEndian());
+  return SetData(bytes.data(), static_cast<uint32_t>(count), type);
+}
 
-EError CExifTag::SetLongs(const long* values, unsigned long count) {
-  if (!IsClass(ETagClass::Long)) return eTypeMismatch;
+namespace {
+
+// Longs of the interface (which may be 64 bits wide) as the 32-bit words
+// the block stores.
+std::vector<uint32_t> Words(const long* values, unsigned long words) {
+  std::vector<uint32_t> out(words);
+  for (unsigned long i = 0; i < words; ++i) out[i] = uint32_t(values[i]);
+  return out;
+}
+
+std::vector<uint32_t> Words(const unsigned long* values, unsigned long words) {
+  std::vector<uint32_t> out(words);
+  for (unsigned long i = 0; i < words; ++i) out[i] = uint32_t(values[i]);
+  return out;
+}
+
+}  // namespace
+
+EError CExifTagByte::SetBytes(const unsigned char* values, unsigned long count) {
   if (!values && count) return eFailed;
-  std::vector<uint8_t> bytes;
+  return SetData(values, static_cast<uint32_t>(count), eTiffByte);
+}
+
+EError CExifTagString::SetString(const wchar_t* text) {
+  if (!text) return eFailed;
+  std::string ascii;
+  for (const wchar_t* p = text; *p; ++p) ascii += *p < 128 ? char(*p) : '?';
+  return SetData(ascii.c_str(), static_cast<uint32_t>(ascii.size() + 1), eTiffAscii);
+}
+
+EError CExifTagShort::SetShorts(const short* values, unsigned long count) {
+  return SetSwapped16(values, count, eTiffShort);
+}
+
+EError CExifTagLong::SetLongs(const long* values, unsigned long count) {
+  if (!values && count) return eFailed;
+  std::vector<uint32_t> words;
   try {
-    bytes.resize(size_t(count) * 4);
+    words = Words(values, count);
   } catch (const std::bad_alloc&) {
     return eOutOfMemory;
   }
-  for (unsigned long i = 0; i < count; ++i) Put32(&bytes[4 * i], uint32_t(values[i]), m_context->BigEndian());
-  return SetData(bytes.data(), static_cast<uint32_t>(count), eTiffLong);
+  return SetSwapped32(words.data(), count, count, eTiffLong);
 }
 
-EError CExifTag::SetRationals(const unsigned long* pairs, unsigned long count) {
-  if (!IsClass(ETagClass::Rational)) return eTypeMismatch;
+EError CExifTagRational::SetRationals(const unsigned long* pairs, unsigned long count) {
   if (!pairs && count) return eFailed;
-  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> words;
   try {
-    bytes.resize(size_t(count) * 8);
+    words = Words(pairs, 2 * count);
   } catch (const std::bad_alloc&) {
     return eOutOfMemory;
   }
-  for (unsigned long i = 0; i < 2 * count; ++i) Put32(&bytes[4 * i], uint32_t(pairs[i]), m_context->BigEndian());
-  return SetData(bytes.data(), static_cast<uint32_t>(count), eTiffRational);
+  return SetSwapped32(words.data(), 2 * count, count, eTiffRational);
 }
 
-EError CExifTag::SetUndefined(const unsigned char* data, unsigned long size) {
-  if (!IsClass(ETagClass::Undefined)) return eTypeMismatch;
+EError CExifTagUndefined::SetUndefined(const unsigned char* data, unsigned long size) {
   if (!data && size) return eFailed;
   return SetData(data, static_cast<uint32_t>(size), eTiffUndefined);
 }
 
-EError CExifTag::SetSLong(long value) { return SetSLongs(&value, 1); }
+EError CExifTagUndefined::SetString(const wchar_t* text) {
+  if (m_number != 0x9286) return eTypeMismatch;
+  if (!text) return eFailed;
+  // The comment's UTF-16 units stand in the block's own byte order, the
+  // order the comment rule reads them in.
+  bool big = m_context && m_context->BigEndian();
+  std::vector<uint8_t> bytes{'U', 'N', 'I', 'C', 'O', 'D', 'E', 0};
+  size_t length = std::wcslen(text);
+  for (size_t i = 0; i <= length; ++i) {
+    uint8_t unit[2];
+    Put16(unit, i < length ? uint16_t(text[i]) : 0, big);
+    bytes.insert(bytes.end(), unit, unit + 2);
+  }
+  return SetData(bytes.data(), static_cast<uint32_t>(bytes.size()), eTiffUndefined);
+}
 
-EError CExifTag::SetSLongs(const long*, unsigned long) { return eTypeMismatch; }
-
-EError CExifTag::SetSRationals(const long* pairs, unsigned long count) {
-  if (!IsClass(ETagClass::SRational)) return eTypeMismatch;
+EError CExifTagSRational::SetSRationals(const long* pairs, unsigned long count) {
   if (!pairs && count) return eFailed;
-  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> words;
   try {
-    bytes.resize(size_t(count) * 8);
+    words = Words(pairs, 2 * count);
   } catch (const std::bad_alloc&) {
     return eOutOfMemory;
   }
-  for (unsigned long i = 0; i < 2 * count; ++i) Put32(&bytes[4 * i], uint32_t(pairs[i]), m_context->BigEndian());
-  return SetData(bytes.data(), static_cast<uint32_t>(count), eTiffSRational);
+  return SetSwapped32(words.data(), 2 * count, count, eTiffSRational);
+}
+
+CExifTag* CExifTag::Make(CExifContext* context, EIfd ifd, uint16_t number, uint16_t storedType, uint32_t count,
+                         const uint8_t* value, const ExifTagInfo* info) {
+  switch (info != nullptr ? info->tagClass : ETagClass::Plain) {
+    case ETagClass::Byte:
+      return new (std::nothrow) CExifTagByte(context, ifd, number, storedType, count, value, info);
+    case ETagClass::String:
+      return new (std::nothrow) CExifTagString(context, ifd, number, storedType, count, value, info);
+    case ETagClass::Short:
+      return new (std::nothrow) CExifTagShort(context, ifd, number, storedType, count, value, info);
+    case ETagClass::Long:
+      return new (std::nothrow) CExifTagLong(context, ifd, number, storedType, count, value, info);
+    case ETagClass::Rational:
+      return new (std::nothrow) CExifTagRational(context, ifd, number, storedType, count, value, info);
+    case ETagClass::Undefined:
+      return new (std::nothrow) CExifTagUndefined(context, ifd, number, storedType, count, value, info);
+    case ETagClass::SRational:
+      return new (std::nothrow) CExifTagSRational(context, ifd, number, storedType, count, value, info);
+    case ETagClass::Plain:
+      break;
+  }
+  return new (std::nothrow) CExifTag(context, ifd, number, storedType, count, value, info);
 }
 
 CExifTag* CExifTag::CloneFor(CExifContext* context, const uint8_t* oldBase, size_t oldSize,
                              const uint8_t* newBase) const {
-  auto* copy = new CExifTag(context, m_ifd, m_number, m_storedType, m_count, nullptr, m_info);
+  CExifTag* copy = Make(context, m_ifd, m_number, m_storedType, m_count, nullptr, m_info);
+  if (copy == nullptr) return nullptr;
   copy->m_declaredType = m_declaredType;
   if (m_value && oldBase && m_value >= oldBase && m_value < oldBase + oldSize) {
     copy->m_value = newBase + (m_value - oldBase);
@@ -419,6 +470,10 @@ bool CExifContext::CopyFrom(const CExifContext& other) {
       m_ifd[i]->index = EIfd(i);
       for (const auto& entry : other.m_ifd[i]->tags) {
         CExifTag* copy = entry.second->CloneFor(this, other.m_app1.data(), other.m_app1.size(), m_app1.data());
+        if (copy == nullptr) {
+          Clear();
+          return false;
+        }
         copy->AddRef();
         m_ifd[i]->tags.emplace(entry.first, copy);
       }
@@ -465,7 +520,7 @@ EError CExifContext::CreateTag(int id, CExifTag*& out) {
   auto found = table->tags.find(info->number);
   CExifTag* tag;
   if (found == table->tags.end()) {
-    tag = new (std::nothrow) CExifTag(this, info->ifd, info->number, info->type, 0, nullptr, info);
+    tag = CExifTag::Make(this, info->ifd, info->number, info->type, 0, nullptr, info);
     if (!tag) return eOutOfMemory;
     tag->AddRef();
     table->tags.emplace(info->number, tag);

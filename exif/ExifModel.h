@@ -78,6 +78,8 @@ class CExifTag : public IOvExifTag {
   EError GetRational(unsigned long& num, unsigned long& den) const override;
   EError GetDateTime(SYSTEMTIME& time) const override;
   EError GetUndefined(IOvExifBuffer*& data) const override;
+  // The setters a tag's class offers; every other one (and every one of a
+  // tag outside the table) answers eTypeMismatch.
   EError SetByte(unsigned char value) override;
   EError SetBytes(const unsigned char* values, unsigned long count) override;
   EError SetString(const wchar_t* text) override;
@@ -90,6 +92,11 @@ class CExifTag : public IOvExifTag {
   EError SetSLong(long value) override;
   EError SetSLongs(const long* values, unsigned long count) override;
   EError SetSRationals(const long* pairs, unsigned long count) override;
+
+  // A new tag of the class its row gives (a plain CExifTag without a row),
+  // with no references yet; null when it cannot be made.
+  static CExifTag* Make(CExifContext* context, EIfd ifd, uint16_t number, uint16_t storedType, uint32_t count,
+                        const uint8_t* value, const ExifTagInfo* info);
 
   // Used by the value rules.
   EError AsciiText(OvString& text) const;
@@ -114,9 +121,13 @@ class CExifTag : public IOvExifTag {
   uint16_t Read16(const uint8_t* p) const;
   uint32_t Read32(const uint8_t* p) const;
 
- private:
+ protected:
+  // The common store of the setters: the type must be the declared one;
+  // eNoRoom when the block would grow past its limit.
   EError SetData(const void* values, uint32_t count, uint16_t type);
-  bool IsClass(ETagClass c) const { return m_info && m_info->tagClass == c; }
+  // Values of 2, 4 or 8 bytes (pairs of 4) swapped into the block's order.
+  EError SetSwapped16(const short* values, unsigned long count, uint16_t type);
+  EError SetSwapped32(const uint32_t* values, unsigned long words, unsigned long count, uint16_t type);
 
   CExifContext* m_context;
   EIfd m_ifd;
@@ -128,6 +139,53 @@ class CExifTag : public IOvExifTag {
   std::vector<uint8_t> m_own;
   const ExifTagInfo* m_info;
   mutable std::atomic<long> m_refs{0};
+};
+
+// The typed tags: each known tag is an object of its row's class, which
+// offers the setters of its type.
+class CExifTagByte : public CExifTag {
+ public:
+  using CExifTag::CExifTag;
+  EError SetBytes(const unsigned char* values, unsigned long count) override;
+};
+
+class CExifTagString : public CExifTag {
+ public:
+  using CExifTag::CExifTag;
+  // 7-bit ASCII (characters from 128 on become "?") with its zero.
+  EError SetString(const wchar_t* text) override;
+};
+
+class CExifTagShort : public CExifTag {
+ public:
+  using CExifTag::CExifTag;
+  EError SetShorts(const short* values, unsigned long count) override;
+};
+
+class CExifTagLong : public CExifTag {
+ public:
+  using CExifTag::CExifTag;
+  EError SetLongs(const long* values, unsigned long count) override;
+};
+
+class CExifTagRational : public CExifTag {
+ public:
+  using CExifTag::CExifTag;
+  EError SetRationals(const unsigned long* pairs, unsigned long count) override;
+};
+
+class CExifTagUndefined : public CExifTag {
+ public:
+  using CExifTag::CExifTag;
+  EError SetUndefined(const unsigned char* data, unsigned long size) override;
+  // Only the user comment takes a text: "UNICODE", a zero, then UTF-16.
+  EError SetString(const wchar_t* text) override;
+};
+
+class CExifTagSRational : public CExifTag {
+ public:
+  using CExifTag::CExifTag;
+  EError SetSRationals(const long* pairs, unsigned long count) override;
 };
 
 // One IFD table: the tags by tag number, each holding one reference.

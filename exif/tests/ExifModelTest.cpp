@@ -98,6 +98,84 @@ TEST(ExifModel, TypesAndValuesOfTags) {
   slong->Release();
 }
 
+// Every tag of the table is an object of its row's class: it takes the
+// setter of its declared type and refuses every other one, and what it
+// stored reads back through the getter of that type.
+TEST(ExifModel, EveryKnownTagTakesOnlyTheSetterOfItsClass) {
+  enum Setter { kBytes, kString, kShorts, kLongs, kRationals, kUndefined, kSRationals, kSLongs, kSetters };
+  const auto expected = [](unsigned short type, EExifTagId id) {
+    std::vector<bool> takes(kSetters, false);
+    switch (type) {
+      case 1: takes[kBytes] = true; break;
+      case 2: takes[kString] = true; break;
+      case 3: takes[kShorts] = true; break;
+      case 4: takes[kLongs] = true; break;
+      case 5: takes[kRationals] = true; break;
+      case 7:
+        takes[kUndefined] = true;
+        takes[kString] = id == eTagUserComment;
+        break;
+      case 10: takes[kSRationals] = true; break;
+      default: break;
+    }
+    return takes;
+  };
+  const unsigned char bytes[2] = {2, 3};
+  const short shorts[1] = {7};
+  const long longs[1] = {70000};
+  const unsigned long rationals[2] = {10, 4};
+  const long srationals[2] = {-10, 4};
+  int classes[11] = {};
+  for (int id = 0; id <= eTagOrientation2; ++id) {
+    const auto tagId = static_cast<EExifTagId>(id);
+    OvExifContext context;
+    IOvExifTag* tag = nullptr;
+    if (context.CreateTag(tagId, tag) != eOk) continue;  // the tags the library keeps itself
+    SCOPED_TRACE(id);
+    EXPECT_EQ(tagId, tag->GetTagId());
+    const unsigned short type = tag->GetType();
+    ++classes[type];
+    const std::vector<bool> takes = expected(type, tagId);
+    const EError results[kSetters] = {tag->SetBytes(bytes, 2),           tag->SetString(L"abc"),
+                                      tag->SetShorts(shorts, 1),         tag->SetLongs(longs, 1),
+                                      tag->SetRationals(rationals, 1),   tag->SetUndefined(bytes, 2),
+                                      tag->SetSRationals(srationals, 1), tag->SetSLongs(longs, 1)};
+    for (int setter = 0; setter < kSetters; ++setter)
+      EXPECT_EQ(takes[setter] ? eOk : eTypeMismatch, results[setter]) << "setter " << setter;
+    short s = 0;
+    long l = 0;
+    unsigned long num = 0, den = 0;
+    switch (type) {
+      case 3:
+        EXPECT_EQ(eOk, tag->GetShort(s));
+        EXPECT_EQ(7, s);
+        break;
+      case 4:
+        EXPECT_EQ(eOk, tag->GetLong(l));
+        EXPECT_EQ(70000, l);
+        break;
+      case 5:
+        EXPECT_EQ(eOk, tag->GetRational(num, den));
+        EXPECT_EQ(10u, num);
+        EXPECT_EQ(4u, den);
+        break;
+      case 7: {
+        IOvExifBuffer* data = nullptr;
+        ASSERT_EQ(eOk, tag->GetUndefined(data));
+        // The setters run in order: the two bytes came after the comment.
+        EXPECT_EQ(2u, data->GetSize());
+        data->Release();
+        break;
+      }
+      default: break;
+    }
+    tag->Release();
+  }
+  // Bytes, texts, shorts, longs, rationals, undefined and signed rationals
+  // all occur in the table.
+  for (const int type : {1, 2, 3, 4, 5, 7, 10}) EXPECT_GT(classes[type], 0) << type;
+}
+
 TEST(ExifModel, AChangeBeyondTheBlockLimitIsRefusedAndKeepsTheOldValue) {
   OvExifContext context;
   IOvExifTag* description = Make(context, eTagImageDescription);
