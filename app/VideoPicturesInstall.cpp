@@ -111,8 +111,8 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     SetVideoCaptionRenderer(&RenderVideoCaption);
     // The transitions of the definition file below the program; without
     // one the pictures still cross-dissolve.
-    const std::wstring folder = static_cast<const wchar_t*>(GetFilePathInProgramFolder(L"VideoFX\\SlideShow\\"));
-    auto crossfades = ReadCrossfades(folder);
+    CrossfadeReader reader;
+    auto crossfades = reader.ReadCrossfades();
     if (crossfades.empty()) engine->AddCrossfade(std::make_unique<CFadeMixCrossfade>());
     for (auto& crossfade : crossfades) engine->AddCrossfade(std::move(crossfade));
     engine->SetPictureStore(g_store.get());

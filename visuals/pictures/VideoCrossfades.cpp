@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/ProgramPath.h"
+#include "foundation/OvPath.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
 #include "skin/drawing/detail/ImageFilters.h"
@@ -249,14 +251,6 @@ void CVCFAlphaSmooth::BlendMask(BYTE* newFrame, const BYTE* oldFrame, int width,
 
 namespace {
 
-struct SReader {
-  std::wstring folder;
-  int depth = 0;
-  bool counting = true;
-  size_t count = 0;
-  std::vector<std::unique_ptr<CVideoCrossfadeBase>> entries;
-};
-
 CrossfadeAttributes Attributes(const XML_Char** attributes) {
   CrossfadeAttributes list;
   for (int i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2)
@@ -264,66 +258,135 @@ CrossfadeAttributes Attributes(const XML_Char** attributes) {
   return list;
 }
 
-bool MaskFileUsable(const std::wstring& folder, const CrossfadeAttributes& attributes) {
+// The folder of a path, with its separator; empty without one.
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+CrossfadeReader::CrossfadeReader() : CrossfadeReader(GetDefinitionPath()) {}
+
+CrossfadeReader::CrossfadeReader(std::wstring definitionPath)
+    : m_path(std::move(definitionPath)), m_folder(FolderOf(m_path)) {}
+
+CrossfadeReader::~CrossfadeReader() {
+  if (m_parserCreated) XML_ParserFree(static_cast<XML_Parser>(m_parser));
+}
+
+std::wstring CrossfadeReader::GetDefinitionPath() {
+  OvOSAL::OvPath path(GetProgramFilePath());
+  path.SetFileNameAndExt(OvOSAL::OvString(L""));
+  path.AppendDir(L"VideoFX\\SlideShow");
+  path.SetFileNameAndExt(OvOSAL::OvString(L"Crossfades.xml"));
+  return static_cast<const wchar_t*>(path);
+}
+
+bool CrossfadeReader::MaskFileUsable(const CrossfadeAttributes& attributes) const {
   std::string file;
   for (const auto& [name, value] : attributes)
     if (SameNoCase(name, "File")) file = value;
   if (file.empty()) return false;
   std::string bytes;
-  if (!ReadFileBytes(folder + Wide(file), &bytes, 0x9FFFFF)) return false;
+  if (!ReadFileBytes(m_folder + Wide(file), &bytes, 0x9FFFFF)) return false;
   BITMAPINFOHEADER info{};
   DWORD offset = 0;
   return ReadMaskHeaders(bytes, &info, &offset);
 }
 
-void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
-  auto* reader = static_cast<SReader*>(user);
-  if (reader->depth == 1 && !SameNoCase(name, "OrvelCrossfades")) {
+bool CrossfadeReader::IsUsableEntry(const std::string& name, const CrossfadeAttributes& attributes) const {
+  if (SameNoCase(name, "X_Fade") || SameNoCase(name, "BlackCut")) return true;
+  if (SameNoCase(name, "AlphaThreshold")) return MaskFileUsable(attributes);
+  if (!SameNoCase(name, "AlphaSmooth")) return false;
+  // The smooth wipe divides by SrcEnd - Low and High - DstStart: an entry
+  // where either is 0 (with the defaults for what it leaves out) is refused.
+  int srcEnd = 152, dstStart = 96, high = 152, low = 96;
+  for (const auto& [key, value] : attributes) {
+    const int v = std::atoi(value.c_str());
+    if (SameNoCase(key, "Low")) low = v;
+    if (SameNoCase(key, "High")) high = v;
+    if (SameNoCase(key, "SrcEnd")) srcEnd = v;
+    if (SameNoCase(key, "DstStart")) dstStart = v;
+  }
+  if (srcEnd == low || high == dstStart) return false;
+  return MaskFileUsable(attributes);
+}
+
+void CrossfadeReader::CreateCrossfade(const std::string& name, const CrossfadeAttributes& attributes) {
+  std::unique_ptr<CVideoCrossfadeBase> made;
+  if (SameNoCase(name, "X_Fade")) made = std::make_unique<CVCFFade>();
+  if (SameNoCase(name, "BlackCut")) made = std::make_unique<CVCFBlackCut>();
+  if (SameNoCase(name, "AlphaThreshold")) made = std::make_unique<CVCFAlphaCut>(m_folder);
+  if (SameNoCase(name, "AlphaSmooth")) made = std::make_unique<CVCFAlphaSmooth>(m_folder);
+  if (made) made->Configure(attributes);
+  m_entries[static_cast<size_t>(m_index)] = std::move(made);
+}
+
+void XMLCALL CrossfadeReader::OnStartElement(void* user, const XML_Char* name, const XML_Char** attributes) {
+  auto* reader = static_cast<CrossfadeReader*>(user);
+  if (reader->m_depth == 1 && !SameNoCase(name, "OrvelCrossfades")) {
     const CrossfadeAttributes list = Attributes(attributes);
     const std::string element = ToSingleByteText(name);
-    const bool mask = SameNoCase(element, "AlphaThreshold") || SameNoCase(element, "AlphaSmooth");
-    const bool usable = SameNoCase(element, "X_Fade") || SameNoCase(element, "BlackCut") ||
-                        (mask && MaskFileUsable(reader->folder, list));
-    if (usable && reader->counting) {
-      ++reader->count;
-    } else if (usable && reader->entries.size() < reader->count) {
-      std::unique_ptr<CVideoCrossfadeBase> made;
-      if (SameNoCase(element, "X_Fade")) made = std::make_unique<CVCFFade>();
-      if (SameNoCase(element, "BlackCut")) made = std::make_unique<CVCFBlackCut>();
-      if (SameNoCase(element, "AlphaThreshold")) made = std::make_unique<CVCFAlphaCut>(reader->folder);
-      if (SameNoCase(element, "AlphaSmooth")) made = std::make_unique<CVCFAlphaSmooth>(reader->folder);
-      if (made) made->Configure(list);
-      reader->entries.push_back(std::move(made));
+    if (reader->IsUsableEntry(element, list)) {
+      if (reader->m_countingPass != 0) {
+        ++reader->m_count;
+      } else if (reader->m_index < reader->m_count) {
+        // The array never grows past the count of the first pass.
+        reader->CreateCrossfade(element, list);
+        ++reader->m_index;
+      }
     }
   }
-  ++reader->depth;
+  ++reader->m_depth;
 }
 
-void XMLCALL OnEnd(void* user, const XML_Char*) { --static_cast<SReader*>(user)->depth; }
+void XMLCALL CrossfadeReader::OnEndElement(void* user, const XML_Char*) { --static_cast<CrossfadeReader*>(user)->m_depth; }
 
-bool Parse(const std::string& bytes, SReader* reader) {
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  if (parser == nullptr) return false;
-  XML_SetUserData(parser, reader);
-  XML_SetElementHandler(parser, &OnStart, &OnEnd);
-  const bool ok = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1) == XML_STATUS_OK;
-  XML_ParserFree(parser);
-  return ok;
+bool CrossfadeReader::PrepareParser() {
+  if (!m_parserCreated) {
+    m_parser = XML_ParserCreate(nullptr);
+    if (m_parser == nullptr) return false;
+    m_parserCreated = true;
+  }
+  auto parser = static_cast<XML_Parser>(m_parser);
+  if (XML_ParserReset(parser, nullptr) != XML_TRUE) return false;
+  XML_SetUserData(parser, this);
+  XML_SetStartElementHandler(parser, &CrossfadeReader::OnStartElement);
+  XML_SetEndElementHandler(parser, &CrossfadeReader::OnEndElement);
+  return true;
 }
 
-}  // namespace
+bool CrossfadeReader::ParseAll() {
+  if (!PrepareParser()) return false;
+  m_depth = 0;
+  return XML_Parse(static_cast<XML_Parser>(m_parser), m_bytes.data(), static_cast<int>(m_bytes.size()), 1) ==
+         XML_STATUS_OK;
+}
+
+std::vector<std::unique_ptr<CVideoCrossfadeBase>> CrossfadeReader::ReadCrossfades() {
+  m_entries.clear();
+  m_count = 0;
+  m_index = 0;
+  m_bytes.clear();
+  if (!ReadFileBytes(m_path, &m_bytes, 0x9FFFFF)) return {};
+  m_countingPass = 1;
+  if (!ParseAll()) m_count = 0;
+  m_countingPass = 0;
+  if (m_count == 0) return {};
+  m_entries.resize(static_cast<size_t>(m_count));
+  if (!ParseAll()) {
+    m_entries.clear();
+    return {};
+  }
+  std::vector<std::unique_ptr<CVideoCrossfadeBase>> entries;
+  for (auto& entry : m_entries)
+    if (entry) entries.push_back(std::move(entry));
+  m_entries.clear();
+  return entries;
+}
 
 std::vector<std::unique_ptr<CVideoCrossfadeBase>> ReadCrossfades(const std::wstring& folder) {
-  std::string bytes;
-  if (!ReadFileBytes(folder + L"Crossfades.xml", &bytes, 0x9FFFFF)) return {};
-  SReader reader;
-  reader.folder = folder;
-  if (!Parse(bytes, &reader) || reader.count == 0) return {};
-  reader.counting = false;
-  reader.depth = 0;
-  if (!Parse(bytes, &reader)) return {};
-  std::vector<std::unique_ptr<CVideoCrossfadeBase>> entries;
-  for (auto& entry : reader.entries)
-    if (entry) entries.push_back(std::move(entry));
-  return entries;
+  CrossfadeReader reader(folder + L"Crossfades.xml");
+  return reader.ReadCrossfades();
 }

@@ -94,6 +94,50 @@ class CVCFAlphaSmooth : public CVCFAlphaBmp {
 // sequence to its first byte.
 std::string ToSingleByteText(const std::string& utf8);
 
+// The reader of the definition file: two passes of one expat parser over
+// the file's bytes, the first counting the usable entries below the root,
+// the second making them (never more than the first counted).
+class CrossfadeReader {
+ public:
+  // The program's own definition file (GetDefinitionPath).
+  CrossfadeReader();
+  explicit CrossfadeReader(std::wstring definitionPath);
+  ~CrossfadeReader();
+  CrossfadeReader(const CrossfadeReader&) = delete;
+  CrossfadeReader& operator=(const CrossfadeReader&) = delete;
+
+  // "Crossfades.xml" in "VideoFX\SlideShow" below the program file's folder.
+  static std::wstring GetDefinitionPath();
+  // The entries in file order; empty when the file is missing, empty,
+  // larger than 0x9FFFFF bytes, not well-formed or without usable entries.
+  std::vector<std::unique_ptr<CVideoCrossfadeBase>> ReadCrossfades();
+  // A cross-dissolve or a fade through black always; a wipe when its mask
+  // (its "File" beside the definition file) is an 8-bit uncompressed BMP,
+  // and a smooth wipe only when neither of its ranges has no width.
+  bool IsUsableEntry(const std::string& name, const CrossfadeAttributes& attributes) const;
+  const std::wstring& GetPath() const { return m_path; }
+
+ private:
+  bool MaskFileUsable(const CrossfadeAttributes& attributes) const;
+  // The entry of the element at the next index.
+  void CreateCrossfade(const std::string& name, const CrossfadeAttributes& attributes);
+  bool PrepareParser();
+  bool ParseAll();
+  static void OnStartElement(void* user, const char* name, const char** attributes);
+  static void OnEndElement(void* user, const char* name);
+
+  void* m_parser = nullptr;
+  bool m_parserCreated = false;
+  std::string m_bytes;
+  std::wstring m_path;
+  std::wstring m_folder;  // of the definition file, with its separator
+  int m_countingPass = 0;
+  int m_count = 0;
+  int m_index = 0;
+  int m_depth = 0;
+  std::vector<std::unique_ptr<CVideoCrossfadeBase>> m_entries;
+};
+
 // Reads "Crossfades.xml" of `folder` (ending in a separator); the masks
 // are looked for there too. Empty when the file cannot be read, is not
 // well-formed or has no usable entry.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ProgramPath.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -189,6 +190,65 @@ TEST(VideoCrossfades, TheDefinitionFileListsItsUsableEntriesInOrder) {
   std::ofstream(folder + "/Crossfades.xml", std::ios::trunc);
   EXPECT_TRUE(ReadCrossfades(WinFolder(folder)).empty());
   EXPECT_TRUE(ReadCrossfades(WinFolder(folder + "/none")).empty());
+}
+
+// Which elements make entries: the plain transitions always, the wipes
+// with a usable mask, and a smooth wipe none of whose ranges (with the
+// defaults 152, 96, 152, 96 for what it leaves out) has no width.
+TEST(VideoCrossfades, UsableEntriesAndTheSmoothWipesThatWouldDivideByZero) {
+  const std::string folder = Folder("usable");
+  WriteMask(folder + "/wipe.bmp", 8, 8, [](int x, int) { return x * 32; });
+  WriteMask(folder + "/deep.bmp", 8, 8, [](int, int) { return 0; }, 24, 0);
+  CrossfadeReader reader(WinFolder(folder) + L"Crossfades.xml");
+  struct Case {
+    const char* name;
+    CrossfadeAttributes attributes;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"X_Fade", {}, true},
+      {"x_fade", {{"ID", "2"}}, true},
+      {"BLACKCUT", {}, true},
+      {"Fade", {}, false},
+      {"AlphaThreshold", {{"File", "wipe.bmp"}}, true},
+      {"AlphaThreshold", {}, false},
+      {"AlphaThreshold", {{"File", "deep.bmp"}}, false},
+      {"AlphaThreshold", {{"File", "wipe.bmp"}, {"File", "gone.bmp"}}, false},  // the last File counts
+      {"AlphaSmooth", {{"File", "wipe.bmp"}}, true},
+      {"AlphaSmooth", {{"File", "wipe.bmp"}, {"SrcEnd", "96"}}, false},   // SrcEnd = Low
+      {"AlphaSmooth", {{"File", "wipe.bmp"}, {"High", "96"}}, false},     // High = DstStart
+      {"AlphaSmooth", {{"File", "wipe.bmp"}, {"Low", "x"}, {"SrcEnd", "0"}}, false},
+      {"AlphaSmooth", {{"File", "wipe.bmp"}, {"Low", "10"}, {"SrcEnd", "96"}}, true},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.name;
+    for (const auto& [key, value] : c.attributes) text += " " + key + "=" + value;
+    EXPECT_EQ(reader.IsUsableEntry(c.name, c.attributes), c.usable) << text;
+  }
+  // The reader makes only the usable ones, in file order.
+  std::ofstream(folder + "/Crossfades.xml")
+      << "<OrvelCrossfades>\n"
+         "  <AlphaSmooth ID=\"1\" File=\"wipe.bmp\" High=\"96\"/>\n"
+         "  <AlphaSmooth ID=\"2\" File=\"wipe.bmp\"/>\n"
+         "  <X_Fade ID=\"3\"/>\n"
+         "</OrvelCrossfades>\n";
+  const auto entries = reader.ReadCrossfades();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0]->GetId(), 2);
+  EXPECT_NE(dynamic_cast<CVCFAlphaSmooth*>(entries[0].get()), nullptr);
+  EXPECT_EQ(entries[1]->GetId(), 3);
+  // The same reader reads again (its parser reset) with the same result.
+  EXPECT_EQ(reader.ReadCrossfades().size(), 2u);
+}
+
+// The program's definition file lies in "VideoFX\SlideShow" below the
+// program's folder.
+TEST(VideoCrossfades, TheDefinitionFileLiesBelowTheProgram) {
+  const std::wstring expected =
+      static_cast<const wchar_t*>(GetFilePathInProgramFolder(L"VideoFX\\SlideShow\\Crossfades.xml"));
+  EXPECT_EQ(CrossfadeReader::GetDefinitionPath(), expected);
+  EXPECT_EQ(CrossfadeReader().GetPath(), expected);
+  EXPECT_NE(expected.find(L"\\VideoFX\\SlideShow\\Crossfades.xml"), std::wstring::npos);
 }
 
 }  // namespace
