@@ -85,14 +85,22 @@ POINT IAnimateWndContextMenu::ContextMenuPoint(int x, int y, HWND window) {
   RECT r{0, 0, 0, 0};
   if (window != nullptr) ::GetWindowRect(window, &r);
   POINT point{x + r.left, y + r.top};
-  if (g_regFullscreen_UseButtonsForSelect != 0) {
-    point.x -= 5;
-    point.y -= 48;
-    if (window != nullptr)
-      ::PostMessageW(window, WM_MOUSEMOVE, 0,
-                     static_cast<LPARAM>(MAKELONG(static_cast<WORD>(point.x), static_cast<WORD>(point.y))));
-  }
+  AdjustMenuPoint(&point, window);
   return point;
+}
+
+void IAnimateWndContextMenu::AdjustMenuPoint(POINT* point, HWND window) {
+  if (point == nullptr || g_regFullscreen_UseButtonsForSelect == 0) return;
+  point->x -= 5;
+  point->y -= 48;
+  if (window != nullptr)
+    ::PostMessageW(window, WM_MOUSEMOVE, 0,
+                   static_cast<LPARAM>(MAKELONG(static_cast<WORD>(point->x), static_cast<WORD>(point->y))));
+}
+
+int IAnimateWndContextMenu::ToggleSelectMode() {
+  g_regFullscreen_UseButtonsForSelect = g_regFullscreen_UseButtonsForSelect != 0 ? FALSE : TRUE;
+  return g_regFullscreen_UseButtonsForSelect != 0 ? 1 : 0;
 }
 
 void IAnimateWndContextMenu::ShowContextMenu(int x, int y, HWND window) {

@@ -35,9 +35,14 @@ class IAnimateWndContextMenu {
   // texts. Null when the menu cannot be made.
   std::unique_ptr<COV_Menu> BuildContextMenu();
   // Where the menu opens for a client point of `window`: in screen
-  // coordinates, 5 pixels left of and 48 above it while the buttons select
-  // (then a mouse move to that point is posted to the window).
+  // coordinates, then AdjustMenuPoint.
   static POINT ContextMenuPoint(int x, int y, HWND window);
+  // While the buttons select (the setting alone): the point moves 5 pixels
+  // left and 48 up and a mouse move to it (as it stands) is posted to
+  // `window`; otherwise it stays.
+  static void AdjustMenuPoint(POINT* point, HWND window);
+  // Inverts "UseButtonsForSelect"; its new value.
+  static int ToggleSelectMode();
   // Builds the menu and tracks it at the point; the choice goes to `window`.
   virtual void ShowContextMenu(int x, int y, HWND window);
 

@@ -255,7 +255,7 @@ BOOL CFullscreenTopWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 35156:  // "Foto kopieren"
       return TRUE;
     case 32607:  // mouse buttons select
-      g_regFullscreen_UseButtonsForSelect = g_regFullscreen_UseButtonsForSelect != 0 ? FALSE : TRUE;
+      IAnimateWndContextMenu::ToggleSelectMode();
       return TRUE;
     default:
       return CEmbeddedBitmapWnd::OnCommand(wParam, lParam);

@@ -17,6 +17,7 @@
 #include "playback/JorvoSetup.h"
 #include "playback/MidiSong.h"
 #include "playback/SetupInfo.h"
+#include "video/VideoTrackParams.h"
 
 namespace arrangement {
 namespace {
@@ -127,13 +128,14 @@ bool ReadVideoParams(HMMIO h, const MMCKINFO& chunk, CSetupInfo& c, int track) {
   return true;
 }
 
-bool ReadEffectRecord(HMMIO h, const MMCKINFO& chunk, CSetupInfo& c, int track) {
+// The track's video settings block (an older, shorter one gets empty
+// effect entries).
+bool ReadVideoTrackChunk(HMMIO h, const MMCKINFO& chunk, CSetupInfo& c, int track) {
   std::vector<uint8_t> bytes(chunk.cksize);
   if (!bytes.empty() && mmioRead(h, reinterpret_cast<HPSTR>(bytes.data()), LONG(bytes.size())) != LONG(bytes.size()))
     return false;
-  uint8_t* sub = c.Record() + CSetupInfo::TrackOffset(track, kTrackEffectRecord);
-  std::memset(sub, 0, kEffectRecordBytes);
-  std::memcpy(sub, bytes.data(), std::min<size_t>(bytes.size(), kEffectRecordBytes));
+  static_assert(kEffectRecordBytes == video_track::kBlockBytes, "the track block is the video settings block");
+  ::ReadVideoTrackChunk(bytes.data(), bytes.size(), c.Record() + CSetupInfo::TrackOffset(track, kTrackEffectRecord));
   return true;
 }
 
@@ -215,7 +217,7 @@ bool ReadList(HMMIO h, MMCKINFO* list, CSetupInfo& c, bool fullRead, int first, 
     } else if (id == kAvif) {
       if (inRange) ok = ReadVideoParams(h, sub, c, split);
     } else if (id == kAvii) {
-      if (inRange) ok = ReadEffectRecord(h, sub, c, split);
+      if (inRange) ok = ReadVideoTrackChunk(h, sub, c, split);
     } else if (id == kWavi) {
       if (inRange) ok = ReadAudioPart(h, sub, c, split);
     } else if (id == kStnf) {

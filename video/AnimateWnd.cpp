@@ -14,6 +14,7 @@
 #include "video/PixelRoutines.h"
 #include "video/VideoEngine.h"
 #include "video/VideoImageScaler.h"
+#include "video/VideoTrackParams.h"
 #include "video/dialogs/VideoDlg.h"
 #include "video/direct/DirectVideoThread.h"
 
@@ -44,7 +45,9 @@ std::recursive_mutex& CAnimateWnd::VideoLock() {
 int CAnimateWnd::IsFramePending() { return g_framePending.load(); }
 void CAnimateWnd::ClearFramePending() { g_framePending.store(0); }
 
-CAnimateWnd::CAnimateWnd() : m_params(std::make_unique<SVideoTrackParams>()) {
+CAnimateWnd::CAnimateWnd() : m_params(std::make_unique<VideoTrackParams>()) {
+  static_assert(SVideoTrackParams::kBytes == video_track::kBlockBytes, "the window shows whole track blocks");
+  video_track::InitEffectEntries(m_params->bytes);
   // The skin's background ("BackgroundColor" of [Video] in its Surface.ini);
   // a colour with a component 0 is none, as SetBackgroundColor has it.
   std::vector<int> rgb;
@@ -67,13 +70,13 @@ BOOL CAnimateWnd::CreateScreen(CWnd* parent, const RECT& rect, UINT id) {
                   parent, id);
 }
 
-void CAnimateWnd::Attach(CWnd* owner, int priority, const SVideoTrackParams* params) {
+void CAnimateWnd::Attach(CWnd* owner, int priority, const VideoTrackParams* params) {
   m_pOwner = owner;
   m_priority.store(priority);
   if (params != nullptr) *m_params = *params;
 }
 
-void CAnimateWnd::SetTrackParams(const SVideoTrackParams& params) {
+void CAnimateWnd::SetTrackParams(const VideoTrackParams& params) {
   const int32_t playWord = m_params->Get(kPlayWord0);
   const int32_t rate = m_params->Get(kAnimationRate);
   *m_params = params;
@@ -81,7 +84,7 @@ void CAnimateWnd::SetTrackParams(const SVideoTrackParams& params) {
   m_params->Put(kAnimationRate, rate);
 }
 
-void CAnimateWnd::SetPlaybackPosition(const SVideoTrackParams& params) {
+void CAnimateWnd::SetPlaybackPosition(const VideoTrackParams& params) {
   m_params->Put(SVideoTrackParams::kPositionOverride, params.Get(SVideoTrackParams::kPositionOverride));
   m_params->Put(SVideoTrackParams::kOverridePosition, params.Get(SVideoTrackParams::kOverridePosition));
   if (m_hWnd != nullptr) ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -122,6 +125,14 @@ void CAnimateWnd::HideIdleCursor() {
   for (int guard = 0; count < -1 && guard < 64; ++guard) count = ::ShowCursor(TRUE);
 }
 
+void CAnimateWnd::CaptureMouse() {
+  if (m_hWnd != nullptr) ::SetCapture(m_hWnd);
+}
+
+void CAnimateWnd::ReleaseMouse() {
+  if (m_hWnd != nullptr && ::GetCapture() == m_hWnd) ::ReleaseCapture();
+}
+
 void CAnimateWnd::OnActiveChanged(int active) {
   if (active == 0) ShowHiddenCursor();
 }
@@ -148,7 +159,7 @@ int CAnimateWnd::IsActive() {
   return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd) && ::IsWindowEnabled(m_hWnd) && m_enabled.load() != 0 ? 1 : 0;
 }
 
-int CAnimateWnd::Render(CVideoEngine* engine) {
+int CAnimateWnd::RenderFrame(CVideoEngine* engine) {
   if (engine == nullptr || g_framePending.load() != 0) return 0;
   std::lock_guard<std::recursive_mutex> hold(VideoLock());
   m_buffersCleared = 0;
@@ -190,13 +201,13 @@ int CAnimateWnd::Render(CVideoEngine* engine) {
   return made;
 }
 
-void CAnimateWnd::CopyTo(IVideoTarget* other) {
+void CAnimateWnd::PassFrameTo(IVideoTarget* other) {
   if (other == nullptr || other == this) return;
   std::lock_guard<std::recursive_mutex> hold(VideoLock());
-  if (HasPixels(m_buffers[2])) other->ShowFrame(m_buffers[2]);
+  if (HasPixels(m_buffers[2])) other->ReceiveFrame(m_buffers[2]);
 }
 
-void CAnimateWnd::ShowFrame(const BITMAPINFOHEADER* frame) {
+void CAnimateWnd::ReceiveFrame(const BITMAPINFOHEADER* frame) {
   {
     std::lock_guard<std::recursive_mutex> hold(VideoLock());
     if (frame == nullptr || !HasPixels(m_buffers[2])) return;
@@ -206,7 +217,7 @@ void CAnimateWnd::ShowFrame(const BITMAPINFOHEADER* frame) {
   if (m_hWnd != nullptr) ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
-void CAnimateWnd::Invalidate() {
+void CAnimateWnd::Refresh() {
   if (m_enabled.load() == 0) return;
   ClearBuffers();
   if (m_hWnd != nullptr) ::InvalidateRect(m_hWnd, nullptr, FALSE);
@@ -354,6 +365,13 @@ void CAnimateWnd::Forward(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONDBLCLK:
       engine->OnDoubleClick(flags, p.x, p.y);
       break;
+    case WM_MOUSEWHEEL: {
+      // The wheel's point comes in screen coordinates.
+      POINT client = p;
+      if (m_hWnd != nullptr) ::ScreenToClient(m_hWnd, &client);
+      engine->OnMouseWheel(flags, static_cast<short>(HIWORD(wParam)), client.x, client.y);
+      break;
+    }
     default:
       break;
   }
@@ -377,14 +395,18 @@ LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) RestartCursorTimer();
       if (OnButton(message, static_cast<UINT>(wParam), PointOf(lParam))) return 0;
       if (message == WM_LBUTTONDOWN) {
-        ::SetCapture(m_hWnd);
+        CaptureMouse();
         m_leftDown = true;
         Forward(message, wParam, lParam);
       } else if (message == WM_LBUTTONUP) {
-        if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+        ReleaseMouse();
         if (m_leftDown) Forward(message, wParam, lParam);
         m_leftDown = false;
+      } else if (message == WM_RBUTTONDOWN) {
+        CaptureMouse();
+        Forward(message, wParam, lParam);
       } else {
+        ReleaseMouse();
         Forward(message, wParam, lParam);
       }
       break;
@@ -397,6 +419,7 @@ LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEWHEEL:
       RestartCursorTimer();
+      Forward(message, wParam, lParam);
       break;
     case WM_TIMER:
       if (wParam != kTimerIdleCursor) break;
@@ -424,6 +447,9 @@ LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return result;
     }
     case WM_LBUTTONDBLCLK:
+      CaptureMouse();
+      Forward(message, wParam, lParam);
+      break;
     case WM_RBUTTONDBLCLK:
       Forward(message, wParam, lParam);
       break;

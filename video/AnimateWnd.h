@@ -24,7 +24,10 @@
 #include "video/VideoTargets.h"
 
 class CVideoEngine;
+// The track block (video/dialogs/VideoDlg.h; its effect entries and the
+// arrangement's chunk reader in video/VideoTrackParams.h).
 struct SVideoTrackParams;
+using VideoTrackParams = SVideoTrackParams;
 
 // The program's side of direct video in the video windows (installed at
 // start-up): while the windows do not show the engine's frames, the top
@@ -59,14 +62,14 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   // The owner gets the screen's key messages; priority 1 is the window that
   // composes and draws (the target manager picks the highest).
   // With `params`, the window shows that track block (all its bytes).
-  void Attach(CWnd* owner, int priority, const SVideoTrackParams* params = nullptr);
+  void Attach(CWnd* owner, int priority, const VideoTrackParams* params = nullptr);
 
   // The track block the window shows. New settings keep the window's play
   // word (byte 28) and animation rate (byte 32); a new position takes only
   // the position override and its position (bytes 44 and 48) and repaints.
-  const SVideoTrackParams& GetTrackParams() const { return *m_params; }
-  void SetTrackParams(const SVideoTrackParams& params);
-  void SetPlaybackPosition(const SVideoTrackParams& params);
+  const VideoTrackParams& GetTrackParams() const { return *m_params; }
+  void SetTrackParams(const VideoTrackParams& params);
+  void SetPlaybackPosition(const VideoTrackParams& params);
   // Bit 0 of the block's state flags.
   void SetAnimating(bool on);
   void SetEffectFlags(int flags);
@@ -90,12 +93,12 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
 
   // ---- IVideoTarget (engine thread, under the target manager's lock) ----
   int IsActive() override;
-  int Render(CVideoEngine* engine) override;
-  void CopyTo(IVideoTarget* other) override;
-  void ShowFrame(const BITMAPINFOHEADER* frame) override;
+  int RenderFrame(CVideoEngine* engine) override;
+  void PassFrameTo(IVideoTarget* other) override;
+  void ReceiveFrame(const BITMAPINFOHEADER* frame) override;
   int GetPriority() override { return m_priority.load(); }
-  HWND GetWindow() override { return m_hWnd; }
-  void Invalidate() override;
+  HWND GetWindowHandle() override { return m_hWnd; }
+  void Refresh() override;
 
   // The idle cursor: 2.5 s after the pointer last moved, pressed or turned
   // the wheel over the window, the cursor is hidden while it stays there.
@@ -113,6 +116,10 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   int IsCursorHidden() const { return m_cursorHidden ? 1 : 0; }
   // The window's activation changed: an inactive window shows the cursor.
   void OnActiveChanged(int active);
+  // The mouse goes to this window while a button is held (and comes back
+  // with the release); the idle cursor does not capture it.
+  virtual void CaptureMouse();
+  virtual void ReleaseMouse();
 
   // The pixel at (x, y) from the top of the display buffer (blue, green,
   // red); false without one.
@@ -146,7 +153,7 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   void ReleaseBuffers();
   void Forward(UINT message, WPARAM wParam, LPARAM lParam);
 
-  std::unique_ptr<SVideoTrackParams> m_params;
+  std::unique_ptr<VideoTrackParams> m_params;
   CWnd* m_pOwner = nullptr;
   std::atomic<int> m_priority{1};
   std::atomic<int> m_enabled{1};

@@ -54,9 +54,9 @@ void CVideoTargetManager::Render(CVideoEngine* engine) {
       primary = target;
     }
   }
-  if (primary == nullptr || primary->Render(engine) == 0) return;
+  if (primary == nullptr || primary->RenderFrame(engine) == 0) return;
   for (IVideoTarget* target : m_targets)
-    if (target != primary && target->IsActive() != 0) primary->CopyTo(target);
+    if (target != primary && target->IsActive() != 0) primary->PassFrameTo(target);
 }
 
 int CVideoTargetManager::HasActiveTarget() {
@@ -74,7 +74,7 @@ HWND CVideoTargetManager::GetPrimaryWindow() {
   int best = -1;
   for (IVideoTarget* target : m_targets) {
     if (target->IsActive() == 0) continue;
-    HWND own = target->GetWindow();
+    HWND own = target->GetWindowHandle();
     if (own == nullptr) continue;
     const int priority = target->GetPriority();
     if (priority > best) {
@@ -88,7 +88,7 @@ HWND CVideoTargetManager::GetPrimaryWindow() {
 void CVideoTargetManager::InvalidateAll() {
   std::unique_lock<std::timed_mutex> hold(m_lock, kLockTimeout);
   if (!hold.owns_lock()) return;
-  for (IVideoTarget* target : m_targets) target->Invalidate();
+  for (IVideoTarget* target : m_targets) target->Refresh();
 }
 
 int CVideoTargetManager::GetTargetCount() {

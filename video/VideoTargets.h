@@ -19,16 +19,16 @@ class IVideoTarget {
   virtual int IsActive() = 0;
   // Composes the engine's next frame into the target's buffers; whether a
   // new frame was made.
-  virtual int Render(CVideoEngine* engine) = 0;
-  // Hands the current frame to the other target's ShowFrame.
-  virtual void CopyTo(IVideoTarget* other) = 0;
+  virtual int RenderFrame(CVideoEngine* engine) = 0;
+  // Hands the current frame to the other target's ReceiveFrame.
+  virtual void PassFrameTo(IVideoTarget* other) = 0;
   // Scales the given packed frame into the target's buffer and repaints.
-  virtual void ShowFrame(const BITMAPINFOHEADER* frame) = 0;
+  virtual void ReceiveFrame(const BITMAPINFOHEADER* frame) = 0;
   // 0 or more for a window that may compose; below 0 never composes.
   virtual int GetPriority() = 0;
-  virtual HWND GetWindow() = 0;
+  virtual HWND GetWindowHandle() = 0;
   // Drops the target's buffers and repaints when enabled.
-  virtual void Invalidate() = 0;
+  virtual void Refresh() = 0;
 };
 
 // The base of every target: registers with the target manager for its
@@ -41,17 +41,17 @@ class CVideoTarget : public IVideoTarget {
   CVideoTarget& operator=(const CVideoTarget&) = delete;
 
   int IsActive() override { return 0; }
-  int Render(CVideoEngine*) override { return 0; }
-  void CopyTo(IVideoTarget*) override {}
-  void ShowFrame(const BITMAPINFOHEADER*) override {}
+  int RenderFrame(CVideoEngine*) override { return 0; }
+  void PassFrameTo(IVideoTarget*) override {}
+  void ReceiveFrame(const BITMAPINFOHEADER*) override {}
   int GetPriority() override { return -1; }
-  HWND GetWindow() override { return nullptr; }
-  void Invalidate() override {}
+  HWND GetWindowHandle() override { return nullptr; }
+  void Refresh() override {}
 };
 
 // One per process, made on first use and kept for the process's life. The
 // list is guarded by the manager's lock (10 s at most); a target's Render,
-// CopyTo and ShowFrame run on the engine thread under it, so a target must
+// PassFrameTo and ReceiveFrame run on the engine thread under it, so a target must
 // not wait for the GUI thread inside them.
 class CVideoTargetManager {
  public:

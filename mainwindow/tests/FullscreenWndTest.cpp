@@ -515,3 +515,22 @@ TEST_F(FullscreenContextMenuTest, InSelectModeARightClickStepsOnWhereItWasPresse
 
 
 }  // namespace
+
+// The select mode's switch answers the setting's new value; the menu point
+// moves only while the buttons select.
+TEST(AnimateWndContextMenuSetting, ToggleSelectModeAnswersTheNewValueAndTheMenuPointFollowsIt) {
+  const BOOL before = g_regFullscreen_UseButtonsForSelect;
+  g_regFullscreen_UseButtonsForSelect = FALSE;
+  POINT point{100, 200};
+  IAnimateWndContextMenu::AdjustMenuPoint(&point, nullptr);
+  EXPECT_EQ(point.x, 100);
+  EXPECT_EQ(point.y, 200);
+  EXPECT_EQ(IAnimateWndContextMenu::ToggleSelectMode(), 1);
+  EXPECT_NE(static_cast<int>(g_regFullscreen_UseButtonsForSelect), 0);
+  IAnimateWndContextMenu::AdjustMenuPoint(&point, nullptr);
+  EXPECT_EQ(point.x, 95);
+  EXPECT_EQ(point.y, 152);
+  EXPECT_EQ(IAnimateWndContextMenu::ToggleSelectMode(), 0);
+  EXPECT_EQ(static_cast<int>(g_regFullscreen_UseButtonsForSelect), 0);
+  g_regFullscreen_UseButtonsForSelect = before;
+}

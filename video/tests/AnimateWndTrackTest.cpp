@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/gdi/Icons.h"
@@ -12,6 +14,7 @@
 #include "platform/win32/user/Paint.h"
 #include "platform/win32/user/Window.h"
 #include "video/AnimateWnd.h"
+#include "video/VideoTrackParams.h"
 #include "video/dialogs/VideoDlg.h"
 
 namespace {
@@ -200,4 +203,63 @@ TEST_F(AnimateWndCursor, TheCursorStaysOverOtherWindowsAndComesBackWhenThePointe
   screen.ShowWindow(SW_HIDE);
   EXPECT_TRUE(CursorShown());
   EXPECT_EQ(screen.IsCursorHidden(), 0);
+}
+
+// The mouse goes to the window while a button is held: both presses and a
+// left double click capture it, both releases give it back.
+TEST_F(AnimateWndTrack, HeldButtonsCaptureTheMouseAndTheirReleasesGiveItBack) {
+  struct Step {
+    UINT message;
+    bool captured;
+  };
+  const Step steps[] = {{WM_LBUTTONDOWN, true},   {WM_LBUTTONUP, false},   {WM_RBUTTONDOWN, true},
+                        {WM_RBUTTONUP, false},    {WM_LBUTTONDBLCLK, true}, {WM_LBUTTONUP, false},
+                        {WM_RBUTTONDBLCLK, false}};
+  ::ReleaseCapture();
+  for (const Step& step : steps) {
+    ::SendMessageW(screen.GetSafeHwnd(), step.message, 0, MAKELPARAM(20, 20));
+    EXPECT_EQ(::GetCapture() == screen.GetSafeHwnd(), step.captured) << "message " << step.message;
+  }
+  screen.CaptureMouse();
+  EXPECT_EQ(::GetCapture(), screen.GetSafeHwnd());
+  screen.ReleaseMouse();
+  EXPECT_EQ(::GetCapture(), nullptr);
+}
+
+// A new window's block has its ten effect entries empty.
+TEST_F(AnimateWndTrack, ANewWindowsEffectEntriesAreEmpty) {
+  CAnimateWnd fresh;
+  for (int i = 0; i < video_track::kEffectEntries; ++i) {
+    const VidEffParamBlock entry = video_track::EffectEntry(fresh.GetTrackParams().bytes, i);
+    EXPECT_EQ(entry.kind | entry.flag | entry.owner | entry.values[0] | entry.values[5], 0) << i;
+  }
+}
+
+// The arrangement's chunk of a track's video settings: at most the block is
+// taken, the rest is zero, and a chunk of the older layout (under 480
+// bytes) has its effect entries emptied.
+TEST(VideoTrackChunk, TheChunkFillsTheBlockAndOldLayoutsGetEmptyEffectEntries) {
+  EXPECT_EQ(video_track::EffectEntryOffset(0), 280);
+  EXPECT_EQ(video_track::EffectEntryOffset(7), 280 + 7 * 36);
+  EXPECT_EQ(video_track::EffectEntryOffset(8), 568);
+  EXPECT_EQ(video_track::EffectEntryOffset(9), 604);
+  struct Case {
+    size_t length, taken;
+    bool entriesEmpty;
+  };
+  const Case cases[] = {{0, 0, true}, {100, 100, true}, {479, 479, true}, {480, 480, false},
+                        {1512, 1512, false}, {2000, 1512, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::vector<uint8_t> chunk(c.length);
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(1 + i % 251);
+    std::vector<uint8_t> block(video_track::kBlockBytes, 0xEE);
+    EXPECT_EQ(ReadVideoTrackChunk(chunk.data(), chunk.size(), block.data()), c.taken);
+    for (size_t i = 0; i < block.size(); ++i) {
+      const bool inEntry = i >= 280 && i < 640;
+      const uint8_t expected =
+          i >= c.taken || (inEntry && c.entriesEmpty) ? 0 : static_cast<uint8_t>(1 + i % 251);
+      ASSERT_EQ(block[i], expected) << "byte " << i;
+    }
+  }
 }

@@ -53,7 +53,7 @@ class CCountingTarget : public CVideoTarget {
  public:
   int IsActive() override { return 1; }
   int GetPriority() override { return 0; }
-  int Render(CVideoEngine*) override {
+  int RenderFrame(CVideoEngine*) override {
     const auto now = std::chrono::steady_clock::now();
     {
       std::lock_guard<std::mutex> hold(lock);
@@ -288,7 +288,7 @@ class CComposingTarget : public CVideoTarget {
   }
   int IsActive() override { return 1; }
   int GetPriority() override { return 0; }
-  int Render(CVideoEngine* engine) override {
+  int RenderFrame(CVideoEngine* engine) override {
     g_fakeNow.fetch_add(40);
     SVideoFrameRequest request;
     request.width = 16;

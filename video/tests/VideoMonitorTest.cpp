@@ -132,9 +132,9 @@ TEST_F(VideoMonitor, AComposedFrameIsPaintedPixelForPixelAndTheNextWaitsForThePa
   ASSERT_EQ(screen.IsReady(), 1) << "the size message made the buffers";
   ASSERT_EQ(screen.IsActive(), 1);
 
-  ASSERT_EQ(screen.Render(engine.get()), 1);
+  ASSERT_EQ(screen.RenderFrame(engine.get()), 1);
   EXPECT_EQ(CAnimateWnd::IsFramePending(), 1);
-  EXPECT_EQ(screen.Render(engine.get()), 0) << "a second frame before the paint";
+  EXPECT_EQ(screen.RenderFrame(engine.get()), 0) << "a second frame before the paint";
   ::UpdateWindow(screen.GetSafeHwnd());
   EXPECT_EQ(CAnimateWnd::IsFramePending(), 0) << "the paint lets the next frame come";
   for (const POINT p : {POINT{0, 0}, POINT{kW - 1, 0}, POINT{0, kH - 1}, POINT{kW - 1, kH - 1}, POINT{17, 29}}) {
@@ -145,7 +145,7 @@ TEST_F(VideoMonitor, AComposedFrameIsPaintedPixelForPixelAndTheNextWaitsForThePa
   picture.At(5, 6)[1] = 8;
   picture.At(5, 6)[0] = 9;
   engine->RequestRedraw();
-  ASSERT_EQ(screen.Render(engine.get()), 1);
+  ASSERT_EQ(screen.RenderFrame(engine.get()), 1);
   ::UpdateWindow(screen.GetSafeHwnd());
   EXPECT_EQ(ClientPixel(screen.GetSafeHwnd(), 5, 6), RGB(7, 8, 9));
 }
@@ -156,7 +156,7 @@ TEST_F(VideoMonitor, AFrameThatNoPaintShowsDoesNotHoldBackTheNext) {
   CAnimateWnd screen;
   ASSERT_TRUE(screen.CreateScreen(&holder, RECT{0, 0, kW, kH}, 1179));
   holder.ShowWindow(SW_HIDE);
-  ASSERT_EQ(screen.Render(engine.get()), 1);
+  ASSERT_EQ(screen.RenderFrame(engine.get()), 1);
   EXPECT_EQ(CAnimateWnd::IsFramePending(), 0) << "a hidden window is never painted";
 }
 
@@ -357,7 +357,7 @@ TEST_F(VideoMonitor, TheShownMonitorsPictureIsCopiedAsItsScreenShowsIt) {
     ASSERT_TRUE(monitor.IsWindowVisible());
     CAnimateDlgWnd& screen = monitor.GetScreen();
     CAnimateWnd::ClearFramePending();
-    ASSERT_EQ(screen.Render(engine.get()), 1);
+    ASSERT_EQ(screen.RenderFrame(engine.get()), 1);
     ::UpdateWindow(screen.GetSafeHwnd());
     ASSERT_TRUE(CopyVideoMonitorPicture(&dib));
     ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER));

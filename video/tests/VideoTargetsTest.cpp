@@ -24,14 +24,14 @@ class CLoggingTarget : public CVideoTarget {
   CLoggingTarget(std::string name, int active, int priority) : m_name(std::move(name)), m_active(active), m_priority(priority) {}
   int IsActive() override { return m_active; }
   int GetPriority() override { return m_priority; }
-  int Render(CVideoEngine*) override {
+  int RenderFrame(CVideoEngine*) override {
     g_log->push_back(m_name + " renders");
     return m_makesFrame;
   }
-  void CopyTo(IVideoTarget* other) override {
+  void PassFrameTo(IVideoTarget* other) override {
     g_log->push_back(m_name + " copies to " + static_cast<CLoggingTarget*>(other)->m_name);
   }
-  HWND GetWindow() override { return m_window; }
+  HWND GetWindowHandle() override { return m_window; }
 
   std::string m_name;
   int m_active;
@@ -95,7 +95,7 @@ TEST_F(VideoTargets, ATargetLeavesTheListEvenWhenTheManagerIsBusyPastItsTimeOut)
    public:
     int IsActive() override { return 1; }
     int GetPriority() override { return 0; }
-    int Render(CVideoEngine*) override {
+    int RenderFrame(CVideoEngine*) override {
       rendering = true;
       std::this_thread::sleep_for(10500ms);
       return 0;
