@@ -55,4 +55,8 @@ int StoredPictureThumbnail(const std::wstring& path, int size, CTzBitmapAllocato
 
 }  // namespace
 
-void InstallPictureThumbnails() { SetPictureThumbnailSource(&StoredPictureThumbnail); }
+void InstallPictureThumbnails() {
+  SetPictureThumbnailSource(&StoredPictureThumbnail);
+  // Thumbnails load their pictures through the pictures' thumbnail import.
+  SetThumbnailPictureLoader(&LoadThumbnailImportPicture);
+}

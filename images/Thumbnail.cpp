@@ -1,6 +1,7 @@
 #include "images/Thumbnail.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "platform/win32/files/PathMapping.h"
 
 namespace {
+
+std::atomic<ThumbnailPictureLoader> g_pictureLoader{nullptr};
 
 int Stride(int width, int bits) { return ((bits * width + 31) / 32) * 4; }
 
@@ -112,6 +115,12 @@ BITMAPINFOHEADER* DecodeJpegFile(const std::wstring& path, int wantWidth, int wa
 // importers, everything else (PNG, GIF, ".jpeg" …, and a ".jpg" that is no
 // JPEG) decoded from its bytes.
 BITMAPINFOHEADER* DecodePictureFile(const std::wstring& path, int wantWidth, int wantHeight, int& bytes) {
+  if (const ThumbnailPictureLoader loader = g_pictureLoader.load()) {
+    BITMAPINFOHEADER* loaded = loader(path, std::max(wantWidth, wantHeight), bytes);
+    if (loaded != nullptr && loaded->biBitCount == 24 && bytes > 0) return loaded;
+    if (loaded != nullptr) CPackedDIB::FreeBytes(loaded, bytes);
+    bytes = 0;
+  }
   if (BITMAPINFOHEADER* jpeg = DecodeJpegFile(path, wantWidth, wantHeight, bytes)) return jpeg;
   sonvera::images::CImageImport import;
   if (import.Open(path.c_str()) == sonvera::images::kImportOk) {
@@ -142,6 +151,8 @@ BITMAPINFOHEADER* Resample(const BITMAPINFOHEADER* source, int width, int height
 }
 
 }  // namespace
+
+ThumbnailPictureLoader SetThumbnailPictureLoader(ThumbnailPictureLoader loader) { return g_pictureLoader.exchange(loader); }
 
 // ---------------------------------------------------------------- CPackedDIB
 

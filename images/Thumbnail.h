@@ -154,6 +154,14 @@ class CVideoThumbnail : public CThumbnail {
   bool GrabFrame(const std::wstring& path, int box);
 };
 
+// The picture loader of the slide show's pictures (the application
+// installs it): the picture at the path decoded to cover box x box, as a
+// packed 24-bit DIB in the thumbnails' memory (CPackedDIB's) that the
+// thumbnail takes over; null when it cannot. Without one, or when it
+// fails, a thumbnail decodes the file itself. The previous loader.
+using ThumbnailPictureLoader = BITMAPINFOHEADER* (*)(const std::wstring& path, int box, int& bytes);
+ThumbnailPictureLoader SetThumbnailPictureLoader(ThumbnailPictureLoader loader);
+
 // Media classes of the factory.
 enum EThumbnailMediaClass { kThumbnailVideo = 2, kThumbnailPicture = 3 };
 

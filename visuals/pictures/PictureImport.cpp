@@ -101,6 +101,15 @@ int CImageImport::Describe(SPictureDescription* description) {
   return 1;
 }
 
+int CImageImport::ReadScaled(BITMAPINFOHEADER* destination, int eighths) {
+  if (destination == nullptr || !m_described || !m_description.jpeg || eighths < 1 || eighths > 8) return 1;
+  return sonvera::images::DecodeJpegScaled(reinterpret_cast<const BYTE*>(m_bytes.data()), m_bytes.size(), eighths,
+                                           destination->biWidth, destination->biHeight,
+                                           Bits(destination)) == sonvera::images::kImportOk
+             ? 0
+             : 1;
+}
+
 int CImageImport::Read(BITMAPINFOHEADER* destination, int reduction) {
   if (destination == nullptr || !m_described) return 1;
   const SPictureDescription& d = m_description;

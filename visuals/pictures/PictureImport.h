@@ -37,6 +37,10 @@ class CImageImport {
   // Decodes into a packed 24-bit picture of the reduced size (bottom-up);
   // 0 on success, non-zero when the decode failed or the sizes differ.
   int Read(BITMAPINFOHEADER* destination, int reduction);
+  // A JPEG decoded at eighths/8 of each side (1 to 8, the picture
+  // importers' DCT scales) into a packed picture of that size; 0 on
+  // success.
+  int ReadScaled(BITMAPINFOHEADER* destination, int eighths);
 
  private:
   std::wstring m_path;

@@ -62,10 +62,10 @@ void CTzBitmapWrapper::Free() {
 
 int CTzBitmapWrapper::GetImageSize() const { return m_buffer != nullptr ? Stride(m_width) * m_height : 0; }
 
-int CThumbnailImportWrapper::Detach(BYTE** buffer, int* size) {
-  if (buffer == nullptr || size == nullptr || RefCount() != 1) return 0;
-  *buffer = m_buffer;
-  *size = m_size;
+int CThumbnailImportWrapper::TakeDIB(BITMAPINFOHEADER** dib, int* bytes) {
+  if (dib == nullptr || bytes == nullptr || RefCount() != 1) return 0;
+  *dib = reinterpret_cast<BITMAPINFOHEADER*>(m_buffer);
+  *bytes = m_size;
   m_buffer = nullptr;
   m_size = 0;
   m_width = m_height = 0;
@@ -104,7 +104,8 @@ CTzBitmap::CTzBitmap(CTzBitmapAllocator* allocator)
 
 CTzBitmap::~CTzBitmap() { ReleaseAtDestruction(); }
 
-CThumbnailImportBitmap::CThumbnailImportBitmap() : CTzBitmap(new CThumbnailImportAllocator) {}
+CThumbnailImportBitmap::CThumbnailImportBitmap()
+    : CTzBitmap(new CThumbnailImportAllocator(new CThumbnailAllocFunc)) {}
 
 int CTzBitmap::ChooseReduction(int width, int height, int targetWidth, int targetHeight, int offered) {
   if (static_cast<int64_t>(width) * height * 3 <= kFullSizeLimit) return 0;

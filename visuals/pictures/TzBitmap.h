@@ -117,15 +117,24 @@ class CTzBitmapWrapper : public IPackedBitmapAbstraction {
   int m_size = 0;
 };
 
-// A thumbnail's picture that its importer may take over: Detach hands the
-// buffer (header and rows, from the wrapper's memory source) to the
-// caller, who then returns it through the same source. Only the sole
-// holder may take it: 0 and nothing changes while others hold the
-// wrapper.
+// A thumbnail's picture that its importer may take over: TakeDIB hands
+// the packed DIB (header and rows, from the wrapper's memory source) and
+// its byte count to the caller, who then returns it through the same
+// source; the wrapper forgets it. Only the sole holder may take it: 0 and
+// nothing changes while others hold the wrapper.
 class CThumbnailImportWrapper : public CTzBitmapWrapper {
  public:
   using CTzBitmapWrapper::CTzBitmapWrapper;
-  int Detach(BYTE** buffer, int* size);
+  int TakeDIB(BITMAPINFOHEADER** dib, int* bytes);
+};
+
+// The thumbnails' memory (the packed DIBs of the images folder's
+// thumbnails, memory type 30): a picture loaded into it becomes a
+// thumbnail without a copy.
+class CThumbnailAllocFunc : public IRCAllocatorAbstraction {
+ public:
+  void* Alloc(int size) override;
+  void Free(void* pointer, int size) override;
 };
 
 // The maker of pixel holders, counted.
@@ -484,9 +493,22 @@ class CTzBitmap : public CTzCounted {
 };
 
 // A picture the thumbnail import and the photo printing load: the same
-// bitmap over the thumbnail import's allocator, whose holders can be
-// detached.
+// bitmap over the thumbnail import's allocator (in the thumbnails' memory),
+// whose holders can be taken over.
 class CThumbnailImportBitmap : public CTzBitmap {
  public:
   CThumbnailImportBitmap();
+  // The picture at the path for a box x box thumbnail: a JPEG decoded at
+  // the smallest DCT scale that still covers the picture fitted into the
+  // box, any other picture whole; 1 when it is the pixel holder's (then
+  // taken with TakeDIB), 0 when it cannot be read.
+  int LoadThumbnail(const std::wstring& path, int box);
+  // The loaded picture handed over (the pixel holder keeps nothing); null
+  // without one or while another holds the holder.
+  BITMAPINFOHEADER* TakeDIB(int& bytes);
 };
+
+// The thumbnails' picture loader (the application installs it for the
+// thumbnails of the images folder): the picture for a box x box thumbnail
+// as a packed 24-bit DIB in the thumbnails' memory, or null.
+BITMAPINFOHEADER* LoadThumbnailImportPicture(const std::wstring& path, int box, int& bytes);

@@ -1,6 +1,6 @@
 # Picture files read into counted picture bitmaps, loaded with a preview
 # first and at full quality on the picture loader thread.
-list(APPEND visuals_pictures_sources PictureImport.cpp TzBitmap.cpp PictureChanges.cpp ThreadedBitmap.cpp)
+list(APPEND visuals_pictures_sources PictureImport.cpp TzBitmap.cpp PictureChanges.cpp ThreadedBitmap.cpp ThumbnailImport.cpp)
 list(APPEND visuals_pictures_tests tests/PictureBitmapTest.cpp tests/PictureChangesTest.cpp)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SONVERA_PICTURES_JPEG REQUIRED IMPORTED_TARGET libjpeg)

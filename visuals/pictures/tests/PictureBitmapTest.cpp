@@ -20,7 +20,9 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "foundation/GlobalMemory.h"
 #include "images/ImageImport.h"
+#include "images/Thumbnail.h"
 #include "visuals/pictures/PictureImport.h"
 #include "visuals/pictures/ThreadedBitmap.h"
 #include "visuals/pictures/TzBitmap.h"
@@ -486,6 +488,72 @@ TEST(JpgImport, TakesJpgPathsAndReducesByTheOptions) {
   ASSERT_EQ(broken.Open(Win(Host("cut.jpg")).c_str()), 0);
   EXPECT_EQ(broken.GetInfo(&info), 1);
   EXPECT_EQ(broken.ReadPixels(&header, bits.data(), static_cast<unsigned long>(bits.size()), nullptr), 1);
+}
+
+}  // namespace
+
+namespace {
+
+int g_importLoads = 0;
+BITMAPINFOHEADER* CountedImport(const std::wstring& path, int box, int& bytes) {
+  ++g_importLoads;
+  return LoadThumbnailImportPicture(path, box, bytes);
+}
+
+// The thumbnail import loads a picture for a box straight into the
+// thumbnails' memory (type 30): a JPEG at the smallest DCT scale that
+// covers the box (as djpeg decodes it at that scale), a PNG whole; the
+// thumbnails of the images folder take the picture from it without a copy.
+TEST(ThumbnailImport, PicturesLoadForTheBoxIntoTheThumbnailsMemory) {
+  struct Case {
+    const char* name;
+    int width, height, box, outWidth, outHeight;
+    const char* scale;  // djpeg's, or null for a picture read whole
+  };
+  const Case cases[] = {
+      {"thumbimport-a.jpg", 1000, 800, 560, 625, 500, "5/8"},
+      {"thumbimport-b.jpg", 1600, 1200, 160, 200, 150, "1/8"},
+      {"thumbimport-c.png", 300, 200, 100, 300, 200, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = MakePicture(c.name, c.width, c.height);
+    const long before = GetGlobalMemoryTotal(CPackedDIB::kMemoryType);
+    int bytes = 0;
+    BITMAPINFOHEADER* dib = LoadThumbnailImportPicture(Win(file), c.box, bytes);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(dib->biWidth, c.outWidth);
+    EXPECT_EQ(dib->biHeight, c.outHeight);
+    EXPECT_EQ(bytes, CPackedDIB::ByteCount(c.outWidth, c.outHeight));
+    EXPECT_GE(GetGlobalMemoryTotal(CPackedDIB::kMemoryType) - before, bytes) << "not the thumbnails' memory";
+    if (c.scale != nullptr) {
+      const auto expected = RunTool({"djpeg", "-scale", c.scale, "-ppm", file});
+      int w = 0, h = 0;
+      std::string rgb;
+      ASSERT_TRUE(ReadPpm(expected.out, &w, &h, &rgb));
+      EXPECT_LE(WorstAgainst(dib, rgb), 1);
+    }
+    CPackedDIB::FreeBytes(dib, bytes);
+    EXPECT_EQ(GetGlobalMemoryTotal(CPackedDIB::kMemoryType), before);
+  }
+  int bytes = 0;
+  EXPECT_EQ(LoadThumbnailImportPicture(Win(Host("missing.jpg")), 100, bytes), nullptr);
+  EXPECT_EQ(bytes, 0);
+
+  // Installed, the loader gives the thumbnails their pictures.
+  const std::string file = MakePicture("thumbimport-d.jpg", 1200, 600);
+  const ThumbnailPictureLoader previous = SetThumbnailPictureLoader(&CountedImport);
+  g_importLoads = 0;
+  CThumbnail thumbnail;
+  ASSERT_TRUE(thumbnail.LoadPicture(Win(file), 200, 0));
+  EXPECT_EQ(g_importLoads, 1);
+  // 2/8 is the first scale to cover 200 x 100: the loaded picture is
+  // 300 x 150 before the fit.
+  EXPECT_EQ(thumbnail.GetBits()->biWidth, 300);
+  ASSERT_TRUE(thumbnail.EnsureSize(200, false));
+  EXPECT_EQ(thumbnail.GetBits()->biWidth, 200);
+  EXPECT_EQ(thumbnail.GetBits()->biHeight, 100);
+  SetThumbnailPictureLoader(previous);
 }
 
 }  // namespace

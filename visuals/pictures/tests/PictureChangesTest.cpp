@@ -234,7 +234,7 @@ TEST(PictureChanges, FileNameRequestsAndTemporaryCopies) {
 
 // The thumbnail import's holders can be taken over by their sole holder
 // only; the pixels behind the header are 16-byte aligned.
-TEST(PictureChanges, ThumbnailHoldersDetachOnlyFromTheirSoleHolder) {
+TEST(PictureChanges, ThumbnailHoldersAreTakenOnlyFromTheirSoleHolder) {
   CTzRef<CThumbnailImportAllocator> allocator(new CThumbnailImportAllocator);
   CTzBitmapWrapper* made = nullptr;
   ASSERT_EQ(allocator->Allocate(&made, 5, 2), 1);
@@ -242,14 +242,14 @@ TEST(PictureChanges, ThumbnailHoldersDetachOnlyFromTheirSoleHolder) {
   ASSERT_NE(wrapper, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(wrapper->GetBits()) % 16, 0u);
   wrapper->AddRef();
-  BYTE* buffer = nullptr;
+  BITMAPINFOHEADER* buffer = nullptr;
   int size = 0;
-  EXPECT_EQ(wrapper->Detach(&buffer, &size), 0);
+  EXPECT_EQ(wrapper->TakeDIB(&buffer, &size), 0);
   EXPECT_EQ(buffer, nullptr);
   EXPECT_NE(wrapper->GetPackedDIB(), nullptr);
   wrapper->Release();
-  BYTE* const header = reinterpret_cast<BYTE*>(wrapper->GetPackedDIB());
-  ASSERT_EQ(wrapper->Detach(&buffer, &size), 1);
+  BITMAPINFOHEADER* const header = wrapper->GetPackedDIB();
+  ASSERT_EQ(wrapper->TakeDIB(&buffer, &size), 1);
   EXPECT_EQ(buffer, header);
   EXPECT_EQ(size, 40 + 16 * 2);
   EXPECT_EQ(wrapper->GetPackedDIB(), nullptr);
