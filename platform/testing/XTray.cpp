@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <regex>
@@ -24,7 +25,24 @@ bool Trayer::Start() {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return posix_spawnp(&m_pid, "trayer", nullptr, nullptr, argv.data(), environ) == 0;
+  // On a loaded machine trayer now and then ends at once with "cannot open
+  // display" although the server runs; it is started again then. It has
+  // started when it owns the tray or still runs after a few seconds.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (posix_spawnp(&m_pid, "trayer", nullptr, nullptr, argv.data(), environ) != 0) {
+      m_pid = 0;
+      return false;
+    }
+    bool ended = false;
+    for (int step = 0; step < 50 && !ended; ++step) {
+      if (TrayOwned()) return true;
+      ended = waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+      if (!ended) usleep(100 * 1000);
+    }
+    if (!ended) return true;
+    m_pid = 0;
+  }
+  return false;
 }
 
 void Trayer::Stop() {
