@@ -2,7 +2,9 @@
 # pane over the web-browser control (the browser window of online/, the
 # offline page when there is no connection), the link list below it, browse
 # entries and the download progress.
-list(APPEND navigation_sources tabs/TabViewOnline.cpp tabs/WebBrowserDlg.cpp tabs/WebLinkListDlg.cpp tabs/WebLinkListItemDlg.cpp)
+list(APPEND navigation_sources tabs/TabViewOnline.cpp tabs/WebBrowserDlg.cpp tabs/WebLinkList.cpp tabs/WebLinkListDlg.cpp
+     tabs/WebLinkListItemDlg.cpp)
+list(APPEND navigation_link_deps online_webstream)
 list(APPEND navigation_link_deps online)
 sonvera_tests(navigation_onlinepage_tests
   SOURCES tabs/tests/TabViewOnlineTest.cpp tabs/tests/WebLinkListDlgTest.cpp

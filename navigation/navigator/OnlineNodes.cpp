@@ -181,22 +181,20 @@ bool CWebBrowserStatus::ToggleDownload(const CWebBrowserLink& link) { return Que
 void CWebBrowserStatus::DownloadAll(const std::vector<CWebBrowserLink>& links) { Queue().DownloadAll(links); }
 
 void CWebBrowserStatus::OnDownloadStarted(const CWebBrowserLink& link) {
-  Fire([&](IWebBrowserStatus* l) { l->OnDownloadAdded(link); });
+  Fire([&](IWebBrowserStatus* l) { l->OnDownloadStarted(this, link); });
 }
 
-void CWebBrowserStatus::OnDownloadProgress(const CWebBrowserLink& link, float, int64_t received, int64_t total) {
+void CWebBrowserStatus::OnDownloadProgress(const CWebBrowserLink& link, float percent, int64_t received,
+                                           int64_t total) {
   const auto r = static_cast<unsigned long long>(received < 0 ? 0 : received);
   const auto t = static_cast<unsigned long long>(total < 0 ? 0 : total);
-  Fire([&](IWebBrowserStatus* l) { l->OnDownloadProgress(link, r, t); });
+  Fire([&](IWebBrowserStatus* l) { l->OnDownloadProgress(this, link, percent, r, t); });
 }
 
 void CWebBrowserStatus::OnDownloadEnded(const CWebBrowserLink& link, bool cancelled, const std::wstring& path) {
   CWebBrowserLink ended = link;
   if (!cancelled && !path.empty()) ended.SetDownloadLocation(path.c_str());
-  Fire([&](IWebBrowserStatus* l) {
-    l->OnDownloadFinished(ended);
-    l->OnDownloadEnded(ended, cancelled, path);
-  });
+  Fire([&](IWebBrowserStatus* l) { l->OnDownloadEnded(this, ended, cancelled, path); });
 }
 
 void CWebBrowserStatus::OnDownloadGivenUp(const CWebBrowserLink& link) {

@@ -38,16 +38,18 @@ class IWebBrowserStatus {
   virtual void OnFavoriteChanged(CWebBrowserStatus*, const CWebBrowserLink&) {}
   virtual void OnFavoritesLoaded(CWebBrowserStatus*) {}
   virtual void OnCurrentLinkChanged(CWebBrowserStatus*, const CWebBrowserLink&) {}
-  virtual void OnDownloadAdded(const CWebBrowserLink&) {}
-  virtual void OnDownloadProgress(const CWebBrowserLink&, unsigned long long, unsigned long long) {}
-  virtual void OnDownloadFinished(const CWebBrowserLink&) {}
+  // The downloads of the queue, told from its threads: one started; its
+  // progress (percent, and received and total bytes, 0 without a total);
+  // one ended: cancelled (also when it failed or never started), else the
+  // file's path, which the link also carries as its download location.
+  virtual void OnDownloadStarted(CWebBrowserStatus*, const CWebBrowserLink&) {}
+  virtual void OnDownloadProgress(CWebBrowserStatus*, const CWebBrowserLink&, float /*percent*/,
+                                  unsigned long long /*received*/, unsigned long long /*total*/) {}
+  virtual void OnDownloadEnded(CWebBrowserStatus*, const CWebBrowserLink&, bool /*cancelled*/,
+                               const std::wstring& /*path*/) {}
   virtual void OnHistoryAdded(const CWebBrowserLink&) {}
   virtual void OnHistoryRemoved(const CWebBrowserLink&) {}
   virtual void OnHistoryLoaded() {}
-  // A download of the queue ended: cancelled (also when it failed), the
-  // file's path when it arrived whole. OnDownloadFinished comes first, with
-  // the path as the link's download location.
-  virtual void OnDownloadEnded(const CWebBrowserLink&, bool /*cancelled*/, const std::wstring& /*path*/) {}
   // The folder dialog of a single download was closed without a choice.
   virtual void OnDownloadGivenUp(const CWebBrowserLink&) {}
 };

@@ -492,7 +492,7 @@ void CTabViewOnline::OnContextMenu(CWebBrowser2* browser, int x, int y, IHTMLEle
 
 // ---- download events (any thread) ----------------------------------------------------------------
 
-void CTabViewOnline::OnDownloadAdded(const CWebBrowserLink& link) {
+void CTabViewOnline::OnDownloadStarted(CWebBrowserStatus*, const CWebBrowserLink& link) {
   {
     OvOSAL::OvCriticalSectionLock lock(m_lock);
     m_added.Links().push_back(link);
@@ -500,8 +500,8 @@ void CTabViewOnline::OnDownloadAdded(const CWebBrowserLink& link) {
   InvokeInGUIThread(eTaskAdded);
 }
 
-void CTabViewOnline::OnDownloadProgress(const CWebBrowserLink& link, unsigned long long received,
-                                        unsigned long long total) {
+void CTabViewOnline::OnDownloadProgress(CWebBrowserStatus*, const CWebBrowserLink& link, float,
+                                        unsigned long long received, unsigned long long total) {
   // One progress task at a time: events while one waits are dropped.
   if (m_bProgressPending.exchange(true)) return;
   {
@@ -516,7 +516,7 @@ void CTabViewOnline::OnDownloadProgress(const CWebBrowserLink& link, unsigned lo
   if (!InvokeInGUIThread(eTaskProgress)) m_bProgressPending = false;
 }
 
-void CTabViewOnline::OnDownloadFinished(const CWebBrowserLink& link) {
+void CTabViewOnline::OnDownloadEnded(CWebBrowserStatus*, const CWebBrowserLink& link, bool, const std::wstring&) {
   {
     OvOSAL::OvCriticalSectionLock lock(m_lock);
     m_finished.Links().push_back(link);

@@ -152,10 +152,11 @@ class CTabViewOnline : public CTabView,
   void OnContextMenu(CWebBrowser2* browser, int x, int y, IHTMLElement* element, IDispatch* reserved) override;
 
   // ---- IWebBrowserStatus: the download events, from any thread ----
-  void OnDownloadAdded(const CWebBrowserLink& link) override;
-  void OnDownloadProgress(const CWebBrowserLink& link, unsigned long long received,
-                          unsigned long long total) override;
-  void OnDownloadFinished(const CWebBrowserLink& link) override;
+  void OnDownloadStarted(CWebBrowserStatus* status, const CWebBrowserLink& link) override;
+  void OnDownloadProgress(CWebBrowserStatus* status, const CWebBrowserLink& link, float percent,
+                          unsigned long long received, unsigned long long total) override;
+  void OnDownloadEnded(CWebBrowserStatus* status, const CWebBrowserLink& link, bool cancelled,
+                       const std::wstring& path) override;
 
   // ---- IWebLinkListDlg ----
   void ShowWebLinkList(bool expanded) override;

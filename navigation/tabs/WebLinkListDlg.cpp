@@ -31,7 +31,6 @@ constexpr SColumn kColumns[] = {
 constexpr int kNameColumn = 1;
 constexpr int kDownloadColumn = 5;
 
-bool SameAddress(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
 
 constexpr UINT_PTR kPlaceTimer = 1;
 // Rows whose cell top is at most this far down lie under the header.
@@ -157,7 +156,7 @@ std::vector<UINT> CWebLinkListDlg::BuildContextMenu(CMenu* menu) {
     if (menu != nullptr) menu->AppendMenu(MF_STRING, id, text);
   };
   for (int index : SelectedRows()) {
-    const SRow& row = m_rows[static_cast<size_t>(index)];
+    const CWebLinkListItem& row = m_rows[static_cast<size_t>(index)];
     if (row.available || row.dialog == nullptr) continue;
     if (row.dialog->IsShown(CWebLinkListItemDlg::IDC_BTN_CANCEL))
       add(kCmdCancel, row.dialog->GetCaption(CWebLinkListItemDlg::IDC_BTN_CANCEL));
@@ -192,7 +191,7 @@ void CWebLinkListDlg::RunCommand(UINT command) {
     // One folder dialog for all the selected titles that are not there yet.
     std::vector<CWebBrowserLink> links;
     for (int index : selected) {
-      SRow& row = m_rows[static_cast<size_t>(index)];
+      CWebLinkListItem& row = m_rows[static_cast<size_t>(index)];
       if (row.available || row.dialog == nullptr || !row.dialog->IsShown(CWebLinkListItemDlg::IDC_BTN_DOWNLOAD))
         continue;
       links.push_back(row.link);
@@ -296,31 +295,23 @@ void CWebLinkListDlg::HandleLinkMessage(uint32_t kind, const CWebBrowserLink& li
   }
 }
 
-int CWebLinkListDlg::FindRow(const CWebBrowserLink& link) const {
-  for (size_t i = 0; i < m_rows.size(); ++i)
-    if (SameAddress(m_rows[i].link.GetURL(), link.GetURL())) return static_cast<int>(i);
-  return -1;
-}
+int CWebLinkListDlg::FindRow(const CWebBrowserLink& link) const { return m_rows.FindFirst(link); }
 
 void CWebLinkListDlg::AddItem(const CWebBrowserLink& link) {
   m_links.Links().push_back(link);
-  SRow row;
-  row.link = link;
-  if (m_list.GetSafeHwnd() != nullptr) {
-    row.dialog = std::make_unique<CWebLinkListItemDlg>(this, link);
-    if (!row.dialog->Create(&m_list)) row.dialog.reset();
-  }
-  m_rows.push_back(std::move(row));
-  if (m_list.GetSafeHwnd() != nullptr) m_list.InsertItem(static_cast<int>(m_rows.size()) - 1, L"");
-  ShowRow(static_cast<int>(m_rows.size()) - 1);
+  const int index = m_rows.AddItem(link, this, m_list.GetSafeHwnd() != nullptr ? &m_list : nullptr);
+  if (m_list.GetSafeHwnd() != nullptr) m_list.InsertItem(index, L"");
+  ShowRow(index);
   PlaceItemDialogs();
 }
 
 void CWebLinkListDlg::UpdateItem(const CWebBrowserLink& link) {
   const int row = FindRow(link);
   if (row < 0) return;
-  m_rows[static_cast<size_t>(row)].link = link;
-  if (CWebLinkListItemDlg* dialog = m_rows[static_cast<size_t>(row)].dialog.get()) dialog->SetLink(link);
+  CWebLinkListItem& item = m_rows[static_cast<size_t>(row)];
+  item.link = link;
+  if (item.dialog != nullptr) item.dialog->SetLink(link);
+  item.FillFileInfo();
   ShowRow(row);
 }
 
@@ -330,14 +321,7 @@ void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
   // The title counts as there once its file is.
   const DWORD attributes = ::GetFileAttributesW(location);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
-  for (size_t i = 0; i < m_rows.size(); ++i) {
-    SRow& row = m_rows[i];
-    if (!SameAddress(row.link.GetURL(), link.GetURL())) continue;
-    row.link.SetDownloadLocation(location);
-    row.available = true;
-    if (row.dialog != nullptr) row.dialog->SetAvailable(true);
-    ShowRow(static_cast<int>(i));
-  }
+  for (int index : m_rows.MarkDownloaded(link)) ShowRow(index);
   // The downloaded file joins the library (the main controller's file
   // action 1), whether or not a row shows it; a file of no media type the
   // library knows stays where it is.
@@ -353,39 +337,19 @@ void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
 }
 
 void CWebLinkListDlg::RemoveAllItems() {
-  m_rows.clear();
+  m_rows.RemoveAllItems();
   if (m_list.GetSafeHwnd() != nullptr) m_list.DeleteAllItems();
 }
 
-void CWebLinkListDlg::ResetRow(const CWebBrowserLink& link) {
-  const int index = FindRow(link);
-  if (index < 0) return;
-  SRow& row = m_rows[static_cast<size_t>(index)];
-  row.downloading = false;
-  row.highestPercent = 0;
-  if (row.dialog != nullptr) row.dialog->ResetAfterGivingUp();
-  ShowRow(index);
-}
+void CWebLinkListDlg::ResetRow(const CWebBrowserLink& link) { ShowRow(m_rows.Reset(link)); }
 
 void CWebLinkListDlg::ShowProgress(const CWebBrowserLink& link, unsigned percent) {
-  const int index = FindRow(link);
-  if (index < 0) return;
-  SRow& row = m_rows[static_cast<size_t>(index)];
-  const uint16_t value = static_cast<uint16_t>(std::min(percent, 255u));
-  if (value <= row.highestPercent) return;
-  row.highestPercent = value;
-  row.downloading = value < 100;
-  if (value >= 100) row.available = true;
-  if (row.dialog != nullptr) {
-    if (value >= 100) row.dialog->SetAvailable(true);
-    row.dialog->ShowProgress(value);
-  }
-  ShowRow(index);
+  ShowRow(m_rows.SetProgress(link, percent));
 }
 
 void CWebLinkListDlg::ShowRow(int index) {
   if (index < 0 || index >= static_cast<int>(m_rows.size()) || m_list.GetSafeHwnd() == nullptr) return;
-  const SRow& row = m_rows[static_cast<size_t>(index)];
+  const CWebLinkListItem& row = m_rows[static_cast<size_t>(index)];
   const CString& title = row.link.GetTitle();
   m_list.SetItemText(index, kNameColumn, title.IsEmpty() ? row.link.GetURL() : title);
   CString state;
@@ -398,10 +362,12 @@ void CWebLinkListDlg::ShowRow(int index) {
 
 // ---- the browser status's download events (any thread) ----
 
-void CWebLinkListDlg::OnDownloadAdded(const CWebBrowserLink& link) { PostLinkMessage(eDownloadStarted, link); }
+void CWebLinkListDlg::OnDownloadStarted(CWebBrowserStatus*, const CWebBrowserLink& link) {
+  PostLinkMessage(eDownloadStarted, link);
+}
 
-void CWebLinkListDlg::OnDownloadProgress(const CWebBrowserLink& link, unsigned long long received,
-                                         unsigned long long total) {
+void CWebLinkListDlg::OnDownloadProgress(CWebBrowserStatus*, const CWebBrowserLink& link, float,
+                                         unsigned long long received, unsigned long long total) {
   if (total == 0) return;
   CWebBrowserLink progress = link;
   progress.m_value1 = static_cast<int>(std::min<unsigned long long>(received >= total ? 100 : received * 100 / total,
@@ -409,9 +375,11 @@ void CWebLinkListDlg::OnDownloadProgress(const CWebBrowserLink& link, unsigned l
   PostLinkMessage(kProgress, progress);
 }
 
-void CWebLinkListDlg::OnDownloadFinished(const CWebBrowserLink& link) { PostLinkMessage(eDownloadEnded, link); }
-
-void CWebLinkListDlg::OnDownloadEnded(const CWebBrowserLink& link, bool cancelled, const std::wstring&) {
+// Every end marks the rows whose file is there; a cancelled or failed one
+// also takes their download state away.
+void CWebLinkListDlg::OnDownloadEnded(CWebBrowserStatus*, const CWebBrowserLink& link, bool cancelled,
+                                      const std::wstring&) {
+  PostLinkMessage(eDownloadEnded, link);
   if (cancelled) PostLinkMessage(kFailed, link);
 }
 

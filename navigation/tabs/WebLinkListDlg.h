@@ -41,6 +41,7 @@
 #include "foundation/OvString.h"
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/navigator/WebLink.h"
+#include "navigation/tabs/WebLinkList.h"
 #include "navigation/tabs/WebLinkListItemDlg.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/ListCtrl.h"
@@ -63,7 +64,7 @@ class IWebLinkListDlg {
 class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkItem {
  public:
   enum : UINT { IDC_BTN_EXPAND = 6793, IDC_STC_TEXT = 6933, IDC_LINK_ACTIVITY = 6790, IDC_LIST = 6795 };
-  static constexpr int kListId = 2978;
+  static constexpr int kListId = CWebLinkList::kListId;
   // The caption line's height: the pane's smallest useful height.
   static constexpr int kCaptionHeight = 24;
 
@@ -79,16 +80,6 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
 
   // The list's menu commands.
   enum : UINT { kCmdDownload = 6789, kCmdCancel = 6735, kCmdBuy = 6926, kCmdSelectAll = 57642 };
-
-  // One row: a copy of its link, the state its "Download" cell shows and
-  // the panel placed in that cell (none while the list has no window).
-  struct SRow {
-    CWebBrowserLink link;
-    bool downloading = false;
-    bool available = false;
-    uint16_t highestPercent = 0;
-    std::unique_ptr<CWebLinkListItemDlg> dialog;
-  };
 
   CWebLinkListDlg();
   ~CWebLinkListDlg() override;
@@ -113,7 +104,8 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
   // A page was shown completely: the caption tells what the list found.
   void PageComplete();
   int GetItemCount() const;
-  const std::vector<SRow>& GetRows() const { return m_rows; }
+  // The rows (their links, records, states and panels).
+  const CWebLinkList& GetRows() const { return m_rows; }
   const CWebBrowserLinkList& GetLinks() const { return m_links; }
   // The text of a cell (column 0 the hidden one, 1 Name, ... as shown).
   CString GetCellText(int row, int column) const;
@@ -153,11 +145,11 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
   bool IsActivityShown() const;
 
   // IWebBrowserStatus: download events of the browser status.
-  void OnDownloadAdded(const CWebBrowserLink& link) override;
-  void OnDownloadProgress(const CWebBrowserLink& link, unsigned long long received,
-                          unsigned long long total) override;
-  void OnDownloadFinished(const CWebBrowserLink& link) override;
-  void OnDownloadEnded(const CWebBrowserLink& link, bool cancelled, const std::wstring& path) override;
+  void OnDownloadStarted(CWebBrowserStatus* status, const CWebBrowserLink& link) override;
+  void OnDownloadProgress(CWebBrowserStatus* status, const CWebBrowserLink& link, float percent,
+                          unsigned long long received, unsigned long long total) override;
+  void OnDownloadEnded(CWebBrowserStatus* status, const CWebBrowserLink& link, bool cancelled,
+                       const std::wstring& path) override;
   void OnDownloadGivenUp(const CWebBrowserLink& link) override;
 
   // IWebLinkItem: what the rows' panels ask for (the browser status's queue).
@@ -198,7 +190,7 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
   bool m_bExpanded = false;
   bool m_bHoldUpdates = false;
   CWebBrowserLinkList m_links;
-  std::vector<SRow> m_rows;
+  CWebLinkList m_rows;
 
   // True from Create until the window goes; each posted message holds it
   // and is dropped once it is false. The lock guards the pointer only.

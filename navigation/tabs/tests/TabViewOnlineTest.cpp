@@ -345,37 +345,37 @@ TEST_F(TabViewOnlineTest, DownloadsFromAnotherThreadSumTheirProgressAndEndAtOneH
   const CWebBrowserLink second = Link(L"https://dl.example/2.mp3");
   IWebBrowserStatus* status = page.get();
   std::thread([&] {
-    status->OnDownloadAdded(first);
-    status->OnDownloadAdded(second);
+    status->OnDownloadStarted(nullptr, first);
+    status->OnDownloadStarted(nullptr, second);
   }).join();
   Pump();
   EXPECT_EQ(page->GetDownloadCount(), 2u);
-  std::thread([&] { status->OnDownloadProgress(first, 500, 1000); }).join();
+  std::thread([&] { status->OnDownloadProgress(nullptr, first, 0.0f, 500, 1000); }).join();
   Pump();
-  std::thread([&] { status->OnDownloadProgress(second, 1500, 3000); }).join();
+  std::thread([&] { status->OnDownloadProgress(nullptr, second, 0.0f, 1500, 3000); }).join();
   Pump();
   ASSERT_NE(Progress(), nullptr);
   EXPECT_EQ(std::wstring(Progress()->GetText()), L"Download: 50.00% 2 Datei(en)");
   EXPECT_FLOAT_EQ(Progress()->GetPercent(), 50.0f);
   // While one progress task waits, the next event is dropped.
   std::thread([&] {
-    status->OnDownloadProgress(first, 1000, 1000);
-    status->OnDownloadProgress(second, 3000, 3000);
+    status->OnDownloadProgress(nullptr, first, 0.0f, 1000, 1000);
+    status->OnDownloadProgress(nullptr, second, 0.0f, 3000, 3000);
   }).join();
   Pump();
   EXPECT_EQ(std::wstring(Progress()->GetText()), L"Download: 62.50% 2 Datei(en)");
   // A link that is not being downloaded changes nothing.
-  std::thread([&] { status->OnDownloadProgress(Link(L"https://dl.example/3.mp3"), 7, 7); }).join();
+  std::thread([&] { status->OnDownloadProgress(nullptr, Link(L"https://dl.example/3.mp3"), 0.0f, 7, 7); }).join();
   Pump();
   EXPECT_EQ(std::wstring(Progress()->GetText()), L"Download: 62.50% 2 Datei(en)");
 
   IProgressElement* element = page->GetProgressElement();
   element->AddRef();
-  std::thread([&] { status->OnDownloadFinished(first); }).join();
+  std::thread([&] { status->OnDownloadEnded(nullptr, first, false, std::wstring()); }).join();
   Pump();
   EXPECT_EQ(page->GetDownloadCount(), 1u);
   EXPECT_NE(page->GetProgressElement(), nullptr);
-  std::thread([&] { status->OnDownloadFinished(second); }).join();
+  std::thread([&] { status->OnDownloadEnded(nullptr, second, false, std::wstring()); }).join();
   Pump();
   EXPECT_EQ(page->GetDownloadCount(), 0u);
   EXPECT_EQ(page->GetProgressElement(), nullptr);
@@ -386,14 +386,14 @@ TEST_F(TabViewOnlineTest, DownloadsFromAnotherThreadSumTheirProgressAndEndAtOneH
 TEST_F(TabViewOnlineTest, DownloadsWithoutTotalsShowZeroPercent) {
   IWebBrowserStatus* status = page.get();
   const CWebBrowserLink big = Link(L"https://dl.example/big.iso");
-  status->OnDownloadAdded(big);
+  status->OnDownloadStarted(nullptr, big);
   Pump();
   // Counts past 32 bits are held at the largest value, never negative.
-  status->OnDownloadProgress(big, 0, 0);
+  status->OnDownloadProgress(nullptr, big, 0.0f, 0, 0);
   Pump();
   ASSERT_NE(Progress(), nullptr);
   EXPECT_EQ(std::wstring(Progress()->GetText()), L"Download: 0.00% 1 Datei(en)");
-  status->OnDownloadProgress(big, 1ull << 40, 1ull << 41);
+  status->OnDownloadProgress(nullptr, big, 0.0f, 1ull << 40, 1ull << 41);
   Pump();
   EXPECT_GE(Progress()->GetPercent(), 0.0f);
   EXPECT_LE(Progress()->GetPercent(), 100.0f);

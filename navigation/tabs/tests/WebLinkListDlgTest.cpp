@@ -2,6 +2,7 @@
 // from other threads and handled on the pane's own, held updates, download
 // progress and finished downloads, as the list's cells show them.
 #include "navigation/tabs/WebLinkListDlg.h"
+#include "online/WebStreamFileInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -152,17 +153,17 @@ TEST_F(WebLinkListDlgTest, ProgressGoesToTheFirstRowOfTheAddressAndNeverBack) {
   for (const wchar_t* title : {L"eins", L"zwei"})
     list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/same.mp3", title));
   const CWebBrowserLink same = Link(L"http://example.org/same.mp3");
-  std::thread([&] { list.OnDownloadProgress(same, 600, 1000); }).join();
+  std::thread([&] { list.OnDownloadProgress(nullptr, same, 0.0f, 600, 1000); }).join();
   Pump();
   EXPECT_EQ(Text(list.GetCellText(0, 5)), L"60 %");
   EXPECT_EQ(Text(list.GetCellText(1, 5)), L"Download");
   // 40 % after 60 %: the row stays at 60 %.
-  std::thread([&] { list.OnDownloadProgress(same, 400, 1000); }).join();
+  std::thread([&] { list.OnDownloadProgress(nullptr, same, 0.0f, 400, 1000); }).join();
   Pump();
   EXPECT_EQ(Text(list.GetCellText(0, 5)), L"60 %");
   EXPECT_EQ(list.GetRows()[0].highestPercent, 60);
   // 100 %: the title is there.
-  list.OnDownloadProgress(same, 1000, 1000);
+  list.OnDownloadProgress(nullptr, same, 0.0f, 1000, 1000);
   Pump();
   EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Listen");
   EXPECT_FALSE(list.GetRows()[0].downloading);
@@ -177,11 +178,11 @@ TEST_F(WebLinkListDlgTest, AFinishedDownloadMarksEveryRowOfItsAddressWhoseFileIs
   CWebBrowserLink done = Link(L"http://example.org/t.mp3");
   // No file there yet: nothing changes.
   done.SetDownloadLocation(sonvera::win32::HostToMappedPath(folder + "/missing.mp3").c_str());
-  list.OnDownloadFinished(done);
+  list.OnDownloadEnded(nullptr, done, false, std::wstring());
   Pump();
   EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Download");
   done.SetDownloadLocation(sonvera::win32::HostToMappedPath(folder + "/t.mp3").c_str());
-  list.OnDownloadFinished(done);
+  list.OnDownloadEnded(nullptr, done, false, std::wstring());
   Pump();
   EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Listen");
   EXPECT_EQ(Text(list.GetCellText(1, 5)), L"Listen");
@@ -243,11 +244,11 @@ TEST_F(WebLinkListDlgTest, ARowsPanelFollowsItsDownload) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     if (step.kind == 0)
-      list.OnDownloadProgress(link, static_cast<unsigned long long>(step.percent), 100);
+      list.OnDownloadProgress(nullptr, link, 0.0f, static_cast<unsigned long long>(step.percent), 100);
     else if (step.kind == 0x101)
       list.OnDownloadGivenUp(link);
     else if (step.kind == 0x102)
-      list.OnDownloadEnded(link, true, std::wstring());
+      list.OnDownloadEnded(nullptr, link, true, std::wstring());
     Pump();
     EXPECT_EQ(Shown(dialog), step.shown);
     EXPECT_EQ(dialog->GetProgressPos(), step.position);
@@ -268,7 +269,7 @@ TEST_F(WebLinkListDlgTest, ARowsPanelFollowsItsDownload) {
 TEST_F(WebLinkListDlgTest, TheMenuOffersWhatTheSelectedRowsCanDo) {
   for (const wchar_t* url : {L"http://example.org/1.mp3", L"http://example.org/2.mp3", L"http://example.org/3.mp3"})
     list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(url));
-  list.OnDownloadProgress(Link(L"http://example.org/3.mp3"), 100, 100);
+  list.OnDownloadProgress(nullptr, Link(L"http://example.org/3.mp3"), 0.0f, 100, 100);
   Pump();
   CListCtrl& rows = list.GetList();
   struct Case {
@@ -285,7 +286,7 @@ TEST_F(WebLinkListDlgTest, TheMenuOffersWhatTheSelectedRowsCanDo) {
     for (int i : c.selected) rows.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
     EXPECT_EQ(list.BuildContextMenu(nullptr), c.commands);
   }
-  list.OnDownloadProgress(Link(L"http://example.org/1.mp3"), 10, 100);
+  list.OnDownloadProgress(nullptr, Link(L"http://example.org/1.mp3"), 0.0f, 10, 100);
   Pump();
   for (int i = 0; i < 3; ++i) rows.SetItemState(i, i == 0 ? LVIS_SELECTED : 0, LVIS_SELECTED);
   EXPECT_EQ(list.BuildContextMenu(nullptr),
@@ -376,6 +377,55 @@ TEST_F(WebLinkListDlgTest, DownloadsOfTheRowsArriveAndMarkTheirRows) {
     const std::string file = folder + "/Titel " + std::to_string(n) + (n < 3 ? ".mp3" : "");
     EXPECT_EQ(std::system(("cmp -s '" + file + "' '" + folder + "/served.tmp'").c_str()), 0) << file;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A row's media record: the title's stream record until its file is there,
+// then the file's; a title whose file is there already starts as "Listen".
+TEST_F(WebLinkListDlgTest, ARowsRecordIsItsStreamUntilItsFileIsThere) {
+  const std::string folder = sonvera::testing::TestRoot() + "/weblink-records";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/da.ogg") << "OggS";
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/Lied.OGG", L"Lied"));
+  CWebBrowserLink there = Link(L"http://example.org/da.mp3", L"Da");
+  const std::wstring file = sonvera::win32::HostToMappedPath(folder + "/da.ogg");
+  there.SetDownloadLocation(file.c_str());
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, there);
+  ASSERT_EQ(list.GetItemCount(), 2);
+
+  const CWebLinkListItem& stream = list.GetRows()[0];
+  auto* record = dynamic_cast<CWebStreamFileInfo*>(stream.GetFileInfo());
+  ASSERT_NE(record, nullptr) << "a title without its file is a stream";
+  EXPECT_EQ(record->GetStationDef().kind, CRadioDef::eKindOGG);
+  EXPECT_TRUE(IsKnownStreamType(record->GetStation()));
+  EXPECT_EQ(Text(CString(static_cast<const wchar_t*>(record->GetPath()))), L"http://example.org/Lied.OGG");
+  EXPECT_FALSE(stream.available);
+  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Download");
+
+  const CWebLinkListItem& file0 = list.GetRows()[1];
+  ASSERT_NE(file0.GetFileInfo(), nullptr);
+  EXPECT_EQ(dynamic_cast<CWebStreamFileInfo*>(file0.GetFileInfo()), nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(file0.GetFileInfo()->GetPath())), file);
+  EXPECT_TRUE(file0.available);
+  EXPECT_EQ(Text(list.GetCellText(1, 5)), L"Listen");
+  EXPECT_EQ(Shown(list.GetItemDialog(1)), "001000") << "Listen shown, Download hidden";
+  EXPECT_EQ(file0.GetFileInfo()->GetRefCount(), 1) << "the row holds its record once";
+
+  // The stream's download ends: its row takes the file's record.
+  std::ofstream(folder + "/Lied.ogg") << "OggS";
+  CWebBrowserLink done = Link(L"http://example.org/lied.ogg");
+  done.SetDownloadLocation(sonvera::win32::HostToMappedPath(folder + "/Lied.ogg").c_str());
+  list.OnDownloadEnded(nullptr, done, false, std::wstring(done.GetDownloadLocation()));
+  Pump();
+  EXPECT_TRUE(list.GetRows()[0].available);
+  EXPECT_EQ(dynamic_cast<CWebStreamFileInfo*>(list.GetRows()[0].GetFileInfo()), nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list.GetRows()[0].GetFileInfo()->GetPath())),
+            sonvera::win32::HostToMappedPath(folder + "/Lied.ogg"));
+  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Listen");
 }
 
 }  // namespace
