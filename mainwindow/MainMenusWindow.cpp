@@ -20,6 +20,9 @@
 
 namespace {
 
+// Counts the menu sets made: the online album is set up once per set.
+unsigned g_menusMade = 0;
+
 // The menus of the one main window; the Internet menu lives as long as the
 // window does (a new window, or a new window object at the same address,
 // starts afresh). The last set is left to the end of the process on
@@ -31,6 +34,7 @@ CMainMenus& MainMenusOf(const CRaradaDoDlg* window) {
   if (menus == nullptr || owner != window || ownerWindow != window->GetSafeHwnd()) {
     delete menus;
     menus = new CMainMenus();
+    ++g_menusMade;
     owner = window;
     ownerWindow = window->GetSafeHwnd();
   }
@@ -49,17 +53,17 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
   state.updateViewMenu = [&window](COV_Menu* menu) { window.UpdateViewMenu(menu); };
   state.mediaScanBusy = CMediaScanEngine2::IsBusy();
   state.printDesignerAvailable = IsPrintDesignerAvailable();
-  // The online album is offered when its client library is there.
-  IUnknown* albumClient = nullptr;
-  if (LoadZomraClientInstance(&albumClient)) {
+  // The online album is offered when its client library is there; its
+  // provider list and caption are loaded when the window's menus are set
+  // up, and every later opening reads what that loaded.
+  static unsigned albumSetUpFor = 0;
+  MainMenusOf(&window);
+  const bool setUp = albumSetUpFor != g_menusMade;
+  albumSetUpFor = g_menusMade;
+  const SOnlineAlbumMenu album = GetOnlineAlbumMenu(setUp);
+  if (album.offered) {
     state.albumOffered = true;
-    albumClient->Release();
-    std::wstring second;
-    // The providers the library offers, with the user's last choice; a held
-    // list answers eLoadingRefused and stays.
-    CZomraImpersonation::Get().LoadServiceList(nullptr);
-    GetOnlineMenuCaption(state.albumTitle, second);
-    if (state.albumTitle.empty()) CZomraImpersonation::Get().GetSelectedService(&state.albumTitle, nullptr);
+    state.albumTitle = album.title;
     state.albumSyncUrl = CZomraAccountManager::SyncUrl();
     state.albumLinkText = L"Zu meinem Online Album gehen...";
   }

@@ -264,6 +264,33 @@ HRESULT CZomraImpersonation::GetBrowserSize(int* width, int* height) {
   return S_OK;
 }
 
+SOnlineAlbumMenu GetOnlineAlbumMenu(bool setUp) {
+  static bool setUpDone = false;
+  static bool offered = false;
+  static std::wstring caption;
+  CZomraImpersonation& object = CZomraImpersonation::Get();
+  if (setUp || !setUpDone) {
+    setUpDone = true;
+    caption.clear();
+    IUnknown* client = nullptr;
+    offered = LoadZomraClientInstance(&client);
+    if (offered) {
+      client->Release();
+      // The providers the library offers, with the user's last choice; a
+      // held list answers eLoadingRefused and stays.
+      object.LoadServiceList(nullptr);
+      std::wstring second;
+      GetOnlineMenuCaption(caption, second);
+    }
+  }
+  SOnlineAlbumMenu menu;
+  menu.offered = offered;
+  if (!offered) return menu;
+  menu.title = caption;
+  if (menu.title.empty()) object.GetSelectedService(&menu.title, nullptr);
+  return menu;
+}
+
 bool GetOnlineMenuCaption(std::wstring& caption, std::wstring& second) {
   IUnknown* instance = nullptr;
   if (!LoadZomraClientInstance(&instance)) return false;

@@ -13,6 +13,20 @@
 // when the library or its interface is missing or refuses.
 bool GetOnlineMenuCaption(std::wstring& caption, std::wstring& second);
 
+// The online album's part of the main menu: offered when the client
+// library is there, and the album sub-menu's title (the library's menu
+// caption, else the selected provider's display text; empty for neither).
+struct SOnlineAlbumMenu {
+  bool offered = false;
+  std::wstring title;
+};
+// setUp (the main window's menus are made): asks the library whether it is
+// there, loads its provider list when none is held and reads its menu
+// caption, and keeps what it found. Later calls (every menu opening) ask
+// the library nothing: they answer what the set-up kept, with the display
+// text of the provider selected now. A call before any set-up sets up.
+SOnlineAlbumMenu GetOnlineAlbumMenu(bool setUp);
+
 // {3C2EE7FF-6A9A-43A9-BB26-C8098BBE2CD4}
 SONVERA_GUID(IID_IOvZomraCB_GetIESize, 0x3C2EE7FF, 0x6A9A, 0x43A9, 0xBB, 0x26, 0xC8, 0x09, 0x8B, 0xBE, 0x2C, 0xD4);
 

@@ -189,3 +189,37 @@ TEST_F(ZomraImpersonation, TheBrowserSizeIsAFullScreenWindowsClientArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main menu's album part: the set-up loads the provider list, every
+// later opening reads what is held and asks the library for nothing.
+TEST_F(ZomraImpersonation, OnlyTheMenusSetUpLoadsTheProviderList) {
+  const std::string library = ORVELZOMRA_LIBRARY;
+  zomra::SetClientFolder(sonvera::win32::HostToMappedPath(library.substr(0, library.rfind('/'))));
+  SetSavedChoice(L"");
+  object.ResetServiceList();
+  const SOnlineAlbumMenu first = GetOnlineAlbumMenu(true);
+  ASSERT_TRUE(first.offered);
+  EXPECT_EQ(L"Mein Online Album", first.title);
+  std::wstring name;
+  ASSERT_EQ(0, object.FirstService(&name)) << "the set-up loaded the list";
+  EXPECT_EQ(L"orvel", name);
+
+  // The list goes (its choice saved); the next openings load nothing.
+  object.SaveServiceSelection();
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    const SOnlineAlbumMenu again = GetOnlineAlbumMenu(false);
+    EXPECT_TRUE(again.offered) << "what the set-up found stays";
+    EXPECT_EQ(L"Mein Online Album", again.title);
+    EXPECT_EQ(-1, object.FirstService(nullptr)) << "no second load";
+    EXPECT_EQ(CZomraImpersonation::eNoList, object.Status());
+  }
+  // The next set-up (new menus) loads again.
+  EXPECT_TRUE(GetOnlineAlbumMenu(true).offered);
+  EXPECT_EQ(0, object.FirstService(&name));
+  EXPECT_EQ(L"orvel", name);
+}
+
+}  // namespace
