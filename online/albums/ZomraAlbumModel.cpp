@@ -167,6 +167,10 @@ DROPEFFECT CZomraMediaList::RunDragLoop(COvDataObject_Jorvo* data, DWORD effects
   if (source == nullptr) return CZomraListbox::RunDragLoop(data, effects);
   CZomraDropData drop(*source);
   const DROPEFFECT effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE, nullptr, &drop);
-  if (effect != DROPEFFECT_NONE && onDragEnded) onDragEnded(*source);
+  if (effect == DROPEFFECT_NONE) {
+    // Nothing took the media: the base list's own drag handling runs.
+    return CZomraListbox::RunDragLoop(data, effects);
+  }
+  if (onDragEnded) onDragEnded(*source);
   return effect;
 }

@@ -104,7 +104,8 @@ class CZomraTreeList : public CZomraListbox {
 
 // The media list drags its selected media out as files: the dialog makes
 // the drag's data (makeDragData) and hears of a drag that ended with an
-// effect (onDragEnded).
+// effect (onDragEnded); a drag that ended without one goes on as the base
+// list's own drag of the same data.
 class CZomraMediaList : public CZomraListbox {
  public:
   std::function<CZomraMediaSource*()> makeDragData;

@@ -660,12 +660,32 @@ CMVZomraTreeItem* CZomraDownloadDlg::FocusedTreeItem() const {
 
 void CZomraDownloadDlg::ListSelectedAlbum() {
   if (m_bQuiet || m_pSession == nullptr || m_pMediaList == nullptr) return;
+  if (m_bListing) {
+    // Another album chosen while one is listed (the tree stays on): the
+    // running listing stops at its next medium and lists again.
+    m_bListAgain = true;
+    return;
+  }
   CMVZomraTreeItem* item = FocusedTreeItem();
   if (item == m_pListedAlbum && item != nullptr) return;
   m_pListedAlbum = item;
+  m_bListing = true;
+  m_bListAgain = false;
   std::lock_guard<std::recursive_mutex> lock(m_albumLock);
   m_pMediaList->DeleteAllItems();
   if (item != nullptr && item->IsAlbum()) {
+    // The controls are off meanwhile, except the tree list, so that another
+    // album can be chosen; the program's progress dialog can cancel. A
+    // listing within another operation (the album listed again after an
+    // upload) runs under that operation's busy set and progress.
+    const bool own = m_surfaceDisable == nullptr;
+    if (own) SetBusy(true, false);
+    IProgressDialogHost* host = own ? GetProgressDialogHost() : nullptr;
+    IProgressDlg* progress = nullptr;
+    if (host != nullptr) {
+      LoadText(kStrPreparingMedia);
+      host->ShowProgressDlgIn(&progress, 3094, kStrPreparingMedia, 1, GetSafeHwnd());
+    }
     std::wstring localFolder;
     int folderId = -1;
     if (auto* folderItem = dynamic_cast<CMVZomraTreeItem*>(m_pTreeList->GetParentItem(item))) {
@@ -692,12 +712,23 @@ void CZomraDownloadDlg::ListSelectedAlbum() {
           mediaItem->SetThumbnail(ThumbnailPath(folderId, item->GetAlbumId(), mediaItem->GetMediaId()));
         }
         if (!m_pMediaList->AddItem(mediaItem)) mediaItem->Release();
+        if (progress != nullptr) {
+          progress->SetPos(static_cast<int>(100 * i / count));
+          progress->PumpMessages();
+          if (progress->IsCancelled()) break;
+        }
+        if (m_bListAgain) break;
       }
       m_pMediaList->SetSortColumn(CMVZomraMediaItem::eColName, false);
     }
+    if (host != nullptr && progress != nullptr) host->DestroyProgressDlg(progress);
+    if (own) SetBusy(false);
   }
+  m_bListing = false;
   m_pMediaList->Invalidate();
   UpdateMediaInfo();
+  // The album chosen meanwhile is listed once this one is done.
+  if (m_bListAgain && GetSafeHwnd() != nullptr) ::PostMessageW(GetSafeHwnd(), kListAgainMessage, 0, 0);
 }
 
 std::vector<CMVZomraMediaItem*> CZomraDownloadDlg::SelectedMedia(bool all) const {
@@ -1157,12 +1188,15 @@ void CZomraDownloadDlg::UploadFiles(const std::vector<std::wstring>& paths) {
       if (code == 10036) break;
     }
   }
-  EndProgress();
+  // The album is listed again while the upload's controls are still off.
+  CZomraImpersonation::SetProgressWindow(nullptr);
+  OnProgressWindow(0, 0);
   if (uploaded) {
     m_pListedAlbum = nullptr;
     UpdateStorageText();
     ListSelectedAlbum();
   }
+  SetBusy(false);
 }
 
 int CZomraDownloadDlg::GetFolderSelection(CMVZomraTreeItem** folder) const {
@@ -2157,6 +2191,11 @@ void CZomraDownloadDlg::SetBusy(bool busy, bool includeTree) {
 
 LRESULT CZomraDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PROGRESS_WINDOW) return OnProgressWindow(wParam, lParam);
+  if (message == kListAgainMessage) {
+    m_bListAgain = false;
+    ListSelectedAlbum();
+    return 0;
+  }
   if (message == WM_THUMBNAIL_DONE) {
     OnThumbnailsDone();
     UpdateThumbnailCounter(wParam);

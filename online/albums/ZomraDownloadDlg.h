@@ -109,7 +109,8 @@ class CZomraDownloadDlg : public COVJorvoDialog {
 
   // Sent to a page's frame while an upload, download or background-music
   // transfer runs (wParam 1) and when it ended (0).
-  enum : UINT { kOwnerBusyMessage = 0x8065 };
+  // kListAgainMessage (posted to itself): list the chosen album again.
+  enum : UINT { kOwnerBusyMessage = 0x8065, kListAgainMessage = 0x8065 };
   // Posted by the thumbnail worker when a job is done.
   enum : UINT { WM_THUMBNAIL_DONE = 0x8067 };
   // The progress window of uploads: wParam 0 closes it, 1 opens it (text
@@ -369,6 +370,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // Set while the lists are emptied or items deleted: their selection
   // changes then list nothing.
   bool m_bQuiet = false;
+  // A listing runs; another album was chosen meanwhile.
+  bool m_bListing = false;
+  bool m_bListAgain = false;
   // The thumbnail worker's queue and results, the thumbnail list; a new
   // generation drops the jobs of the previous account.
   std::deque<CThumbnailJob> m_jobs;

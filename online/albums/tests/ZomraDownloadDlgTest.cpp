@@ -943,7 +943,14 @@ TEST_F(AlbumManager, AsAPageAnUploadKeepsItsFrameBusyAndItsControlsOff) {
       uploadOffWhileBusy &= !::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_ZOMRA_DOWN_UPLOAD));
       moveOffWhileBusy &= !::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_BTN_MOVE));
     };
+    progress.onPump = nullptr;
     ListAlbum(dialog, L"Gemischt");
+    frame.busy.clear();  // what the upload does, not the listing before it
+    progress.onPump = [&] {
+      busyWhileRunning = frame.busy;
+      uploadOffWhileBusy &= !::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_ZOMRA_DOWN_UPLOAD));
+      moveOffWhileBusy &= !::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_BTN_MOVE));
+    };
     dialog.UploadFiles({sonvera::win32::HostToMappedPath(path)});
     progress.onPump = nullptr;
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_ZOMRA_DOWN_UPLOAD)))
@@ -957,6 +964,66 @@ TEST_F(AlbumManager, AsAPageAnUploadKeepsItsFrameBusyAndItsControlsOff) {
   EXPECT_TRUE(uploadOffWhileBusy);
   EXPECT_TRUE(moveOffWhileBusy);
   EXPECT_EQ((std::vector<WPARAM>{1, 0}), frame.busy);
+}
+
+// Listing an album turns the manager's controls off, except the tree list
+// (another album can be chosen meanwhile), shows its progress and turns
+// them on again; its frame hears both.
+TEST_F(AlbumManager, AListingKeepsTheTreeListOnAndTheOtherControlsOff) {
+  const long listed = service.AddAlbum(folder, "Liste", "1");
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) service.AddMedium(listed, name, "", 1);
+  struct Frame : CWnd {
+    std::vector<WPARAM> busy;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == CZomraDownloadDlg::kOwnerBusyMessage) busy.push_back(wParam);
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  } frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Rahmen", WS_POPUP | WS_VISIBLE, 0, 0, 900, 640, nullptr,
+                             nullptr));
+  struct Watching : RecordingProgress {
+    std::function<void()> onPump;
+    void PumpMessages() override {
+      RecordingProgress::PumpMessages();
+      if (onPump) onPump();
+    }
+  } progress;
+  SetProgressDialogHost(&progress);
+  int pumpsSeen = 0;
+  bool treeOn = true, moveOff = true, uploadOff = true;
+  size_t mediaListed = 0;
+  {
+    CZomraDownloadDlg dialog(&frame);
+    ASSERT_TRUE(dialog.CreatePage(&frame));
+    dialog.Activate(frame.GetSafeHwnd(), 32868);
+    ASSERT_TRUE(dialog.IsSignedIn());
+    HWND page = dialog.GetSafeHwnd();
+    frame.busy.clear();
+    progress.onPump = [&] {
+      ++pumpsSeen;
+      treeOn &= ::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_TLC_ALBUM)) != FALSE;
+      moveOff &= !::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_BTN_MOVE));
+      uploadOff &= !::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_ZOMRA_DOWN_UPLOAD));
+    };
+    ListAlbum(dialog, L"Liste");
+    progress.onPump = nullptr;
+    mediaListed = static_cast<size_t>(CountItems(dialog.MediaList()));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_BTN_MOVE)));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_ZOMRA_DOWN_UPLOAD)));
+    dialog.DestroyWindow();
+  }
+  SetProgressDialogHost(nullptr);
+  frame.DestroyWindow();
+  EXPECT_EQ(4u, mediaListed);
+  EXPECT_EQ(4, pumpsSeen);
+  EXPECT_TRUE(treeOn) << "the tree list went off";
+  EXPECT_TRUE(moveOff);
+  EXPECT_TRUE(uploadOff);
+  EXPECT_EQ((std::vector<WPARAM>{1, 0}), frame.busy);
+  EXPECT_EQ(1, progress.opened);
+  EXPECT_EQ(1, progress.closed);
+  EXPECT_EQ(std::vector<UINT>{CZomraDownloadDlg::kStrPreparingMedia}, progress.texts);
+  EXPECT_EQ((std::vector<int>{25, 50, 75, 100}), progress.positions);
 }
 
 TEST_F(AlbumManager, UploadsShowTheirProgressAndACancelEndsThem) {
@@ -981,6 +1048,10 @@ TEST_F(AlbumManager, UploadsShowTheirProgressAndACancelEndsThem) {
     CZomraDownloadDlg dialog(&main);
     main.Script({[&](HWND box) {
       ListAlbum(dialog, L"Gemischt");
+      // What the upload shows, not the listing before it.
+      progress.opened = progress.closed = progress.pumps = 0;
+      progress.texts.clear();
+      progress.positions.clear();
       dialog.UploadFiles(paths);
       ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
     }});
@@ -1021,6 +1092,10 @@ TEST_F(AlbumManager, DownloadsShowTheirProgressAndACancelEndsThemWithoutAQuestio
     dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));
     main.Script({[&](HWND box) {
       ListAlbum(dialog, L"Gemischt");
+      // What the download shows, not the listing before it.
+      progress.opened = progress.closed = progress.pumps = 0;
+      progress.texts.clear();
+      progress.positions.clear();
       dialog.DownloadMedia(true);
       ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
     }});
