@@ -9,6 +9,7 @@
 #include "config/IniFile.h"
 #include "online/albums/ZomraAccounts.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/SystemMetrics.h"
@@ -48,6 +49,30 @@ HRESULT CZomraImpersonation::QueryInterface(REFIID iid, void** out) {
   }
   if (iid == IID_IOvZomraCB_GetIESize) {
     *out = static_cast<IOvZomraCB_GetIESize*>(this);
+    return S_OK;
+  }
+  if (iid == IID_IOvZomraCB_GetProductInfo) {
+    *out = static_cast<IOvZomraCB_GetProductInfo*>(this);
+    return S_OK;
+  }
+  if (iid == IID_IOvZomraCB_GetDesiredLanguage) {
+    *out = static_cast<IOvZomraCB_GetDesiredLanguage*>(this);
+    return S_OK;
+  }
+  if (iid == IID_IOvZomraCB_SelectResource) {
+    *out = static_cast<IOvZomraCB_SelectResource*>(this);
+    return S_OK;
+  }
+  if (iid == IID_IOvZomraCB_TessardDownload) {
+    *out = static_cast<IOvZomraCB_TessardDownload*>(this);
+    return S_OK;
+  }
+  if (iid == IID_IOvZomraCB_ApplicationInfo) {
+    *out = static_cast<IOvZomraCB_ApplicationInfo*>(this);
+    return S_OK;
+  }
+  if (iid == IID_IOvZomraCB_ActionStatusInfo) {
+    *out = static_cast<IOvZomraCB_ActionStatusInfo*>(this);
     return S_OK;
   }
   *out = nullptr;
@@ -243,6 +268,74 @@ bool CZomraImpersonation::LoadServiceList(const wchar_t* preferred) {
     }
   }
   return true;
+}
+
+namespace {
+std::wstring (*g_productPathSource)() = nullptr;
+
+// A text into a UTF-16 field of N units with its terminator; false (the
+// field empty) when it does not fit.
+template <size_t N>
+bool PutText(char16_t (&field)[N], const std::wstring& text) {
+  const std::u16string units = sonvera::win32::WideToUtf16(text);
+  std::fill(std::begin(field), std::end(field), u'\0');
+  if (units.size() >= N) return false;
+  std::copy(units.begin(), units.end(), field);
+  return true;
+}
+}  // namespace
+
+void CZomraImpersonation::SetProductPathSource(std::wstring (*source)()) { g_productPathSource = source; }
+
+HRESULT CZomraImpersonation::GetProductPath(TZomraProductInfo* info) {
+  if (info == nullptr) return E_POINTER;
+  if (g_productPathSource == nullptr) return S_OK;
+  std::wstring text = g_productPathSource();
+  const std::u16string units = sonvera::win32::WideToUtf16(text);
+  const size_t n = std::min<size_t>(units.size(), 127);
+  std::copy_n(units.data(), n, info->productPath);
+  info->productPath[n] = u'\0';
+  return S_OK;
+}
+
+HRESULT CZomraImpersonation::GetSettingsDownload(TZomraSettingsDownload* download) {
+  if (download == nullptr) return E_POINTER;
+  std::wstring link;
+  if (OvConfigurationManager* config = OvConfigurationManager::GetInstance()) {
+    COVIniFile ini = config->OpenUserProgramIni();
+    link = static_cast<const wchar_t*>(ini.GetStringOv(L"Web", L"ServicesSettingLink", L""));
+  }
+  if (link.empty()) return E_FAIL;
+  wchar_t temp[MAX_PATH] = L"";
+  std::wstring local = ::GetTempPathW(MAX_PATH, temp) != 0 ? temp : L"";
+  if (!local.empty() && local.back() != L'\\' && local.back() != L'/') local += L'\\';
+  local += L"_zomra.ini";
+  // Texts that do not fit are refused whole rather than cut.
+  TZomraSettingsDownload filled = *download;
+  filled.zero = 0;
+  if (!PutText(filled.link, link) || !PutText(filled.localFile, local) || !PutText(filled.defaultExtension, L"ini") ||
+      !PutText(filled.filePattern, L"*.ini") ||
+      !PutText(filled.fileFilter, L"ORVEL Setting (*.ini)|*.ini|All Files (*.*)|*.*||"))
+    return E_FAIL;
+  // The notification does nothing and its context is this object; both are
+  // 32-bit fields of the record, which cannot hold a pointer here.
+  filled.notify = 0;
+  filled.context = 0;
+  *download = filled;
+  return S_OK;
+}
+
+HRESULT CZomraImpersonation::GetApplicationInfo(TZomraApplicationInfo* info) {
+  if (info == nullptr) return E_POINTER;
+  std::wstring folder;
+  if (OvConfigurationManager* config = OvConfigurationManager::GetInstance())
+    folder = static_cast<const wchar_t*>(config->GetCommonConfigDir());
+  info->size = static_cast<int32_t>(sizeof(TZomraApplicationInfo));
+  PutText(info->configFolder, folder);
+  PutText(info->configFolder2, folder);
+  PutText(info->configFolder3, folder);
+  PutText(info->externalConfigCopy, L"");
+  return S_OK;
 }
 
 bool CZomraImpersonation::ConfigureService(bool flag) {

@@ -38,7 +38,15 @@ struct IOvZomraCB_GetIESize : IUnknown {
   ~IOvZomraCB_GetIESize() = default;
 };
 
-class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_SyncInfo, public IOvZomraCB_GetIESize {
+class CZomraImpersonation : public IOvZomraCB_Impersonation,
+                            public IOvZomraCB_GetProductInfo,
+                            public IOvZomraCB_GetDesiredLanguage,
+                            public IOvZomraCB_SelectResource,
+                            public IOvZomraCB_TessardDownload,
+                            public IOvZomraCB_GetIESize,
+                            public IOvZomraCB_SyncInfo,
+                            public IOvZomraCB_ApplicationInfo,
+                            public IOvZomraCB_ActionStatusInfo {
  public:
   // Status of the last list operation.
   enum EStatus { eOk = 0, eOutOfRange = 1, eNoMemory = 2, eEmptyList = 3, eLoadingRefused = 4, eNoList = 5,
@@ -46,13 +54,37 @@ class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_S
 
   static CZomraImpersonation& Get();
 
-  // ---- IUnknown (both interfaces) ----
+  // ---- IUnknown (all nine interfaces) ----
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG STDMETHODCALLTYPE Release() override { return 0; }
   // ---- IOvZomraCB_Impersonation ----
   HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetServiceList(const TZomraService* list, LONG count) override;
+  // ---- IOvZomraCB_GetProductInfo ----
+  // The program's product path text (SetProductPathSource), at most 127
+  // characters and the terminator, into the record's text; 0. Without a
+  // source the record is left as it is.
+  HRESULT STDMETHODCALLTYPE GetProductPath(TZomraProductInfo* info) override;
+  // ---- IOvZomraCB_GetDesiredLanguage, IOvZomraCB_SelectResource ----
+  HRESULT GetDesiredLanguage(void*) override { return E_NOTIMPL; }
+  HRESULT SelectResource(wchar_t*, int) override { return E_NOTIMPL; }
+  // ---- IOvZomraCB_TessardDownload ----
+  // The providers' settings file: "ServicesSettingLink" of section "Web"
+  // (empty: E_FAIL, nothing written) into "_zomra.ini" of the temporary
+  // folder, "ini", "*.ini" and the file-dialog filter; 0.
+  HRESULT STDMETHODCALLTYPE GetSettingsDownload(TZomraSettingsDownload* download) override;
+  // ---- IOvZomraCB_ApplicationInfo ----
+  // Size 2084, the configuration folder in the first three blocks; the
+  // program keeps no external copy of its configuration, so the fourth
+  // block stays empty. 0.
+  HRESULT STDMETHODCALLTYPE GetApplicationInfo(TZomraApplicationInfo* info) override;
+  // ---- IOvZomraCB_ActionStatusInfo: nothing ----
+  HRESULT GetStatus(BYTE*) override { return E_NOTIMPL; }
+  HRESULT OnProgress(int64_t) override { return E_NOTIMPL; }
+  HRESULT OnTotal(int64_t) override { return E_NOTIMPL; }
+  HRESULT OnDone() override { return E_NOTIMPL; }
+  HRESULT OnStatusText(const BYTE*) override { return E_NOTIMPL; }
   // ---- IOvZomraCB_SyncInfo ----
   HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetServiceName(LPWSTR buffer, LONG capacity) override;
@@ -63,6 +95,7 @@ class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_S
   }
 
   // ---- IOvZomraCB_GetIESize ----
+  // (Reserved3 of the impersonation and of the settings download: E_NOTIMPL.)
   // The client area of a full-screen window (SM_CXFULLSCREEN, SM_CYFULLSCREEN).
   HRESULT STDMETHODCALLTYPE GetBrowserSize(int* width, int* height) override;
 
@@ -72,6 +105,8 @@ class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_S
   // window reach it: another thread's transfer (the thumbnail worker's)
   // must not wait for a window whose thread waits for the library.
   static void SetProgressWindow(HWND window);
+  // Where the product path text comes from (the application); null: none.
+  static void SetProductPathSource(std::wstring (*source)());
   // Set when the user cancelled in a progress report; cleared with the
   // progress window's registration.
   static bool IsCancelRequested();

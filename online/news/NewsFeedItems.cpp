@@ -202,9 +202,9 @@ class CNewsFeedAppInfoHost final : public IOvZomraCB_ApplicationInfo, public IOv
     if (left == 0) delete this;
     return static_cast<ULONG>(left);
   }
-  HRESULT GetApplicationInfo(void* record2084) override {
+  HRESULT GetApplicationInfo(TZomraApplicationInfo* record) override {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_owner != nullptr ? m_owner->GetApplicationInfo(record2084) : E_FAIL;
+    return m_owner != nullptr ? m_owner->GetApplicationInfo(record) : E_FAIL;
   }
   HRESULT GetAppInfo(int kind, TOvAppInfoBuffer* buffers, int* count) override {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -247,7 +247,7 @@ bool Usable(const TOvAppInfoBuffer& buffer) {
 
 }  // namespace
 
-HRESULT COV_NewsFeedCollectionSynchronizer::GetApplicationInfo(void* record2084) {
+HRESULT COV_NewsFeedCollectionSynchronizer::GetApplicationInfo(TZomraApplicationInfo* record2084) {
   if (record2084 == nullptr) return E_INVALIDARG;
   TNewsFeedAppInfo info;
   if (!m_firingInfo) {
@@ -256,7 +256,7 @@ HRESULT COV_NewsFeedCollectionSynchronizer::GetApplicationInfo(void* record2084)
       listener->OnGetApplicationInfo(this, &info);
     m_firingInfo = false;
   }
-  auto* bytes = static_cast<unsigned char*>(record2084);
+  auto* bytes = reinterpret_cast<unsigned char*>(record2084);
   constexpr size_t kOffsets[4] = {4, 524, 1044, 1564};
   for (int p = 0; p < 4; ++p) {
     const wchar_t* path = info.paths[p];

@@ -19,6 +19,7 @@
 
 #include "foundation/ListenerAccu.h"
 #include "online/news/NewsFeedConfig.h"
+#include "platform/outside/OrvelZomra/OrvelZomra.h"
 #include "online/news/OvNewsFeed.h"
 
 class INewsFeedItem {
@@ -216,7 +217,7 @@ class COV_NewsFeedCollectionSynchronizer : public IOvZomraCB_NewsFeedListener,
   //   second and, with room for two, the third text, each into its buffer
   //   cut to the buffer's size in wide characters; count says how many
   //   buffers were filled. E_INVALIDARG without buffers or count.
-  HRESULT GetApplicationInfo(void* record2084);
+  HRESULT GetApplicationInfo(TZomraApplicationInfo* record2084);
   HRESULT GetAppInfo(int kind, TOvAppInfoBuffer* buffers, int* count);
   // The host object the back end asks (one reference held by the back end).
   IUnknown* HostObject() const;

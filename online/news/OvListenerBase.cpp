@@ -629,7 +629,8 @@ HRESULT COvListenerBase::InvokeWithResult(const wchar_t* iid, long method, OvByt
         Held<IOvZomraCB_GetProductInfo> callback(Ask<IOvZomraCB_GetProductInfo>(m_host, IID_IOvZomraCB_GetProductInfo));
         if (!callback) return E_NOTIMPL;
         std::vector<BYTE> record(528, 0);
-        const HRESULT hr = callback->GetProductInfo(record.data());
+        static_assert(sizeof(TZomraProductInfo) <= 528);
+        const HRESULT hr = callback->GetProductPath(reinterpret_cast<TZomraProductInfo*>(record.data()));
         Answer(io, record.data(), record.size());
         return hr;
       }
@@ -640,7 +641,7 @@ HRESULT COvListenerBase::InvokeWithResult(const wchar_t* iid, long method, OvByt
         std::vector<BYTE> record(2084, 0);
         const int size = 2084;
         std::memcpy(record.data(), &size, sizeof size);
-        const HRESULT hr = callback->GetApplicationInfo(record.data());
+        const HRESULT hr = callback->GetApplicationInfo(reinterpret_cast<TZomraApplicationInfo*>(record.data()));
         Answer(io, record.data(), record.size());
         return hr;
       }

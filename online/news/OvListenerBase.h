@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/com/Unknown.h"
+#include "platform/outside/OrvelZomra/OrvelZomra.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Types.h"
 #include "platform/win32/process/Processes.h"
@@ -45,17 +46,7 @@ SONVERA_GUID(IID_IOvOnline, 0xDE90D411, 0x4DB3, 0x4751, 0xA5, 0x45, 0x91, 0xF6, 
 SONVERA_GUID(IID_IOvEventListener, 0x939456E4, 0xEB4C, 0x445C, 0xB0, 0x72, 0x1C, 0x81, 0x93, 0x56, 0xDB, 0xEC);
 SONVERA_GUID(IID_OvTimerCallback, 0x2F40867C, 0x656D, 0x4067, 0xA2, 0xC1, 0x0A, 0x49, 0xDF, 0x71, 0x90, 0x9B);
 SONVERA_GUID(IID_OvFlagCallback, 0x254F28D9, 0x7E9B, 0x470B, 0xA4, 0xB0, 0xF7, 0x7B, 0xE7, 0xF8, 0xE7, 0xD3);
-SONVERA_GUID(IID_IOvZomraCB_ActionStatusInfo, 0x8097AE0A, 0x10D7, 0x4265, 0x94, 0x09, 0x7C, 0xA6, 0xFF, 0xE9, 0x34,
-             0x1F);
 SONVERA_GUID(IID_OvValueCallback, 0xFF74AB1C, 0x50B7, 0x461E, 0xA7, 0x40, 0x17, 0xFD, 0x0E, 0xFC, 0x7C, 0x84);
-SONVERA_GUID(IID_IOvZomraCB_SelectResource, 0x73F60E58, 0xE1E6, 0x4971, 0xB5, 0xDE, 0x34, 0x3C, 0x6D, 0x23, 0xD5,
-             0x4F);
-SONVERA_GUID(IID_IOvZomraCB_GetDesiredLanguage, 0x8A8E279E, 0x959A, 0x4961, 0x9B, 0x3B, 0xA0, 0x25, 0x5F, 0xD1, 0x0E,
-             0xE2);
-SONVERA_GUID(IID_IOvZomraCB_GetProductInfo, 0xB8CD4B2B, 0x82FF, 0x48D2, 0x94, 0x0D, 0x16, 0x40, 0x21, 0xF3, 0x04,
-             0x64);
-SONVERA_GUID(IID_IOvZomraCB_ApplicationInfo, 0x8A64DEB4, 0x571E, 0x4E6D, 0xBC, 0x84, 0x61, 0xF7, 0x49, 0x5A, 0xB7,
-             0x49);
 SONVERA_GUID(IID_IOvCB_AppInfo, 0x40CD0FE0, 0x9437, 0x4557, 0xA9, 0xC3, 0xF0, 0xC2, 0xCE, 0x59, 0x02, 0x26);
 
 // Every operation names its target by an interface identifier's registry
@@ -103,16 +94,6 @@ struct OvFlagCallback : IUnknown {
  protected:
   ~OvFlagCallback() = default;
 };
-struct IOvZomraCB_ActionStatusInfo : IUnknown {
-  virtual HRESULT GetStatus(BYTE* value) = 0;
-  virtual HRESULT OnProgress(int64_t value) = 0;
-  virtual HRESULT OnTotal(int64_t value) = 0;
-  virtual HRESULT OnDone() = 0;
-  virtual HRESULT OnStatusText(const BYTE* bytes) = 0;
-
- protected:
-  ~IOvZomraCB_ActionStatusInfo() = default;
-};
 struct OvValueCallback : IUnknown {
   virtual HRESULT GetValue(int* value) = 0;
   virtual HRESULT SetValue(const BYTE* bytes) = 0;
@@ -120,30 +101,8 @@ struct OvValueCallback : IUnknown {
  protected:
   ~OvValueCallback() = default;
 };
-struct IOvZomraCB_GetProductInfo : IUnknown {
-  virtual HRESULT GetProductInfo(void* record528) = 0;
-
- protected:
-  ~IOvZomraCB_GetProductInfo() = default;
-};
-struct IOvZomraCB_ApplicationInfo : IUnknown {
-  virtual HRESULT GetApplicationInfo(void* record2084) = 0;
-
- protected:
-  ~IOvZomraCB_ApplicationInfo() = default;
-};
-struct IOvZomraCB_GetDesiredLanguage : IUnknown {
-  virtual HRESULT GetDesiredLanguage(void* record68) = 0;
-
- protected:
-  ~IOvZomraCB_GetDesiredLanguage() = default;
-};
-struct IOvZomraCB_SelectResource : IUnknown {
-  virtual HRESULT SelectResource(wchar_t* path, int capacity) = 0;
-
- protected:
-  ~IOvZomraCB_SelectResource() = default;
-};
+// IOvZomraCB_GetProductInfo and IOvZomraCB_ApplicationInfo with their
+// records are the client library's (OrvelZomra.h).
 // One answer buffer of a GetAppInfo request.
 struct TOvAppInfoBuffer {
   int size;    // bytes

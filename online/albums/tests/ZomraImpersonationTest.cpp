@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,117 @@ TEST_F(ZomraImpersonation, OnlyTheMenusSetUpLoadsTheProviderList) {
   EXPECT_TRUE(GetOnlineAlbumMenu(true).offered);
   EXPECT_EQ(0, object.FirstService(&name));
   EXPECT_EQ(L"orvel", name);
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string Field(const char16_t* field, size_t units) {
+  size_t n = 0;
+  while (n < units && field[n] != 0) ++n;
+  return std::u16string(field, n);
+}
+
+void SetSettingsLink(const wchar_t* link) {
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  ini.WriteString(L"Web", L"ServicesSettingLink", link);
+  ini.Save();
+}
+
+TEST_F(ZomraImpersonation, AllNineInterfacesAreServedAndTheIdleOnesAnswerNotImplemented) {
+  const GUID* iids[] = {&IID_IOvZomraCB_Impersonation,  &IID_IOvZomraCB_GetProductInfo,
+                        &IID_IOvZomraCB_GetDesiredLanguage, &IID_IOvZomraCB_SelectResource,
+                        &IID_IOvZomraCB_TessardDownload, &IID_IOvZomraCB_GetIESize,
+                        &IID_IOvZomraCB_SyncInfo,        &IID_IOvZomraCB_ApplicationInfo,
+                        &IID_IOvZomraCB_ActionStatusInfo};
+  for (const GUID* iid : iids) {
+    void* out = nullptr;
+    EXPECT_EQ(S_OK, object.QueryInterface(*iid, &out));
+    ASSERT_NE(nullptr, out);
+    // Each interface answers for the others.
+    void* back = nullptr;
+    EXPECT_EQ(S_OK, static_cast<IUnknown*>(out)->QueryInterface(IID_IOvZomraCB_SyncInfo, &back));
+    EXPECT_EQ(static_cast<IOvZomraCB_SyncInfo*>(&object), back);
+  }
+  void* out = nullptr;
+  ASSERT_EQ(S_OK, object.QueryInterface(IID_IOvZomraCB_ActionStatusInfo, &out));
+  auto* status = static_cast<IOvZomraCB_ActionStatusInfo*>(out);
+  BYTE b = 0;
+  EXPECT_EQ(E_NOTIMPL, status->GetStatus(&b));
+  EXPECT_EQ(E_NOTIMPL, status->OnProgress(1));
+  EXPECT_EQ(E_NOTIMPL, status->OnTotal(1));
+  EXPECT_EQ(E_NOTIMPL, status->OnDone());
+  EXPECT_EQ(E_NOTIMPL, status->OnStatusText(&b));
+  ASSERT_EQ(S_OK, object.QueryInterface(IID_IOvZomraCB_GetDesiredLanguage, &out));
+  EXPECT_EQ(E_NOTIMPL, static_cast<IOvZomraCB_GetDesiredLanguage*>(out)->GetDesiredLanguage(nullptr));
+  ASSERT_EQ(S_OK, object.QueryInterface(IID_IOvZomraCB_TessardDownload, &out));
+  EXPECT_EQ(E_NOTIMPL, static_cast<IOvZomraCB_TessardDownload*>(out)->Reserved3());
+}
+
+TEST_F(ZomraImpersonation, TheSettingsDownloadNamesTheLinkAndTheLocalIniFile) {
+  void* out = nullptr;
+  ASSERT_EQ(S_OK, object.QueryInterface(IID_IOvZomraCB_TessardDownload, &out));
+  auto* download = static_cast<IOvZomraCB_TessardDownload*>(out);
+  auto record = std::make_unique<TZomraSettingsDownload>();
+  std::memset(record.get(), 0x5A, sizeof(*record));
+  // No link: a failure, and the record stays as it was.
+  SetSettingsLink(L"");
+  EXPECT_EQ(E_FAIL, download->GetSettingsDownload(record.get()));
+  EXPECT_EQ(0x5A, reinterpret_cast<const uint8_t*>(record.get())[100]);
+
+  SetSettingsLink(L"https://dienste.example/anbieter.ini");
+  record->reserved = 77;
+  ASSERT_EQ(S_OK, download->GetSettingsDownload(record.get()));
+  EXPECT_EQ(77, record->reserved) << "the library's own field";
+  EXPECT_EQ(u"https://dienste.example/anbieter.ini", Field(record->link, 1024));
+  EXPECT_EQ(0, record->zero);
+  const std::u16string local = Field(record->localFile, 260);
+  EXPECT_GE(local.size(), 11u);
+  EXPECT_EQ(u"\\_zomra.ini", local.substr(local.size() - 11));
+  EXPECT_EQ(u"ini", Field(record->defaultExtension, 256));
+  EXPECT_EQ(u"*.ini", Field(record->filePattern, 260));
+  EXPECT_EQ(u"ORVEL Setting (*.ini)|*.ini|All Files (*.*)|*.*||", Field(record->fileFilter, 1024));
+  // A link longer than its field is refused, not cut.
+  SetSettingsLink(std::wstring(1100, L'x').c_str());
+  EXPECT_EQ(E_FAIL, download->GetSettingsDownload(record.get()));
+  EXPECT_EQ(u"https://dienste.example/anbieter.ini", Field(record->link, 1024));
+  SetSettingsLink(L"");
+}
+
+std::wstring TestProductPath() { return L"Orvel/Sonvera/" + std::wstring(200, L'E'); }
+
+TEST_F(ZomraImpersonation, ProductPathAndApplicationFoldersGoIntoTheLibrarysRecords) {
+  void* out = nullptr;
+  ASSERT_EQ(S_OK, object.QueryInterface(IID_IOvZomraCB_GetProductInfo, &out));
+  auto* product = static_cast<IOvZomraCB_GetProductInfo*>(out);
+  TZomraProductInfo info;
+  std::memset(&info, 0, sizeof(info));
+  info.major = 9;
+  CZomraImpersonation::SetProductPathSource(nullptr);
+  EXPECT_EQ(S_OK, product->GetProductPath(&info));
+  EXPECT_EQ(u"", Field(info.productPath, 128));
+  CZomraImpersonation::SetProductPathSource(&TestProductPath);
+  EXPECT_EQ(S_OK, product->GetProductPath(&info));
+  CZomraImpersonation::SetProductPathSource(nullptr);
+  const std::u16string text = Field(info.productPath, 128);
+  EXPECT_EQ(127u, text.size()) << "cut to the field with its terminator";
+  EXPECT_EQ(u"Orvel/Sonvera/EEE", text.substr(0, 17));
+  EXPECT_EQ(9, info.major) << "the version numbers are not this callback's";
+
+  ASSERT_EQ(S_OK, object.QueryInterface(IID_IOvZomraCB_ApplicationInfo, &out));
+  auto* application = static_cast<IOvZomraCB_ApplicationInfo*>(out);
+  auto record = std::make_unique<TZomraApplicationInfo>();
+  std::memset(record.get(), 0x33, sizeof(*record));
+  ASSERT_EQ(S_OK, application->GetApplicationInfo(record.get()));
+  EXPECT_EQ(2084, record->size);
+  const std::u16string folder = sonvera::win32::WideToUtf16(
+      static_cast<const wchar_t*>(OvConfigurationManager::GetInstance()->GetCommonConfigDir()));
+  EXPECT_FALSE(folder.empty());
+  EXPECT_EQ(folder, Field(record->configFolder, 260));
+  EXPECT_EQ(folder, Field(record->configFolder2, 260));
+  EXPECT_EQ(folder, Field(record->configFolder3, 260));
+  EXPECT_EQ(u"", Field(record->externalConfigCopy, 260)) << "no external copy is kept";
 }
 
 }  // namespace

@@ -163,6 +163,112 @@ struct IOvZomraCB_SyncInfo : IUnknown {
   ~IOvZomraCB_SyncInfo() = default;
 };
 
+// What the library asks the program about itself: the product path text
+// with the program file's version (272 bytes; 528 through the
+// out-of-process host); the program's folders (2084 bytes: blocks of 260
+// UTF-16 units at 4, 524 and 1044, the common configuration folder, and at
+// 1564 the path of the program's external configuration copy); the
+// download of the providers' settings file (5661 bytes: link, local file,
+// extension, pattern and file-dialog filter, a notification and its
+// context, both 32-bit as the record was laid out).
+#pragma pack(push, 1)
+struct TZomraProductInfo {
+  char16_t productPath[128];
+  int32_t major;
+  int32_t minor;
+  int32_t build;
+  int32_t revision;
+};
+struct TZomraApplicationInfo {
+  int32_t size;  // 2084
+  char16_t configFolder[260];
+  char16_t configFolder2[260];
+  char16_t configFolder3[260];
+  char16_t externalConfigCopy[260];
+};
+struct TZomraSettingsDownload {
+  int32_t reserved;  // left as the library set it
+  char16_t link[1024];
+  uint8_t zero;
+  char16_t localFile[260];
+  char16_t defaultExtension[256];
+  char16_t filePattern[260];
+  char16_t fileFilter[1024];
+  uint32_t notify;   // a callback of two pointers that does nothing
+  uint32_t context;  // handed to it
+};
+#pragma pack(pop)
+static_assert(sizeof(TZomraProductInfo) == 272 && offsetof(TZomraProductInfo, major) == 256 &&
+              offsetof(TZomraProductInfo, revision) == 268);
+static_assert(sizeof(TZomraApplicationInfo) == 2084 && offsetof(TZomraApplicationInfo, configFolder2) == 524 &&
+              offsetof(TZomraApplicationInfo, configFolder3) == 1044 &&
+              offsetof(TZomraApplicationInfo, externalConfigCopy) == 1564);
+static_assert(sizeof(TZomraSettingsDownload) == 5661 && offsetof(TZomraSettingsDownload, zero) == 2052 &&
+              offsetof(TZomraSettingsDownload, localFile) == 2053 &&
+              offsetof(TZomraSettingsDownload, defaultExtension) == 2573 &&
+              offsetof(TZomraSettingsDownload, filePattern) == 3085 &&
+              offsetof(TZomraSettingsDownload, fileFilter) == 3605 && offsetof(TZomraSettingsDownload, notify) == 5653 &&
+              offsetof(TZomraSettingsDownload, context) == 5657);
+
+SONVERA_GUID(IID_IOvZomraCB_TessardDownload, 0x1129067C, 0x0F37, 0x4889, 0xB4, 0xB8, 0x1F, 0x2E, 0x97, 0x6A, 0xC5,
+             0xDD);
+SONVERA_GUID(IID_IOvZomraCB_GetProductInfo, 0xB8CD4B2B, 0x82FF, 0x48D2, 0x94, 0x0D, 0x16, 0x40, 0x21, 0xF3, 0x04,
+             0x64);
+SONVERA_GUID(IID_IOvZomraCB_ApplicationInfo, 0x8A64DEB4, 0x571E, 0x4E6D, 0xBC, 0x84, 0x61, 0xF7, 0x49, 0x5A, 0xB7,
+             0x49);
+
+struct IOvZomraCB_GetProductInfo : IUnknown {
+  STDMETHOD(GetProductPath)(TZomraProductInfo* info) PURE;
+
+ protected:
+  ~IOvZomraCB_GetProductInfo() = default;
+};
+struct IOvZomraCB_ApplicationInfo : IUnknown {
+  STDMETHOD(GetApplicationInfo)(TZomraApplicationInfo* info) PURE;
+
+ protected:
+  ~IOvZomraCB_ApplicationInfo() = default;
+};
+// The providers' settings file: where the library downloads it from and to.
+struct IOvZomraCB_TessardDownload : IUnknown {
+  STDMETHOD(Reserved3)() PURE;
+  STDMETHOD(GetSettingsDownload)(TZomraSettingsDownload* download) PURE;
+
+ protected:
+  ~IOvZomraCB_TessardDownload() = default;
+};
+
+// The language, resource and action-status callbacks (the program answers
+// them E_NOTIMPL).
+SONVERA_GUID(IID_IOvZomraCB_ActionStatusInfo, 0x8097AE0A, 0x10D7, 0x4265, 0x94, 0x09, 0x7C, 0xA6, 0xFF, 0xE9, 0x34,
+             0x1F);
+SONVERA_GUID(IID_IOvZomraCB_SelectResource, 0x73F60E58, 0xE1E6, 0x4971, 0xB5, 0xDE, 0x34, 0x3C, 0x6D, 0x23, 0xD5,
+             0x4F);
+SONVERA_GUID(IID_IOvZomraCB_GetDesiredLanguage, 0x8A8E279E, 0x959A, 0x4961, 0x9B, 0x3B, 0xA0, 0x25, 0x5F, 0xD1, 0x0E,
+             0xE2);
+struct IOvZomraCB_ActionStatusInfo : IUnknown {
+  virtual HRESULT GetStatus(BYTE* value) = 0;
+  virtual HRESULT OnProgress(int64_t value) = 0;
+  virtual HRESULT OnTotal(int64_t value) = 0;
+  virtual HRESULT OnDone() = 0;
+  virtual HRESULT OnStatusText(const BYTE* bytes) = 0;
+
+ protected:
+  ~IOvZomraCB_ActionStatusInfo() = default;
+};
+struct IOvZomraCB_GetDesiredLanguage : IUnknown {
+  virtual HRESULT GetDesiredLanguage(void* record68) = 0;
+
+ protected:
+  ~IOvZomraCB_GetDesiredLanguage() = default;
+};
+struct IOvZomraCB_SelectResource : IUnknown {
+  virtual HRESULT SelectResource(wchar_t* path, int capacity) = 0;
+
+ protected:
+  ~IOvZomraCB_SelectResource() = default;
+};
+
 // ---- the library's interfaces ----
 // What CreateZomraInstanceW hands out.
 struct IOvZomra_Instance : IUnknown {

@@ -50,8 +50,8 @@ struct Host : IOvZomraCB_ActionStatusInfo, OvValueCallback, OvTimerCallback, OvF
   void Fill(void* record, size_t size) {
     for (size_t i = 0; i < size && i < fill.size(); ++i) static_cast<BYTE*>(record)[i] = fill[i];
   }
-  HRESULT GetProductInfo(void* r) override { return Fill(r, 528), S_OK; }
-  HRESULT GetApplicationInfo(void* r) override { return Fill(r, 2084), S_OK; }
+  HRESULT GetProductPath(TZomraProductInfo* r) override { return Fill(r, sizeof(*r)), S_OK; }
+  HRESULT GetApplicationInfo(TZomraApplicationInfo* r) override { return Fill(r, sizeof(*r)), S_OK; }
   HRESULT GetDesiredLanguage(void* r) override { return Fill(r, 68), S_OK; }
   HRESULT SelectResource(wchar_t* path, int capacity) override {
     return Fill(path, static_cast<size_t>(capacity) * sizeof(wchar_t)), S_OK;
