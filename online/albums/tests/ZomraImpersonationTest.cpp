@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraImpersonation.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/wininet/tests/LoopbackServer.h"
 #include "platform/win32/user/SystemMetrics.h"
 #include "platform/win32/base/Text.h"
 
@@ -332,6 +336,47 @@ TEST_F(ZomraImpersonation, ProductPathAndApplicationFoldersGoIntoTheLibrarysReco
   EXPECT_EQ(folder, Field(record->configFolder2, 260));
   EXPECT_EQ(folder, Field(record->configFolder3, 260));
   EXPECT_EQ(u"", Field(record->externalConfigCopy, 260)) << "no external copy is kept";
+}
+
+}  // namespace
+
+namespace {
+
+// The service settings: the client library downloads the providers'
+// settings file where the settings-download callback says, byte for byte;
+// without a link there are no settings to show.
+TEST_F(ZomraImpersonation, TheServiceSettingsDownloadTheProvidersFileIntoTheLocalIni) {
+  using sonvera::inet::testing::LoopbackServer;
+  const std::string served = "[orvel]\r\nName=Mein Online Album\r\n[partner]\r\nName=Partner \xc3\xa4\r\n";
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
+    if (r.Path() == "/anbieter.ini")
+      LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(served.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + served);
+    else
+      LoopbackServer::Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  });
+  const std::string library = ORVELZOMRA_LIBRARY;
+  zomra::SetClientFolder(sonvera::win32::HostToMappedPath(library.substr(0, library.rfind('/'))));
+  auto record = std::make_unique<TZomraSettingsDownload>();
+  SetSettingsLink(sonvera::win32::Utf8ToWide(server.Url("/anbieter.ini")).c_str());
+  ASSERT_EQ(S_OK, object.GetSettingsDownload(record.get()));
+  std::string local;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(sonvera::win32::Utf16ToWide(Field(record->localFile, 260)),
+                                            sonvera::win32::MapPurpose::Create, local));
+  std::remove(local.c_str());
+  ASSERT_TRUE(object.ConfigureService(true));
+  const std::string copy = local + ".served";
+  { std::ofstream(copy, std::ios::binary) << served; }
+  EXPECT_EQ(0, std::system(("cmp -s '" + local + "' '" + copy + "'").c_str())) << local;
+  // A failed download leaves the file as it was.
+  SetSettingsLink(sonvera::win32::Utf8ToWide(server.Url("/fehlt.ini")).c_str());
+  EXPECT_FALSE(object.ConfigureService(true));
+  EXPECT_EQ(0, std::system(("cmp -s '" + local + "' '" + copy + "'").c_str()));
+  // No link: nothing to show.
+  SetSettingsLink(L"");
+  EXPECT_FALSE(object.ConfigureService(true));
+  std::remove(copy.c_str());
+  std::remove(local.c_str());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -257,6 +258,85 @@ Exchange Post(const std::string& url, const std::string& token, const std::strin
   return exchange;
 }
 
+// GETs a small file (the providers' settings) into `body`; false when the
+// connection fails, the answer is not 200 or the body is over the limit.
+bool Get(const std::string& url, std::string& body) {
+  EnsureCurl();
+  Exchange exchange;
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) return false;
+  Progress quiet;
+  quiet.signOuts = g_signOuts.load();
+  Transfer transfer{&exchange, nullptr, &quiet};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "OrvelZomra/1");
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  const CURLcode result = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.status);
+  curl_easy_cleanup(curl);
+  if (result != CURLE_OK || transfer.tooLong || exchange.status != 200) return false;
+  body = std::move(exchange.body);
+  return true;
+}
+
+// Action 5: the providers' settings file, from where the program's
+// settings-download callback says into its local file (written beside it
+// and renamed over it, so a failed download leaves an existing file as it
+// was). E_NOTIMPL when the program has no such download (no link), the
+// local-file failure when it cannot be written, unreachable when the
+// download fails.
+HRESULT DownloadSettings(IUnknown* callback) {
+  IOvZomraCB_TessardDownload* sink = nullptr;
+  if (callback == nullptr ||
+      callback->QueryInterface(IID_IOvZomraCB_TessardDownload, reinterpret_cast<void**>(&sink)) < 0 ||
+      sink == nullptr)
+    return E_NOTIMPL;
+  auto record = std::make_unique<TZomraSettingsDownload>();
+  std::memset(record.get(), 0, sizeof(*record));
+  record->reserved = static_cast<int32_t>(sizeof(TZomraSettingsDownload));
+  const HRESULT asked = sink->GetSettingsDownload(record.get());
+  sink->Release();
+  if (asked != S_OK) return E_NOTIMPL;
+  const std::string link = UsableAddress(Utf16ToUtf8(TextOf(record->link)));
+  const std::wstring local = Utf16ToWide(TextOf(record->localFile));
+  std::string host;
+  if (link.empty()) return ZomraFailure(kZomraErrUnreachable);
+  if (local.empty() || !sonvera::win32::MapToHostPath(local, sonvera::win32::MapPurpose::Create, host))
+    return ZomraFailure(kZomraErrLocalFile);
+  std::string body;
+  if (!Get(link, body)) return ZomraFailure(kZomraErrUnreachable);
+  const std::string temp = host + ".part";
+  {
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    file.write(body.data(), static_cast<std::streamsize>(body.size()));
+    file.close();
+    std::error_code ec;
+    if (!file) {
+      fs::remove(temp, ec);
+      return ZomraFailure(kZomraErrLocalFile);
+    }
+    fs::rename(temp, host, ec);
+    if (ec) {
+      fs::remove(temp, ec);
+      return ZomraFailure(kZomraErrLocalFile);
+    }
+  }
+  return S_OK;
+}
+
 int KindOfAlbumList(const std::string& list, int32_t (&kinds)[10]) {
   std::fill(std::begin(kinds), std::end(kinds), 0);
   int n = 0;
@@ -374,6 +454,7 @@ class Instance final : public IOvZomra_Instance,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE RunAction(IUnknown* callback, LONG action, LONG /*value*/) override {
+    if (action == 5) return DownloadSettings(callback);
     if (action != 0) return E_NOTIMPL;
     IOvZomraCB_Impersonation* sink = nullptr;
     if (callback == nullptr ||
