@@ -4,15 +4,15 @@
 #include <cwctype>
 #include <string>
 
+#include "foundation/TextCase.h"
+
 namespace {
 
 bool IsControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix, size_t& length) {
   length = std::wcslen(prefix);
-  for (size_t i = 0; i < length; ++i)
-    if (text[i] == 0 || static_cast<wchar_t>(std::towlower(text[i])) != prefix[i]) return false;
-  return true;
+  return sonvera::text::StartsWithNoCase(text, prefix);
 }
 
 }  // namespace
@@ -117,8 +117,7 @@ std::wstring HostOf(const wchar_t* url) {
     authority.erase(colon);
   }
   while (!authority.empty() && authority.back() == L'.') authority.pop_back();  // the root label
-  for (wchar_t& c : authority) c = static_cast<wchar_t>(std::towlower(c));
-  return authority;
+  return sonvera::text::Lower(authority);
 }
 
 }  // namespace weblink

@@ -8,6 +8,8 @@
 
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "foundation/TextCase.h"
+#include "foundation/UTLog.h"
 #include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/OvWebLogDlg.h"
 #include "online/albums/ZomraImpersonation.h"
@@ -44,6 +46,7 @@ void RegisterStrings() {
 std::wstring g_clientFolder;
 IUnknown* g_pClientInstance = nullptr;
 CZomraAccountManager* g_pManager = nullptr;
+bool g_bPrivateLog = false;
 zomra::UiHooks g_hooks;
 
 void ShowMessage(UINT textId, UINT icon, CWnd* owner) { zomra::ShowMessage(textId, icon, owner); }
@@ -83,10 +86,7 @@ std::wstring SyncUrlOf(COVIniFile& ini, const std::wstring& provider) {
 
 std::wstring CurrentProvider() { return CZomraImpersonation::Get().GetServiceName(); }
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return std::towlower(x) == std::towlower(y); });
-}
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 void CopyToRecord(char16_t (&field)[512], const std::wstring& text) {
   const std::u16string u = sonvera::win32::WideToUtf16(text);
@@ -283,8 +283,29 @@ bool LoadZomraClientInstance(IUnknown** holder) { return LoadZomraClient(nullptr
 // ---- the manager ----
 
 CZomraAccountManager* CZomraAccountManager::GetInstance() {
-  if (g_pManager == nullptr) g_pManager = new CZomraAccountManager();
+  if (g_pManager == nullptr) {
+    if (OvConfigurationManager* config = OvConfigurationManager::GetInstance()) {
+      COVIniFile common = config->OpenCommonProgramIni();
+      g_bPrivateLog = common.GetInt(L"PrivateLog", L"EnableZomra", 0) != 0;
+    }
+    g_pManager = new CZomraAccountManager();
+  }
   return g_pManager;
+}
+
+bool CZomraAccountManager::IsPrivateLogOn() { return g_bPrivateLog; }
+
+struct CZomraTraceScope::Impl {
+  explicit Impl(const wchar_t* function)
+      : scope(kUTLogChannelZomra, g_bPrivateLog ? L"ZOMRA_PRIVAT_LOG" : nullptr, function, nullptr) {}
+  UTLogScope scope;
+};
+
+CZomraTraceScope::CZomraTraceScope(const wchar_t* function) : m_pImpl(new Impl(function)) {}
+CZomraTraceScope::~CZomraTraceScope() { delete m_pImpl; }
+
+void CZomraTraceScope::Line(const wchar_t* format, const wchar_t* text) {
+  if (m_pImpl->scope.IsActive()) UTLogPrintf(m_pImpl->scope, format, text != nullptr ? text : L"");
 }
 
 void CZomraAccountManager::DestroyInstance() {

@@ -90,10 +90,30 @@ INT_PTR RunChooseAudioSourceDialog(CChooseAudioSourceDlg& dialog);
 bool LoadZomraClient(IOvZomra_Account** account, IUnknown** holder);
 bool LoadZomraClientInstance(IUnknown** holder);
 
+// A trace block of the album code (channel 0x10002), written to
+// "ZOMRA_PRIVAT_LOG" while the private log is on, else nothing; it ends
+// with the scope. Line() adds one line to the block.
+class CZomraTraceScope {
+ public:
+  explicit CZomraTraceScope(const wchar_t* function);
+  ~CZomraTraceScope();
+  CZomraTraceScope(const CZomraTraceScope&) = delete;
+  CZomraTraceScope& operator=(const CZomraTraceScope&) = delete;
+  void Line(const wchar_t* format, const wchar_t* text);
+
+ private:
+  struct Impl;
+  Impl* m_pImpl;
+};
+
 class CZomraAccountManager : public IOvUserDataCB {
  public:
   static CZomraAccountManager* GetInstance();
   static void DestroyInstance();
+  // The private-log switch ("EnableZomra" of section "PrivateLog" in the
+  // all-users program ini, read when the manager is made): the album code's
+  // trace blocks go to the log "ZOMRA_PRIVAT_LOG" while it is on.
+  static bool IsPrivateLogOn();
 
   // The IUnknown of the callback: not counted (AddRef 1, Release 0).
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;

@@ -18,6 +18,7 @@
 #include "online/albums/ZomraNewAlbumDlg.h"
 #include "online/albums/ZomraSelectAlbumDlg.h"
 #include "online/albums/ZomraImpersonation.h"
+#include "foundation/TextCase.h"
 #include "media/ProgressDialogHost.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/DataExchange.h"
@@ -986,9 +987,7 @@ std::wstring LowerExtension(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
   const size_t dot = path.rfind(L'.');
   if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
-  std::wstring ext = path.substr(dot);
-  for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(c));
-  return ext;
+  return sonvera::text::Lower(std::wstring_view(path).substr(dot));
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -1041,8 +1040,7 @@ int CZomraDownloadDlg::UploadKind(const std::wstring& path, std::wstring& record
   const size_t dot = name.rfind(L'.');
   std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
   std::wstring ext = dot == std::wstring::npos ? std::wstring() : name.substr(dot);
-  std::wstring lower = ext;
-  for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+  const std::wstring lower = sonvera::text::Lower(ext);
   int kind = 0;
   if (lower == L".mp3") {
     kind = 2;
@@ -1886,9 +1884,7 @@ namespace {
 
 std::wstring LowerFolderOf(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
-  std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-  for (wchar_t& c : folder) c = static_cast<wchar_t>(std::towlower(c));
-  return folder;
+  return slash == std::wstring::npos ? std::wstring() : sonvera::text::Lower(std::wstring_view(path).substr(0, slash));
 }
 
 }  // namespace

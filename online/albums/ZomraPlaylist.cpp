@@ -199,6 +199,7 @@ std::wstring CZomraPlaylist::GetOriginalFile(int index) {
 }
 
 std::wstring CZomraPlaylist::GetAudioFile(int index) {
+  CZomraTraceScope trace(L"CZomraPlaylist::GetAudioFile");
   CFileInfo* record = GetEntryFileInfo(index);
   if (record == nullptr) return std::wstring();
   const std::wstring source = PathOf(*record);
@@ -219,6 +220,7 @@ std::wstring CZomraPlaylist::GetAudioFile(int index) {
 
 HRESULT CZomraPlaylist::FileInformation(LONG reserved, LONG index, LONG kind, void* buffer, UINT* size) {
   if (reserved != 0 || index < 0 || index >= GetCount()) return E_FAIL;
+  CZomraTraceScope trace(L"CZomraPlaylist::Zomra_GetFileInformation");
   CFileInfo* record = GetEntryFileInfo(index);
   if (record == nullptr) return E_FAIL;
   const int mediaClass = record->GetMediaClass();
@@ -226,6 +228,7 @@ HRESULT CZomraPlaylist::FileInformation(LONG reserved, LONG index, LONG kind, vo
   switch (kind) {
     case 0: {
       std::wstring name = DisplayName(*record);
+      trace.Line(L"FP_FILENAME = %s", name.c_str());
       if (mediaClass == CFileInfo::eMediaAudio) name = ReplaceExtension(name, L".mp3");
       if (mediaClass == CFileInfo::eMediaPicture) name = ReplaceExtension(name, L".JPG");
       return AnswerText(name, buffer, size);
@@ -286,6 +289,7 @@ HRESULT CZomraPlaylist::FileInformation(LONG reserved, LONG index, LONG kind, vo
       if (mediaClass == CFileInfo::eMediaAudio) name += L".mp3";
       else if (mediaClass == CFileInfo::eMediaPicture) name += L".JPG";
       else name += ExtensionOf(path);
+      trace.Line(L"FP_META_NAME = %s", name.c_str());
       return AnswerText(name, buffer, size);
     }
     case 7:
@@ -295,6 +299,8 @@ HRESULT CZomraPlaylist::FileInformation(LONG reserved, LONG index, LONG kind, vo
       if (mediaClass == CFileInfo::eMediaAudio) type = 2;
       else if (mediaClass == CFileInfo::eMediaVideo) type = record->GetFileType() == 17 ? 4 : 9;
       else if (mediaClass == CFileInfo::eMediaPicture) type = 1;
+      if (type != 0)
+        trace.Line(L"FP_FILETYPE = %s", type == 2 ? L"FT_MP3" : type == 4 ? L"FT_WMV" : type == 9 ? L"FT_VIDEO" : L"FT_JPG");
       return AnswerBytes(&type, 4, buffer, size);
     }
     default:

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 
+#include "foundation/TextCase.h"
 #include "platform/com/ComApi.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinThread.h"
@@ -47,12 +48,7 @@ OvIniParser::ProfileAccess Profile() {
   return g_profile;
 }
 
-bool SameTextNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
+bool SameTextNoCase(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 // Leading blanks and a sign, then digits up to the first other character.
 int ParseDecimal(const std::wstring& text) {

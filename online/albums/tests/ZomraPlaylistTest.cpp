@@ -10,11 +10,17 @@
 #include <fstream>
 #include <string>
 
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "conversion/Encoders.h"
+#include "foundation/UTLog.h"
+#include "foundation/detail/ConfigFolders.h"
 #include "media/FileInfo.h"
+#include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraDownloadDlg.h"
 #include "online/albums/ZomraPlaylist.h"
 #include "online/albums/tests/ZomraDownloadDlgSupport.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 
 using namespace zomra_test;
@@ -353,6 +359,53 @@ TEST_F(ZomraPlaylistTest, TheListArrivesAsAnAlbumOfTheService) {
   std::ofstream(received, std::ios::binary) << arrived["Welle.mp3"].bytes;
   EXPECT_EQ("mp3", ProbeFormat(received));
   EXPECT_NEAR(2.0, ProbeSeconds(received), 0.2);
+}
+
+}  // namespace
+
+namespace {
+
+void SetPrivateLog(int on) {
+  COVIniFile common = OvConfigurationManager::GetInstance()->OpenCommonProgramIni();
+  common.WriteInt(L"PrivateLog", L"EnableZomra", on);
+  common.Save();
+  // The switch is read when the account manager is made.
+  CZomraAccountManager::DestroyInstance();
+  CZomraAccountManager::GetInstance();
+}
+
+// With the private log on, the list's callbacks write their trace blocks
+// into "ZOMRA_PRIVAT_LOG" (read back through iconv); off, nothing.
+TEST_F(ZomraPlaylistTest, ThePrivateLogTracesTheCallbacksOnlyWhileItIsOn) {
+  const std::string log =
+      sonvera::win32::WideToUtf8(OvOSAL::detail::CommonConfigDir()) + "ZOMRA_PRIVAT_LOG.log";
+  std::string host;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(sonvera::win32::Utf8ToWide(log), sonvera::win32::MapPurpose::Create, host));
+  std::remove(host.c_str());
+  CZomraPlaylist list;
+  Add(list, "Lied.mp3", CFileInfo::eTypeMp3);
+  Add(list, "a.jpg", CFileInfo::eTypePicture);
+  IOvZomraCB_AlbumEx* album = list.AlbumCallback();
+
+  SetPrivateLog(0);
+  EXPECT_FALSE(CZomraAccountManager::IsPrivateLogOn());
+  EXPECT_EQ(L"Lied.mp3", Text(album, 0, 0));
+  UTLogEndAll();
+  EXPECT_FALSE(std::filesystem::exists(host)) << "the log was written while off";
+
+  SetPrivateLog(1);
+  EXPECT_TRUE(CZomraAccountManager::IsPrivateLogOn());
+  EXPECT_EQ(L"a.JPG", Text(album, 1, 0));
+  int32_t type = 0;
+  UINT size = 4;
+  EXPECT_EQ(S_OK, album->Zomra_GetFileInformation(0, 0, 8, &type, &size));
+  UTLogEndAll();
+  SetPrivateLog(0);
+  const std::string text = Capture("iconv -f UTF-16 -t UTF-8 '" + host + "'");
+  EXPECT_NE(std::string::npos, text.find("FUNCTION:\"CZomraPlaylist::Zomra_GetFileInformation\"")) << text;
+  EXPECT_NE(std::string::npos, text.find("FP_FILENAME = a.jpg")) << text;
+  EXPECT_NE(std::string::npos, text.find("FP_FILETYPE = FT_MP3")) << text;
+  std::remove(host.c_str());
 }
 
 }  // namespace
