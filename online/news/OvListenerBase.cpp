@@ -779,24 +779,29 @@ void COvEvent::SetTarget(IOvEventListener* listener) {
   m_target = listener;
 }
 
+// The worker of Run: the call in a COM apartment of its own; the event is
+// set when the call is done, whatever it answered or threw.
+HRESULT COvEvent::EventThreadProc(HANDLE done) {
+  const HRESULT init = CoInitialize(nullptr);
+  try {
+    if (m_target == nullptr) {
+      m_result = E_INVALIDARG;
+    } else if (IOvEventListener* listener = Ask<IOvEventListener>(m_target, IID_IOvEventListener)) {
+      m_result = listener->OnEvent(&m_memory);
+      listener->Release();
+    }
+  } catch (...) {
+  }
+  SetEvent(done);
+  if (init >= 0) CoUninitialize();
+  return init;
+}
+
 HRESULT COvEvent::Run() {
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (done == nullptr) return E_FAIL;
   m_result = E_FAIL;
-  std::thread worker([this, done] {
-    const HRESULT init = CoInitialize(nullptr);
-    try {
-      if (m_target == nullptr) {
-        m_result = E_INVALIDARG;
-      } else if (IOvEventListener* listener = Ask<IOvEventListener>(m_target, IID_IOvEventListener)) {
-        m_result = listener->OnEvent(&m_memory);
-        listener->Release();
-      }
-    } catch (...) {
-    }
-    SetEvent(done);
-    if (init >= 0) CoUninitialize();
-  });
+  std::thread worker([this, done] { EventThreadProc(done); });
   while (WaitForSingleObject(done, static_cast<DWORD>(m_slice)) == WAIT_TIMEOUT) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, m_first, m_last, PM_REMOVE)) {

@@ -273,6 +273,7 @@ class COvEvent {
   HRESULT Run();
 
  private:
+  HRESULT EventThreadProc(HANDLE done);
   IOvEventListener* m_target = nullptr;
   CMemory m_memory;
   UINT m_first = 0, m_last = 0;
