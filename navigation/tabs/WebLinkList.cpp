@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "appgui/OvDragDrop.h"
 #include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "online/WebStreamFileInfo.h"
@@ -114,4 +115,25 @@ int CWebLinkList::Reset(const CWebBrowserLink& link) {
   row.highestPercent = 0;
   if (row.dialog != nullptr) row.dialog->ResetAfterGivingUp();
   return index;
+}
+
+COvDataSource* CWebLinkList::MakeDragSource(const std::vector<int>& rows, COvDataSourceProvider* provider) const {
+  auto* source = new COvDataSource(provider, typeid(CWebLinkList).name(), std::wstring());
+  int count = 0;
+  for (int index : rows) {
+    const CWebLinkListItem* row = GetItem(index);
+    if (row == nullptr) continue;
+    CFileInfo* record = row->GetFileInfo();
+    if (row->available && record != nullptr && dynamic_cast<CWebStreamFileInfo*>(record) == nullptr) {
+      const std::wstring path = static_cast<const wchar_t*>(record->GetPath());
+      source->AddFileElement(new CFileInfo(record), path, count++);
+    } else {
+      source->AddObjectElement(new CWebBrowserLink(row->link), static_cast<const wchar_t*>(row->GetText()), count++);
+    }
+  }
+  if (count == 0) {
+    source->ExternalRelease();
+    return nullptr;
+  }
+  return source;
 }

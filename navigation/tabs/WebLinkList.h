@@ -16,6 +16,8 @@
 #include "navigation/tabs/WebLinkListItemDlg.h"
 
 class CFileInfo;
+class COvDataSource;
+class COvDataSourceProvider;
 
 class CWebLinkListItem {
  public:
@@ -66,6 +68,12 @@ class CWebLinkList {
   // up download): its index, -1 for none.
   int Reset(const CWebBrowserLink& link);
   void RemoveAllItems() { m_items.clear(); }
+  // What a drag of the given rows carries, in their order: a row whose
+  // title is there as a file its media record (a CFileInfo copy, the path
+  // as text), any other a copy of its link (a CWebBrowserLink, the row's
+  // text). The caller's reference (ExternalRelease); null when no row is
+  // given.
+  COvDataSource* MakeDragSource(const std::vector<int>& rows, COvDataSourceProvider* provider) const;
 
   int GetCount() const { return static_cast<int>(m_items.size()); }
   size_t size() const { return m_items.size(); }

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "appgui/JorvoMenu.h"
+#include "appgui/OvDragDrop.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -207,6 +208,14 @@ void CWebLinkListDlg::RunCommand(UINT command) {
     if (command == kCmdCancel) dialog->OnCancel();
     if (command == kCmdBuy) dialog->OnBuy();
   }
+}
+
+void CWebLinkListDlg::BeginDrag() {
+  COvDataSource* source = m_rows.MakeDragSource(SelectedRows(), nullptr);
+  if (source == nullptr) return;
+  source->SetPreferredDropEffect(DROPEFFECT_COPY);
+  source->StartDrag(DROPEFFECT_COPY);
+  source->ExternalRelease();
 }
 
 void CWebLinkListDlg::PlaceItemDialogs() {
@@ -451,6 +460,13 @@ LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   if (message == WM_COMMAND && LOWORD(wParam) == IDC_BTN_EXPAND && HIWORD(wParam) == BN_CLICKED) {
     SetExpanded(!m_bExpanded);
     return 0;
+  }
+  if (message == WM_NOTIFY && lParam != 0) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header->hwndFrom == m_list.GetSafeHwnd() && header->code == static_cast<UINT>(LVN_BEGINDRAG)) {
+      BeginDrag();
+      return 0;
+    }
   }
   if (message == WM_TIMER && wParam == kPlaceTimer) {
     PlaceItemDialogs();

@@ -124,6 +124,9 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
   std::vector<UINT> BuildContextMenu(CMenu* menu);
   void ShowContextMenu(POINT screen);
   void RunCommand(UINT command);
+  // A drag of the selected rows (the list's LVN_BEGINDRAG): their files and
+  // links (CWebLinkList::MakeDragSource), copied, as a copy.
+  void BeginDrag();
   // The panel of a row (null without the list's window).
   CWebLinkListItemDlg* GetItemDialog(int row) const;
   // Puts every row's panel into its "Download" cell (hidden out of view).

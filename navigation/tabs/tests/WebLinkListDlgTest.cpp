@@ -2,6 +2,7 @@
 // from other threads and handled on the pane's own, held updates, download
 // progress and finished downloads, as the list's cells show them.
 #include "navigation/tabs/WebLinkListDlg.h"
+#include "appgui/OvDragDrop.h"
 #include "online/WebStreamFileInfo.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +427,44 @@ TEST_F(WebLinkListDlgTest, ARowsRecordIsItsStreamUntilItsFileIsThere) {
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list.GetRows()[0].GetFileInfo()->GetPath())),
             sonvera::win32::HostToMappedPath(folder + "/Lied.ogg"));
   EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Listen");
+}
+
+}  // namespace
+
+namespace {
+
+// A drag of the selected rows: a title that is there as a file goes as its
+// media record with its path, one that is not as its web link.
+TEST_F(WebLinkListDlgTest, ADragCarriesFilesWhereTheyAreAndLinksElse) {
+  const std::string folder = sonvera::testing::TestRoot() + "/weblink-drag";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/da.mp3") << "ID3";
+  CWebBrowserLink there = Link(L"http://example.org/da.mp3", L"Da");
+  const std::wstring file = sonvera::win32::HostToMappedPath(folder + "/da.mp3");
+  there.SetDownloadLocation(file.c_str());
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/weg.ogg", L"Weg"));
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, there);
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/drei.mp3"));
+
+  COvDataSource* source = list.GetRows().MakeDragSource({1, 0}, nullptr);
+  ASSERT_NE(source, nullptr);
+  const std::vector<COvElementPtr>& elements = source->GetElementList();
+  ASSERT_EQ(elements.size(), 2u);
+  CFileInfo* record = elements[0]->GetValueAs<CFileInfo>();
+  ASSERT_NE(record, nullptr) << "a title that is there drags as a file";
+  EXPECT_EQ(elements[0]->m_fileFlag, 1);
+  EXPECT_EQ(elements[0]->m_text, file);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record->GetPath())), file);
+  CWebBrowserLink* link = elements[1]->GetValueAs<CWebBrowserLink>();
+  ASSERT_NE(link, nullptr) << "a title that is not there drags as its link";
+  EXPECT_EQ(elements[1]->m_fileFlag, 0);
+  EXPECT_EQ(Text(link->GetURL()), L"http://example.org/weg.ogg");
+  EXPECT_EQ(elements[1]->m_text, L"Weg");
+  EXPECT_EQ(elements[1]->GetValueAs<CFileInfo>(), nullptr);
+  source->ExternalRelease();
+  EXPECT_EQ(list.GetRows().MakeDragSource({}, nullptr), nullptr);
+  EXPECT_EQ(list.GetRows().MakeDragSource({7}, nullptr), nullptr) << "no such row";
 }
 
 }  // namespace
