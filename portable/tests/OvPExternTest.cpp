@@ -57,6 +57,8 @@ class OvPExternTest : public ::testing::Test {
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&Observe)));
     setenv("TEST_PLUGIN_OBSERVER", address, 1);
     unsetenv("TEST_PLUGIN_REFUSALS");
+    // Device tests before these may leave a library waiting for its unload.
+    COvPExtern::FreeAllWaiting();
     {
       std::lock_guard<std::mutex> hold(g_eventLock);
       g_events.clear();

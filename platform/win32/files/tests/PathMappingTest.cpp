@@ -68,8 +68,11 @@ TEST(FilesPathMapping, DrivesIniIsReadAgainWhenChanged) {
 // the same length (inode, size and perhaps time as before), a file renamed
 // over it, its removal, a new file, an addition by another process.
 TEST(FilesPathMapping, EveryChangeOfDrivesIniIsSeenAtTheNextCall) {
-  const std::string a = FreshHostDir("drivesA"), b = FreshHostDir("drivesB");
-  ASSERT_EQ(a.size(), b.size());
+  // Two folders of one length (two fresh folders may differ in their counter's digits).
+  const std::string base = FreshHostDir("drives");
+  const std::string a = base + "/A", b = base + "/B";
+  EnsureHostDir(a, 0755);
+  EnsureHostDir(b, 0755);
   WriteHostFile(a + "/in-a.mp3", "a");
   WriteHostFile(b + "/in-b.mp3", "b");
   const std::string ini = HostConfigDir() + "/drives.ini";
