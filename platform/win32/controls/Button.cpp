@@ -8,6 +8,7 @@
 
 #if __has_include("platform/win32/gdi/Icons.h")
 #include "platform/win32/gdi/Icons.h"
+#include "platform/win32/user/UiState.h"
 #define SONVERA_CONTROLS_HAVE_ICONS 1
 #endif
 
@@ -35,6 +36,9 @@ bool IsRadio(UINT t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
 bool IsPushType(UINT t) { return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON || t == BS_PUSHBOX || t == BS_USERBUTTON; }
 
 Button* B(HWND hwnd) { return StateOf<Button>(hwnd); }
+
+// The window hides its focus cues (a dialog opened by the mouse).
+bool HidesFocus(HWND hwnd) { return (SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0; }
 
 void Redraw(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, FALSE);
@@ -230,7 +234,7 @@ void PaintCheckBox(HWND hwnd, HDC dc, Button* b, const RECT& client, bool enable
     text.left = box.right + 4;
   RECT covered{};
   DrawLabel(hwnd, dc, b, text, TextFormat(style, false), enabled, &covered);
-  if (b->state & BST_FOCUS) {
+  if ((b->state & BST_FOCUS) && !HidesFocus(hwnd)) {
     InflateRect(&covered, 1, 1);
     IntersectRect(&covered, &covered, &client);
     DrawFocusRect(dc, &covered);
@@ -249,7 +253,7 @@ void PaintPush(HWND hwnd, HDC dc, Button* b, const RECT& client, bool enabled) {
   RECT covered{};
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   DrawLabel(hwnd, dc, b, text, TextFormat(style, true), enabled, &covered);
-  if (b->state & BST_FOCUS) {
+  if ((b->state & BST_FOCUS) && !HidesFocus(hwnd)) {
     RECT f = client;
     InflateRect(&f, isDefault ? -4 : -3, isDefault ? -4 : -3);
     DrawFocusRect(dc, &f);
@@ -285,6 +289,7 @@ void PaintOwnerDraw(HWND hwnd, HDC dc, Button* b, const RECT& client, bool enabl
   di.itemAction = ODA_DRAWENTIRE;
   if (b->state & BST_PUSHED) di.itemState |= ODS_SELECTED;
   if (b->state & BST_FOCUS) di.itemState |= ODS_FOCUS;
+  if (HidesFocus(hwnd)) di.itemState |= ODS_NOFOCUSRECT;
   if (!enabled) di.itemState |= ODS_DISABLED;
   di.hwndItem = hwnd;
   di.hDC = dc;
@@ -487,6 +492,12 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BCM_SETSHIELD:
       // No elevation here: the shield is accepted and not drawn.
       return TRUE;
+    case WM_UPDATEUISTATE: {
+      // The focus rectangle follows the window's focus cues.
+      LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+      if (b && (b->state & BST_FOCUS) && (HIWORD(wParam) & UISF_HIDEFOCUS)) Redraw(hwnd);
+      return r;
+    }
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }

@@ -11,6 +11,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/user/Menu.h"
+#include "platform/win32/user/UiState.h"
 
 namespace sonvera::win32::dialogs {
 
@@ -490,6 +491,10 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dlgTemplate,
 
   HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
   if (DialogState* s = State(dialog)) s->savedFocus = first;
+  // A dialog of its own (not one inside another window) shows its focus
+  // and keyboard cues when a key press opened it, and hides them until
+  // the keyboard is used when the mouse did.
+  if (!(Style(dialog) & WS_CHILD)) SendMessageW(dialog, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0), 0);
   LRESULT wantFocus = SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
   if (!IsWindow(dialog)) return nullptr;
   // The default focus is taken by a dialog of its own and by a visible

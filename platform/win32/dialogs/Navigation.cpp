@@ -6,6 +6,7 @@
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/dialogs/detail/DialogInternal.h"
+#include "platform/win32/user/UiState.h"
 
 using namespace sonvera::win32::dialogs;
 
@@ -100,6 +101,13 @@ bool HandleMnemonic(HWND dialog, wchar_t ch) {
     return true;
   }
   return false;
+}
+
+// Keyboard navigation in a dialog that hides its cues shows them, in the
+// whole window the dialog belongs to.
+void ShowFocusCues(HWND dialog, WORD cues) {
+  if (SendMessageW(dialog, WM_QUERYUISTATE, 0, 0) & cues)
+    SendMessageW(dialog, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, cues), 0);
 }
 
 }  // namespace
@@ -218,10 +226,12 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
       switch (msg->wParam) {
         case VK_TAB:
           if (code & DLGC_WANTTAB) break;
+          ShowFocusCues(dialog, UISF_HIDEFOCUS);
           SendMessageW(dialog, WM_NEXTDLGCTL, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0, 0);
           return TRUE;
         case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: {
           if (code & DLGC_WANTARROWS) break;
+          ShowFocusCues(dialog, UISF_HIDEFOCUS);
           bool prev = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
           HWND next = GetNextDlgGroupItem(dialog, focus, prev);
           if (next && next != focus) {
@@ -269,6 +279,10 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
       if (HandleMnemonic(dialog, static_cast<wchar_t>(msg->wParam))) return TRUE;
       break;
     }
+    case WM_SYSKEYDOWN:
+      // Alt shows the mnemonics and the focus.
+      if (msg->wParam == VK_MENU || msg->wParam == VK_LMENU || msg->wParam == VK_RMENU) ShowFocusCues(dialog, UISF_HIDEFOCUS | UISF_HIDEACCEL);
+      break;
     case WM_SYSCHAR:
       if (HandleMnemonic(dialog, static_cast<wchar_t>(msg->wParam))) return TRUE;
       break;

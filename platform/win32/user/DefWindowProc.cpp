@@ -12,6 +12,7 @@
 #include "platform/win32/user/Paint.h"
 #include "platform/win32/user/SystemMetrics.h"
 #include "platform/win32/user/Touch.h"
+#include "platform/win32/user/UiState.h"
 #include "platform/win32/user/detail/MenuBarHooks.h"
 #include "platform/win32/user/detail/ScrollBarHooks.h"
 #include "platform/win32/user/detail/WindowManager.h"
@@ -156,6 +157,59 @@ bool DefaultSetCursor(HWND hwnd, SHORT hit) {
   if (!c) return false;
   SetCursor(c);
   return false;
+}
+
+constexpr WORD kUiStateBits = UISF_HIDEFOCUS | UISF_HIDEACCEL | UISF_ACTIVE;
+
+WORD AppliedUiState(WORD state, WORD action, WORD flags) {
+  return action == UIS_SET ? static_cast<WORD>(state | flags) : static_cast<WORD>(state & ~flags);
+}
+
+// WM_CHANGEUISTATE: a child passes the request up; the top-level window
+// turns UIS_INITIALIZE into a set or a clear by the last input (a key
+// press shows the cues, anything else hides them) and, when its state
+// changes, tells itself and every window below it with WM_UPDATEUISTATE.
+void ChangeUiState(HWND hwnd, WPARAM wParam) {
+  WORD action = LOWORD(wParam), flags = HIWORD(wParam);
+  if (action < UIS_SET || action > UIS_INITIALIZE || (flags & ~kUiStateBits)) return;
+  HWND parent = nullptr;
+  WORD state = 0;
+  bool keyboard = false;
+  {
+    Guard g(WM().Lock());
+    Window* w = WM().Find(hwnd);
+    if (!w) return;
+    if ((w->style & WS_CHILD) && w->parent && !w->parent->isDesktop && !w->parent->isMessageRoot)
+      parent = w->parent->hwnd;
+    state = w->uiState;
+    keyboard = WM().lastInputKeyboard;
+  }
+  if (parent) {
+    SendTo(parent, WM_CHANGEUISTATE, wParam, 0);
+    return;
+  }
+  if (action == UIS_INITIALIZE) {
+    if (!flags) flags = UISF_HIDEFOCUS | UISF_HIDEACCEL;
+    action = keyboard ? UIS_CLEAR : UIS_SET;
+  }
+  if (AppliedUiState(state, action, flags) == state) return;
+  SendTo(hwnd, WM_UPDATEUISTATE, MAKEWPARAM(action, flags), 0);
+}
+
+// WM_UPDATEUISTATE: the window takes the change and passes it to its children.
+void UpdateUiState(HWND hwnd, WPARAM wParam) {
+  const WORD action = LOWORD(wParam), flags = HIWORD(wParam);
+  if ((action != UIS_SET && action != UIS_CLEAR) || (flags & ~kUiStateBits)) return;
+  std::vector<HWND> children;
+  {
+    Guard g(WM().Lock());
+    Window* w = WM().Find(hwnd);
+    if (!w) return;
+    w->uiState = AppliedUiState(w->uiState, action, flags);
+    for (Window* c : w->children)
+      if (!c->destroyed) children.push_back(c->hwnd);
+  }
+  for (HWND c : children) SendTo(c, WM_UPDATEUISTATE, wParam, 0);
 }
 
 }  // namespace
@@ -504,6 +558,17 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->style &= ~WS_VISIBLE;
       return 0;
     }
+    case WM_QUERYUISTATE: {
+      Guard g(WM().Lock());
+      Window* w = WM().Find(hwnd);
+      return w ? w->uiState : 0;
+    }
+    case WM_CHANGEUISTATE:
+      ChangeUiState(hwnd, wParam);
+      return 0;
+    case WM_UPDATEUISTATE:
+      UpdateUiState(hwnd, wParam);
+      return 0;
     case WM_QUERYOPEN:
     case WM_QUERYENDSESSION:
       return TRUE;

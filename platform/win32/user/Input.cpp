@@ -789,6 +789,8 @@ void ConvertInput(InputEvent& e, const std::shared_ptr<Queue>& q) {
 
 void OnInputRetrievedLocked(Queue& q, const InputEvent& e) {
   std::memcpy(q.keyState, e.keyStateAfter, sizeof(q.keyState));
+  if (e.kind == InputEvent::Key && e.down) WM().lastInputKeyboard = true;
+  if ((e.kind == InputEvent::MouseButton && e.down) || e.kind == InputEvent::Wheel) WM().lastInputKeyboard = false;
   if (e.kind == InputEvent::Key) {
     q.charKeyLParam = e.msg.lParam;
     q.charKeyVk = e.vk;

@@ -213,6 +213,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w->rcWindow = RECT{x, y, x + cx, y + cy};
     w->rcClient = w->rcWindow;
     w->normalRect = w->rcWindow;
+    if (child) w->uiState = parent->uiState;
     hwnd = WM().Insert(w);
     if (!hwnd) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -10,6 +10,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/user/Headless.h"
+#include "platform/win32/user/UiState.h"
 
 namespace sonvera::dialogs::tests {
 namespace {
@@ -545,6 +546,59 @@ TEST_P(DlgNestedModalTest, InnerBoxShutsOffTheCallingDialogAndGivesItBack) {
   EXPECT_TRUE(IsWindowEnabled(main.hwnd()));
 }
 INSTANTIATE_TEST_SUITE_P(DlgNestedModal, DlgNestedModalTest, ::testing::ValuesIn(kNested),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A dialog opened by a mouse press hides its focus and keyboard cues, in
+// the dialog and every control, until a navigation key shows them; one
+// opened by a key press shows them at once.
+struct CueCase {
+  const char* name;
+  bool openedByKey;
+  int focusFirst;  // the control focused (not by keyboard) before the key
+  UINT modifier;   // held around the key, 0 for none
+  UINT key;        // 0: no key after opening
+  LRESULT after;
+};
+const CueCase kCues[] = {
+    {"OpenedByKey", true, 0, 0, 0, 0},
+    {"OpenedByMouse", false, 0, 0, 0, UISF_HIDEFOCUS | UISF_HIDEACCEL},
+    {"Tab", false, 0, 0, VK_TAB, UISF_HIDEACCEL},
+    {"ShiftTab", false, 0, VK_SHIFT, VK_TAB, UISF_HIDEACCEL},
+    {"ArrowInARadioGroup", false, kRadio1, 0, VK_DOWN, UISF_HIDEACCEL},
+    {"Alt", false, 0, 0, VK_MENU, 0},
+    {"TypingInAField", false, 0, 0, 'X', UISF_HIDEFOCUS | UISF_HIDEACCEL},
+    {"ArrowInAField", false, 0, 0, VK_RIGHT, UISF_HIDEFOCUS | UISF_HIDEACCEL},
+};
+class DlgCueTest : public DlgTest, public ::testing::WithParamInterface<CueCase> {};
+
+TEST_P(DlgCueTest, CuesHideWhenTheMouseOpenedTheDialogUntilTheKeyboardNavigates) {
+  const CueCase& c = GetParam();
+  Owner owner;
+  if (c.openedByKey) {
+    SetFocus(owner.hwnd());
+    Press(VK_SHIFT);
+  } else {
+    ClickCenter(owner.hwnd());
+  }
+  PumpDialog(owner.hwnd());
+  dialog_ = Modeless(false, owner.hwnd());
+  ASSERT_NE(dialog_, nullptr);
+  if (c.focusFirst) SetFocus(GetDlgItem(dialog_, c.focusFirst));
+  if (c.key) {
+    if (c.modifier)
+      PressWith(c.modifier, c.key);
+    else
+      Press(c.key);
+    PumpDialog(dialog_);
+  }
+  EXPECT_EQ(SendMessageW(dialog_, WM_QUERYUISTATE, 0, 0), c.after);
+  for (int id : {kEdit, kCheck, kRadio2, IDOK})
+    EXPECT_EQ(SendDlgItemMessageW(dialog_, id, WM_QUERYUISTATE, 0, 0), c.after) << "control " << id;
+  // The owner is a window of its own: its cues are not the dialog's.
+  EXPECT_EQ(SendMessageW(owner.hwnd(), WM_QUERYUISTATE, 0, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DlgCue, DlgCueTest, ::testing::ValuesIn(kCues),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

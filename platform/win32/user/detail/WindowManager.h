@@ -92,6 +92,10 @@ struct Window {
   // RegisterTouchWindow: contacts come as WM_TOUCH.
   bool touchWindow = false;
   ULONG touchFlags = 0;
+  // UISF_HIDEFOCUS, UISF_HIDEACCEL, UISF_ACTIVE: what the window's focus
+  // and keyboard cues show (WM_QUERYUISTATE). A child starts with its
+  // parent's.
+  WORD uiState = 0;
 };
 
 struct SentRecord {
@@ -221,6 +225,9 @@ class WindowManager {
   POINT hoverPt{};
   BYTE asyncKeys[256] = {};
   bool altUsed = false;  // another key went down while Alt was held
+  // The last key press or mouse press a thread took from its queue was a
+  // key press (UIS_INITIALIZE decides by it).
+  bool lastInputKeyboard = false;
 
   // Timers: ids for thread timers
   UINT_PTR nextThreadTimerId = 1;

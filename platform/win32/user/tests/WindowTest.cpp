@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/user/Headless.h"
+#include "platform/win32/user/UiState.h"
 #include "platform/win32/user/tests/TestWindow.h"
 
 using namespace sonvera::win32::user::testing;
@@ -537,3 +540,78 @@ TEST_F(UserWindow, OwnedWindowsStayAboveTheirOwner) {
 }
 
 }  // namespace
+
+// The UI state: a request from any window of a tree reaches the top-level
+// window, which passes the change down to every window of the tree; a
+// change that changes nothing is not passed on; a new child starts with its
+// parent's state.
+TEST_F(UserWindow, UiStateChangesGoUpToTheTopLevelAndDownToEveryWindow) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, 1, {0, 0, 100, 100});
+  HWND grandchild = Make(WS_CHILD | WS_VISIBLE, child, 2, {0, 0, 50, 50});
+  ASSERT_TRUE(top && child && grandchild);
+  const std::vector<HWND> tree{top, child, grandchild};
+  for (HWND h : tree) EXPECT_EQ(SendMessageW(h, WM_QUERYUISTATE, 0, 0), 0);
+
+  struct Step {
+    HWND from;
+    WPARAM request;
+    LRESULT expected;  // the state of every window afterwards
+    bool passedDown;   // WM_UPDATEUISTATE reached every window
+  };
+  const Step steps[] = {
+      {grandchild, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), UISF_HIDEFOCUS, true},
+      {child, MAKEWPARAM(UIS_SET, UISF_HIDEACCEL), UISF_HIDEFOCUS | UISF_HIDEACCEL, true},
+      {top, MAKEWPARAM(UIS_SET, UISF_HIDEACCEL), UISF_HIDEFOCUS | UISF_HIDEACCEL, false},  // no change
+      {grandchild, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), UISF_HIDEACCEL, true},
+      {child, MAKEWPARAM(UIS_SET, 0x80), UISF_HIDEACCEL, false},  // not a state bit
+      {child, MAKEWPARAM(7, UISF_HIDEFOCUS), UISF_HIDEACCEL, false},  // not an action
+  };
+  for (const Step& s : steps) {
+    ClearLog();
+    SendMessageW(s.from, WM_CHANGEUISTATE, s.request, 0);
+    for (HWND h : tree) {
+      EXPECT_EQ(SendMessageW(h, WM_QUERYUISTATE, 0, 0), s.expected) << "request " << std::hex << s.request;
+      std::vector<UINT> seen = Messages(h);
+      const bool updated = std::find(seen.begin(), seen.end(), WM_UPDATEUISTATE) != seen.end();
+      EXPECT_EQ(updated, s.passedDown) << "request " << std::hex << s.request;
+    }
+    // Only the top-level window answers a request; the others pass it up.
+    if (s.passedDown) {
+      std::vector<UINT> topSeen = Messages(top);
+      EXPECT_NE(std::find(topSeen.begin(), topSeen.end(), WM_CHANGEUISTATE), topSeen.end());
+    }
+  }
+  HWND late = Make(WS_CHILD, child, 3, {0, 0, 10, 10});
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(SendMessageW(late, WM_QUERYUISTATE, 0, 0), UISF_HIDEACCEL);
+}
+
+// UIS_INITIALIZE decides by the last input: after a mouse press the cues
+// hide, after a key press they show.
+TEST_F(UserWindow, UiStateInitializeFollowsTheLastInput) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, 1, {0, 0, 100, 100});
+  ASSERT_TRUE(top && child);
+  namespace hl = sonvera::win32::user::headless;
+  struct Case {
+    const char* input;
+    LRESULT expected;
+  };
+  for (const Case& c : {Case{"mouse", UISF_HIDEFOCUS | UISF_HIDEACCEL}, Case{"key", 0},
+                        Case{"mouse", UISF_HIDEFOCUS | UISF_HIDEACCEL}}) {
+    if (std::string(c.input) == "mouse") {
+      POINT p{10, 10};
+      ClientToScreen(child, &p);
+      hl::MouseButton(VK_LBUTTON, true, p.x, p.y);
+      hl::MouseButton(VK_LBUTTON, false, p.x, p.y);
+    } else {
+      hl::Key(VK_SHIFT, true);
+      hl::Key(VK_SHIFT, false);
+    }
+    Pump();
+    SendMessageW(child, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0), 0);
+    EXPECT_EQ(SendMessageW(top, WM_QUERYUISTATE, 0, 0), c.expected) << c.input;
+    EXPECT_EQ(SendMessageW(child, WM_QUERYUISTATE, 0, 0), c.expected) << c.input;
+  }
+}
