@@ -1,6 +1,7 @@
 #include "skin/controls/SimpleControl.h"
 
 #include "platform/win32/user/Input.h"
+#include "platform/win32/user/UiState.h"
 
 namespace {
 // GUI thread only, as every window of these controls.
@@ -130,7 +131,12 @@ void COV_SimpleControl::PreSubclassWindow() {
 BOOL COV_SimpleControl::PreTranslateMessage(MSG* pMsg) { return CWnd::PreTranslateMessage(pMsg); }
 
 LRESULT COV_SimpleControl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_UPDATEUISTATE) return 1;
+  // The window takes the new focus cues (and passes them to its children)
+  // without the system control's repaint of its own look.
+  if (message == WM_UPDATEUISTATE) {
+    ::DefWindowProcW(m_hWnd, message, wParam, lParam);
+    return 1;
+  }
   if (message == WM_HELP) {
     const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
     if (info == nullptr) return 1;

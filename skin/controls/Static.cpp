@@ -741,4 +741,8 @@ LRESULT COV_Static::OnStaticSetIcon(WPARAM w, LPARAM) {
   return static_cast<LRESULT>(w);
 }
 
-LRESULT COV_Static::OnStaticUpdateUIState(WPARAM, LPARAM) { return 1; }
+// The window takes the new focus cues without the system label's repaint.
+LRESULT COV_Static::OnStaticUpdateUIState(WPARAM wParam, LPARAM lParam) {
+  ::DefWindowProcW(m_hWnd, WM_UPDATEUISTATE, wParam, lParam);
+  return 1;
+}

@@ -5,6 +5,7 @@
 
 #include "foundation/TextCase.h"
 #include "platform/mfc/CommonDialogs.h"
+#include "platform/win32/user/UiState.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/SkinText.h"
 
@@ -1243,6 +1244,12 @@ LRESULT COV_UniButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       FireDrawerDestroyed(this);
       COVMemoryRCDrawerListenerAccu::RemoveAll();
       break;
+    case WM_UPDATEUISTATE: {
+      // The focus frame comes and goes with the window's focus cues.
+      const LRESULT result = DrawerBase::WindowProc(message, wParam, lParam);
+      if ((HIWORD(wParam) & UISF_HIDEFOCUS) && (GetState() & 0x20u)) Refresh(false);
+      return result;
+    }
     case 0x9017:
       return 0;
     default:

@@ -8,3 +8,11 @@ sonvera_tests(skin_controls_button_tests
 # The tests read the default skin's button strip and templates
 # (resources/, target default_skin).
 add_dependencies(skin_controls_button_tests default_skin)
+# The skin's focus frame and the dialog's focus cues in a real dialog,
+# driven by XTest.
+if(TARGET platform_testing_xinput)
+  sonvera_x11_tests(skin_controls_focus_cues_x11_tests TEST SkinFocusCuesX11
+    SOURCES tests/FocusCuesX11Test.cpp
+    DEPS skin_controls skin_treelist platform_testing_xinput
+    NEEDS default_skin)
+endif()

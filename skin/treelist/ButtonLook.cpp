@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/win32/system/MulDiv.h"
+#include "platform/win32/user/UiState.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/TextEffects.h"
 #include "skin/drawing/UILanguage.h"
@@ -36,6 +37,14 @@ COVLogFontPtr MakeDefaultFont(int height) {
 }
 
 unsigned StateOf(COV_ControlBase* control) { return control ? control->GetState() : 0u; }
+
+// A window that hides its focus cues (a dialog opened by the mouse, until
+// the keyboard is used) shows no focus frame.
+bool FocusCuesShown(COV_ControlBase* control) {
+  auto* wnd = dynamic_cast<CWnd*>(control);
+  if (wnd == nullptr || wnd->GetSafeHwnd() == nullptr) return true;
+  return (::SendMessageW(wnd->GetSafeHwnd(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0;
+}
 
 }  // namespace
 
@@ -374,7 +383,7 @@ void COV_UniButtonGUIBase::FinishDraw(IOVMemoryRC* rc, COV_ControlBase* control)
   if (m_data->markerRect.right != m_data->markerRect.left && m_data->markerRect.bottom != m_data->markerRect.top)
     DrawMarker(rc, control);
   FireDrawIconEvent(rc, control);
-  if (!(control->GetFlags() & OVBL_NO_FOCUSFRAME) && (state & 0x20)) DrawFrame(rc, control);
+  if (!(control->GetFlags() & OVBL_NO_FOCUSFRAME) && (state & 0x20) && FocusCuesShown(control)) DrawFrame(rc, control);
   m_data->flags |= 1u;
 }
 

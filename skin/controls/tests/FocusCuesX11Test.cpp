@@ -1,0 +1,210 @@
+// The skin's focus frame on a real X server follows the dialog's focus
+// cues: in a dialog opened after a click the focused skinned box shows no
+// frame; Tab onto it, or Alt while it has the focus, shows the frame.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "config/IniFileReader.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
+#include "platform/win32/base/HostDirs.h"
+#include "platform/win32/gdi/Testing.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/user/UiState.h"
+#include "skin/controls/UniButton.h"
+#include "skin/drawing/DialogDesigner.h"
+#include "skin/drawing/GUIUtils.h"
+#include "skin/drawing/tests/SkinFixtureFiles.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+namespace res = sonvera::win32::res;
+
+enum : UINT { kPlain = 3101, kBox = 3102 };
+
+const char kLayout[] =
+    "[dialog]\r\nname = Cues\r\ncontrolTemplateFile = Controls.ini\r\n"
+    "[Box]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultCheckBox\r\ntext = Zweite\r\n";
+
+class CueDialog : public CDialog {
+ public:
+  COV_BeautyDialogDesigner designer;
+
+ protected:
+  void OnOK() override {}
+  void OnCancel() override {}
+};
+
+std::vector<BYTE> Template() {
+  res::Dialog d;
+  d.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  d.x = 20;
+  d.y = 20;
+  d.cx = 200;
+  d.cy = 80;
+  d.title = L"Hinweise";
+  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items = {res::AutoCheckBox(L"System", kPlain, 10, 10, 120, 12, WS_TABSTOP | WS_GROUP),
+             res::AutoCheckBox(L"Zweite", kBox, 10, 30, 120, 12, WS_TABSTOP | WS_GROUP),
+             res::DefPushButton(L"OK", IDOK, 140, 60, 50, 14, WS_TABSTOP | WS_GROUP)};
+  return res::BuildDialogTemplate(d);
+}
+
+// A top-level window of this program the test clicks into before it opens
+// the dialog, so that the dialog opens after a click.
+LRESULT CALLBACK ClickedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class SkinFocusCues : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_useDisplay;
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    utils_ = std::make_unique<COVGUIUtils>();
+    ASSERT_TRUE(COV_UniButton::RegisterWithDesigner());
+    folder_ = skintest::FreshFolder("focus-cues");
+    skintest::WriteFile(folder_ + "/Cues.ini", kLayout);
+    ForgetIniFileText(skintest::Win(folder_ + "/Cues.ini").c_str());
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = ClickedProc;
+    wc.lpszClassName = L"SkinFocusCuesClicked";
+    wc.hbrBackground = ::GetSysColorBrush(COLOR_3DFACE);
+    ::RegisterClassExW(&wc);
+    clicked_ = ::CreateWindowExW(0, L"SkinFocusCuesClicked", L"Klick", WS_POPUP | WS_VISIBLE, 600, 400, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(clicked_, nullptr);
+    Pump(10);
+    ASSERT_TRUE(sonvera::testing::XClickAt(700, 450));
+    ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == clicked_; }));
+    Pump(10);
+
+    bytes_ = Template();
+    ASSERT_TRUE(dialog_.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes_.data())));
+    const std::string templates = sonvera::win32::HostProgramDir() + "/Skins/Default/OVGUI/Templates";
+    dialog_.designer.SearchDirectories().push_back(skintest::WinFolder(templates));
+    dialog_.designer.RegisterControl(L"Box", kBox, nullptr, nullptr);
+    ASSERT_TRUE(dialog_.designer.CreateFromLayoutFile(skintest::Win(folder_).c_str(), L"Cues.ini", &dialog_));
+    ASSERT_NE(dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(Item(kBox))), nullptr);
+    ::SetForegroundWindow(dialog_.GetSafeHwnd());
+    ::SetFocus(Item(kPlain));
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kPlain); }))
+        << ::GetFocus() << " " << Item(kPlain) << " active " << ::GetActiveWindow() << " dialog "
+        << dialog_.GetSafeHwnd() << " clicked " << clicked_;
+    Pump(10);
+  }
+  void TearDown() override {
+    if (dialog_.GetSafeHwnd() != nullptr) dialog_.DestroyWindow();
+    if (::IsWindow(clicked_)) ::DestroyWindow(clicked_);
+    UnregisterControlFactory(L"COV_UniButton");
+    utils_.reset();
+  }
+  HWND Item(UINT id) { return ::GetDlgItem(dialog_.GetSafeHwnd(), int(id)); }
+  void Pump(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      MSG msg;
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (dialog_.GetSafeHwnd() != nullptr && ::IsDialogMessageW(dialog_.GetSafeHwnd(), &msg)) continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+      }
+      ::Sleep(5);
+    }
+  }
+  template <class F>
+  bool PumpUntil(F done) {
+    for (int i = 0; i < 1000; ++i) {
+      if (done()) return true;
+      Pump(1);
+    }
+    return done();
+  }
+  // The box's place in a picture of the whole dialog.
+  std::string BoxCrop() {
+    RECT window{}, item{};
+    ::GetWindowRect(dialog_.GetSafeHwnd(), &window);
+    ::GetWindowRect(Item(kBox), &item);
+    return std::to_string(item.right - item.left) + "x" + std::to_string(item.bottom - item.top) + "+" +
+           std::to_string(item.left - window.left) + "+" + std::to_string(item.top - window.top);
+  }
+  int BoxWidth() {
+    RECT item{};
+    ::GetWindowRect(Item(kBox), &item);
+    return item.right - item.left;
+  }
+  std::string Shot(const std::string& name) {
+    const std::string path = sonvera::testing::ScreenshotPath(name);
+    EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog_.GetSafeHwnd(), path));
+    return path;
+  }
+
+  std::unique_ptr<COVGUIUtils> utils_;
+  std::string folder_;
+  std::vector<BYTE> bytes_;
+  CueDialog dialog_;
+  HWND clicked_ = nullptr;
+};
+
+// The pixels that differ between two pictures within `crop` ("WxH+X+Y").
+int DifferingPixels(const std::string& a, const std::string& b, const std::string& crop) {
+  const auto r = sonvera::testing::RunTool({"compare", "-metric", "AE", "(", a, "-crop", crop, "+repage", ")", "(", b,
+                                            "-crop", crop, "+repage", ")", "null:"});
+  return std::atoi((r.err.empty() ? r.out : r.err).c_str());
+}
+
+struct CueCase {
+  const char* name;
+  // How the keyboard shows the cues: Tab from the box before onto the box,
+  // or Alt while the box has the focus.
+  bool tabOnto;
+};
+
+class SkinFocusCuesKeys : public SkinFocusCues, public ::testing::WithParamInterface<CueCase> {};
+
+TEST_P(SkinFocusCuesKeys, TheFocusedBoxShowsItsFrameOnlyOnceTheKeyboardIsUsed) {
+  const CueCase& c = GetParam();
+  ASSERT_NE(::SendMessageW(dialog_.GetSafeHwnd(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0)
+      << "a dialog opened after a click hides its focus cues";
+  const std::string prefix = std::string("skin-focus-cues-") + c.name;
+  const std::string unfocused = Shot(prefix + "-unfocused.png");
+  // Focused without the keyboard: no frame.
+  ::SetFocus(Item(kBox));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kBox); }));
+  Pump(10);
+  const std::string hidden = Shot(prefix + "-focused-hidden.png");
+  EXPECT_EQ(DifferingPixels(unfocused, hidden, BoxCrop()), 0) << BoxCrop();
+
+  if (c.tabOnto) {
+    ::SetFocus(Item(kPlain));
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kPlain); }));
+    ASSERT_TRUE(sonvera::testing::XPressKey("Tab"));
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kBox); }));
+  } else {
+    ASSERT_TRUE(sonvera::testing::XPressKey("Alt_L"));
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    return (::SendMessageW(Item(kBox), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0;
+  })) << "dialog " << ::SendMessageW(dialog_.GetSafeHwnd(), WM_QUERYUISTATE, 0, 0) << " plain "
+      << ::SendMessageW(Item(kPlain), WM_QUERYUISTATE, 0, 0) << " box " << ::SendMessageW(Item(kBox), WM_QUERYUISTATE, 0, 0);
+  Pump(10);
+  EXPECT_EQ(::GetFocus(), Item(kBox));
+  const std::string shown = Shot(prefix + "-focused-shown.png");
+  // A frame around the box: at least its two long sides' dots.
+  EXPECT_GT(DifferingPixels(unfocused, shown, BoxCrop()), BoxWidth()) << BoxCrop();
+}
+
+INSTANTIATE_TEST_SUITE_P(SkinFocusCues, SkinFocusCuesKeys,
+                         ::testing::Values(CueCase{"TabOnto", true}, CueCase{"Alt", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
