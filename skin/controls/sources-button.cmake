@@ -16,3 +16,10 @@ if(TARGET platform_testing_xinput)
     DEPS skin_controls skin_treelist platform_testing_xinput
     NEEDS default_skin)
 endif()
+# The skin's check boxes and radio buttons in a real dialog, driven by XTest.
+if(TARGET platform_testing_xinput)
+  sonvera_x11_tests(skin_controls_checkbox_x11_tests TEST SkinCheckBoxKeysX11
+    SOURCES tests/CheckBoxKeysX11Test.cpp
+    DEPS skin_controls skin_treelist platform_testing_xinput
+    NEEDS default_skin)
+endif()

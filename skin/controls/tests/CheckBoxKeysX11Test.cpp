@@ -1,0 +1,247 @@
+// The default skin's check boxes and radio buttons in a real dialog on a real
+// X server, driven by XTest as a person would: a click checks a box and gives
+// it the focus, Tab passes the focus on through the boxes (a box checked at
+// start keeps its tab stop), Space toggles the focused box, Enter reaches
+// the default button and leaves the box as it was, the arrow keys move
+// through a radio group, and the focused box shows a focus frame.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/IniFileReader.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
+#include "platform/win32/base/HostDirs.h"
+#include "platform/win32/gdi/Testing.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "skin/controls/UniButton.h"
+#include "skin/drawing/DialogDesigner.h"
+#include "skin/drawing/GUIUtils.h"
+#include "skin/drawing/tests/SkinFixtureFiles.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+namespace res = sonvera::win32::res;
+
+enum : UINT { kFirst = 3001, kSecond = 3002, kRadioA = 3003, kRadioB = 3004, kPlain = 3005 };
+
+const char kLayout[] =
+    "[dialog]\r\nname = Boxes\r\ncontrolTemplateFile = Controls.ini\r\n"
+    "[First]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultCheckBox\r\ntext = Erste\r\n"
+    "[Second]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultCheckBox\r\ntext = Zweite\r\n"
+    "[RadioA]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultRadio\r\ntext = Links\r\n"
+    "[RadioB]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultRadio\r\ntext = Rechts\r\n";
+
+// A dialog whose check boxes the designer subclasses with the skin's; it
+// counts the clicks its controls report.
+class BoxDialog : public CDialog {
+ public:
+  COV_BeautyDialogDesigner designer;
+  std::map<UINT, int> clicks;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (HIWORD(wParam) == BN_CLICKED) {
+      ++clicks[LOWORD(wParam)];
+      return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  void OnOK() override {}
+  void OnCancel() override {}
+};
+
+std::vector<BYTE> Template() {
+  res::Dialog d;
+  d.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  d.x = 20;
+  d.y = 20;
+  d.cx = 200;
+  d.cy = 120;
+  d.title = L"Kästchen";
+  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items = {res::AutoCheckBox(L"Erste", kFirst, 10, 10, 120, 12, WS_TABSTOP | WS_GROUP),
+             res::AutoCheckBox(L"Zweite", kSecond, 10, 26, 120, 12, WS_TABSTOP),
+             res::AutoRadioButton(L"Links", kRadioA, 10, 44, 80, 12, WS_TABSTOP | WS_GROUP),
+             res::AutoRadioButton(L"Rechts", kRadioB, 10, 58, 80, 12),
+             res::AutoCheckBox(L"System", kPlain, 10, 76, 120, 12, WS_TABSTOP | WS_GROUP),
+             res::DefPushButton(L"OK", IDOK, 140, 100, 50, 14, WS_TABSTOP | WS_GROUP)};
+  return res::BuildDialogTemplate(d);
+}
+
+class SkinCheckBoxKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_useDisplay;
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    utils_ = std::make_unique<COVGUIUtils>();
+    ASSERT_TRUE(COV_UniButton::RegisterWithDesigner());
+    folder_ = skintest::FreshFolder("checkbox-keys");
+    skintest::WriteFile(folder_ + "/Boxes.ini", kLayout);
+    ForgetIniFileText(skintest::Win(folder_ + "/Boxes.ini").c_str());
+    bytes_ = Template();
+    ASSERT_TRUE(dialog_.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes_.data())));
+    const std::string templates = sonvera::win32::HostProgramDir() + "/Skins/Default/OVGUI/Templates";
+    dialog_.designer.SearchDirectories().push_back(skintest::WinFolder(templates));
+    dialog_.designer.RegisterControl(L"First", kFirst, nullptr, nullptr);
+    dialog_.designer.RegisterControl(L"Second", kSecond, nullptr, nullptr);
+    dialog_.designer.RegisterControl(L"RadioA", kRadioA, nullptr, nullptr);
+    dialog_.designer.RegisterControl(L"RadioB", kRadioB, nullptr, nullptr);
+    ASSERT_TRUE(dialog_.designer.CreateFromLayoutFile(skintest::Win(folder_).c_str(), L"Boxes.ini", &dialog_));
+    // As a dialog's start does: the first box checked, a radio chosen.
+    ::SendMessageW(Item(kFirst), BM_SETCHECK, BST_CHECKED, 0);
+    ::SendMessageW(Item(kRadioA), BM_SETCHECK, BST_CHECKED, 0);
+    ::SetForegroundWindow(dialog_.GetSafeHwnd());
+    ::SetFocus(Item(IDOK));
+    Pump(20);
+  }
+  void TearDown() override {
+    if (dialog_.GetSafeHwnd() != nullptr) dialog_.DestroyWindow();
+    UnregisterControlFactory(L"COV_UniButton");
+    utils_.reset();
+  }
+  HWND Item(UINT id) { return ::GetDlgItem(dialog_.GetSafeHwnd(), int(id)); }
+  bool Checked(UINT id) { return ::SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  // The dialog's messages as a modeless dialog's loop hands them on.
+  void Pump(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      MSG msg;
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (dialog_.GetSafeHwnd() != nullptr && ::IsDialogMessageW(dialog_.GetSafeHwnd(), &msg)) continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+      }
+      ::Sleep(5);
+    }
+  }
+  // Pumps until `done` holds (at most about 5 s).
+  template <class F>
+  bool PumpUntil(F done) {
+    for (int i = 0; i < 1000; ++i) {
+      if (done()) return true;
+      Pump(1);
+    }
+    return done();
+  }
+  bool ClickOn(UINT id) {
+    RECT r{};
+    ::GetWindowRect(Item(id), &r);
+    return sonvera::testing::XClickAt(r.left + 6, (r.top + r.bottom) / 2);
+  }
+  bool Key(const char* keysym) { return sonvera::testing::XPressKey(keysym); }
+
+  std::unique_ptr<COVGUIUtils> utils_;
+  std::string folder_;
+  std::vector<BYTE> bytes_;
+  BoxDialog dialog_;
+};
+
+TEST_F(SkinCheckBoxKeys, ItIsTheSkinsCheckBoxThatTheDialogShows) {
+  for (UINT id : {kFirst, kSecond, kRadioA, kRadioB}) {
+    auto* button = dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(Item(id)));
+    ASSERT_NE(button, nullptr) << id;
+    EXPECT_NE(button->GetFlags() & OVB_STATUS, 0u) << id;
+    EXPECT_EQ(button->GetHandledKeys(), unsigned(OVB_HANDLE_SPACE)) << id;
+    // A box checked at start is still reached by Tab.
+    if (id != kRadioB) EXPECT_NE(::GetWindowLongW(Item(id), GWL_STYLE) & WS_TABSTOP, 0) << id;
+  }
+  EXPECT_EQ(::GetWindowLongW(Item(kRadioB), GWL_STYLE) & WS_TABSTOP, 0);  // the template's, untouched
+}
+
+TEST_F(SkinCheckBoxKeys, AClickFocusesTabPassesOnAndSpaceToggles) {
+  // A click on the second box: checked, focused, reported once.
+  ASSERT_TRUE(ClickOn(kSecond));
+  ASSERT_TRUE(PumpUntil([&] { return dialog_.clicks[kSecond] == 1; }));
+  EXPECT_TRUE(Checked(kSecond));
+  EXPECT_EQ(::GetFocus(), Item(kSecond));
+  // A click on the first (checked at start) unchecks it and takes the focus.
+  ASSERT_TRUE(ClickOn(kFirst));
+  ASSERT_TRUE(PumpUntil([&] { return dialog_.clicks[kFirst] == 1; }));
+  EXPECT_FALSE(Checked(kFirst));
+  EXPECT_EQ(::GetFocus(), Item(kFirst));
+
+  // Tab: on to the second box, then into the radio group (at its chosen
+  // button), then to the system's check box; Shift+Tab back.
+  ASSERT_TRUE(Key("Tab"));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kSecond); }));
+  ASSERT_TRUE(Key("Tab"));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kRadioA); }));
+  ASSERT_TRUE(Key("Tab"));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kPlain); }));
+  ASSERT_TRUE(sonvera::testing::XPressCombo("shift+Tab"));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kRadioA); }));
+  ASSERT_TRUE(sonvera::testing::XPressCombo("shift+Tab"));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kSecond); }));
+
+  // Space toggles the focused box and reports it; twice gives it back.
+  ASSERT_TRUE(Key("space"));
+  ASSERT_TRUE(PumpUntil([&] { return dialog_.clicks[kSecond] == 2; }));
+  EXPECT_FALSE(Checked(kSecond));
+  ASSERT_TRUE(Key("space"));
+  ASSERT_TRUE(PumpUntil([&] { return dialog_.clicks[kSecond] == 3; }));
+  EXPECT_TRUE(Checked(kSecond));
+  EXPECT_EQ(::GetFocus(), Item(kSecond));
+  EXPECT_FALSE(Checked(kFirst));
+
+  // Enter goes to the default button; the box stays as it was.
+  ASSERT_TRUE(Key("Return"));
+  ASSERT_TRUE(PumpUntil([&] { return dialog_.clicks[IDOK] == 1; }));
+  EXPECT_TRUE(Checked(kSecond));
+  EXPECT_EQ(dialog_.clicks[kSecond], 3);
+}
+
+TEST_F(SkinCheckBoxKeys, TheArrowKeysChooseWithinTheRadioGroup) {
+  ASSERT_TRUE(ClickOn(kRadioA));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kRadioA); }));
+  EXPECT_TRUE(Checked(kRadioA));
+  ASSERT_TRUE(Key("Down"));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kRadioB); }));
+  ASSERT_TRUE(PumpUntil([&] { return Checked(kRadioB); }));
+  EXPECT_FALSE(Checked(kRadioA));
+  ASSERT_TRUE(Key("space"));
+  Pump(10);
+  // Space on the chosen radio keeps it chosen.
+  EXPECT_TRUE(Checked(kRadioB));
+  EXPECT_FALSE(Checked(kRadioA));
+}
+
+// The pixels that differ between two pictures of the dialog within the
+// rectangle `crop` ("WxH+X+Y").
+int DifferingPixels(const std::string& a, const std::string& b, const std::string& crop) {
+  const auto r = sonvera::testing::RunTool({"compare", "-metric", "AE", "(", a, "-crop", crop, "+repage", ")", "(", b,
+                                            "-crop", crop, "+repage", ")", "null:"});
+  return std::atoi((r.err.empty() ? r.out : r.err).c_str());
+}
+
+TEST_F(SkinCheckBoxKeys, TheFocusedBoxShowsAFocusFrame) {
+  const std::string before = sonvera::testing::ScreenshotPath("skin-checkbox-unfocused.png");
+  const std::string after = sonvera::testing::ScreenshotPath("skin-checkbox-focused.png");
+  const std::string again = sonvera::testing::ScreenshotPath("skin-checkbox-unfocused-again.png");
+  HWND box = dialog_.GetSafeHwnd();
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(box, before));
+  ::SetFocus(Item(kSecond));
+  Pump(10);
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(box, after));
+  ::SetFocus(Item(IDOK));
+  Pump(10);
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(box, again));
+  // The second box's place in the picture of the whole window.
+  RECT window{}, item{};
+  ::GetWindowRect(box, &window);
+  ::GetWindowRect(Item(kSecond), &item);
+  const std::string crop = std::to_string(item.right - item.left) + "x" + std::to_string(item.bottom - item.top) + "+" +
+                           std::to_string(item.left - window.left) + "+" + std::to_string(item.top - window.top);
+  // A frame around the box: at least its two long sides' dots.
+  EXPECT_GT(DifferingPixels(before, after, crop), item.right - item.left) << crop;
+  EXPECT_EQ(DifferingPixels(before, again, crop), 0) << crop;
+}
+
+}  // namespace
