@@ -84,6 +84,28 @@ OvString CPortableDeviceSettings::MaskText(int index) {
   return kMasks[index];
 }
 
+void CPortableDeviceSettings::MapLayoutControls() {
+  static const struct {
+    const wchar_t* name;
+    UINT id;
+  } kNames[] = {{L"IDOK", IDOK},
+                {L"IDCANCEL", IDCANCEL},
+                {L"IDC_CONVERT_SETTINGS", IDC_CONVERT_SETTINGS},
+                {L"IDC_NOCONVERT", IDC_NOCONVERT},
+                {L"IDC_CONVERT_ALWAYS", IDC_CONVERT_ALWAYS},
+                {L"IDC_STC_ENCODER_SETTINGS", IDC_STC_ENCODER_SETTINGS},
+                {L"IDC_ENCODER_SETTINGS", IDC_ENCODER_SETTINGS},
+                {L"IDC_RENAME_SETTINGS", IDC_RENAME_SETTINGS},
+                {L"IDC_RENAME_FILES", IDC_RENAME_FILES},
+                {L"IDC_TEXT_MASK", IDC_TEXT_MASK},
+                {L"IDC_RENAME_MASK", IDC_RENAME_MASK},
+                {L"IDC_PRESERVE_FILEORDER", IDC_PRESERVE_FILEORDER},
+                {L"IDC_CONFIG_LIRUMDATA", IDC_CONFIG_LIRUMDATA},
+                {L"IDC_TRANSFER_LIRUMDATA", IDC_TRANSFER_LIRUMDATA},
+                {L"IDC_LIRUMDATA_LEGACY", IDC_LIRUMDATA_LEGACY}};
+  for (const auto& entry : kNames) RegisterControl(entry.name, static_cast<int>(entry.id), nullptr, this);
+}
+
 void CPortableDeviceSettings::SetEncoderSettingsOpener(EncoderSettingsOpener opener) { Opener() = std::move(opener); }
 
 bool CPortableDeviceSettings::IsChecked(UINT id) const {

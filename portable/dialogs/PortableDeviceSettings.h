@@ -5,7 +5,8 @@
 // conversion's encoder options), renamed by one of the built-in name masks,
 // or named so that devices with 8.3 names keep the play order. Renaming
 // and keeping the order exclude each other; renaming wins when both were
-// stored. OK stores the four settings; cancel stores nothing.
+// stored. OK stores the four settings; cancel stores nothing. Its layout
+// comes from the skin's "Dialogs\PortableDeviceSettings.ini".
 
 #include <functional>
 
@@ -33,6 +34,8 @@ class CPortableDeviceSettings : public CJorvoDlg {
   using EncoderSettingsOpener = std::function<void(CWnd* parent)>;
   static void SetEncoderSettingsOpener(EncoderSettingsOpener opener);
 
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\PortableDeviceSettings.ini"; }
+  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;

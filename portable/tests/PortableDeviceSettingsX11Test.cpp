@@ -1,9 +1,12 @@
-// The device settings dialog on a real X server: what it shows for the
-// stored settings, the rule that renaming and keeping the play order
-// exclude each other, what OK stores and cancel does not, and its picture
-// saved for a person to look at.
+// The device settings dialog on a real X server with the default skin: what
+// it shows for the stored settings, the rule that renaming and keeping the
+// play order exclude each other, what OK stores and cancel does not, that a
+// person reaches its choices by mouse and keys, and its picture: the skin's
+// dark ground with its labels readable (ImageMagick and tesseract judge it).
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +14,19 @@
 
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/SettingsLibrary.h"
+#include "platform/testing/Ocr.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Testing.h"
 #include "portable/dialogs/PortableDeviceSettings.h"
+#include "skin/controls/ComboBox.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/controls/UniButton.h"
+#include "skin/drawing/GUIUtils.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,7 +59,12 @@ Stored Reload() {
           g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder != 0, g_regPORTABLE_RENAMEMASK_RenameMask};
 }
 
-void Click(HWND box, UINT id) { ::SendMessageW(::GetDlgItem(box, int(id)), BM_CLICK, 0, 0); }
+// A click as a mnemonic gives it; the skinned buttons post their
+// notifications, so they are delivered before the caller looks.
+void Click(HWND box, UINT id) {
+  ::SendMessageW(::GetDlgItem(box, int(id)), BM_CLICK, 0, 0);
+  for (int i = 0; i < 3; ++i) infodlg_test::Pump();
+}
 bool Checked(HWND box, UINT id) { return ::SendMessageW(::GetDlgItem(box, int(id)), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 bool Enabled(HWND box, UINT id) { return ::IsWindowEnabled(::GetDlgItem(box, int(id))) != FALSE; }
 std::wstring SelectedMask(HWND box) {
@@ -66,14 +84,55 @@ class DeviceSettings : public ::testing::Test {
     OvConfigurationManager::SetFactory(&factory);
     infodlg_test::App();
     ASSERT_TRUE(main_.Make());
+    // A copy of the built default skin (the designer keeps the files it
+    // opens inside the skin's folder, links resolved).
+    const fs::path source = fs::read_symlink("/proc/self/exe").parent_path() / "Skins" / "Default";
+    skin_ = fs::path(sonvera::testing::TestRoot()) / ("device-settings-skin-" + std::to_string(getpid()));
+    fs::remove_all(skin_);
+    fs::copy(source, skin_, fs::copy_options::recursive);
+    RegisterSkinnedControlsWithDesigner();
+    utils_ = std::make_unique<COVGUIUtils>();
+    SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin_.string()).c_str());
   }
   void TearDown() override {
     infodlg_test::Pump();
     if (main_.GetSafeHwnd() != nullptr) main_.DestroyWindow();
     D::SetEncoderSettingsOpener(nullptr);
+    SetCurrentSkinFolder(nullptr);
+    utils_.reset();
+    fs::remove_all(skin_);
   }
   infodlg_test::MainWindow main_;
+  std::unique_ptr<COVGUIUtils> utils_;
+  fs::path skin_;
 };
+
+// The messages of a modeless dialog's loop, with the dialog's keys.
+void PumpDialog(HWND box, int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      // The window's own keys first (the skinned list's face takes its
+      // arrows there), then the dialog's, as the program's loop has it.
+      if (::IsWindow(box) && CWnd::WalkPreTranslateTree(box, &msg)) continue;
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    ::Sleep(5);
+  }
+}
+
+template <class F>
+bool PumpUntil(HWND box, F done) {
+  for (int i = 0; i < 1000 && !done(); ++i) PumpDialog(box, 1);
+  return done();
+}
+
+bool ClickBox(HWND box, UINT id) {
+  RECT r{};
+  ::GetWindowRect(::GetDlgItem(box, int(id)), &r);
+  return sonvera::testing::XClickAt(r.left + 6, (r.top + r.bottom) / 2);
+}
 
 TEST_F(DeviceSettings, OpeningShowsTheStoredChoices) {
   struct Case {
@@ -184,6 +243,98 @@ TEST_F(DeviceSettings, TheEncoderButtonOpensTheEncoderSettingsAndThePictureIsSav
   const std::string path = sonvera::testing::ScreenshotPath("portable-device-settings.png");
   EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(), path));
   EXPECT_GT(std::filesystem::file_size(path), 100u);
+  dialog.DestroyWindow();
+}
+
+TEST_F(DeviceSettings, ItsChoicesAreTheSkinsAndAPersonReachesThemByMouseAndKeys) {
+  Store({false, false, false, 0});
+  D dialog(&main_);
+  ASSERT_TRUE(dialog.Create(D::IDD, &main_));
+  dialog.ShowWindow(SW_SHOW);
+  HWND box = dialog.GetSafeHwnd();
+  ::SetForegroundWindow(box);
+  PumpDialog(box, 20);
+  for (UINT id : std::initializer_list<UINT>{D::IDC_NOCONVERT, D::IDC_CONVERT_ALWAYS, D::IDC_RENAME_FILES,
+                                            D::IDC_PRESERVE_FILEORDER, IDOK})
+    EXPECT_NE(dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(::GetDlgItem(box, int(id)))), nullptr) << id;
+
+  // "Immer konvertieren" by a click.
+  ASSERT_TRUE(ClickBox(box, D::IDC_CONVERT_ALWAYS));
+  ASSERT_TRUE(PumpUntil(box, [&] { return Checked(box, D::IDC_CONVERT_ALWAYS); }));
+  EXPECT_FALSE(Checked(box, D::IDC_NOCONVERT));
+  // Renaming by a click: the box takes the focus and the mask list opens up.
+  ASSERT_TRUE(ClickBox(box, D::IDC_RENAME_FILES));
+  ASSERT_TRUE(PumpUntil(box, [&] { return Checked(box, D::IDC_RENAME_FILES) && Enabled(box, D::IDC_RENAME_MASK); }));
+  EXPECT_EQ(::GetFocus(), ::GetDlgItem(box, int(D::IDC_RENAME_FILES)));
+  // Tab on to the mask list, End for its last mask.
+  ASSERT_TRUE(sonvera::testing::XPressKey("Tab"));
+  // The skinned list shows itself through its face, which takes the focus.
+  auto* masks = dynamic_cast<COV_ComboBox*>(CWnd::FromHandlePermanent(::GetDlgItem(box, int(D::IDC_RENAME_MASK))));
+  ASSERT_NE(masks, nullptr);
+  ASSERT_NE(masks->GetFace(), nullptr);
+  ASSERT_TRUE(PumpUntil(box, [&] { return ::GetFocus() == masks->GetFace()->GetSafeHwnd(); }))
+      << "the focus is on " << ::GetDlgCtrlID(::GetFocus());
+  ASSERT_TRUE(sonvera::testing::XPressKey("End"));
+  ASSERT_TRUE(PumpUntil(box, [&] { return SelectedMask(box) == L"K\u00fcnstler-Titel"; })) << "mask "
+                                                                                              << SelectedMask(box).size();
+  // Tab on to keeping the order, Space checks it and renaming goes off.
+  ASSERT_TRUE(sonvera::testing::XPressKey("Tab"));
+  ASSERT_TRUE(PumpUntil(box, [&] { return ::GetFocus() == ::GetDlgItem(box, int(D::IDC_PRESERVE_FILEORDER)); }));
+  ASSERT_TRUE(sonvera::testing::XPressKey("space"));
+  ASSERT_TRUE(PumpUntil(box, [&] { return Checked(box, D::IDC_PRESERVE_FILEORDER) && !Enabled(box, D::IDC_RENAME_MASK); }));
+  EXPECT_FALSE(Checked(box, D::IDC_RENAME_FILES));
+  // Space again; Shift+Tab passes the disabled mask list back to renaming;
+  // Space: renaming again.
+  ASSERT_TRUE(sonvera::testing::XPressKey("space"));
+  ASSERT_TRUE(PumpUntil(box, [&] { return !Checked(box, D::IDC_PRESERVE_FILEORDER); }));
+  ASSERT_TRUE(sonvera::testing::XPressCombo("shift+Tab"));
+  ASSERT_TRUE(PumpUntil(box, [&] { return ::GetFocus() == ::GetDlgItem(box, int(D::IDC_RENAME_FILES)); }))
+      << "the focus is on " << ::GetDlgCtrlID(::GetFocus());
+  ASSERT_TRUE(sonvera::testing::XPressKey("space"));
+  ASSERT_TRUE(PumpUntil(box, [&] { return Checked(box, D::IDC_RENAME_FILES) && Enabled(box, D::IDC_RENAME_MASK); }));
+  // The list shows the stored mask again; Tab and Up from its last choose
+  // the one before ("Tracknummer-Künstler-Titel").
+  ASSERT_TRUE(PumpUntil(box, [&] { return SelectedMask(box) == L"Originaler Dateiname"; }));
+  ASSERT_TRUE(sonvera::testing::XPressKey("Tab"));
+  ASSERT_TRUE(PumpUntil(box, [&] { return ::GetFocus() == masks->GetFace()->GetSafeHwnd(); }));
+  ASSERT_TRUE(sonvera::testing::XPressKey("End"));
+  ASSERT_TRUE(sonvera::testing::XPressKey("Up"));
+  ASSERT_TRUE(PumpUntil(box, [&] { return SelectedMask(box) == L"Tracknummer-K\u00fcnstler-Titel"; }));
+  // Off the list, Enter is OK: the choices are stored.
+  ASSERT_TRUE(sonvera::testing::XPressKey("Tab"));
+  ASSERT_TRUE(PumpUntil(box, [&] { return ::GetFocus() == ::GetDlgItem(box, int(D::IDC_PRESERVE_FILEORDER)); }));
+  ASSERT_TRUE(sonvera::testing::XPressKey("Return"));
+  PumpUntil(box, [&] { return Reload().rename; });
+  const Stored s = Reload();
+  EXPECT_TRUE(s.encoder);
+  EXPECT_TRUE(s.rename);
+  EXPECT_FALSE(s.order);
+  EXPECT_EQ(s.mask, 6);
+  if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+}
+
+TEST_F(DeviceSettings, InTheDefaultSkinTheDialogIsDarkWithItsLabelsReadable) {
+  Store({false, true, false, 2});
+  D dialog(&main_);
+  ASSERT_TRUE(dialog.Create(D::IDD, &main_));
+  dialog.ShowWindow(SW_SHOW);
+  HWND box = dialog.GetSafeHwnd();
+  // The focus on OK, so that no focus frame crosses a label.
+  ::SetFocus(::GetDlgItem(box, IDOK));
+  PumpDialog(box, 30);
+  const std::string path = sonvera::testing::ScreenshotPath("portable-device-settings-skinned.png");
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(box, path));
+  // The skin's ground with light letters; the system's dialog is light grey.
+  const double dark = sonvera::testing::GreyShare(path, 35, true);
+  const double light = sonvera::testing::GreyShare(path, 65, false);
+  EXPECT_GT(dark, 0.6) << "dark " << dark << " light " << light;
+  EXPECT_GT(light, 0.005) << "dark " << dark << " light " << light;
+  EXPECT_LT(light, 0.3) << "dark " << dark << " light " << light;
+  const sonvera::testing::OcrText read = sonvera::testing::ReadPictureText(path);
+  ASSERT_TRUE(read.ok) << read.error;
+  for (const char* label : {"Keine", "Immer konvertieren", "Umbenennen von Dateien", "Maske:", "Tracknummer - Titel",
+                            "Erhalten der Abspielreihenfolge", "8.3 Dateiformat unterst\u00fctzen", "Abbrechen"})
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, label)) << label << " in:\n" << read.text;
   dialog.DestroyWindow();
 }
 

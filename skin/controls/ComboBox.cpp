@@ -593,6 +593,9 @@ bool COV_ComboBox::OnPreTranslateKey(COV_Sender&, MSG* msg) {
       case VK_NEXT: SelectNext(10); return true;
       case VK_UP: SelectPrevious(1); return true;
       case VK_DOWN: SelectNext(1); return true;
+      // Home and End, as in a system drop-down list: the first and the last entry.
+      case VK_HOME: SelectPrevious(GetCount()); return true;
+      case VK_END: SelectNext(GetCount()); return true;
       // F4 opens a Windows combo box's list; the face stands in for that list.
       case VK_F4: ShowDropDownMenu(); return true;
       default: return false;
