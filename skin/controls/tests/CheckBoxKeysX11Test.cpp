@@ -31,14 +31,15 @@ const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
 
 namespace res = sonvera::win32::res;
 
-enum : UINT { kFirst = 3001, kSecond = 3002, kRadioA = 3003, kRadioB = 3004, kPlain = 3005 };
+enum : UINT { kFirst = 3001, kSecond = 3002, kRadioA = 3003, kRadioB = 3004, kPlain = 3005, kPanel = 3006 };
 
 const char kLayout[] =
     "[dialog]\r\nname = Boxes\r\ncontrolTemplateFile = Controls.ini\r\n"
     "[First]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultCheckBox\r\ntext = Erste\r\n"
     "[Second]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultCheckBox\r\ntext = Zweite\r\n"
     "[RadioA]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultRadio\r\ntext = Links\r\n"
-    "[RadioB]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultRadio\r\ntext = Rechts\r\n";
+    "[RadioB]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultRadio\r\ntext = Rechts\r\n"
+    "[Panel]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = PanelCheckBox\r\ntext = Leiste\r\n";
 
 // A dialog whose check boxes the designer subclasses with the skin's; it
 // counts the clicks its controls report.
@@ -73,7 +74,8 @@ std::vector<BYTE> Template() {
              res::AutoRadioButton(L"Links", kRadioA, 10, 44, 80, 12, WS_TABSTOP | WS_GROUP),
              res::AutoRadioButton(L"Rechts", kRadioB, 10, 58, 80, 12),
              res::AutoCheckBox(L"System", kPlain, 10, 76, 120, 12, WS_TABSTOP | WS_GROUP),
-             res::DefPushButton(L"OK", IDOK, 140, 100, 50, 14, WS_TABSTOP | WS_GROUP)};
+             res::DefPushButton(L"OK", IDOK, 140, 100, 50, 14, WS_TABSTOP | WS_GROUP),
+             res::AutoCheckBox(L"Leiste", kPanel, 10, 100, 100, 12)};
   return res::BuildDialogTemplate(d);
 }
 
@@ -95,6 +97,7 @@ class SkinCheckBoxKeys : public ::testing::Test {
     dialog_.designer.RegisterControl(L"Second", kSecond, nullptr, nullptr);
     dialog_.designer.RegisterControl(L"RadioA", kRadioA, nullptr, nullptr);
     dialog_.designer.RegisterControl(L"RadioB", kRadioB, nullptr, nullptr);
+    dialog_.designer.RegisterControl(L"Panel", kPanel, nullptr, nullptr);
     ASSERT_TRUE(dialog_.designer.CreateFromLayoutFile(skintest::Win(folder_).c_str(), L"Boxes.ini", &dialog_));
     // As a dialog's start does: the first box checked, a radio chosen.
     ::SendMessageW(Item(kFirst), BM_SETCHECK, BST_CHECKED, 0);
@@ -211,6 +214,17 @@ TEST_F(SkinCheckBoxKeys, TheArrowKeysChooseWithinTheRadioGroup) {
   // Space on the chosen radio keeps it chosen.
   EXPECT_TRUE(Checked(kRadioB));
   EXPECT_FALSE(Checked(kRadioA));
+}
+
+// A panel's check box (the console's, the 3D view's switches) toggles on a
+// click and leaves the focus where it was.
+TEST_F(SkinCheckBoxKeys, APanelsCheckBoxLeavesTheFocusWhereItWas) {
+  ASSERT_NE(dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(Item(kPanel))), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(IDOK); }));
+  ASSERT_TRUE(ClickOn(kPanel));
+  ASSERT_TRUE(PumpUntil([&] { return dialog_.clicks[kPanel] == 1; }));
+  EXPECT_TRUE(Checked(kPanel));
+  EXPECT_EQ(::GetFocus(), Item(IDOK));
 }
 
 // The pixels that differ between two pictures of the dialog within the
