@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cwctype>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "foundation/TextCase.h"
@@ -15,6 +16,7 @@
 #include "platform/win32/commctrl/UpDown.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
+#include "skin/controls/UniButton.h"
 #include "video/PackedPicture.h"
 
 namespace res = sonvera::win32::res;
@@ -258,6 +260,35 @@ CVideoDlg::~CVideoDlg() {
   if (--g_openDialogs == 0) g_dialogOpen = false;
 }
 
+void CVideoDlg::MapLayoutControls() {
+  // The layout's names of the template's controls; the regions' are
+  // numbered from 1.
+  static const std::vector<std::pair<std::wstring, UINT>> kNames = [] {
+    std::vector<std::pair<std::wstring, UINT>> names = {
+        {L"IDC_VIDEO_STOP", kStop},         {L"IDC_VIDEO_PLAY", kPlay},
+        {L"IDC_VIDEO_RESET", kReset},       {L"IDC_VIDEO_FADER", kFader},
+        {L"IDC_VIDEO_LOAD", kLoad},
+        {L"IDC_VIDEO_REMOVE", kRemove},     {L"IDC_VIDEO_RESET_FX", kResetFx},
+        {L"IDC_VIDEO_CONTINUOUS", kContinuous}, {L"IDC_VIDEO_STEPWISE", kStepwise},
+        {L"IDC_VIDEO_ENDLESS", kEndless},   {L"IDC_VIDEO_VELOCITY", kVelocity},
+        {L"IDC_VIDEO_STEP", kStepEdit},     {L"IDC_VIDEO_STEP_SPIN", kStepSpin},
+        {L"IDC_VIDEO_TEMPO", kTempoEdit},   {L"IDC_VIDEO_TEMPO_SPIN", kTempoSpin},
+        {L"IDC_VIDEO_JUMP", kJump},         {L"IDC_VIDEO_DIVIDE", kDivide},
+        {L"IDOK", IDOK},                    {L"IDCANCEL", IDCANCEL},
+        {L"IDC_VIDEO_HELP", kHelp}};
+    for (int i = 0; i < SVideoTrackParams::kRegions; ++i) {
+      const std::wstring n = std::to_wstring(i + 1);
+      names.emplace_back(L"IDC_VIDEO_REGION" + n, kRegionCheck + i);
+      names.emplace_back(L"IDC_VIDEO_START" + n, kStartEdit + i);
+      names.emplace_back(L"IDC_VIDEO_START_SPIN" + n, kStartSpin + i);
+      names.emplace_back(L"IDC_VIDEO_END" + n, kEndEdit + i);
+      names.emplace_back(L"IDC_VIDEO_END_SPIN" + n, kEndSpin + i);
+    }
+    return names;
+  }();
+  for (const auto& [name, id] : kNames) RegisterControl(name.c_str(), static_cast<int>(id), nullptr, this);
+}
+
 HWND CVideoDlg::Item(UINT id) const { return ::GetDlgItem(m_hWnd, static_cast<int>(id)); }
 
 void CVideoDlg::SetSpin(UINT id, int low, int high, int pos) {
@@ -331,6 +362,12 @@ void CVideoDlg::SetPlaybackPosition(LONG frame) {
 
 BOOL CVideoDlg::OnInitDialog() {
   const BOOL result = CJorvoDlg::OnInitDialog();
+  m_skinned = dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(Item(IDOK))) != nullptr;
+  // The skin's push buttons answer the dialog as buttons, so that Tab and
+  // the arrows pass on from them and Enter presses the focused one.
+  for (UINT id : std::initializer_list<UINT>{kStop, kPlay, kReset, kLoad, kRemove, kResetFx, kDivide, UINT(IDOK), UINT(IDCANCEL), kHelp, kSwap})
+    if (auto* button = dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(Item(id))))
+      button->ModifyOptionFlags(OVB_HANDLE_SHORTCUTS, 0, false);
   ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   m_bit10 = (m_params.Flags() & kBit10) != 0;
   const LONG first = m_params.Get(SVideoTrackParams::kFirstFrame);
@@ -349,7 +386,8 @@ BOOL CVideoDlg::OnInitDialog() {
   }
   SetSpin(kRootSpin, 0, 127, m_track != nullptr ? m_track->GetRootNote() : 0);
 
-  // The preview: a window of our own at (7, 15), 320 × 240, over the static.
+  // The preview: a window of our own, 320 × 240, over the static: at
+  // (7, 15), or as far lower as the skin's caption bar moved the static.
   static std::once_flag once;
   std::call_once(once, [] {
     WNDCLASSW wc{};
@@ -358,8 +396,18 @@ BOOL CVideoDlg::OnInitDialog() {
     wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
     ::RegisterClassW(&wc);
   });
+  int previewTop = 15;
+  if (HWND frame = Item(kPreview)) {
+    RECT placed{};
+    ::GetWindowRect(frame, &placed);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&placed), 2);
+    RECT planned{5, 10, 0, 0};
+    ::MapDialogRect(m_hWnd, &planned);
+    previewTop += std::max<int>(0, placed.top - planned.top);
+  }
   ::ShowWindow(Item(kPreview), SW_HIDE);
-  m_preview = ::CreateWindowExW(0, kPreviewClass, L"", WS_CHILD | WS_VISIBLE, 7, 15, kPreviewWidth, kPreviewHeight,
+  m_preview = ::CreateWindowExW(0, kPreviewClass, L"", WS_CHILD | WS_VISIBLE, 7, previewTop, kPreviewWidth,
+                                kPreviewHeight,
                                 m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kPreview + 10000)), nullptr, this);
   if (m_track != nullptr) m_track->SetNoteMode(2);
   if (HWND fader = Item(kFader)) {
@@ -701,7 +749,7 @@ LRESULT CVideoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-      if (g_brush != nullptr) {
+      if (g_brush != nullptr && !m_skinned) {
         ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(0xBC, 0xB2, 0xA8));
         return reinterpret_cast<LRESULT>(g_brush);
       }

@@ -6,6 +6,9 @@
 // tempo. A preview at the left shows the loaded AVI's frames as the
 // settings say. The caller copies GetTrackParams back on IDOK.
 //
+// Its layout comes from the skin's "Dialogs\VideoDlg.ini" (skinned buttons,
+// check boxes, radio buttons, fields and spins on the skin's ground).
+//
 // The track itself is reached through IVideoDlgTrack (kind, tempo, notes,
 // file slot, the AVI table), which the caller supplies.
 
@@ -171,6 +174,8 @@ class CVideoDlg : public CJorvoDlg {
   static int ParseFrameText(const std::wstring& text);
 
  protected:
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\VideoDlg.ini"; }
+  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -210,6 +215,9 @@ class CVideoDlg : public CJorvoDlg {
   int m_initialising = 1;
   int m_redrawTicks = 0;
   bool m_loadedVideo = false;
+  // The skin's layout took the controls: the skin's ground, not the
+  // dialog's own grey, stands behind them.
+  bool m_skinned = false;
   HWND m_preview = nullptr;
   LONG m_previewFrame = 0;
   BITMAPINFOHEADER* m_picture = nullptr;
