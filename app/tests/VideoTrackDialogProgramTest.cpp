@@ -60,7 +60,8 @@ struct SDialogPlace {
   explicit SDialogPlace(const XTopLevel& d) {
     int top[3] = {0, 0, 0};
     const bool system = ScreenColour(d.x + d.width / 2, d.y, 1, top) && top[0] >= 200 && top[1] >= 200 && top[2] >= 200;
-    const int frame = system ? 2 : 0, caption = system ? 20 : 0;
+    // The skinned dialog's controls lie below the skin's 24-pixel caption bar.
+    const int frame = system ? 2 : 0, caption = system ? 20 : 24;
     x0 = d.x + frame;
     y0 = d.y + frame + caption;
     sx = double(d.width - 2 * frame) / kDlgW;

@@ -17,8 +17,9 @@ namespace {
 
 using namespace workflow;
 
-// The template's size in dialog units and the places of its items.
-constexpr DialogLayout kVideoDlg{470, 284};
+// The template's size in dialog units and the places of its items, below
+// the skin's caption bar.
+constexpr DialogLayout kVideoDlg{.width = 470, .height = 284, .captionBar = kCaptionBar};
 
 TEST(Workflow, TheVideoTrackDialogLoadsAClipAndPreviewsIt) {
   Session s("video-dialog");
