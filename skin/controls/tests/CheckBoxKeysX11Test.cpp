@@ -31,7 +31,7 @@ const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
 
 namespace res = sonvera::win32::res;
 
-enum : UINT { kFirst = 3001, kSecond = 3002, kRadioA = 3003, kRadioB = 3004, kPlain = 3005, kPanel = 3006 };
+enum : UINT { kFirst = 3001, kSecond = 3002, kRadioA = 3003, kRadioB = 3004, kPlain = 3005, kPanel = 3006, kApply = 3007 };
 
 const char kLayout[] =
     "[dialog]\r\nname = Boxes\r\ncontrolTemplateFile = Controls.ini\r\n"
@@ -39,7 +39,8 @@ const char kLayout[] =
     "[Second]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultCheckBox\r\ntext = Zweite\r\n"
     "[RadioA]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultRadio\r\ntext = Links\r\n"
     "[RadioB]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultRadio\r\ntext = Rechts\r\n"
-    "[Panel]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = PanelCheckBox\r\ntext = Leiste\r\n";
+    "[Panel]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = PanelCheckBox\r\ntext = Leiste\r\n"
+    "[Apply]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultButton\r\ntext = Anwenden\r\n";
 
 // A dialog whose check boxes the designer subclasses with the skin's; it
 // counts the clicks its controls report.
@@ -74,6 +75,7 @@ std::vector<BYTE> Template() {
              res::AutoRadioButton(L"Links", kRadioA, 10, 44, 80, 12, WS_TABSTOP | WS_GROUP),
              res::AutoRadioButton(L"Rechts", kRadioB, 10, 58, 80, 12),
              res::AutoCheckBox(L"System", kPlain, 10, 76, 120, 12, WS_TABSTOP | WS_GROUP),
+             res::PushButton(L"Anwenden", kApply, 140, 82, 50, 14, WS_TABSTOP | WS_GROUP),
              res::DefPushButton(L"OK", IDOK, 140, 100, 50, 14, WS_TABSTOP | WS_GROUP),
              res::AutoCheckBox(L"Leiste", kPanel, 10, 100, 100, 12)};
   return res::BuildDialogTemplate(d);
@@ -98,6 +100,7 @@ class SkinCheckBoxKeys : public ::testing::Test {
     dialog_.designer.RegisterControl(L"RadioA", kRadioA, nullptr, nullptr);
     dialog_.designer.RegisterControl(L"RadioB", kRadioB, nullptr, nullptr);
     dialog_.designer.RegisterControl(L"Panel", kPanel, nullptr, nullptr);
+    dialog_.designer.RegisterControl(L"Apply", kApply, nullptr, nullptr);
     ASSERT_TRUE(dialog_.designer.CreateFromLayoutFile(skintest::Win(folder_).c_str(), L"Boxes.ini", &dialog_));
     // As a dialog's start does: the first box checked, a radio chosen.
     ::SendMessageW(Item(kFirst), BM_SETCHECK, BST_CHECKED, 0);
@@ -199,6 +202,26 @@ TEST_F(SkinCheckBoxKeys, AClickFocusesTabPassesOnAndSpaceToggles) {
   ASSERT_TRUE(PumpUntil([&] { return dialog_.clicks[IDOK] == 1; }));
   EXPECT_TRUE(Checked(kSecond));
   EXPECT_EQ(dialog_.clicks[kSecond], 3);
+}
+
+// The skin's push button answers the dialog as a push button does: Tab and
+// Shift+Tab pass it on (a button that wanted every key kept the focus), and
+// Enter on it clicks it.
+TEST_F(SkinCheckBoxKeys, TheSkinsPushButtonPassesTabOnAndEnterClicksIt) {
+  ASSERT_NE(dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(Item(kApply))), nullptr);
+  ::SetFocus(Item(kApply));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kApply); }));
+  ASSERT_TRUE(Key("Tab"));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(IDOK); })) << "Tab stayed on the skinned push button";
+  ASSERT_TRUE(sonvera::testing::XPressCombo("shift+Tab"));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kApply); }));
+  ASSERT_TRUE(sonvera::testing::XPressCombo("shift+Tab"));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kPlain); }));
+  ::SetFocus(Item(kApply));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kApply); }));
+  ASSERT_TRUE(Key("Return"));
+  ASSERT_TRUE(PumpUntil([&] { return dialog_.clicks[kApply] == 1; }));
+  EXPECT_EQ(dialog_.clicks[IDOK], 0);
 }
 
 TEST_F(SkinCheckBoxKeys, TheArrowKeysChooseWithinTheRadioGroup) {
