@@ -3,7 +3,8 @@
 // it the focus, Tab passes the focus on through the boxes (a box checked at
 // start keeps its tab stop), Space toggles the focused box, Enter reaches
 // the default button and leaves the box as it was, the arrow keys move
-// through a radio group, and the focused box shows a focus frame.
+// through a radio group, and the focused box shows a focus frame once the
+// dialog shows its focus cues.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/user/UiState.h"
 #include "skin/controls/UniButton.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/GUIUtils.h"
@@ -263,6 +265,10 @@ TEST_F(SkinCheckBoxKeys, TheFocusedBoxShowsAFocusFrame) {
   const std::string after = sonvera::testing::ScreenshotPath("skin-checkbox-focused.png");
   const std::string again = sonvera::testing::ScreenshotPath("skin-checkbox-unfocused-again.png");
   HWND box = dialog_.GetSafeHwnd();
+  // As after keyboard use: the dialog shows its focus cues (a dialog opened
+  // by a click hides them until then).
+  ::SendMessageW(box, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  Pump(10);
   ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(box, before));
   ::SetFocus(Item(kSecond));
   Pump(10);
