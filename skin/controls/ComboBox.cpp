@@ -15,6 +15,20 @@ namespace {
 
 constexpr size_t kFaceTextLimit = 511;
 
+// The face of a drop-down list answers the dialog as a Windows drop-down
+// list does, not as the push button it is drawn with: it wants the arrows
+// and the characters, so that Enter with the list closed goes to the
+// dialog's default button (the button would have been clicked, opening the
+// list, and it took the default frame off the dialog's default button),
+// Tab passes on, and F4 or Alt+Down open the list.
+class ComboFace : public COV_UniButton {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    return COV_UniButton::WindowProc(message, wParam, lParam);
+  }
+};
+
 // Copies a w x h block between two bitmaps of one bit depth, clipped to both.
 void CopyBlock(COV_DIB& to, int dx, int dy, const COV_DIBBase& from, int sx, int sy, int w, int h) {
   const int bpp = from.GetBitCount() / 8;
@@ -230,7 +244,7 @@ void COV_ComboBox::InitBitmapCombo(CWnd* parent, const COV_DIB* normal, const CO
   ComposeFace(*m_pNormalFace, normal, comboPlacement, buttonPlacement, width, m_nLeftPixels);
   ComposeFace(*m_pPressedFace, pressed, comboPlacement, buttonPlacement, width, m_nLeftPixels);
 
-  if (m_pFace == nullptr) m_pFace = new COV_UniButton;
+  if (m_pFace == nullptr) m_pFace = new ComboFace;
   if (m_pFace->GetSafeHwnd() == nullptr) {
     m_pFace->CWnd::Create(L"Button", L"", faceStyle, rect, CWnd::FromHandle(owner), static_cast<UINT>(faceId));
     if (transparent) m_pFace->ModifyStyleEx(0, WS_EX_TRANSPARENT);
