@@ -2,6 +2,7 @@
 
 #include "platform/win32/controls/tests/ControlTestUtil.h"
 #include "platform/win32/user/Headless.h"
+#include "platform/win32/user/UiState.h"
 
 namespace sonvera::controls::tests {
 namespace {
@@ -126,6 +127,55 @@ TEST(CtlButton, OwnerDrawAsksTheParentWithItsState) {
   EXPECT_TRUE(draws.back().pos & ODS_FOCUS);
   Up(b, 10, 10);
   EXPECT_EQ(parent.Codes(10), std::vector<int>{BN_CLICKED});
+}
+
+// A focused button draws its focus rectangle only while its window shows
+// focus cues, and draws it again (or takes it away) when the cues change;
+// an owner-drawn one is told with ODS_NOFOCUSRECT.
+TEST(CtlButton, TheFocusRectangleFollowsTheFocusCues) {
+  struct Case {
+    const char* name;
+    DWORD style;
+  };
+  for (const Case& c : {Case{"push", BS_PUSHBUTTON}, Case{"check box", BS_AUTOCHECKBOX},
+                        Case{"radio", BS_AUTORADIOBUTTON}}) {
+    SCOPED_TRACE(c.name);
+    Parent parent;
+    HWND b = parent.Add(L"Button", L"Option", c.style, 10, 10, 120, 24, 5);
+    HWND other = parent.Add(L"Button", L"Other", BS_PUSHBUTTON, 10, 40, 120, 24, 6);
+    auto picture = [&] {
+      Paint(parent.hwnd());
+      std::vector<COLORREF> pixels;
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 120; ++x) pixels.push_back(Pixel(b, x, y));
+      return pixels;
+    };
+    SetFocus(other);
+    const std::vector<COLORREF> unfocused = picture();
+    SendMessageW(parent.hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    SetFocus(b);
+    EXPECT_EQ(picture(), unfocused) << "a focus rectangle while the cues are hidden";
+    SendMessageW(b, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    const std::vector<COLORREF> shown = picture();
+    size_t differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != unfocused[i] ? 1 : 0;
+    EXPECT_GT(differing, 20u) << "no focus rectangle once the cues show";
+    SendMessageW(b, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    EXPECT_EQ(picture(), unfocused) << "the focus rectangle stayed when the cues hid again";
+  }
+  Parent parent;
+  HWND b = parent.Add(L"Button", L"", BS_OWNERDRAW, 10, 10, 80, 24, 10);
+  SetFocus(b);
+  for (UINT action : {UIS_SET, UIS_CLEAR}) {
+    parent.Clear();
+    SendMessageW(parent.hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(action, UISF_HIDEFOCUS), 0);
+    InvalidateRect(b, nullptr, FALSE);
+    Paint(parent.hwnd());
+    auto draws = parent.Notes(WM_DRAWITEM);
+    ASSERT_FALSE(draws.empty());
+    EXPECT_TRUE(draws.back().pos & ODS_FOCUS);
+    EXPECT_EQ((draws.back().pos & ODS_NOFOCUSRECT) != 0, action == UIS_SET);
+  }
 }
 
 TEST(CtlButton, MessagesWithoutTheMouse) {
