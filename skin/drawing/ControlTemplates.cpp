@@ -455,15 +455,17 @@ COV_DIB* COVControlTemplateCacheEntry::GetNamedBitmap(const wchar_t* name) {
 
 namespace {
 
+// The shared pictures come first: they outlive the template files, whose
+// entries let go of their pictures when the files go at the program's end.
+std::mutex g_dibLock;
+std::map<std::wstring, std::shared_ptr<COV_DIB>> g_dibs;  // lower-case path
+
 struct TemplateFileRow {
   std::wstring file, folder;
   COVTemplateFilePtr entry;
 };
 std::mutex g_templateLock;
 std::vector<TemplateFileRow> g_templateFiles;
-
-std::mutex g_dibLock;
-std::map<std::wstring, std::shared_ptr<COV_DIB>> g_dibs;  // lower-case path
 std::atomic<bool> g_deferSharedDIBs{true};
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "config/IniFileReader.h"
@@ -94,6 +95,20 @@ TEST_F(Templates, TheCacheSharesAFileAndDropsItWhenUnused) {
   EXPECT_FALSE(GetTemplateFileCache(&none, skintest::WinFolder(folder).c_str(), L"missing.ini", true, {}));
   EXPECT_FALSE(none);
   EXPECT_EQ(TemplateFileCacheCount(), before - 1);  // a failed open is not kept
+}
+
+// A template file still in the shared list when the program ends lets go
+// of its pictures while the shared pictures' list is still there: the
+// program ends without a crash.
+TEST_F(Templates, AFileStillCachedAtTheEndLetsTheProgramEndCleanly) {
+  EXPECT_EXIT(
+      {
+        auto file = Load(General() + "[A]\r\ncontrolClass=COV_Static\r\n", "kept.ini");
+        if (!file || !LoadSharedDIB(skintest::Win(folder + "/std.bmp").c_str())) std::_Exit(3);
+        file.reset();  // the shared list still holds it
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Templates, AMissingStandardBitmapFailsTheWholeFile) {
