@@ -108,6 +108,14 @@ class SkinCheckBoxKeys : public ::testing::Test {
     ::SendMessageW(Item(kFirst), BM_SETCHECK, BST_CHECKED, 0);
     ::SendMessageW(Item(kRadioA), BM_SETCHECK, BST_CHECKED, 0);
     ::SetForegroundWindow(dialog_.GetSafeHwnd());
+    // A click on the dialog's ground gives its X window the keyboard, so
+    // that a test that begins with a key press gets it.
+    RECT client{};
+    ::GetClientRect(dialog_.GetSafeHwnd(), &client);
+    POINT ground{client.right - 8, 8};
+    ::ClientToScreen(dialog_.GetSafeHwnd(), &ground);
+    ASSERT_TRUE(sonvera::testing::XClickAt(ground.x, ground.y));
+    Pump(10);
     ::SetFocus(Item(IDOK));
     Pump(20);
   }

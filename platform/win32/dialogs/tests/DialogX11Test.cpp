@@ -154,7 +154,12 @@ TEST_F(DlgX11Cues, AClickedOpenHidesTheCuesUntilTheFirstTab) {
 }
 
 TEST_F(DlgX11Cues, AKeyedOpenShowsTheCuesAtOnce) {
-  SetFocus(owner_);
+  // A click on the owner's ground first (its X window takes the keyboard),
+  // then the key that opens the dialog: the last input is the key.
+  POINT ground{300, 200};
+  ClientToScreen(owner_, &ground);
+  ASSERT_TRUE(sonvera::testing::XClickAt(ground.x, ground.y));
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == owner_; }));
   ASSERT_TRUE(sonvera::testing::XPressKey("F2"));
   ASSERT_TRUE(PumpUntil([] { return g_dialog != nullptr && IsWindowVisible(g_dialog); }));
   EXPECT_EQ(Cues(g_dialog), 0);
