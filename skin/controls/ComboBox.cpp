@@ -798,7 +798,8 @@ void COV_ComboBox::DrawItem(LPDRAWITEMSTRUCT dis) {
     ::SetTextColor(dc, oldText);
     ::SetBkColor(dc, oldBack);
     if (oldFont != nullptr) ::SelectObject(dc, oldFont);
-    if (dis->itemAction & ODA_FOCUS) ::DrawFocusRect(dc, &dis->rcItem);
+    // No focus rectangle while the window hides its focus cues.
+    if ((dis->itemAction & ODA_FOCUS) && !(dis->itemState & ODS_NOFOCUSRECT)) ::DrawFocusRect(dc, &dis->rcItem);
     return;
   }
   if (flags & OVCB_STYLE_BITMAP) {
@@ -821,7 +822,8 @@ void COV_ComboBox::DrawItem(LPDRAWITEMSTRUCT dis) {
       ::SetBkColor(dc, back);
       DrawPictureEntry(dc, *dis);
     }
-    if (dis->itemAction & ODA_FOCUS) ::DrawFocusRect(dc, &dis->rcItem);
+    // No focus rectangle while the window hides its focus cues.
+    if ((dis->itemAction & ODA_FOCUS) && !(dis->itemState & ODS_NOFOCUSRECT)) ::DrawFocusRect(dc, &dis->rcItem);
   }
 }
 

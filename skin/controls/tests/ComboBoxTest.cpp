@@ -424,6 +424,25 @@ TEST_F(SkinComboBox, NativeOwnerDrawnComboIgnoresWindowTextAndDrawsEnabledStates
       for (int x = 0; x < 100; ++x) foreground += canvas.At(x, y) == c.foreground;
     EXPECT_GT(foreground, 10) << c.index << "/" << c.state;
   }
+  // The focus rectangle, unless the window hides its focus cues.
+  for (const UINT state : {0u, static_cast<UINT>(ODS_NOFOCUSRECT)}) {
+    canvas.Fill(0xFF123456);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_COMBOBOX;
+    dis.itemID = 0;
+    dis.itemAction = ODA_FOCUS;
+    dis.itemState = ODS_FOCUS | state;
+    dis.hDC = canvas.dc();
+    dis.rcItem = RECT{0, 0, 100, 20};
+    combo.DrawItem(&dis);
+    int changed = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 100; ++x) changed += canvas.At(x, y) != canvas.At(50, 10);
+    if (state == 0)
+      EXPECT_GT(changed, 100) << "no focus rectangle";
+    else
+      EXPECT_EQ(changed, 0) << "a focus rectangle while the cues are hidden";
+  }
 }
 
 TEST_F(SkinComboBox, FontsAreReplacedAndTheOldOneDeleted) {
