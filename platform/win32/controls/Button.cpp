@@ -8,7 +8,6 @@
 
 #if __has_include("platform/win32/gdi/Icons.h")
 #include "platform/win32/gdi/Icons.h"
-#include "platform/win32/user/UiState.h"
 #define SONVERA_CONTROLS_HAVE_ICONS 1
 #endif
 
@@ -36,9 +35,6 @@ bool IsRadio(UINT t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
 bool IsPushType(UINT t) { return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON || t == BS_PUSHBOX || t == BS_USERBUTTON; }
 
 Button* B(HWND hwnd) { return StateOf<Button>(hwnd); }
-
-// The window hides its focus cues (a dialog opened by the mouse).
-bool HidesFocus(HWND hwnd) { return (SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0; }
 
 void Redraw(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, FALSE);

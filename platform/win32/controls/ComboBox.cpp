@@ -191,7 +191,8 @@ void Paint(HWND hwnd, HDC dc) {
     di.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
     di.itemID = static_cast<UINT>(sel);
     di.itemAction = ODA_DRAWENTIRE;
-    di.itemState = ODS_COMBOBOXEDIT | (highlight ? (ODS_SELECTED | ODS_FOCUS) : 0) | (enabled ? 0 : ODS_DISABLED);
+    di.itemState = ODS_COMBOBOXEDIT | (highlight ? (ODS_SELECTED | ODS_FOCUS) : 0) | (enabled ? 0 : ODS_DISABLED) |
+                   (HidesFocus(hwnd) ? ODS_NOFOCUSRECT : 0);
     di.hwndItem = hwnd;
     di.hDC = dc;
     di.rcItem = ir;
@@ -212,7 +213,7 @@ void Paint(HWND hwnd, HDC dc) {
   tr.left += 1;
   DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
   SelectObject(dc, old);
-  if (highlight) DrawFocusRect(dc, &ir);
+  if (highlight && !HidesFocus(hwnd)) DrawFocusRect(dc, &ir);
 }
 
 void MoveSelection(HWND hwnd, Combo* c, int delta, bool toEnd) {
@@ -402,6 +403,12 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
       if (c) FocusOut(hwnd, c, reinterpret_cast<HWND>(wParam));
       return 0;
+    case WM_UPDATEUISTATE: {
+      // The focus rectangle follows the window's focus cues.
+      LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+      if (c && c->focus && (HIWORD(wParam) & UISF_HIDEFOCUS)) Redraw(hwnd);
+      return r;
+    }
     case WM_COMMAND: {
       if (!c) return 0;
       HWND from = reinterpret_cast<HWND>(lParam);

@@ -178,7 +178,8 @@ void DrawItem(HWND hwnd, HDC dc, List* l, int i, HBRUSH bg) {
     di.CtlID = CtlId(hwnd, l);
     di.itemID = static_cast<UINT>(i);
     di.itemAction = ODA_DRAWENTIRE;
-    di.itemState = (sel ? ODS_SELECTED : 0) | (focusItem ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+    di.itemState = (sel ? ODS_SELECTED : 0) | (focusItem ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED) |
+                   (HidesFocus(hwnd) ? ODS_NOFOCUSRECT : 0);
     di.hwndItem = l->combo ? l->combo : hwnd;  // a combo's items are the combo's
     di.hDC = dc;
     di.rcItem = r;
@@ -200,7 +201,7 @@ void DrawItem(HWND hwnd, HDC dc, List* l, int i, HBRUSH bg) {
   UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | ((style & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0);
   DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &tr, fmt);
   SetTextColor(dc, normalText);
-  if (focusItem) DrawFocusRect(dc, &r);
+  if (focusItem && !HidesFocus(hwnd)) DrawFocusRect(dc, &r);
 }
 
 void Paint(HWND hwnd, HDC dc) {
@@ -521,6 +522,12 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Redraw(hwnd);
       Notify(hwnd, l, LBN_SETFOCUS);
       return 0;
+    case WM_UPDATEUISTATE: {
+      // The focus rectangle follows the window's focus cues.
+      LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+      if (l && l->focus && (HIWORD(wParam) & UISF_HIDEFOCUS)) Redraw(hwnd);
+      return r;
+    }
     case WM_KILLFOCUS:
       if (!l) return 0;
       l->focus = false;

@@ -7,6 +7,7 @@
 
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/gdi/WinGdi.h"
+#include "platform/win32/user/UiState.h"
 
 namespace sonvera::controls::detail {
 
@@ -44,6 +45,9 @@ LRESULT PaintWith(HWND hwnd, HDC given, F&& paint) {
 
 inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 inline DWORD ExStyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)); }
+// The window hides its focus cues (a dialog opened by the mouse): no focus
+// rectangle, owner-drawn items get ODS_NOFOCUSRECT.
+inline bool HidesFocus(HWND hwnd) { return (SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0; }
 
 // The window notifications go to: the parent of a child, the owner of a popup.
 HWND NotifyTarget(HWND hwnd);

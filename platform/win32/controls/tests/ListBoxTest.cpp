@@ -2,6 +2,7 @@
 
 #include "platform/win32/controls/tests/ControlTestUtil.h"
 #include "platform/win32/user/Headless.h"
+#include "platform/win32/user/UiState.h"
 
 namespace sonvera::controls::tests {
 namespace {
@@ -259,6 +260,69 @@ TEST(CtlListBox, IntegralHeightShrinksToWholeItems) {
   RECT cr;
   GetClientRect(l, &cr);
   EXPECT_EQ(cr.bottom % h, 0);
+}
+
+// The focus rectangle of a focused list box and of a focused drop-down
+// list shows only while their window shows focus cues; owner-drawn items
+// are told with ODS_NOFOCUSRECT.
+TEST(CtlListBox, TheFocusRectangleOfTheListsFollowsTheFocusCues) {
+  struct Case {
+    const char* name;
+    const wchar_t* cls;
+    DWORD style;
+  };
+  for (const Case& c : {Case{"list box", L"ListBox", WS_BORDER | LBS_NOINTEGRALHEIGHT},
+                        Case{"drop-down list", L"ComboBox", CBS_DROPDOWNLIST}}) {
+    SCOPED_TRACE(c.name);
+    Parent parent;
+    HWND list = parent.Add(c.cls, L"", c.style, 10, 10, 150, 100, 60);
+    HWND other = parent.Add(L"Button", L"Other", BS_PUSHBUTTON, 10, 150, 100, 24, 61);
+    const bool combo = c.style == CBS_DROPDOWNLIST;
+    for (const wchar_t* item : {L"Eins", L"Zwei", L"Drei"})
+      SendMessageW(list, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(list, combo ? CB_SETCURSEL : LB_SETCURSEL, 0, 0);
+    RECT client;
+    GetClientRect(list, &client);
+    auto picture = [&] {
+      Paint(parent.hwnd());
+      std::vector<COLORREF> pixels;
+      for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x) pixels.push_back(Pixel(list, x, y));
+      return pixels;
+    };
+    auto differing = [](const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+      size_t n = 0;
+      for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+      return n;
+    };
+    SetFocus(other);
+    const std::vector<COLORREF> unfocused = picture();
+    SendMessageW(parent.hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    SetFocus(list);
+    const std::vector<COLORREF> hidden = picture();
+    // The list box looks as unfocused; the drop-down list shows its choice
+    // highlighted, without a rectangle.
+    if (!combo) EXPECT_EQ(differing(hidden, unfocused), 0u);
+    SendMessageW(parent.hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    const std::vector<COLORREF> shown = picture();
+    EXPECT_GT(differing(shown, hidden), 20u) << "no focus rectangle once the cues show";
+    SendMessageW(parent.hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    EXPECT_EQ(differing(picture(), hidden), 0u) << "the rectangle stayed when the cues hid again";
+  }
+  Parent parent;
+  HWND list = parent.Add(L"ListBox", L"", WS_BORDER | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 10, 10, 150, 100, 62);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Eins"));
+  SetFocus(list);
+  for (UINT action : {UIS_SET, UIS_CLEAR}) {
+    SendMessageW(parent.hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(action, UISF_HIDEFOCUS), 0);
+    parent.Clear();
+    InvalidateRect(list, nullptr, FALSE);
+    Paint(parent.hwnd());
+    auto draws = parent.Notes(WM_DRAWITEM);
+    ASSERT_FALSE(draws.empty());
+    EXPECT_TRUE(draws.back().pos & ODS_FOCUS);
+    EXPECT_EQ((draws.back().pos & ODS_NOFOCUSRECT) != 0, action == UIS_SET);
+  }
 }
 
 }  // namespace
