@@ -793,13 +793,25 @@ TEST(Workflow, ThePrintDialogAndItsOptionsDialogsShowTheirSkinnedLabels) {
   EXPECT_NEAR(dialog->rect.y, 100, 4);
   EXPECT_NEAR(dialog->rect.width, 1280, 8);
   EXPECT_NEAR(dialog->rect.height, 800, 8);
+  // A dialog just shown may still be painting its labels on a loaded
+  // machine: the screen is taken again until every text reads (or ten
+  // seconds have passed), and what the last picture read is reported.
   auto expectReads = [](const std::string& shot, const Rect& where, const std::vector<std::string>& texts) {
-    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-" + shot + ".png"),
-                                                        where.x, where.y, where.width, where.height);
-    ASSERT_TRUE(read.ok) << read.error;
-    for (const std::string& text : texts)
-      EXPECT_TRUE(sonvera::testing::TextShows(read.text, text))
-          << shot << " does not show \"" << text << "\"; it reads:\n" << read.text;
+    sonvera::testing::OcrText read;
+    std::vector<std::string> missing;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      if (attempt > 0) Pause(1000);
+      Screenshot(shot);
+      read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-" + shot + ".png"), where.x,
+                                               where.y, where.width, where.height);
+      ASSERT_TRUE(read.ok) << read.error;
+      missing.clear();
+      for (const std::string& text : texts)
+        if (!sonvera::testing::TextShows(read.text, text)) missing.push_back(text);
+      if (missing.empty()) return;
+    }
+    for (const std::string& text : missing)
+      ADD_FAILURE() << shot << " does not show \"" << text << "\"; it reads:\n" << read.text;
   };
   // The kinds and the printer left of the preview, the buttons below it.
   expectReads("printlayouts-dialog", {dialog->rect.x, dialog->rect.y + 5, 360, 420},
