@@ -63,6 +63,9 @@ class CLirumPanoramaSongInfo {
   int m_nPathKind = -1;
   // 3 once a refresh found the song still there (RefreshSongInfo).
   int m_nState = 0;
+  // As a marker of the control renderer: 1 shown, 2 new, 3 kept, 4 to be
+  // removed (0 for the data's own records).
+  int m_nMarkerState = 0;
 
   // The song's node in the scene of the view's scene object (counted; null
   // before the scene object made one).

@@ -1,5 +1,7 @@
 #include "adviser/panorama/LirumPanoramaPlayingProgress.h"
 
+#include "adviser/panorama/LirumPanoramaDataFTFV.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -145,4 +147,9 @@ std::vector<BYTE> CLirumPanoramaPlayingProgress::MakeTextureRows() const {
     }
   }
   return rows;
+}
+
+void CLirumPanoramaPlayingProgress::SetCurrentSong(const CLirumPanoramaSongInfo* song) {
+  m_pCurrentItem = song != nullptr ? song->GetItem() : nullptr;
+  m_nCurrentSongId = song != nullptr ? song->GetSongId() : 0;
 }

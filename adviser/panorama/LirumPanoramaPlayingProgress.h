@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
 #include "platform/win32/base/Types.h"
 
+class CFTFVItem;
 class CLirumPanoramaSongInfo;
 
 // What the view asks of the player: the library file that plays now
@@ -53,6 +55,16 @@ class CLirumPanoramaPlayingProgress {
   bool IsDialVisible() const { return m_bVisible; }
   // The song whose progress is shown (its library file id; 0 none).
   void SetCurrentFile(int fileId) { m_nFileId = fileId; }
+  // The song the dial follows (its item, not counted, and its id; null
+  // forgets it) and whether an item is that song's.
+  void SetCurrentSong(const CLirumPanoramaSongInfo* song);
+  bool IsCurrentSong(const CFTFVItem* item) const { return item != nullptr && item == m_pCurrentItem; }
+  std::uint64_t GetCurrentSongId() const { return m_nCurrentSongId; }
+  // The dial's size factor and its place in the scene.
+  void SetDialScale(float x, float y, float z) { m_scale = {x, y, z}; }
+  const C3dVector& GetDialScale() const { return m_scale; }
+  void SetDialPosition(float x, float y, float z) { m_position = {x, y, z}; }
+  const C3dVector& GetDialPosition() const { return m_position; }
   int GetCurrentFile() const { return m_nFileId; }
 
   int GetSide() const { return m_nWidth; }
@@ -80,4 +92,8 @@ class CLirumPanoramaPlayingProgress {
   bool m_bDirty = false;
   bool m_bVisible = false;
   int m_nFileId = 0;
+  const CFTFVItem* m_pCurrentItem = nullptr;
+  std::uint64_t m_nCurrentSongId = 0;
+  C3dVector m_scale{1, 1, 1};
+  C3dVector m_position{-5000, -5000, -5000};
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "adviser/panorama/LirumPanoramaControlRenderer.h"
 #include "adviser/panorama/LirumPanoramaDataType.h"
 #include "config/SettingsPanorama.h"
 #include "platform/win32/dialogs/Dialogs.h"
@@ -787,4 +788,18 @@ void ReleaseRendererList(TLirumPanoramaRendererList& list) {
   for (auto& entry : list)
     if (entry.first != nullptr) entry.first->Release();
   list.clear();
+}
+
+// ---- the combined kinds and their control renderers ----
+
+CLMGalaxyCombined::CLMGalaxyCombined() : m_pControlRenderer(new CLMGalaxyControlSceneRenderer()) {}
+
+CLMGalaxyCombined::~CLMGalaxyCombined() {
+  if (m_pControlRenderer != nullptr) m_pControlRenderer->Release();
+}
+
+CLMBlobCombined::CLMBlobCombined() : m_pControlRenderer(new CLMBlobControlSceneRenderer()) {}
+
+CLMBlobCombined::~CLMBlobCombined() {
+  if (m_pControlRenderer != nullptr) m_pControlRenderer->Release();
 }

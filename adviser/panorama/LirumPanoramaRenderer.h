@@ -42,7 +42,7 @@ class IRendererSongSelection {
 };
 
 // What the view's control renderer draws over a scene object (made by the
-// combined kinds; none here yet).
+// combined kinds: LirumPanoramaControlRenderer.h).
 class ILirumPanoramaControlRenderer;
 
 class ILirumPanoramaRenderer {
@@ -289,7 +289,18 @@ class CLMAdaptedGalaxy : public CLMGalaxyInstanced {
   int m_nLastSongCount = 0;
 };
 
-class CLMGalaxyCombined : public CLMAdaptedGalaxy {};
+// The galaxy the user chooses, with its control renderer (the galaxy's
+// cursors), made with it (one reference, the scene object's).
+class CLMGalaxyCombined : public CLMAdaptedGalaxy {
+ public:
+  CLMGalaxyCombined();
+  // Not counted for the caller: take a reference to keep it.
+  ILirumPanoramaControlRenderer* GetControlRenderer() override { return m_pControlRenderer; }
+
+ protected:
+  ~CLMGalaxyCombined() override;
+  ILirumPanoramaControlRenderer* m_pControlRenderer = nullptr;
+};
 
 class CLMBlobInstanced : public CLMGalaxyInstanced {
  public:
@@ -304,7 +315,16 @@ class CLMBlobInstanced : public CLMGalaxyInstanced {
 };
 
 class CLMAdaptedBlob : public CLMBlobInstanced {};
-class CLMBlobCombined : public CLMAdaptedBlob {};
+// The colour circle the user chooses, with its control renderer.
+class CLMBlobCombined : public CLMAdaptedBlob {
+ public:
+  CLMBlobCombined();
+  ILirumPanoramaControlRenderer* GetControlRenderer() override { return m_pControlRenderer; }
+
+ protected:
+  ~CLMBlobCombined() override;
+  ILirumPanoramaControlRenderer* m_pControlRenderer = nullptr;
+};
 
 // The instancing effect's text, handed to the device.
 extern const char kLirumPanoramaInstancingEffect[];

@@ -1,0 +1,574 @@
+// The control renderer of the 3D view on a device of the presentation
+// library (Mesa, off screen): marker lists merged with their models handed
+// on, line kinds, the cursors placed where the line from the camera through
+// the song crosses the plane five units beyond it, parked without a song,
+// the selection cursor's hit test and drag, a press on a selection panel
+// that starts a drag of the selection, the crossed panel colours, the
+// colour rule and the line clock.
+
+#include "adviser/panorama/LirumPanoramaControlRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "adviser/panorama/LirumPanoramaRenderer.h"
+#include "platform/opengl/Renderer.h"
+#include "platform/win32/process/Modules.h"
+#include "platform/win32/user/WinUser.h"
+#include "views/core/FTFVStringPool.h"
+#include "views/lists/FVFileItem.h"
+#include "visuals/effects/EffPal.h"
+
+namespace {
+
+const int g_headless = setenv("SONVERA_HEADLESS", "1", 0);
+
+LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+CLirumPanoramaSongInfo* Record(std::uint64_t id, float x, float y, float z, CFTFVItem* item = nullptr) {
+  auto* song = new CLirumPanoramaSongInfo(id, item, 6);
+  song->SetCoordinate(0, x);
+  song->SetCoordinate(1, y);
+  song->SetCoordinate(2, z);
+  return song;
+}
+
+C3dVector PositionOf(I3dBase* model) {
+  C3dVector p;
+  model->GetPosition(&p.x, &p.y, &p.z);
+  return p;
+}
+
+void ExpectNear(const C3dVector& got, const C3dVector& want, const char* what) {
+  EXPECT_NEAR(got.x, want.x, 1e-3) << what;
+  EXPECT_NEAR(got.y, want.y, 1e-3) << what;
+  EXPECT_NEAR(got.z, want.z, 1e-3) << what;
+}
+
+// A renderer whose cursors are the galaxy's, reached as the base.
+CLirumPanoramaControlRenderBase* NewRenderer() { return new CLMGalaxyControlSceneRenderer(); }
+
+TEST(LirumPanoramaControlRenderer, LineKindsAndKindsOutsideTheRange) {
+  CLirumPanoramaControlRenderBase* r = NewRenderer();
+  const bool lines[] = {false, false, false, true, true, false, true, false};
+  for (int kind = 0; kind < 8; ++kind) EXPECT_EQ(r->IsLineKind(kind), lines[kind]) << kind;
+  EXPECT_TRUE(r->ReusesMarkerModels(1));
+  I3dBase* model = reinterpret_cast<I3dBase*>(1);
+  EXPECT_FALSE(r->CreateMarkerModel(1, &model, nullptr, 1, 1, 1));
+  EXPECT_EQ(model, nullptr);
+  // Kind 9 is kind 0; 7 counts as 0 outside ClearMarkers.
+  CLirumPanoramaSongInfo* a = Record(11, 0, 0, 0);
+  r->SetMarkers(9, {a});
+  EXPECT_EQ(r->FindMarker(0, 11), 0);
+  EXPECT_EQ(r->FindMarker(7, 11), 0);
+  EXPECT_EQ(r->FindMarker(1, 11), -1);
+  EXPECT_EQ(r->FindMarker(0, 12), -1);
+  EXPECT_TRUE(r->IsInvalid());
+  EXPECT_EQ(r->GetDirtyState(0), 1);
+  a->Release();
+  r->Release();
+}
+
+TEST(LirumPanoramaControlRenderer, AMergeKeepsKnownSongsAndHandsFreedModelsToNewOnes) {
+  CLirumPanoramaControlRenderBase* r = NewRenderer();
+  CLirumPanoramaSongInfo* a = Record(1, 0.1f, 0, 0);
+  CLirumPanoramaSongInfo* b = Record(2, 0.2f, 0, 0);
+  CLirumPanoramaSongInfo* c = Record(3, 0.3f, 0, 0);
+  r->SetMarkers(5, {a, b});
+  // The first marker carries a model (a node of the scene).
+  TLirumPanoramaSongs markers = r->CopyMarkers(5);
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0]->m_nMarkerState, CLirumPanoramaControlRenderBase::eNew);
+  EXPECT_NE(markers[0], a) << "a marker is a copy of the record";
+  for (CLirumPanoramaSongInfo* m : markers) m->Release();
+  // b stays with new values, a goes, c comes.
+  b->SetCoordinate(0, 0.25f);
+  r->SetMarkers(5, {b, c});
+  markers = r->CopyMarkers(5);
+  ASSERT_EQ(markers.size(), 3u);
+  struct Want {
+    std::uint64_t id;
+    int state;
+    float x;
+  } wants[] = {{1, CLirumPanoramaControlRenderBase::eRemove, 0.1f},
+               {2, CLirumPanoramaControlRenderBase::eKept, 0.25f},
+               {3, CLirumPanoramaControlRenderBase::eNew, 0.3f}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(markers[i]->GetSongId(), wants[i].id) << i;
+    EXPECT_EQ(markers[i]->m_nMarkerState, wants[i].state) << i;
+    EXPECT_FLOAT_EQ(markers[i]->GetCoordinate(0), wants[i].x) << i;
+  }
+  for (CLirumPanoramaSongInfo* m : markers) m->Release();
+  for (CLirumPanoramaSongInfo* s : {a, b, c}) s->Release();
+  r->Release();
+}
+
+TEST(LirumPanoramaControlRenderer, LineKindsTakeTheNewListWholeAndRestartTheirTime) {
+  CLirumPanoramaControlRenderBase* r = NewRenderer();
+  CLirumPanoramaSongInfo* a = Record(1, -0.5f, 0, 0);
+  CLirumPanoramaSongInfo* b = Record(2, 0, 0.5f, 0);
+  CLirumPanoramaSongInfo* c = Record(3, 0.5f, 0, 0);
+  r->SetMarkers(4, {a, b});
+  r->SetLineClock(42.0, 1000);
+  r->SetMarkers(4, {b, c});
+  EXPECT_EQ(r->GetLineTime(), 0.0);
+  TLirumPanoramaSongs markers = r->CopyMarkers(4);
+  ASSERT_EQ(markers.size(), 4u);
+  const int states[] = {4, 4, 2, 2};
+  const std::uint64_t ids[] = {1, 2, 2, 3};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(markers[i]->m_nMarkerState, states[i]) << i;
+    EXPECT_EQ(markers[i]->GetSongId(), ids[i]) << i;
+  }
+  for (CLirumPanoramaSongInfo* m : markers) m->Release();
+  // A record already marked for removal is not taken.
+  c->m_nMarkerState = CLirumPanoramaControlRenderBase::eRemove;
+  r->SetMarkers(3, {a, c});
+  EXPECT_EQ(r->FindMarker(3, 1), 0);
+  EXPECT_EQ(r->FindMarker(3, 3), -1);
+  for (CLirumPanoramaSongInfo* s : {a, b, c}) s->Release();
+  r->Release();
+}
+
+TEST(LirumPanoramaControlRenderer, ColourForValue) {
+  CLirumPanoramaControlRenderBase* r = NewRenderer();
+  struct Case {
+    float x, r, g, b;
+  } cases[] = {
+      {0.0f, 0.9375f, 5 / 256.0f, 0.0234375f},
+      // 180 degrees: sector 3, f 0, down 240.
+      {0.5f, 0.0234375f, 240 / 256.0f, 0.9375f},
+      // 302 degrees: sector 5 (any other), f 2, down 232.
+      {0.84f, 0.9375f, 0.0234375f, 232 / 256.0f},
+      // 90 degrees: sector 1, f 30, down 122.
+      {0.25f, 122 / 256.0f, 0.9375f, 0.0234375f},
+  };
+  for (const Case& c : cases) {
+    float cr = -1, cg = -1, cb = -1;
+    r->GetColorForValue(c.x, cr, cg, cb);
+    EXPECT_NEAR(cr, c.r, 1e-6) << c.x;
+    EXPECT_NEAR(cg, c.g, 1e-6) << c.x;
+    EXPECT_NEAR(cb, c.b, 1e-6) << c.x;
+  }
+  CEffPal* palette = new CEffPal(L"Palette\\LirVisPal_Sunset.bmp", 0);
+  palette->AddRef();
+  r->SetPalette(palette);
+  // x = 1: index 767, the palette's entry 0 (the entries run backwards).
+  const uint8_t* bgr = palette->GetColor(0);
+  float cr = -1, cg = -1, cb = -1;
+  r->GetColorForValue(1.0f, cr, cg, cb);
+  EXPECT_FLOAT_EQ(cr, bgr[2] / 256.0f);
+  EXPECT_FLOAT_EQ(cg, bgr[1] / 256.0f);
+  EXPECT_FLOAT_EQ(cb, bgr[0] / 256.0f);
+  r->SetPalette(nullptr);
+  palette->Release();
+  r->GetColorForValue(0.0f, cr, cg, cb);
+  EXPECT_NEAR(cr, 0.9375f, 1e-6) << "without the palette the rule again";
+  r->Release();
+}
+
+TEST(LirumPanoramaControlRenderer, ProjectionsCrossThePlaneFiveBeyondTheCamera) {
+  struct Case {
+    C3dVector source, camera, projection;
+  } cases[] = {
+      {{0, 0, 0}, {0, 0, -3.25f}, {0, 0, 1.75f}},
+      {{1, 1, 0}, {0, 0, -3.25f}, {5 / 3.25f, 5 / 3.25f, 1.75f}},
+      {{0.5f, -0.5f, 1.0f}, {0.5f, 0, -1.5f}, {0.5f, -1.0f, 3.5f}},
+  };
+  for (const Case& c : cases) {
+    CLirumPanoramaProjectionVector v;
+    ExpectNear(v.projection, {-5000, -5000, 0}, "starts parked");
+    v.source = c.source;
+    v.Project(c.camera);
+    ExpectNear(v.projection, c.projection, "projection");
+    v.Reset();
+    ExpectNear(v.source, v.initial, "reset source");
+    ExpectNear(v.projection, v.initial, "reset projection");
+  }
+  // A song level with the camera in z has no such point: the projection stays.
+  CLirumPanoramaProjectionVector level;
+  level.source = {1, 1, -3.25f};
+  level.projection = {7, 7, 7};
+  level.Project({0, 0, -3.25f});
+  ExpectNear(level.projection, {7, 7, 7}, "level");
+}
+
+TEST(LirumPanoramaControlRenderer, TheLineClockRunsInTenthsAndStaysBelowThePeriod) {
+  CLirumPanoramaControlRenderBase* r = NewRenderer();
+  struct Step {
+    double time;
+    unsigned last, tick;
+    double want;
+  } steps[] = {
+      {0.0, 1000, 2000, 1.0},      // 1000 ms: 1 s
+      {99.5, 1000, 2000, 0.5},     // past the period
+      {10.0, 5000, 4000, 0.0},     // a tick below the last restarts
+      {250000.0, 0, 0, 0.0},       // far past 1000 periods
+  };
+  for (const Step& s : steps) {
+    r->SetLineClock(s.time, s.last);
+    r->AdvanceLineClock(s.last);  // makes `last` the known tick
+    r->SetLineClock(s.time, s.last);
+    r->AdvanceLineClock(s.tick);
+    EXPECT_NEAR(r->GetLineTime(), s.want, 1e-9) << s.time << " " << s.tick;
+  }
+  r->Release();
+}
+
+class LirumPanoramaControlRendererDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_headless;
+    if (!sonvera::opengl::QueryRendererFacts().available) GTEST_SKIP() << "no OpenGL through Mesa here";
+    module_ = LoadLibraryW(L"OV3d_PresentationLayer.dll");
+    ASSERT_NE(module_, nullptr);
+    auto get = reinterpret_cast<PFN_Get3dMainInterface>(GetProcAddress(module_, "Get3dMainInterface"));
+    ASSERT_EQ(get(ov3d::kInterfaceVersion, &main_), 0);
+    ASSERT_EQ(main_->Initialise(0), 0);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = L"LirumPanoramaControlRendererTest";
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                              nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    record_.width = kWidth;
+    record_.height = kHeight;
+    record_.window = window_;
+    ASSERT_EQ(main_->CreateDevice(&device_, &record_, nullptr), 0);
+    ASSERT_EQ(device_->CreateCamera(&camera_, 0), 0);
+    camera_->SetProjection(45.0f, static_cast<float>(kWidth) / kHeight, 0.05f, 100.0f);
+    camera_->SetSize(kWidth, kHeight);
+    camera_->SetPosition(0, 0, -3.25f, 0);
+    camera_->SetTargetPosition(0, 0, 0);
+  }
+  void TearDown() override {
+    for (CLirumPanoramaControlRenderBase* r : renderers_) {
+      r->Release(device_);
+      r->Release();
+    }
+    if (layer_ != nullptr) layer_->Release();
+    if (root_ != nullptr) root_->Release();
+    if (camera_ != nullptr) camera_->Release();
+    if (device_ != nullptr) device_->Release();
+    if (main_ != nullptr) main_->Release();
+    if (window_ != nullptr) DestroyWindow(window_);
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  CLirumPanoramaControlRenderBase* Make(CLirumPanoramaControlRenderBase* r) {
+    renderers_.push_back(r);
+    if (layer_ != nullptr) layer_->Release();
+    if (root_ != nullptr) root_->Release();
+    layer_ = nullptr;
+    root_ = nullptr;
+    EXPECT_TRUE(r->Create(device_, camera_, &layer_, &root_));
+    r->SetViewSize(0, kWidth, kHeight);
+    r->SetCameraPosition(0, 0, -3.25f);
+    return r;
+  }
+  C3dScreenPoint Screen(const C3dVector& p) {
+    C3dScreenPoint s{};
+    camera_->ProjectToScreen(p.x, p.y, p.z, &s);
+    return s;
+  }
+
+  static constexpr int kWidth = 320, kHeight = 240;
+  HMODULE module_ = nullptr;
+  I3dMainInterface* main_ = nullptr;
+  HWND window_ = nullptr;
+  T3dPresentation record_;
+  I3dDevice* device_ = nullptr;
+  I3dCamera* camera_ = nullptr;
+  ILirumPanoramaScene* layer_ = nullptr;
+  I3dBase* root_ = nullptr;
+  std::vector<CLirumPanoramaControlRenderBase*> renderers_;
+};
+
+TEST_F(LirumPanoramaControlRendererDevice, CreateBuildsTheLayerRootCursorsAndBars) {
+  CLirumPanoramaControlRenderBase* galaxy = Make(new CLMGalaxyControlSceneRenderer());
+  ASSERT_NE(layer_, nullptr);
+  ASSERT_EQ(root_, galaxy->GetRoot());
+  // Mouse-over, selection and play cursors and the two bars hang under the root.
+  EXPECT_EQ(root_->GetChildCount(), 5);
+  ASSERT_NE(galaxy->GetMouseOverCursor(), nullptr);
+  EXPECT_EQ(galaxy->GetMouseOverCursor()->IsShown(), 0) << "the mouse-over cursor is built hidden";
+  struct Scale {
+    I3dModel* model;
+    C3dVector scale, place;
+    const char* what;
+  } scales[] = {{galaxy->GetSelectionCursor(), {0.05f, 0.05f, 1}, {-5000, -5000, 0}, "selection"},
+                {galaxy->GetPlayCursor(), {0.05f, 0.05f, 1}, {-5000, -5000, 0.00001f}, "play (galaxy)"},
+                // The bars cross at the parked play point, far off the view.
+                {galaxy->GetBarX(), {100, 0.01f, 1}, {0, -5000, 0.0001f}, "bar X"},
+                {galaxy->GetBarY(), {0.011f, 50, 1}, {-5000, 0, 0.0001f}, "bar Y"}};
+  for (const Scale& s : scales) {
+    ASSERT_NE(s.model, nullptr) << s.what;
+    C3dVector got;
+    s.model->GetScale(&got.x, &got.y, &got.z);
+    ExpectNear(got, s.scale, s.what);
+    ExpectNear(PositionOf(s.model), s.place, s.what);
+  }
+  CLirumPanoramaControlRenderBase* blob = Make(new CLMBlobControlSceneRenderer());
+  C3dVector play;
+  blob->GetPlayCursor()->GetScale(&play.x, &play.y, &play.z);
+  ExpectNear(play, {0.2f, 0.2f, 1}, "play (colour circle)");
+  // A view height that gives the scale 1: the selection cursor at 0.7.
+  blob->SetScale(1.0f);
+  C3dVector cursor;
+  blob->GetSelectionCursor()->GetScale(&cursor.x, &cursor.y, &cursor.z);
+  ExpectNear(cursor, {0.7f, 0.7f, 1}, "scaled cursor");
+  EXPECT_FLOAT_EQ(blob->GetHoverPanel().GetScale(), 1.0f);
+  blob->SetScale(3.96f);
+  blob->GetSelectionCursor()->GetScale(&cursor.x, &cursor.y, &cursor.z);
+  EXPECT_NEAR(cursor.x, 3.66f, 1e-4);
+}
+
+TEST_F(LirumPanoramaControlRendererDevice, TheScenesCombinedKindsHandOutTheirRenderer) {
+  TLirumPanoramaRendererList list;
+  BuildRendererList(list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_NE(dynamic_cast<CLMBlobControlSceneRenderer*>(list[0].first->GetControlRenderer()), nullptr);
+  EXPECT_NE(dynamic_cast<CLMGalaxyControlSceneRenderer*>(list[1].first->GetControlRenderer()), nullptr);
+  EXPECT_EQ(list[0].first->GetControlRenderer(), list[0].first->GetControlRenderer()) << "one renderer per scene";
+  ReleaseRendererList(list);
+}
+
+TEST_F(LirumPanoramaControlRendererDevice, MarkersPlaceTheCursorsOnThePlaneAndParkThemWithoutASong) {
+  CLirumPanoramaControlRenderBase* r = Make(new CLMGalaxyControlSceneRenderer());
+  CLirumPanoramaSongInfo* a = Record(1, 0.4f, -0.2f, 0.5f);
+  CLirumPanoramaSongInfo* b = Record(2, -0.6f, 0.3f, 0);
+  C3dVector pa, pb;
+  ASSERT_TRUE(CLirumPanoramaProjectionVector::ProjectOntoPlane({0.4f, -0.2f, 0.5f}, {0, 0, -3.25f}, pa));
+  ASSERT_TRUE(CLirumPanoramaProjectionVector::ProjectOntoPlane({-0.6f, 0.3f, 0}, {0, 0, -3.25f}, pb));
+  I3dModel* cursor = r->GetSelectionCursor();
+  const int children = root_->GetChildCount();
+  r->SetMarkers(1, {a});
+  r->Update(device_);
+  EXPECT_FALSE(r->IsInvalid() && r->GetDirtyState(1) != 0);
+  ExpectNear(PositionOf(cursor), pa, "selection cursor on a");
+  // Another song: the same cursor model moves; no model is made.
+  r->SetMarkers(1, {b});
+  r->Update(device_);
+  EXPECT_EQ(r->GetSelectionCursor(), cursor);
+  EXPECT_EQ(root_->GetChildCount(), children);
+  ExpectNear(PositionOf(cursor), pb, "selection cursor on b");
+  EXPECT_EQ(r->FindMarker(1, 1), -1) << "the old marker left the list";
+  EXPECT_EQ(r->FindMarker(1, 2), 0);
+  // The playing song: play cursor, bars and dial at its projection.
+  r->SetMarkers(2, {a});
+  r->Update(device_);
+  ExpectNear(PositionOf(r->GetPlayCursor()), {pa.x, pa.y, pa.z + 0.00001f}, "play cursor");
+  ExpectNear(PositionOf(r->GetBarX()), {0, pa.y, pa.z + 0.0001f}, "bar X");
+  ExpectNear(PositionOf(r->GetBarY()), {pa.x, 0, pa.z + 0.0001f}, "bar Y");
+  ExpectNear(r->GetPlayingProgress().GetDialPosition(), pa, "dial");
+  EXPECT_TRUE(r->GetPlayingProgress().IsDialVisible());
+  EXPECT_EQ(r->GetPlayingProgress().GetCurrentSongId(), 1u);
+  EXPECT_FLOAT_EQ(r->GetPlayingProgress().GetDialScale().x, 0.35f) << "b is selected, a plays";
+  // The camera moves: the cursors follow their projections.
+  r->SetCameraPosition(0.5f, 0, -2.0f);
+  C3dVector moved;
+  ASSERT_TRUE(CLirumPanoramaProjectionVector::ProjectOntoPlane({0.4f, -0.2f, 0.5f}, {0.5f, 0, -2.0f}, moved));
+  ExpectNear(PositionOf(r->GetPlayCursor()), {moved.x, moved.y, moved.z + 0.00001f}, "play cursor after the move");
+  // No playing song: everything of kind 2 parked.
+  r->SetMarkers(2, {});
+  r->Update(device_);
+  for (I3dModel* m : {r->GetPlayCursor(), r->GetBarX(), r->GetBarY()})
+    ExpectNear(PositionOf(m), {-5000, -5000, -5000}, "parked");
+  EXPECT_FALSE(r->GetPlayingProgress().IsDialVisible());
+  // Kind 5 keeps its list and draws nothing.
+  r->SetMarkers(5, {a, b});
+  r->Update(device_);
+  EXPECT_EQ(r->FindMarker(5, 2), 1);
+  EXPECT_EQ(root_->GetChildCount(), children);
+  // ClearMarkers(7) empties every list.
+  r->ClearMarkers(device_, 7);
+  for (int kind = 0; kind < 7; ++kind) EXPECT_EQ(r->FindMarker(kind, 1) + r->FindMarker(kind, 2), -2) << kind;
+  r->ClearMarkers(nullptr, 7);  // nothing without a device
+  a->Release();
+  b->Release();
+}
+
+TEST_F(LirumPanoramaControlRendererDevice, AMarkerThatGoesHandsItsModelToOneThatComes) {
+  CLirumPanoramaControlRenderBase* r = Make(new CLMGalaxyControlSceneRenderer());
+  CLirumPanoramaSongInfo* a = Record(1, 0, 0, 0);
+  CLirumPanoramaSongInfo* b = Record(2, 0.5f, 0, 0);
+  CLirumPanoramaSongInfo* c = Record(3, -0.5f, 0, 0);
+  r->SetMarkers(5, {a, b});
+  I3dBase* node = nullptr;
+  ASSERT_EQ(device_->CreateGroupNode(&node), 0);
+  TLirumPanoramaSongs markers = r->CopyMarkers(5);
+  markers[0]->SetNode(node);  // a's marker carries a model
+  for (CLirumPanoramaSongInfo* m : markers) m->Release();
+  r->SetMarkers(5, {b, c});
+  markers = r->CopyMarkers(5);
+  ASSERT_EQ(markers.size(), 3u);
+  EXPECT_EQ(markers[0]->GetNode(), nullptr) << "a's marker gave its model away";
+  EXPECT_EQ(markers[1]->GetNode(), nullptr);
+  EXPECT_EQ(markers[2]->GetNode(), node) << "c's fresh marker took it";
+  EXPECT_EQ(markers[2]->m_nMarkerState, CLirumPanoramaControlRenderBase::eKept);
+  for (CLirumPanoramaSongInfo* m : markers) m->Release();
+  node->Release();
+  for (CLirumPanoramaSongInfo* s : {a, b, c}) s->Release();
+}
+
+TEST_F(LirumPanoramaControlRendererDevice, LineMarkersBuildTheirLineAndAnimateTheDrop) {
+  CLirumPanoramaControlRenderBase* r = Make(new CLMBlobControlSceneRenderer());
+  CLirumPanoramaSongInfo* a = Record(1, -0.5f, -0.3f, 0);
+  CLirumPanoramaSongInfo* b = Record(2, 0.2f, 0.4f, 0);
+  CLirumPanoramaSongInfo* c = Record(3, 0.6f, -0.1f, 0);
+  EXPECT_EQ(r->GetLine(6), nullptr) << "made on first use";
+  r->SetMarkers(6, {a, b, c});
+  r->Update(device_);
+  ASSERT_NE(r->GetLine(6), nullptr);
+  EXPECT_EQ(r->GetLine(6)->GetNodes().size(), 3u);
+  EXPECT_EQ(r->GetLine(6)->GetLines().size(), 2u);
+  EXPECT_NE(r->GetLine(6)->GetNodeTexture().find(L"NodeAlbum.png"), std::wstring::npos);
+  TLirumPanoramaSongs markers = r->CopyMarkers(6);
+  ASSERT_EQ(markers.size(), 3u);
+  for (CLirumPanoramaSongInfo* m : markers) {
+    EXPECT_EQ(m->m_nMarkerState, CLirumPanoramaControlRenderBase::eShown);
+    m->Release();
+  }
+  // The drop runs along the path at a line time inside it.
+  markers = r->CopyMarkers(6);
+  r->AnimateLine(6, markers, root_, device_, 25.0);
+  for (CLirumPanoramaSongInfo* m : markers) m->Release();
+  const CLirumPanoramaLineByPlane::CPoint drop = r->GetDropPoint(6);
+  EXPECT_GT(drop.position.x, CLirumPanoramaLineByPlane::kParked);
+  EXPECT_GE(drop.position.x, -0.6f);
+  EXPECT_LE(drop.position.x, 0.7f);
+  // A shorter list: the song that went is taken off the line.
+  r->SetMarkers(6, {a, b});
+  r->Update(device_);
+  EXPECT_EQ(r->GetLine(6)->GetNodes().size(), 2u);
+  for (CLirumPanoramaSongInfo* s : {a, b, c}) s->Release();
+}
+
+TEST_F(LirumPanoramaControlRendererDevice, TheSelectionCursorIsHitNearItsRayAndDraggedWithTheLeftButton) {
+  CLirumPanoramaControlRenderBase* r = Make(new CLMGalaxyControlSceneRenderer());
+  r->SetScale(1.0f);  // cursor scale 0.7
+  // Without a selection the cursor is parked far away: a ray through the
+  // middle misses it.
+  EXPECT_FALSE(r->HitTestSelectionCursor(kWidth / 2, kHeight / 2));
+  CLirumPanoramaSongInfo* a = Record(1, 0, 0, 0);
+  r->SetMarkers(1, {a});
+  r->Update(device_);
+  struct Ray {
+    C3dVector origin, direction;
+    bool hit;
+  } rays[] = {
+      {{0, 0, -3.25f}, {0, 0, 1}, true},         // straight through it
+      {{0.3f, 0, -3.25f}, {0, 0, 1}, true},      // 2 x 0.3 - (-0.05) = 0.65 < 0.7
+      {{0.34f, 0, -3.25f}, {0, 0, 1}, false},    // 0.73 > 0.7
+      {{0, 0.34f, -3.25f}, {0, 0, 1}, false},
+  };
+  for (const Ray& ray : rays) EXPECT_EQ(r->HitTestRay(ray.origin, ray.direction), ray.hit) << ray.origin.x << ray.origin.y;
+  // A larger tolerance takes the ray at 0.34 in.
+  r->SetSelectionDistance(0.1f);
+  EXPECT_TRUE(r->HitTestRay({0.34f, 0, -3.25f}, {0, 0, 1}));
+  r->SetSelectionDistance(-0.05f);
+
+  // Press on the cursor, drag, release.
+  const C3dScreenPoint middle = Screen({0, 0, 0});
+  r->OnLButtonDown(MK_LBUTTON, static_cast<int>(middle.x), static_cast<int>(middle.y));
+  ASSERT_TRUE(r->IsDragging());
+  EXPECT_NEAR(r->GetDragAnchor()->x, middle.x, 1.5);
+  EXPECT_NEAR(r->GetDragAnchor()->y, middle.y, 1.5);
+  r->OnMouseMove(MK_LBUTTON, static_cast<int>(middle.x) + 40, static_cast<int>(middle.y));
+  TLirumPanoramaSongs markers = r->CopyMarkers(1);
+  ASSERT_FALSE(markers.empty());
+  CLirumPanoramaSongInfo* dragged = markers.back();
+  EXPECT_EQ(dragged->GetSongId(), 0u) << "a record without a song follows the pointer";
+  EXPECT_GT(dragged->GetCoordinate(0), 0.0f) << "to the right";
+  EXPECT_NEAR(dragged->GetCoordinate(2), 5.0f, 1e-3) << "on the plane z = 5";
+  EXPECT_FLOAT_EQ(dragged->GetCoordinate(3), -1.0f);
+  for (CLirumPanoramaSongInfo* m : markers) m->Release();
+  r->OnMouseMove(0, static_cast<int>(middle.x) + 40, static_cast<int>(middle.y));
+  EXPECT_FALSE(r->IsDragging()) << "the released button ends the drag";
+  r->Update(device_);
+  markers = r->CopyMarkers(1);
+  EXPECT_TRUE(markers.empty());
+  ExpectNear(PositionOf(r->GetSelectionCursor()), {-5000, -5000, -5000}, "parked after the drag");
+  // A press beside the cursor does not drag.
+  r->SetMarkers(1, {a});
+  r->Update(device_);
+  r->OnLButtonDown(MK_LBUTTON, 5, 5);
+  EXPECT_FALSE(r->IsDragging());
+  r->CancelDrag();
+  EXPECT_EQ(r->GetDragAnchor()->x, 0);
+  a->Release();
+}
+
+class CDragListener : public ILirumPanoramaDragAndDropNotification {
+ public:
+  bool OnBeginDrag() override {
+    ++drags;
+    return true;
+  }
+  int drags = 0;
+};
+
+TEST_F(LirumPanoramaControlRendererDevice, APressOnASelectionPanelMovedByAPixelStartsTheDrag) {
+  CLirumPanoramaControlRenderBase* r = Make(new CLMGalaxyControlSceneRenderer());
+  r->SetTitleColor(1, 0, 0);
+  r->SetArtistColor(0, 0, 1);
+  CFTFVStringPool pool;
+  auto* item = new CFVFileItem();
+  item->SetFileId(7);
+  item->SetArtist(pool.Intern(L"Kraftwerk"));
+  item->SetTitle(pool.Intern(L"Autobahn"));
+  CLirumPanoramaSongInfo* a = Record(7, 0, 0, 0, item);
+  item->Release();
+  r->SetMarkers(1, {a});
+  r->Update(device_);
+  ASSERT_EQ(r->GetSelectionPanels().size(), 1u);
+  CLirumPanoramaSongInfoModel* panel = r->GetSelectionPanels()[0];
+  ASSERT_TRUE(panel->IsVisible());
+  // The colours are crossed: the artist line in the title colour.
+  EXPECT_EQ(panel->GetArtistColour(), 0xFF0000u);
+  EXPECT_EQ(panel->GetTitleColour(), 0x0000FFu);
+  // A point on the panel's text area, found by asking the panel.
+  const C3dCamera& maths = camera_->GetMaths();
+  int px = -1, py = -1;
+  for (int y = 0; y < kHeight && px < 0; y += 2)
+    for (int x = 0; x < kWidth; x += 2) {
+      C3dVector o, d;
+      camera_->PickRay(static_cast<float>(x), static_cast<float>(y), &o, &d);
+      if (panel->HitTest(o, d, maths.GetRight(), maths.GetUp()) && !r->HitTestRay(o, d)) {
+        px = x;
+        py = y;
+        break;
+      }
+    }
+  ASSERT_GE(px, 0) << "the panel is somewhere on the view";
+  CDragListener listener;
+  r->AddDragAndDropListener(&listener);
+  struct Move {
+    int dx, dy;
+  } moves[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (const Move& m : moves) {
+    r->OnLButtonDown(MK_LBUTTON, px, py);
+    EXPECT_TRUE(r->IsPanelPressed());
+    EXPECT_FALSE(r->IsDragging()) << "the panel, not the cursor";
+    r->OnMouseMove(MK_LBUTTON, px, py);
+    EXPECT_EQ(listener.drags, &m - moves) << "no move, no drag";
+    r->OnMouseMove(MK_LBUTTON, px + m.dx, py + m.dy);
+  }
+  EXPECT_EQ(listener.drags, 4);
+  // Released first: no drag.
+  r->OnLButtonDown(MK_LBUTTON, px, py);
+  r->OnMouseMove(0, px + 3, py);
+  r->OnMouseMove(MK_LBUTTON, px + 6, py);
+  EXPECT_EQ(listener.drags, 4);
+  r->RemoveDragAndDropListener(&listener);
+  // The user's hiding wins over a hover.
+  r->SetInfoHiddenByUser(true);
+  r->UpdateHoverInfo(false);
+  EXPECT_FALSE(r->GetHoverPanel().IsVisible());
+  a->Release();
+}
+
+}  // namespace
