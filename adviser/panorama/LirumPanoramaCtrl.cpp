@@ -130,6 +130,8 @@ CLirumPanoramaCtrl::~CLirumPanoramaCtrl() {
   ClearRelationPath();
   SetHovered(nullptr);
   ClearSelection();
+  if (m_pPendingScene != nullptr) m_pPendingScene->Release();
+  m_pPendingScene = nullptr;
   m_pData->RemoveListener(this);
   m_pData->Release();
   if (m_pDefinition != nullptr) m_pDefinition->Release();
@@ -200,6 +202,8 @@ void CLirumPanoramaCtrl::Rebuild() {
 
 void CLirumPanoramaCtrl::SetSongSize(float value) {
   m_fSongSize = value;
+  if (m_pSceneObject != nullptr) m_pSceneObject->SetSongSize(value);
+  m_bSceneObjectDirty = true;
   m_bFrameChanged = true;
 }
 
@@ -268,6 +272,7 @@ void CLirumPanoramaCtrl::OnCursorPress(int x, int y) {
     m_dragAnchor = POINT{selection.back()->m_nScreenX, selection.back()->m_nScreenY};
     m_cursorDragPoint = m_dragAnchor;
     m_bCursorDragging = true;
+    if (m_pControlRenderer != nullptr) m_pControlRenderer->OnLButtonDown(MK_LBUTTON, x, y);
   }
   for (CLirumPanoramaSongInfo* song : selection) song->Release();
 }
@@ -275,11 +280,22 @@ void CLirumPanoramaCtrl::OnCursorPress(int x, int y) {
 void CLirumPanoramaCtrl::DragCursorTo(int x, int y) {
   if (!m_bCursorDragging) return;
   m_cursorDragPoint = POINT{x, y};
+  if (m_pControlRenderer != nullptr) {
+    // The renderer keeps its own offset from the pointer.
+    const POINT offset = m_input.GetDragOffset();
+    m_pControlRenderer->OnMouseMove(MK_LBUTTON, x - offset.x, y - offset.y);
+  }
   m_bFrameChanged = true;
 }
 
 void CLirumPanoramaCtrl::CancelDrag() {
   if (m_bCursorDragging) m_bFrameChanged = true;
+  if (m_bCursorDragging && m_pControlRenderer != nullptr) {
+    // The cursor goes back to the selection.
+    m_pControlRenderer->CancelDrag();
+    m_bCursorDragging = false;
+    SendSelectionMarkers();
+  }
   m_bCursorDragging = false;
   m_dragAnchor = POINT{0, 0};
   m_cursorDragPoint = POINT{0, 0};
@@ -305,6 +321,7 @@ void CLirumPanoramaCtrl::RefreshSelection() {
     else
       l->ShowSong(copy.back());
   }
+  if (m_pControlRenderer != nullptr) m_pControlRenderer->SetMarkers(1, copy);
   for (CLirumPanoramaSongInfo* song : copy) song->Release();
 }
 
@@ -354,6 +371,9 @@ void CLirumPanoramaCtrl::SetPalette(CEffPal* palette) {
   if (palette != nullptr) palette->AddRef();
   if (m_pPalette != nullptr) m_pPalette->Release();
   m_pPalette = palette;
+  if (m_pControlRenderer != nullptr) m_pControlRenderer->SetPalette(palette);
+  // The scene object's songs take the palette's colours.
+  m_bSceneObjectDirty = true;
   m_bFrameChanged = true;
 }
 
@@ -448,6 +468,7 @@ void CLirumPanoramaCtrl::OnSongSelect(CLirumPanoramaSongInfo* song) {
   const bool wasSelected = song->m_nVisualState == 3;
   ClearSelection();
   m_bFrameChanged = true;
+  if (m_pControlRenderer != nullptr) m_pControlRenderer->ClearMarkers(GetDevice(), 1);
   // A click on the selected song deselects everything.
   if (wasSelected) return;
   RefreshItem(*song);
@@ -459,6 +480,7 @@ void CLirumPanoramaCtrl::OnSongSelect(CLirumPanoramaSongInfo* song) {
     OvOSAL::OvCriticalSectionLock guard(m_selectionLock);
     m_selection.push_back(song);
   }
+  SendSelectionMarkers();
   if (CFTFVItem* item = song->GetItem()) {
     const std::vector<CFTFVItem*> items{item};
     for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->OnSongSelectionChanged(items);
@@ -486,6 +508,7 @@ void CLirumPanoramaCtrl::OnSongToggleSelection(CLirumPanoramaSongInfo* song) {
     removed->m_nVisualState = 0;
     removed->Release();
   }
+  SendSelectionMarkers();
   m_bFrameChanged = true;
 }
 
@@ -567,34 +590,70 @@ bool CLirumPanoramaCtrl::CreateScene(I3dBase** scene, ILirumPanoramaScene** rend
   *renderer = nullptr;
   I3dDevice* device = GetDevice();
   DropSceneObject();
-  auto* overlay = new CLMSGScene();
-  overlay->AddRef();
-  if (!overlay->Initialise(device)) {
-    overlay->Release();
-    return false;
+  // A scene object handed over by the host, else the user's choice: entry
+  // 0 the colour circle, entry 1 the galaxy.
+  ILirumPanoramaRenderer* chosen = m_pPendingScene;
+  m_pPendingScene = nullptr;
+  if (chosen == nullptr) {
+    TLirumPanoramaRendererList list;
+    BuildRendererList(list);
+    const size_t choice =
+        static_cast<int>(g_regLirumPanorama_Renderer) == CLirumPanoramaDesignTemplate::eRendererGalaxy ? 1 : 0;
+    chosen = list[choice].first;
+    chosen->AddRef();
+    ReleaseRendererList(list);
   }
-  m_pOverlay = overlay;
+  InstallScene(chosen, device);
+  chosen->Release();
+  return BuildLayers(device, scene, renderer);
+}
+
+bool CLirumPanoramaCtrl::BuildLayers(I3dDevice* device, I3dBase** sceneRoot, ILirumPanoramaScene** combinedOut) {
   RECT rc{};
   if (m_hWnd != nullptr) GetClientRect(m_hWnd, &rc);
-  // The user's choice: entry 0 the colour circle, entry 1 the galaxy.
-  TLirumPanoramaRendererList list;
-  BuildRendererList(list);
-  const size_t choice = static_cast<int>(g_regLirumPanorama_Renderer) == CLirumPanoramaDesignTemplate::eRendererGalaxy ? 1 : 0;
-  m_pSceneObject = list[choice].first;
-  m_pSceneObject->AddRef();
-  ReleaseRendererList(list);
-  m_pSceneObject->OnSize(0, rc.right, rc.bottom);
   I3dBase* root = nullptr;
-  if (m_pSceneObject->Create(device, &m_pSceneLayer, &root)) {
-    m_pSceneObject->SetData(m_pData);
-    m_pSceneObject->SetPalette(m_pPalette);
-    m_pSceneObject->AttachView(device, m_pSceneLayer, 0);
-    m_pSceneObject->Relayout(device);
-  } else {
-    m_pSceneObject->ReleaseDevice(device);
-    m_pSceneObject->Release();
-    m_pSceneObject = nullptr;
-    m_pSceneLayer = nullptr;
+  if (m_pSceneObject != nullptr) {
+    m_pSceneObject->OnSize(0, rc.right, rc.bottom);
+    if (m_pSceneObject->Create(device, &m_pSceneLayer, &root)) {
+      m_pSceneObject->SetData(m_pData);
+      m_pSceneObject->SetPalette(m_pPalette);
+      m_pSceneObject->AttachView(device, m_pSceneLayer, 0);
+      m_pSceneObject->Relayout(device);
+    } else {
+      // The skin's files could not be read: no scene object draws.
+      InstallScene(nullptr, device);
+      m_pSceneLayer = nullptr;
+    }
+  }
+  // The control renderer's layer with the cursors and markers, kept in
+  // step with the view (its picks, camera, size and markers). The view's
+  // own overlay (squares, cover disc, panels, dial, path) is what the
+  // combined scene stacks over the scene object's layer.
+  if (m_pControlRenderer != nullptr && m_pSceneObject != nullptr) {
+    ILirumPanoramaScene* layer = nullptr;
+    I3dBase* rendererRoot = nullptr;
+    if (m_pControlRenderer->Create(device, m_pSceneObject->GetCamera(device), &layer, &rendererRoot)) {
+      m_pRendererLayer = layer;
+      layer = nullptr;
+      m_pControlRenderer->AddDragAndDropListener(this);
+      m_pControlRenderer->SetPalette(m_pPalette);
+      SizeControlRenderer();
+      m_lastCameraSent = C3dVector{1e9f, 1e9f, 1e9f};
+      SendSelectionMarkers();
+      SendMarker(2, m_pPlayingSong);
+      if (m_nPathKind >= 0) m_pControlRenderer->SetMarkers(m_nPathKind, m_path);
+    }
+    if (layer != nullptr) layer->Release();
+    if (rendererRoot != nullptr) rendererRoot->Release();
+  }
+  if (m_pOverlay == nullptr) {
+    auto* overlay = new CLMSGScene();
+    overlay->AddRef();
+    if (!overlay->Initialise(device)) {
+      overlay->Release();
+      return false;
+    }
+    m_pOverlay = overlay;
   }
   auto* combined = new CLMCombinedScene();
   combined->AddRef();
@@ -610,21 +669,136 @@ bool CLirumPanoramaCtrl::CreateScene(I3dBase** scene, ILirumPanoramaScene** rend
   combined->Start(0);
   // The base control hands this content to layer 0 again: the unit plane
   // keeps the instancing scene's texture.
-  *scene = root;
-  *renderer = combined;
+  *sceneRoot = root;
+  *combinedOut = combined;
   return true;
 }
 
-void CLirumPanoramaCtrl::DropSceneObject() {
+void CLirumPanoramaCtrl::InstallScene(ILirumPanoramaRenderer* scene, I3dDevice* device) {
+  if (device == nullptr) device = GetDevice();
   if (m_pSceneObject != nullptr) {
-    m_pSceneObject->ReleaseDevice(GetDevice());
-    m_pSceneObject->Release();
-    m_pSceneObject = nullptr;
+    m_pSceneObject->RemoveSelectionListener(this);
+    if (device != nullptr) device->Lock();
+    // Its nodes leave the songs first, then it lets go of the data.
+    m_pSceneObject->ReleaseDevice(device);
+    m_pSceneObject->SetData(nullptr);
+    if (m_pControlRenderer != nullptr) {
+      m_pControlRenderer->RemoveDragAndDropListener(this);
+      m_pControlRenderer->Release(device);
+    }
+    if (device != nullptr) device->Unlock();
   }
+  if (m_pControlRenderer != nullptr) m_pControlRenderer->Release();
+  m_pControlRenderer = nullptr;
+  if (scene != nullptr) scene->AddRef();
+  if (m_pSceneObject != nullptr) m_pSceneObject->Release();
+  m_pSceneObject = scene;
+  // The old objects' layers went with them.
   if (m_pSceneLayer != nullptr) m_pSceneLayer->Release();
   if (m_pOverlay != nullptr) m_pOverlay->Release();
+  if (m_pRendererLayer != nullptr) m_pRendererLayer->Release();
   m_pSceneLayer = nullptr;
   m_pOverlay = nullptr;
+  m_pRendererLayer = nullptr;
+  if (scene != nullptr) {
+    scene->AddSelectionListener(this);
+    m_pControlRenderer = scene->GetControlRenderer();
+    if (m_pControlRenderer != nullptr) {
+      m_pControlRenderer->AddRef();
+      const auto channel = [](unsigned rgb, int shift) { return static_cast<float>((rgb >> shift) & 0xFF) / 255.0f; };
+      m_pControlRenderer->SetArtistColor(channel(m_skin.artist, 16), channel(m_skin.artist, 8), channel(m_skin.artist, 0));
+      m_pControlRenderer->SetTitleColor(channel(m_skin.title, 16), channel(m_skin.title, 8), channel(m_skin.title, 0));
+    }
+  }
+  m_input.SetScene(scene);
+  m_input.SetRenderer(m_pControlRenderer);
+  m_bFrameChanged = true;
+}
+
+void CLirumPanoramaCtrl::ReleaseScene() {
+  ClearSelection();
+  OvOSAL::OvCriticalSectionLock hold(m_renderLock);
+  DropSceneObject();
+}
+
+void CLirumPanoramaCtrl::SetPendingScene(ILirumPanoramaRenderer* scene) {
+  if (scene != nullptr) scene->AddRef();
+  if (m_pPendingScene != nullptr) m_pPendingScene->Release();
+  m_pPendingScene = scene;
+  if (scene != nullptr) m_bFrameChanged = true;
+}
+
+bool CLirumPanoramaCtrl::OnDeviceReady(I3dDevice* device) {
+  if (m_pPendingScene == nullptr || device == nullptr) return false;
+  // The songs get the new kind's nodes; the selection starts afresh.
+  ClearSelection();
+  m_pData->Lock();
+  for (CLirumPanoramaSongInfo* song : m_pData->GetSongs()) song->SetNode(nullptr);
+  m_pData->Unlock();
+  RecreateScene();
+  for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->ShowNoSong(1, 1);
+  m_bFrameChanged = true;
+  return true;
+}
+
+void CLirumPanoramaCtrl::OnSceneMissing() {
+  if (m_pSceneObject != nullptr) return;
+  const std::vector<ILirumPanoramaRenderNotifications*> listeners = m_renderListeners;
+  for (ILirumPanoramaRenderNotifications* l : listeners) l->OnSceneMissing();
+}
+
+void CLirumPanoramaCtrl::OnCameraMoved(float x, float y, float z) {
+  std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
+  for (CLirumPanoramaSongInfo* song : selection) {
+    RefreshItem(*song);
+    song->Release();
+  }
+  if (m_pControlRenderer != nullptr) m_pControlRenderer->SetCameraPosition(x, y, z);
+}
+
+CLirumPanoramaSongInfo* CLirumPanoramaCtrl::FindSelectedById(std::uint64_t songId) {
+  CLirumPanoramaSongInfo* found = nullptr;
+  std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
+  for (CLirumPanoramaSongInfo* song : selection)
+    if (found == nullptr && song->GetSongId() == songId && dynamic_cast<CFVFileItem*>(song->GetItem()) != nullptr)
+      found = song;
+  for (CLirumPanoramaSongInfo* song : selection) song->Release();
+  return found;
+}
+
+float CLirumPanoramaCtrl::ScaleForHeight(int height) {
+  return 792.0f / static_cast<float>(std::clamp(height, 200, 792));
+}
+
+void CLirumPanoramaCtrl::SizeControlRenderer() {
+  if (m_pControlRenderer == nullptr || m_hWnd == nullptr) return;
+  RECT rc{};
+  GetClientRect(m_hWnd, &rc);
+  m_pControlRenderer->SetViewSize(3, rc.right, rc.bottom);
+  m_pControlRenderer->SetAspect(GetClientAspect());
+  m_pControlRenderer->SetScale(ScaleForHeight(rc.bottom));
+}
+
+void CLirumPanoramaCtrl::SendSelectionMarkers() {
+  if (m_pControlRenderer == nullptr) return;
+  std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
+  for (CLirumPanoramaSongInfo* song : selection) RefreshItem(*song);
+  m_pControlRenderer->SetMarkers(1, selection);
+  for (CLirumPanoramaSongInfo* song : selection) song->Release();
+}
+
+void CLirumPanoramaCtrl::SendMarker(int kind, CLirumPanoramaSongInfo* song) {
+  if (m_pControlRenderer == nullptr) return;
+  TLirumPanoramaSongs list;
+  if (song != nullptr) {
+    RefreshItem(*song);
+    list.push_back(song);
+  }
+  m_pControlRenderer->SetMarkers(kind, list);
+}
+
+void CLirumPanoramaCtrl::DropSceneObject() {
+  InstallScene(nullptr, GetDevice());
   m_bSceneObjectDirty = false;
 }
 
@@ -640,6 +814,7 @@ void CLirumPanoramaCtrl::RefreshSceneObject() {
     m_pSceneObject->SetPalette(m_pPalette);
     m_pSceneObject->AttachView(device, m_pSceneLayer, 0);
     m_pSceneObject->Relayout(device);
+    if (m_pControlRenderer != nullptr) m_pControlRenderer->Relayout(device, m_pData);
     m_bSceneObjectDirty = false;
   }
   m_pSceneObject->Animate(device);
@@ -653,7 +828,12 @@ void CLirumPanoramaCtrl::RefreshSceneObject() {
     if (rc.right > 0 && rc.bottom > 0) camera->SetSize(rc.right, rc.bottom);
     camera->SetProjection(45.0f, GetClientAspect(), 0.05f, 100.0f);
     m_pSceneLayer->SetCamera(camera);
+    if (p.x != m_lastCameraSent.x || p.y != m_lastCameraSent.y || p.z != m_lastCameraSent.z) {
+      m_lastCameraSent = p;
+      OnCameraMoved(p.x, p.y, p.z);
+    }
   }
+  if (m_pControlRenderer != nullptr) m_pControlRenderer->Animate(device);
 }
 
 void CLirumPanoramaCtrl::DrawFrame(const C3dCamera&, int, int, bool newContext) {
@@ -771,6 +951,7 @@ void CLirumPanoramaCtrl::SetHovered(CLirumPanoramaSongInfo* song) {
     m_hoverPanel.OnSongHovered(song, true);
   else
     m_hoverPanel.Hide();
+  SendMarker(0, song);
   m_bFrameChanged = true;
 }
 
@@ -796,6 +977,7 @@ void CLirumPanoramaCtrl::ShowRelationPath(const TLirumPanoramaSongs& songs, int 
   m_line.SetColours(LineColoursOf(kind));
   m_line.RebuildPath(std::vector<const CLirumPanoramaSongInfo*>(m_path.begin(), m_path.end()));
   m_nDropPhase = 0;
+  if (m_pControlRenderer != nullptr) m_pControlRenderer->SetMarkers(kind, m_path);
   m_bFrameChanged = true;
 }
 
@@ -804,6 +986,7 @@ void CLirumPanoramaCtrl::ClearRelationPath() {
   m_line.ResetLength();
   for (CLirumPanoramaSongInfo* song : m_path) song->Release();
   m_path.clear();
+  if (m_nPathKind >= 0 && m_pControlRenderer != nullptr) m_pControlRenderer->SetMarkers(m_nPathKind, {});
   if (m_nPathKind >= 0) m_bFrameChanged = true;
   m_nPathKind = -1;
   m_bFrameChanged = true;
@@ -822,6 +1005,7 @@ void CLirumPanoramaCtrl::PlaySongById(const std::uint64_t& songId) {
 void CLirumPanoramaCtrl::OnSongPlay(CLirumPanoramaSongInfo* song) {
   if (song == nullptr || song->GetItem() == nullptr) return;
   m_pPlayingSong = song;
+  SendMarker(2, song);
   m_bFrameChanged = true;
   if (m_pData != nullptr) m_pData->SetPlayingItem(song);
   CFTFVItem* item = song->GetItem();
@@ -969,6 +1153,7 @@ void CLirumPanoramaCtrl::ShowAlbumSongs(bool show, const std::uint64_t& songId) 
   m_line.SetColours(LineColoursOf(6));
   m_line.RebuildPath(std::vector<const CLirumPanoramaSongInfo*>(m_path.begin(), m_path.end()));
   m_nDropPhase = 0;
+  if (m_pControlRenderer != nullptr) m_pControlRenderer->SetMarkers(6, m_path);
 }
 
 void CLirumPanoramaCtrl::ShowSimilarSongs(bool show, const std::uint64_t& songId) {
@@ -1023,7 +1208,10 @@ void CLirumPanoramaCtrl::PollPlayer() {
     m_bFrameChanged = true;
   }
   if (playing != nullptr && !playing->m_bMarked) playing = nullptr;
-  if (playing != m_pPlayingSong) m_bFrameChanged = true;
+  if (playing != m_pPlayingSong) {
+    m_bFrameChanged = true;
+    SendMarker(2, playing);
+  }
   m_pPlayingSong = playing;
   m_progress.SetDialVisible(playing != nullptr);
 }
@@ -1229,6 +1417,9 @@ void CLirumPanoramaCtrl::OnDataCleared() {
   m_pPlayingSong = nullptr;
   m_bPlayingLookup = true;
   ClearSelection();
+  SendSelectionMarkers();
+  SendMarker(0, nullptr);
+  SendMarker(2, nullptr);
   m_bFrameChanged = true;
 }
 
@@ -1263,6 +1454,7 @@ void CLirumPanoramaCtrl::OnDataUpdated() {
     }
   }
   for (CLirumPanoramaSongInfo* song : copy) song->Release();
+  SendSelectionMarkers();
   m_bFrameChanged = true;
 }
 
@@ -1294,6 +1486,7 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
   switch (message) {
     case WM_TIMER:
       if (wParam == kFrameTimer) {
+        if (m_pPendingScene != nullptr) OnDeviceReady(GetDevice());
         if (m_movement.Tick() != 0) m_bFrameChanged = true;
         if (m_bSelectionDirty && !m_input.IsInteractionActive() && !m_bCursorDragging) RefreshSelection();
         PollPlayer();
@@ -1326,6 +1519,7 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       // The library's view follows the client size.
       Resize(0, LOWORD(lParam), HIWORD(lParam));
+      SizeControlRenderer();
       Rebuild();
       return 0;
     case WM_LBUTTONDOWN:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
+#include "adviser/panorama/LirumPanoramaControlRenderer.h"
 #include "adviser/panorama/LirumPanoramaCoverModel.h"
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 #include "adviser/panorama/LirumPanoramaInputManager.h"
@@ -61,6 +62,8 @@ class ILirumPanoramaRenderNotifications {
   virtual ~ILirumPanoramaRenderNotifications() = default;
   // A changed frame was drawn (the host takes its picture for the minimap).
   virtual void OnFrameRendered() = 0;
+  // A frame was asked for while no scene object is installed.
+  virtual void OnSceneMissing() {}
 };
 
 // What the song-info panel's buttons ask of the view, by song id.
@@ -96,6 +99,8 @@ class CLirumPanoramaFilesView : public CContentViewFiles, public COvDataSourcePr
 class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
                            public ILirumPanoramaInputMessages,
                            public ILirumPanoramaPicking,
+                           public IRendererSongSelection,
+                           public ILirumPanoramaDragAndDropNotification,
                            public ILirumPanoramaSonginfoMessages,
                            public ILirumPanoramaControlMessages,
                            public CActiveKeyboardTarget,
@@ -163,9 +168,40 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // the view's own ramp (ColourOfValue).
   void SetPalette(CEffPal* palette);
   CEffPal* GetPalette() const { return m_pPalette; }
-  // The scene object the view draws under its songs (null before the scene
-  // is made or when it could not be made).
+  // The scene object drawn under the songs (null before the scene is made
+  // or when it could not be made) and its control renderer, which keeps
+  // the cursors and markers of the view's selection, hover, playing song
+  // and relation path (null without a scene object).
   ILirumPanoramaRenderer* GetSceneObject() const { return m_pSceneObject; }
+  ILirumPanoramaControlRenderer* GetControlRenderer() const { return m_pControlRenderer; }
+  // The control renderer's layer (null without one).
+  ILirumPanoramaScene* GetControlRendererLayer() const { return m_pRendererLayer; }
+  // ---- the scene's life ----
+  // Makes the scene object the installed one (a reference is taken; null
+  // uninstalls): the view hears its picks, takes its control renderer with
+  // the skin's text colours, and the input manager gets both. The old
+  // one's objects are released on the device (the view's own by default).
+  void InstallScene(ILirumPanoramaRenderer* scene, I3dDevice* device = nullptr);
+  // Releases the selection, the renderer and the scene object.
+  void ReleaseScene();
+  // A scene object to install at the next frame (a reference is taken; a
+  // scene still pending is dropped), so that the user's choice of kind
+  // takes effect at once without a frame drawn half way.
+  void SetPendingScene(ILirumPanoramaRenderer* scene);
+  ILirumPanoramaRenderer* GetPendingScene() const { return m_pPendingScene; }
+  // Installs the pending scene and builds its layers on the device; false
+  // when none was pending.
+  bool OnDeviceReady(I3dDevice* device);
+  // Tells the render listeners when no scene object is installed.
+  void OnSceneMissing();
+  // The frame period of the view's timer.
+  int GetFrameIntervalMs() { return GetFramePeriod(); }
+  // The camera moved: the selection's points and the renderer's projections.
+  void OnCameraMoved(float x, float y, float z);
+  // The selected record of a song id (not counted), null when none.
+  CLirumPanoramaSongInfo* FindSelectedById(std::uint64_t songId);
+  // The renderer's scale for a client height: 792 / clamp(height, 200, 792).
+  static float ScaleForHeight(int height);
   CLirumPanoramaDataFTFV* GetData() const { return m_pData; }
   // The songs come from a playlist's view (its order, kind 3): the
   // relations of similar songs and albums are not offered for them.
@@ -210,6 +246,11 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // Adds the song to the selection, or takes a selected one out; the file
   // views are not told.
   void OnSongToggleSelection(CLirumPanoramaSongInfo* song) override;
+  // ---- IRendererSongSelection: picks of the scene object ----
+  void OnSongMouseOver(CLirumPanoramaSongInfo* song) override { SetHovered(song); }
+  void OnSongContextMenu(int x, int y, CLirumPanoramaSongInfo* song) override {
+    OnSongContextMenu(POINT{x, y}, song);
+  }
   // Counted copies of the selection (the caller releases each).
   std::vector<CLirumPanoramaSongInfo*> CopySelection();
   // ---- the selection cursor: the last selected song's disc (its cover,
@@ -293,7 +334,7 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void PlaySongById(const std::uint64_t& songId) override;
   // A song to play: it becomes the playing song, the data remembers its
   // place in the order, and the file views play its item.
-  void OnSongPlay(CLirumPanoramaSongInfo* song);
+  void OnSongPlay(CLirumPanoramaSongInfo* song) override;
   // The camera moves to look at the song from just in front of it (as far
   // as its box lets it).
   void FlyToSong(CLirumPanoramaSongInfo* song);
@@ -321,7 +362,7 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // The selection's drag out of the view, onto a playlist, its pane or
   // another program: runs the drag loop until the drop; false when there
   // was nothing to drag.
-  bool OnBeginDrag();
+  bool OnBeginDrag() override;
   // Drags run so far (the cursor dragged out of the view starts one).
   int GetDragCount() const { return m_nDrags; }
 
@@ -414,6 +455,19 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   CLMSGScene* m_pOverlay = nullptr;                  // counted
   bool m_bSceneObjectDirty = false;
   void DropSceneObject();
+  // The renderer's markers from the view's state: the selection (kind 1),
+  // the hovered song (0), the playing song (2) and the relation path.
+  void SendSelectionMarkers();
+  void SendMarker(int kind, CLirumPanoramaSongInfo* song);
+  // The renderer's view size, aspect and scale from the client size.
+  void SizeControlRenderer();
+  // Builds the scene object's layer and the renderer's over it into a
+  // combined scene; false without a scene object.
+  bool BuildLayers(I3dDevice* device, I3dBase** root, ILirumPanoramaScene** combinedOut);
+  ILirumPanoramaControlRenderer* m_pControlRenderer = nullptr;  // counted
+  ILirumPanoramaScene* m_pRendererLayer = nullptr;              // counted
+  ILirumPanoramaRenderer* m_pPendingScene = nullptr;            // counted
+  C3dVector m_lastCameraSent{1e9f, 1e9f, 1e9f};
   // New songs get their nodes, all songs their place (render lock held).
   void RefreshSceneObject();
   CLirumPanoramaMovement m_movement;

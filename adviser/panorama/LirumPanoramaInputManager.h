@@ -15,6 +15,8 @@
 
 class CLirumPanoramaMovement;
 class CLirumPanoramaSongInfo;
+class ILirumPanoramaControlRenderer;
+class ILirumPanoramaRenderer;
 
 class ILirumPanoramaInputMessages {
  public:
@@ -60,6 +62,12 @@ class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessa
       : m_pMovement(movement), m_pPicking(picking) {}
 
   void SetInteraction(bool on);
+  // The installed scene object and its control renderer (not counted; the
+  // view installs and drops them).
+  void SetScene(ILirumPanoramaRenderer* scene) { m_pScene = scene; }
+  void SetRenderer(ILirumPanoramaControlRenderer* renderer) { m_pRenderer = renderer; }
+  ILirumPanoramaRenderer* GetScene() const { return m_pScene; }
+  ILirumPanoramaControlRenderer* GetRenderer() const { return m_pRenderer; }
   bool IsInteractionActive() const { return m_bInteraction; }
   // From the pointer to the dragged cursor's centre ((0, 0) while none is
   // dragged): picks and the hover look there.
@@ -79,6 +87,8 @@ class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessa
 
   CLirumPanoramaMovement* m_pMovement;
   ILirumPanoramaPicking* m_pPicking;
+  ILirumPanoramaRenderer* m_pScene = nullptr;
+  ILirumPanoramaControlRenderer* m_pRenderer = nullptr;
   int m_nDownX = 0, m_nDownY = 0;
   bool m_bButtonDown = false;
   bool m_bInteraction = false;

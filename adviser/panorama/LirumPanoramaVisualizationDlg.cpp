@@ -78,6 +78,7 @@ CLirumPanoramaVisualizationDlg::CLirumPanoramaVisualizationDlg() {
   }
   m_bNoAnalysis = g_regLirum_ScanAfterImport == FALSE;
   CLirumPanoramaDesignTemplate::BuildPresets(m_presets);
+  InitRenderers();
   RebuildDefinitions();
   if (g_regLirumPanorama_LoadDefaults != FALSE) {
     ApplyDesignPreset(true);
@@ -112,6 +113,7 @@ CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
   m_view.GetMovement().RemoveListener(static_cast<ILirumPanoramaZoomNotify*>(this));
   if (m_view.GetData() != nullptr) m_view.GetData()->RemoveListener(static_cast<ILirumPanoramaDataNotify*>(this));
   m_view.Destroy();
+  ReleaseRendererList(m_renderers);
   if (m_coordX.GetSafeHwnd() != nullptr) m_coordX.DestroyWindow();
   if (m_coordY.GetSafeHwnd() != nullptr) m_coordY.DestroyWindow();
   if (m_legend.GetSafeHwnd() != nullptr) m_legend.DestroyWindow();
@@ -155,7 +157,8 @@ void CLirumPanoramaVisualizationDlg::ApplyDesignPreset(bool useDefaults) {
       *AxisSetting(slot) = p != nullptr ? m_pAllTypes->FindIndex(p->m_nValue, p->m_nKind) : -1;
     }
     g_regLirumPanorama_PaletteEntry = preset->GetPaletteEntry();
-    g_regLirumPanorama_Renderer = preset->GetRenderer();
+    // The preset's kind of scene takes effect at once.
+    if (preset->GetRenderer() != static_cast<int>(g_regLirumPanorama_Renderer)) SwitchRenderer(preset->GetRenderer());
   }
   if (m_pAllTypes == nullptr || m_pCurrent == nullptr) return;
   const int count = static_cast<int>(m_pAllTypes->GetCount());
@@ -500,11 +503,36 @@ void CLirumPanoramaVisualizationDlg::OnRendererChanged(int choice) {
   // the chosen scene object.
   if (choice != 0 && choice != 1) return;
   const int renderer = choice == 0 ? 1 : 0;
-  const bool changed = static_cast<int>(g_regLirumPanorama_Renderer) != renderer;
-  g_regLirumPanorama_Renderer = renderer;
+  if (static_cast<int>(g_regLirumPanorama_Renderer) != renderer) SwitchRenderer(renderer);
   m_legend.SetViewKindButtons(static_cast<int>(g_regLirumPanorama_Renderer) != 1 ? 1 : 0);
-  if (changed && m_view.GetDevice() != nullptr) m_view.RecreateScene();
 }
+
+void CLirumPanoramaVisualizationDlg::InitRenderers() {
+  BuildRendererList(m_renderers);
+  int index = static_cast<int>(g_regLirumPanorama_Renderer);
+  if (index < 0 || index >= static_cast<int>(m_renderers.size())) index = 0;
+  if (m_renderers.empty()) return;
+  // Made with the view's scene (or now, when the view has its device).
+  m_view.SetPendingScene(m_renderers[static_cast<size_t>(index)].first);
+  if (m_view.GetDevice() != nullptr) m_view.OnDeviceReady(m_view.GetDevice());
+}
+
+bool CLirumPanoramaVisualizationDlg::SwitchRenderer(int index) {
+  if (index < 0 || index >= static_cast<int>(m_renderers.size())) return false;
+  g_regLirumPanorama_Renderer = index;
+  m_view.SetPendingScene(m_renderers[static_cast<size_t>(index)].first);
+  // Everything of the view runs on this thread: installed now, not at the
+  // next frame.
+  if (m_view.GetDevice() != nullptr) m_view.OnDeviceReady(m_view.GetDevice());
+  return true;
+}
+
+void CLirumPanoramaVisualizationDlg::OnSceneMissing() {
+  InitRenderers();
+  RebuildDefinitions();
+}
+
+void CLirumPanoramaVisualizationDlg::UncheckSongPanelArtist() { m_songPanel.UncheckArtistButton(); }
 
 void CLirumPanoramaVisualizationDlg::OnBackgroundChanged(float value) {
   g_regLirumPanorama_BGColorValue = static_cast<double>(value);

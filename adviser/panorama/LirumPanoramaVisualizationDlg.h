@@ -87,6 +87,18 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   void OnZoomPercent(float percentX, float percentY, float percentZ) override;
   // ---- ILirumPanoramaRenderNotifications: the view's frame becomes the minimap's picture ----
   void OnFrameRendered() override;
+  // No scene object is installed: the scene objects and the axis types anew.
+  void OnSceneMissing() override;
+  // The scene objects the user chooses from (entry 0 the colour circle,
+  // entry 1 the galaxy); the one the "Renderer" setting names goes to the
+  // view (a stored index outside the list: entry 0, not written back).
+  void InitRenderers();
+  // The scene object of entry `index` becomes the view's at once, and
+  // "Renderer" names it; false (nothing changes) outside the list.
+  bool SwitchRenderer(int index);
+  const TLirumPanoramaRendererList& GetRenderers() const { return m_renderers; }
+  // The song panel's artist button goes back to unchecked.
+  void UncheckSongPanelArtist();
   void OnCameraPosition(float, float, float) override {}
 
   // ---- ILirumPanoramaDataNotify: the minimap's marks follow the songs ----
@@ -205,6 +217,7 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   CLirumPanoramaDataDefinition* m_pAllTypes = nullptr;
   CLirumPanoramaDataDefinition* m_pCurrent = nullptr;
   std::vector<CLirumPanoramaDesignTemplate> m_presets;
+  TLirumPanoramaRendererList m_renderers;
   CListenerAccu<IPanoramaNotify> m_notify;
 };
 

@@ -94,6 +94,36 @@ TEST(LirumPanoramaHost, StoredAxesOutsideTheListBecomeTheFirstEntry) {
   EXPECT_FALSE(dialog.Create(nullptr)) << "no parent, no dialog";
 }
 
+TEST(LirumPanoramaHost, TheStoredKindOfSceneGoesToTheViewAndOneOutsideTheListIsTheColourCircle) {
+  g_regLirumPanorama_LoadDefaults = FALSE;
+  struct Case {
+    int stored, installed, kept;
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {7, 0, 7}, {-3, 0, -3}};
+  for (const Case& c : cases) {
+    g_regLirumPanorama_Renderer = c.stored;
+    CLirumPanoramaVisualizationDlg dialog;
+    ASSERT_EQ(dialog.GetRenderers().size(), 2u);
+    EXPECT_EQ(dialog.GetView().GetPendingScene(), dialog.GetRenderers()[static_cast<size_t>(c.installed)].first)
+        << c.stored << ": made with the view's scene";
+    EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Renderer), c.kept) << "not written back";
+    // Switching names the entry and hands it over; outside the list nothing changes.
+    EXPECT_TRUE(dialog.SwitchRenderer(1 - c.installed));
+    EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Renderer), 1 - c.installed);
+    EXPECT_EQ(dialog.GetView().GetPendingScene(), dialog.GetRenderers()[static_cast<size_t>(1 - c.installed)].first);
+    EXPECT_FALSE(dialog.SwitchRenderer(2));
+    EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Renderer), 1 - c.installed);
+  }
+  g_regLirumPanorama_Renderer = 0;
+}
+
+TEST(LirumPanoramaHost, TheRenderersScaleFollowsTheViewHeight) {
+  struct Case {
+    int height;
+    float scale;
+  } cases[] = {{100, 3.96f}, {200, 3.96f}, {396, 2.0f}, {792, 1.0f}, {1000, 1.0f}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(CLirumPanoramaCtrl::ScaleForHeight(c.height), c.scale) << c.height;
+}
+
 struct Picks : ILirumPanoramaPicking, ILirumPanoramaInputMessages {
   CLirumPanoramaSongInfo* HitTest(int, int) override {
     ++hits;

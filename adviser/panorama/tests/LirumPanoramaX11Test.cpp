@@ -1555,6 +1555,122 @@ TEST(PanoramaX11, TheChosenSceneObjectDrawsUnderTheSongs) {
   SetLirumPanoramaSimilarity(nullptr);
 }
 
+// The control renderer keeps in step with what the user does in the view:
+// a click through XTest makes the clicked song its selection marker (the
+// selection cursor on the plane in front of the camera, on the line from
+// the camera to the song), the pointer resting on another song its hover
+// marker, playing a song its play marker; a design preset of the other kind
+// and the legend's choice install the other scene object with its renderer
+// at once.
+TEST(PanoramaX11, TheControlRendererFollowsTheViewAndAPresetsKindTakesEffectAtOnce) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  COVGUIUtils utils;
+  Similarity similarity;
+  SetLirumPanoramaSimilarity(&similarity);
+  const BYTE ratings[] = {0, 128, 255};
+  CFTFVStringPool pool;
+  std::vector<CFVFileItem*> items;
+  for (size_t i = 0; i < std::size(ratings); ++i) {
+    auto* item = new CFVFileItem();
+    item->SetFileId(static_cast<int>(i) + 1);
+    item->SetArtist(pool.Intern(i == 0 ? L"Abba" : i == 1 ? L"Kraftwerk" : L"Zappa"));
+    item->SetTitle(pool.Intern(L"Titel"));
+    item->SetRating(&ratings[i]);
+    items.push_back(item);
+  }
+  g_regLirumPanorama_Renderer = CLirumPanoramaDesignTemplate::eRendererBlob;
+  {
+    g_regLirumPanorama_LoadDefaults = TRUE;
+    StartedPanorama f;
+    CLirumPanoramaVisualizationDlg& dialog = f.Make(kFixedAxis, kRatingAxis);
+    ASSERT_TRUE(f.Start());
+    f.Fill(items);
+    CLirumPanoramaCtrl& view = dialog.GetView();
+    ASSERT_NE(dynamic_cast<CLMBlobCombined*>(view.GetSceneObject()), nullptr);
+    auto* renderer = dynamic_cast<CLirumPanoramaControlRenderBase*>(view.GetControlRenderer());
+    ASSERT_NE(renderer, nullptr) << "the scene object's control renderer is installed";
+    EXPECT_EQ(view.GetControlRenderer(), view.GetSceneObject()->GetControlRenderer());
+    EXPECT_NE(view.GetControlRendererLayer(), nullptr);
+    EXPECT_EQ(renderer->GetViewWidth(), kWidth);
+    EXPECT_EQ(renderer->GetViewHeight(), kHeight);
+    EXPECT_FLOAT_EQ(renderer->GetScale(), 792.0f / kHeight);
+    EXPECT_FLOAT_EQ(renderer->GetAspect(), static_cast<float>(kWidth) / kHeight / 2);
+    std::vector<SongOnScreen> songs = SongsOnScreen(view);
+    ASSERT_EQ(songs.size(), std::size(ratings));
+    ASSERT_TRUE(PumpUntil([&] { return Near(sonvera::testing::ScreenPixel(songs[1].centre.x, songs[1].centre.y),
+                                            songs[1].colour, 3); }));
+    const std::uint64_t clicked = songs[1].song->GetSongId(), other = songs[2].song->GetSongId();
+
+    // A click selects: the file views hear it, the renderer's cursor goes there.
+    ASSERT_TRUE(sonvera::testing::XClickAt(songs[1].centre.x, songs[1].centre.y));
+    ASSERT_TRUE(PumpUntil([&] { return f.views.selections.size() == 1 && renderer->FindMarker(1, clicked) == 0; }))
+        << "the clicked song is the renderer's selection marker";
+    EXPECT_EQ(f.views.selections[0], std::vector<CFTFVItem*>{items[1]});
+    ASSERT_TRUE(PumpUntil([&] { return renderer->GetDirtyState(1) == 0; })) << "applied at a frame";
+    const C3dVector eye = view.GetSceneCamera().GetPosition();
+    const C3dVector camera = renderer->GetCameraPosition();
+    EXPECT_NEAR(camera.x, eye.x, 1e-4);
+    EXPECT_NEAR(camera.y, eye.y, 1e-4);
+    EXPECT_NEAR(camera.z, eye.z, 1e-4);
+    C3dVector want;
+    ASSERT_TRUE(CLirumPanoramaProjectionVector::ProjectOntoPlane(view.PositionOf(*songs[1].song), eye, want));
+    C3dVector at;
+    ASSERT_NE(renderer->GetSelectionCursor(), nullptr);
+    renderer->GetSelectionCursor()->GetPosition(&at.x, &at.y, &at.z);
+    EXPECT_NEAR(at.x, want.x, 1e-3);
+    EXPECT_NEAR(at.y, want.y, 1e-3);
+    EXPECT_NEAR(at.z, want.z, 1e-3);
+    EXPECT_TRUE(Screenshot("panorama-x11-control-renderer.png"));
+
+    // The pointer rests on another song: the hover marker; off the songs: none.
+    ASSERT_TRUE(sonvera::testing::XMoveTo(songs[2].centre.x, songs[2].centre.y));
+    EXPECT_TRUE(PumpUntil([&] { return renderer->FindMarker(0, other) == 0; })) << "hovered";
+    ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + 4, kTop + kHeight / 2));
+    EXPECT_TRUE(PumpUntil([&] { return renderer->FindMarker(0, other) == -1; })) << "hover ended";
+
+    // Playing a song makes it the play marker.
+    view.PlaySongById(other);
+    EXPECT_EQ(renderer->FindMarker(2, other), 0);
+    EXPECT_EQ(f.views.activated, std::vector<CFTFVItem*>{items[2]});
+
+    // The legend's choice of the galaxy: installed now, with its renderer;
+    // the selection starts afresh.
+    dialog.OnRendererChanged(0);
+    ASSERT_NE(dynamic_cast<CLMGalaxyCombined*>(view.GetSceneObject()), nullptr) << "at once";
+    EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Renderer), CLirumPanoramaDesignTemplate::eRendererGalaxy);
+    auto* galaxy = dynamic_cast<CLMGalaxyControlSceneRenderer*>(view.GetControlRenderer());
+    ASSERT_NE(galaxy, nullptr);
+    EXPECT_EQ(galaxy->FindMarker(1, clicked), -1);
+    EXPECT_EQ(galaxy->FindMarker(2, other), 0) << "the playing song again";
+    EXPECT_FLOAT_EQ(galaxy->GetScale(), 792.0f / kHeight);
+    // Outside the list nothing changes.
+    EXPECT_FALSE(dialog.SwitchRenderer(2));
+    EXPECT_FALSE(dialog.SwitchRenderer(-1));
+    EXPECT_EQ(view.GetControlRenderer(), galaxy);
+    // A design preset of the colour circle (the defaults' kind) takes effect at once.
+    dialog.ApplyDesignPreset(true);
+    EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Renderer), CLirumPanoramaDesignTemplate::eRendererBlob);
+    EXPECT_NE(dynamic_cast<CLMBlobCombined*>(view.GetSceneObject()), nullptr) << "the preset's kind now";
+    EXPECT_NE(dynamic_cast<CLMBlobControlSceneRenderer*>(view.GetControlRenderer()), nullptr);
+    // The view still picks: a click on a song selects it.
+    songs = SongsOnScreen(view);
+    ASSERT_TRUE(PumpUntil([&] { return Near(sonvera::testing::ScreenPixel(songs[0].centre.x, songs[0].centre.y),
+                                            songs[0].colour, 3); }));
+    ASSERT_TRUE(sonvera::testing::XClickAt(songs[0].centre.x, songs[0].centre.y));
+    EXPECT_TRUE(PumpUntil([&] {
+      return !f.views.selections.empty() && f.views.selections.back() == std::vector<CFTFVItem*>{items[0]};
+    }));
+    EXPECT_TRUE(PumpUntil([&] {
+      auto* now = view.GetControlRenderer();
+      return now != nullptr && now->FindMarker(1, songs[0].song->GetSongId()) == 0;
+    }));
+  }
+  g_regLirumPanorama_Renderer = CLirumPanoramaDesignTemplate::eRendererBlob;
+  for (CFVFileItem* item : items) item->Release();
+  SetLirumPanoramaSimilarity(nullptr);
+}
+
 TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
   if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
