@@ -156,6 +156,9 @@ bool CLirumPanoramaCtrl::Create(HWND parent, const RECT& rect, UINT id) {
     return false;
   }
   ResetProjection();
+  // Touch gestures need the gesture library, which is not here: the
+  // renderer keeps its own pick tolerance.
+  m_input.Attach(m_hWnd, false);
   SetTimer(m_hWnd, kFrameTimer, 20, nullptr);
   return true;
 }

@@ -3,7 +3,23 @@
 #include <cstdlib>
 
 #include "adviser/panorama/LirumPanoramaMovement.h"
+#include "adviser/panorama/LirumPanoramaTouchHandler.h"
+#include "config/CRMCounterTable.h"
 #include "platform/win32/user/Input.h"
+
+CLirumPanoramaInputManager::~CLirumPanoramaInputManager() { SetTouchHandler(nullptr); }
+
+bool CLirumPanoramaInputManager::Attach(HWND window, bool) {
+  if (window == nullptr) return false;
+  g_crmVISION_Touch_AvailableNot = 1;
+  return false;
+}
+
+void CLirumPanoramaInputManager::SetTouchHandler(CLirumPanoramaTouchHandler* handler) {
+  if (handler != nullptr) handler->AddRef();
+  if (m_pTouch != nullptr) m_pTouch->Release();
+  m_pTouch = handler;
+}
 
 void CLirumPanoramaInputManager::SetInteraction(bool on) {
   m_bInteraction = on;
@@ -14,7 +30,16 @@ void CLirumPanoramaInputManager::SetInteraction(bool on) {
 void CLirumPanoramaInputManager::OnMouseMove(UINT flags, int x, int y) {
   const bool left = (flags & MK_LBUTTON) != 0 && m_bButtonDown;
   const bool cursor = m_pPicking != nullptr && m_pPicking->IsDragging();
-  if (m_bInteraction && !left) SetInteraction(false);
+  if (m_pTouch != nullptr) {
+    m_pTouch->OnMove();
+    // A touch ended a second ago: its interaction is over now.
+    if (m_pTouch->GetState() == CLirumPanoramaTouchHandler::eReleased) {
+      SetInteraction(false);
+      m_pTouch->SetState(CLirumPanoramaTouchHandler::eHandled);
+    }
+  }
+  if (m_bInteraction && !left && (m_pTouch == nullptr || m_pTouch->GetState() < CLirumPanoramaTouchHandler::eTouch))
+    SetInteraction(false);
   if (!m_bInteraction && left && (std::abs(x - m_nDownX) > 2 || std::abs(y - m_nDownY) > 2)) {
     if (cursor) {
       // The cursor moves, not the camera; the song panel hides meanwhile.
@@ -44,6 +69,7 @@ void CLirumPanoramaInputManager::OnLButtonDown(UINT, int x, int y) {
   m_nDownY = y;
   m_bButtonDown = true;
   m_dragOffset = POINT{0, 0};
+  if (m_pTouch != nullptr) m_pTouch->OnPress();
   if (m_pPicking == nullptr) return;
   m_pPicking->OnCursorPress(x, y);
   const POINT anchor = m_pPicking->GetDragAnchor();
@@ -73,6 +99,11 @@ void CLirumPanoramaInputManager::OnLButtonUp(UINT flags, int x, int y) {
   }
   EndCursorDrag();
   for (ILirumPanoramaInputMessages* l : CopyListeners()) l->InvalidateSelection();
+  if (m_pTouch != nullptr) {
+    m_pTouch->OnRelease();
+    // A touch's interaction outlasts it until the handler's delay has run.
+    if (m_pTouch->GetState() != CLirumPanoramaTouchHandler::eMouse) return;
+  }
   if (m_bInteraction) SetInteraction(false);
 }
 

@@ -15,6 +15,7 @@
 
 class CLirumPanoramaMovement;
 class CLirumPanoramaSongInfo;
+class CLirumPanoramaTouchHandler;
 class ILirumPanoramaControlRenderer;
 class ILirumPanoramaRenderer;
 
@@ -60,6 +61,18 @@ class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessa
 
   CLirumPanoramaInputManager(CLirumPanoramaMovement* movement, ILirumPanoramaPicking* picking)
       : m_pMovement(movement), m_pPicking(picking) {}
+  ~CLirumPanoramaInputManager() override;
+  CLirumPanoramaInputManager(const CLirumPanoramaInputManager&) = delete;
+  CLirumPanoramaInputManager& operator=(const CLirumPanoramaInputManager&) = delete;
+  // Touch gestures through the window: they need the gesture library,
+  // which this system has not, so the answer is false and the usage value
+  // "Touch_AvailableNot" becomes 1; no touch handler is made.
+  bool Attach(HWND window, bool rotationEnabled);
+  // The handler that tells touch-made mouse messages from real ones (a
+  // reference is taken; null drops it). With one, a touch press keeps the
+  // camera's interaction mode until the handler's release delay is over.
+  void SetTouchHandler(CLirumPanoramaTouchHandler* handler);
+  CLirumPanoramaTouchHandler* GetTouchHandler() const { return m_pTouch; }
 
   void SetInteraction(bool on);
   // The installed scene object and its control renderer (not counted; the
@@ -89,6 +102,7 @@ class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessa
   ILirumPanoramaPicking* m_pPicking;
   ILirumPanoramaRenderer* m_pScene = nullptr;
   ILirumPanoramaControlRenderer* m_pRenderer = nullptr;
+  CLirumPanoramaTouchHandler* m_pTouch = nullptr;  // counted
   int m_nDownX = 0, m_nDownY = 0;
   bool m_bButtonDown = false;
   bool m_bInteraction = false;
