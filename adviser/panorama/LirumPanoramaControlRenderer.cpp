@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "adviser/panorama/LirumPanoramaRenderer.h"
+#include "foundation/PerformanceMeter.h"
+#include "foundation/PerformanceProbes.h"
 #include "platform/win32/system/Time.h"
 #include "platform/win32/files/FileSystem.h"
 #include "visuals/effects/EffPal.h"
@@ -62,6 +64,7 @@ void CLirumPanoramaProjectionVector::Project(const C3dVector& camera) {
 CLirumPanoramaControlRenderBase::CLirumPanoramaControlRenderBase()
     : m_strModelFolder(CLirumPanoramaLineBase::DefaultModelsFolder()) {
   m_progress.SetDialScale(1, 1, 1);
+  m_coverModel.SetModelFolder(m_strModelFolder);
 }
 
 CLirumPanoramaControlRenderBase::~CLirumPanoramaControlRenderBase() {
@@ -134,7 +137,6 @@ void CLirumPanoramaControlRenderBase::LoadCursorModel(int kind, I3dDevice* devic
     case 1:
       ReleaseModel(m_pSelectionCursor);
       m_pSelectionCursor = MakeSprite(device, L"CursorSelect.png", 512, 0.05f, 0.05f, 1);
-      m_nCursorCoverId = -1;
       if (m_pSelectionCursor != nullptr) {
         m_pSelectionCursor->SetName(L"CursorSelect");
         m_pSelectionCursor->SetRotation(0, 0, kPi, 1);
@@ -231,7 +233,6 @@ void CLirumPanoramaControlRenderBase::Release(I3dDevice* device) {
   m_pRoot = nullptr;
   if (m_pLayer != nullptr) m_pLayer->Release();
   m_pLayer = nullptr;
-  m_nCursorCoverId = -1;
   if (device != nullptr) device->Unlock();
 }
 
@@ -407,27 +408,13 @@ void CLirumPanoramaControlRenderBase::UpdateSelectionPanels() {
 
 void CLirumPanoramaControlRenderBase::ShowCoverOnCursor(CLirumPanoramaSongInfo* marker, I3dDevice* device) {
   if (m_pSelectionCursor == nullptr || device == nullptr) return;
-  if (m_bCursorDragging) {
-    if (m_nCursorCoverId != -2) {
-      if (I3dTexture* texture = LoadPicture(device, L"CursorSelect.png", 512)) {
-        m_pSelectionCursor->ReplaceTexture(texture);
-        texture->Release();
-      }
-      m_nCursorCoverId = -2;
-    }
-    return;
-  }
-  if (!m_coverModel.UpdateForItem(marker) || m_coverModel.GetCoverId() == m_nCursorCoverId) return;
-  // The cover cut to a disc: a 32-bit bitmap behind its header.
-  const std::vector<BYTE>& dib = m_coverModel.GetBuffer();
-  const int side = m_coverModel.GetSide();
-  if (side <= 0 || dib.size() < 40 + static_cast<size_t>(side) * side * 4) return;
-  I3dTexture* texture = nullptr;
-  if (device->CreateTextureFromMemory(side, side, &texture, dib.data(), dib.size()) == 0 && texture != nullptr) {
-    m_pSelectionCursor->ReplaceTexture(texture);
-    texture->Release();
-    m_nCursorCoverId = m_coverModel.GetCoverId();
-  }
+  CPerformanceMeterScope probe(&PerformanceProbe(ePerf_Lirum_Panorama_DrawCoverInPanorama));
+  // While dragged the cursor shows the default picture; otherwise the
+  // song's cover, or the default picture without one.
+  if (m_bCursorDragging)
+    m_coverModel.ShowNoCover(device, m_pSelectionCursor);
+  else
+    m_coverModel.UpdateForItem(device, m_pSelectionCursor, marker);
 }
 
 void CLirumPanoramaControlRenderBase::PlaceMarker(int kind, CLirumPanoramaSongInfo* marker, I3dDevice* device) {

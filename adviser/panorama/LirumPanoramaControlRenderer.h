@@ -229,7 +229,10 @@ class CLirumPanoramaControlRenderBase : public ILirumPanoramaControlRenderer,
   const CLirumPanoramaLineByPlane::CPoint& GetDropPoint(int kind) const { return m_drops[KindIndex(kind)]; }
   // The folder the pictures are read from (the skin's "models" folder);
   // a picture that cannot be read there is drawn in memory.
-  void SetModelFolder(std::wstring folder) { m_strModelFolder = std::move(folder); }
+  void SetModelFolder(std::wstring folder) {
+    m_strModelFolder = std::move(folder);
+    m_coverModel.SetModelFolder(m_strModelFolder);
+  }
   const std::wstring& GetModelFolder() const { return m_strModelFolder; }
 
  protected:
@@ -264,7 +267,6 @@ class CLirumPanoramaControlRenderBase : public ILirumPanoramaControlRenderer,
   I3dModel* m_pMouseOverCursor = nullptr;
   I3dModel* m_pSelectionCursor = nullptr;
   CLirumPanoramaCoverModelSel m_coverModel;
-  int m_nCursorCoverId = -1;
   CLirumPanoramaPlayingProgress m_progress;
   I3dModel* m_pPlayCursor = nullptr;
   I3dModel* m_pBarX = nullptr;

@@ -4,6 +4,11 @@
 #include <cstring>
 
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
+#include "adviser/panorama/LirumPanoramaPlayingProgress.h"
+#include "platform/outside/OV3d_PresentationLayer/OV3d_PresentationLayer.h"
+#include "platform/win32/files/FileSystem.h"
+#include "foundation/PerformanceMeter.h"
+#include "foundation/PerformanceProbes.h"
 #include "images/CoverCache.h"
 #include "views/lists/FVFileItem.h"
 
@@ -76,9 +81,11 @@ bool CLirumPanoramaCoverModelSel::ConvertCover(const BYTE* dib, size_t size) {
   if (!ReadHeader(dib, size, h)) return false;
   std::vector<BYTE> scaled;
   if (h.width < 128 && h.height < 128) {
-    scaled = Scale24To256(dib, h);
-    dib = scaled.data();
-    h.width = h.height = 256;
+    // Scaled up first; when that fails the picture as it is.
+    if (ResampleDib(scaled, dib, size, 0)) {
+      dib = scaled.data();
+      h.width = h.height = 256;
+    }
   }
   const int side = std::min(h.width, h.height);
   PrepareSquare(side);
@@ -131,6 +138,7 @@ bool CLirumPanoramaCoverModelBase::LoadCover(int coverId) {
   if (coverId <= 0) return false;
   CoverItemPtr item;
   if (!CCoverCache::GetInstance()->GetOrLoadItem(static_cast<std::uint64_t>(coverId), item) || !item) return false;
+  CPerformanceMeterScope probe(&PerformanceProbe(ePerf_Lirum_Panorama_ConvertAndRoundCover));
   std::vector<BYTE> dib;
   if (!item->GetPackedDib(dib)) return false;
   return ConvertCover(dib.data(), dib.size());
@@ -175,4 +183,74 @@ std::vector<BYTE> CLirumPanoramaCoverModelBase::MakeTexture256() const {
     }
   }
   return texture;
+}
+
+bool CLirumPanoramaCoverModelSel::ResampleDib(std::vector<BYTE>& out, const BYTE* source, size_t size, int) {
+  DibHeader h;
+  if (!ReadHeader(source, size, h)) return false;
+  out = Scale24To256(source, h);
+  return true;
+}
+
+void CLirumPanoramaCoverModelBase::ShowNoCover(I3dDevice*, I3dBase* node) {
+  if (node != nullptr) node->RemoveTexture();
+  m_pTextured = nullptr;
+  m_nTexturedId = -1;
+}
+
+void CLirumPanoramaCoverModelSel::ShowNoCover(I3dDevice* device, I3dBase* node) {
+  m_pTextured = nullptr;
+  m_nTexturedId = -1;
+  if (device == nullptr || node == nullptr) return;
+  I3dTexture* texture = nullptr;
+  const std::wstring path = m_strModelFolder + L"CursorSelect.png";
+  const DWORD attributes = m_strModelFolder.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      device->LoadTextureFile(512, 512, &texture, nullptr, path.c_str()) != 0)
+    texture = nullptr;
+  if (texture == nullptr) {
+    const std::vector<BYTE> ring = CLirumPanoramaPlayingProgress::MakeRingPicture(512, 0xFFFFFF);
+    if (device->CreateTextureFromMemory(512, 512, &texture, ring.data(), ring.size()) != 0) texture = nullptr;
+  }
+  if (texture == nullptr) {
+    node->RemoveTexture();
+    return;
+  }
+  node->ReplaceTexture(texture);
+  texture->Release();
+}
+
+bool CLirumPanoramaCoverModelBase::ApplyTexture(I3dDevice* device, I3dBase* node) {
+  if (device == nullptr || node == nullptr || m_nSide <= 0) return false;
+  const size_t bytes = 40 + static_cast<size_t>(m_nSide) * static_cast<size_t>(m_nSide) * 4;
+  if (m_buffer.size() < bytes) return false;
+  I3dTexture* texture = nullptr;
+  if (device->CreateTextureFromMemory(m_nSide, m_nSide, &texture, m_buffer.data(), bytes) != 0 || texture == nullptr)
+    return false;
+  node->ReplaceTexture(texture);
+  texture->Release();
+  m_pTextured = node;
+  m_nTexturedId = m_nCoverId;
+  return true;
+}
+
+bool CLirumPanoramaCoverModelBase::UpdateForCoverId(I3dDevice* device, I3dBase* node, int coverId) {
+  if (UpdateForCoverId(coverId)) {
+    if (m_pTextured == node && m_nTexturedId == m_nCoverId) return true;
+    if (ApplyTexture(device, node)) return true;
+  }
+  m_nCoverId = -1;
+  ShowNoCover(device, node);
+  return false;
+}
+
+bool CLirumPanoramaCoverModelBase::UpdateForItem(I3dDevice* device, I3dBase* node,
+                                                 const CLirumPanoramaSongInfo* song) {
+  if (UpdateForItem(song)) {
+    if (m_pTextured == node && m_nTexturedId == m_nCoverId) return true;
+    if (ApplyTexture(device, node)) return true;
+  }
+  m_nCoverId = -1;
+  ShowNoCover(device, node);
+  return false;
 }

@@ -9,11 +9,14 @@
 // which cover they hold and convert only when it changes.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/win32/base/Types.h"
 
 class CLirumPanoramaSongInfo;
+class I3dBase;
+class I3dDevice;
 
 class CLirumPanoramaCoverModelBase {
  public:
@@ -22,10 +25,20 @@ class CLirumPanoramaCoverModelBase {
   // alpha) from a packed 24-bit DIB; true on success.
   virtual bool ConvertCover(const BYTE* dib, size_t size) = 0;
 
+  // What a model shows without a cover: no texture.
+  virtual void ShowNoCover(I3dDevice* device, I3dBase* node);
+
   // The cover of the song's file item; false (and no cover held) when it
   // has none or it cannot be had.
   bool UpdateForItem(const CLirumPanoramaSongInfo* song);
   bool UpdateForCoverId(int coverId);
+  // The same, put on a node: the cover as its texture (made anew only when
+  // the cover or the node changed), else ShowNoCover.
+  bool UpdateForItem(I3dDevice* device, I3dBase* node, const CLirumPanoramaSongInfo* song);
+  bool UpdateForCoverId(I3dDevice* device, I3dBase* node, int coverId);
+  // The held bitmap as the node's texture (the bitmap's own size: the
+  // library takes a bitmap as it is); false without a bitmap or device.
+  bool ApplyTexture(I3dDevice* device, I3dBase* node);
   // The cover cache's picture of the id, converted.
   bool LoadCover(int coverId);
 
@@ -45,12 +58,29 @@ class CLirumPanoramaCoverModelBase {
   int m_nSide = 0;
   int m_nCoverId = -1;
   int m_nConversions = 0;
+  // The node and cover id the texture was last put on.
+  I3dBase* m_pTextured = nullptr;
+  int m_nTexturedId = -1;
 };
 
+// The cover models of the cursors.
+class CLirumPanoramaCoverModelMOver : public CLirumPanoramaCoverModelBase {};
+
 // A centred disc; pictures below 128 x 128 are first scaled to 256 x 256.
-class CLirumPanoramaCoverModelSel : public CLirumPanoramaCoverModelBase {
+class CLirumPanoramaCoverModelSel : public CLirumPanoramaCoverModelMOver {
  public:
   bool ConvertCover(const BYTE* dib, size_t size) override;
+  // The default picture "CursorSelect.png" of the folder (512 x 512); when
+  // it cannot be read, a ring drawn in memory, so the cursor never keeps
+  // the previous song's cover.
+  void ShowNoCover(I3dDevice* device, I3dBase* node) override;
+  void SetModelFolder(std::wstring folder) { m_strModelFolder = std::move(folder); }
+  // A packed 24-bit DIB scaled to 256 x 256 (nearest pixel) into `out`;
+  // false for a source that is not one.
+  static bool ResampleDib(std::vector<BYTE>& out, const BYTE* source, size_t size, int flags);
+
+ private:
+  std::wstring m_strModelFolder;
 };
 
 // The picture in a transparent square: a landscape one with

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -500,6 +501,84 @@ TEST_F(LirumPanoramaControlRendererDevice, TheSelectionCursorIsHitNearItsRayAndD
   r->CancelDrag();
   EXPECT_EQ(r->GetDragAnchor()->x, 0);
   a->Release();
+}
+
+// A packed bottom-up 24-bit DIB of one colour.
+std::vector<BYTE> PlainDib(int width, int height, unsigned rgb) {
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  std::vector<BYTE> dib(40 + stride * height, 0);
+  const int32_t header[3] = {40, width, height};
+  std::memcpy(dib.data(), header, sizeof header);
+  dib[12] = 1;
+  dib[14] = 24;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      BYTE* p = dib.data() + 40 + stride * y + x * 3;
+      p[0] = rgb & 0xFF;
+      p[1] = (rgb >> 8) & 0xFF;
+      p[2] = (rgb >> 16) & 0xFF;
+    }
+  return dib;
+}
+
+// The renderer's layer drawn alone over black, as a view of its own.
+bool DrawLayer(I3dDevice* device, const T3dPresentation& record, ILirumPanoramaScene* layer, I3dCamera* camera,
+               HWND window, CLirumPanoramaSnapshot& frame) {
+  I3dView* view = nullptr;
+  if (device->CreateView(&view, &record, T3dDeviceOptions{}) != 0 || view == nullptr) return false;
+  layer->SetViewportObject(view);
+  layer->SetWindow(window);
+  layer->SetCamera(camera);
+  layer->SetBackgroundColor(0, 0, 0, 1);
+  layer->AttachDevice(device, &record);
+  layer->Start(0);
+  const bool ok = layer->Render(-1) == 0 && layer->Present() == 0 && layer->RenderToDib(&frame) == 0;
+  view->Release();
+  return ok;
+}
+
+TEST_F(LirumPanoramaControlRendererDevice, TheSelectionCursorShowsTheDefaultRingWithoutACoverAndACoverAsADisc) {
+  CLirumPanoramaControlRenderBase* r = new CLMGalaxyControlSceneRenderer();
+  r->SetModelFolder(L"");  // no skin pictures: drawn in memory
+  Make(r);
+  r->SetScale(1.0f);
+  CLirumPanoramaSongInfo* a = Record(1, 0, 0, 0);
+  r->SetMarkers(1, {a});
+  r->Update(device_);
+  const C3dScreenPoint centre = Screen({0, 0, 1.75f});
+  // The cursor is 0.7 wide 5 units in front of the camera.
+  const float radius = 0.35f / (5.0f * 0.41421356f) * kHeight / 2;
+  CLirumPanoramaSnapshot frame;
+  ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
+  const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
+  EXPECT_EQ(frame.PixelAt(cx, cy), 0x000000u) << "the ring's middle is open";
+  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.8f), cy), 0xFFFFFFu) << "on the ring";
+  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 1.2f), cy), 0x000000u) << "outside the cursor";
+  // A converted cover goes on the cursor as a disc: its colour in the
+  // middle, nothing in the corner of the square.
+  CLirumPanoramaCoverModelSel cover;
+  const std::vector<BYTE> dib = PlainDib(300, 200, 0xC02080);
+  ASSERT_TRUE(cover.ConvertCover(dib.data(), dib.size()));
+  ASSERT_TRUE(cover.ApplyTexture(device_, r->GetSelectionCursor()));
+  ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
+  EXPECT_EQ(frame.PixelAt(cx, cy), 0xC02080u) << "the cover's colour";
+  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.8f), cy), 0xC02080u);
+  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.85f), cy - static_cast<int>(radius * 0.85f)), 0x000000u)
+      << "the disc leaves the square's corner clear";
+  // No cover again: the default picture comes back, not the old cover.
+  cover.ShowNoCover(device_, r->GetSelectionCursor());
+  ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
+  EXPECT_EQ(frame.PixelAt(cx, cy), 0x000000u);
+  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.8f), cy), 0xFFFFFFu);
+  // A song without a cover through the renderer's own path: the ring.
+  CLirumPanoramaSongInfo* b = Record(2, 0, 0, 0);
+  r->SetMarkers(1, {b});
+  r->Update(device_);
+  ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
+  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.8f), cy), 0xFFFFFFu);
+  EXPECT_EQ(r->GetCoverModel().GetCoverId(), -1);
+  a->Release();
+  b->Release();
 }
 
 class CDragListener : public ILirumPanoramaDragAndDropNotification {
