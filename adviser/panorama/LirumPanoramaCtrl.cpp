@@ -36,9 +36,8 @@ const wchar_t* RegisterClassOnce() {
   static const bool registered = [] {
     WNDCLASSW wc{};
     // Its own DC for the OpenGL context; no background brush, so a paint
-    // never erases a frame. No double clicks: a quick second click on a
-    // song is a second pick.
-    wc.style = CS_OWNDC;
+    // never erases a frame. A double click on a song plays it.
+    wc.style = CS_OWNDC | CS_DBLCLKS;
     wc.lpfnWndProc = &DefWindowProcW;
     wc.lpszClassName = kClassName;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -1530,6 +1529,13 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       SetFocus(m_hWnd);
       SetCapture(m_hWnd);
       m_input.OnLButtonDown(static_cast<UINT>(wParam), x, y);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      // The first click chose the song; the second plays the song under
+      // the pointer (none on empty ground).
+      if (CActiveKeyTragetAggregator* keys = GetAggregator()) keys->SetActiveTarget(this);
+      SetFocus(m_hWnd);
+      OnSongPlay(HitTest(x, y));
       return 0;
     case WM_LBUTTONUP:
       if (GetCapture() == m_hWnd) ReleaseCapture();

@@ -758,8 +758,9 @@ void CLMBlobInstanced::Relayout(I3dDevice* device) {
       if (node == nullptr) continue;
       if (ApplyAppearance(node, device, song->GetCoordinate(4), song->GetCoordinate(3), song->GetCoordinate(5)))
         node->SetPosition(song->GetCoordinate(0), song->GetCoordinate(1), song->GetCoordinate(2), 0);
-      // A highlighted song keeps its highlight.
-      ApplySongState(static_cast<int>(node->GetUserValue()), song, device);
+      // A song keeps its state (selected, highlighted), also on a node made
+      // anew, whose own value starts at 0.
+      ApplySongState(song->m_nVisualState, song, device);
     }
     m_pData->Unlock();
   }

@@ -260,6 +260,29 @@ TEST_F(LirumPanoramaScenes, TheColourCircleKeepsItsSmallDotsAndAHighlight) {
   ExpectColour(left_->GetNode(), c.r, c.g, c.b, "not highlighted");
 }
 
+// The songs laid out anew (a list update, a resize, new axes) get new
+// nodes; a selected song keeps its state on its new node, so a click on it
+// lets it go rather than choosing it again.
+TEST_F(LirumPanoramaScenes, TheColourCircleKeepsTheSongsStatesOnNewNodes) {
+  auto* blob = new CLMBlobCombined();
+  Install(blob);
+  struct Case {
+    CLirumPanoramaSongInfo* song;
+    int state;
+  } cases[] = {{left_, 3}, {right_, 4}, {far_, 0}};
+  for (const Case& c : cases) c.song->m_nVisualState = c.state;
+  // As the view rebuilds: the nodes go, the layer is emptied, the songs are attached and laid out again.
+  for (const Case& c : cases) c.song->SetNode(nullptr);
+  scene_->ResetLayer(0);
+  blob->AttachView(device_, scene_, 0);
+  blob->Relayout(device_);
+  for (const Case& c : cases) {
+    ASSERT_NE(c.song->GetNode(), nullptr);
+    EXPECT_EQ(c.song->m_nVisualState, c.state);
+    EXPECT_EQ(c.song->GetNode()->GetUserValue(), c.state) << "the node shows it";
+  }
+}
+
 // The song closest in angle to the pointer's ray wins, even behind
 // another; songs behind the camera are never picked.
 TEST_F(LirumPanoramaScenes, PickingTakesTheSongClosestInAngle) {

@@ -83,6 +83,19 @@ bool PumpUntil(const std::function<bool()>& condition, int seconds = 20) {
   return condition();
 }
 
+// A click that is not the second half of a double click: the view plays
+// a song double-clicked, so a second click at the same place waits until
+// the double-click time since the last click has passed.
+void WaitOutDoubleClick() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetDoubleClickTime() + 100);
+  PumpUntil([&] { return std::chrono::steady_clock::now() >= end; }, 5);
+}
+
+bool SingleClickAt(int x, int y) {
+  WaitOutDoubleClick();
+  return sonvera::testing::XClickAt(x, y);
+}
+
 bool Near(long a, long b, int tolerance) {
   if (a < 0 || b < 0) return false;
   for (int shift : {0, 8, 16})
@@ -591,7 +604,7 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
       EXPECT_EQ(view.GetCursorCover().GetConversionCount(), 1) << "converted once";
       EXPECT_TRUE(Screenshot("panorama-x11-cover.png"));
     }
-    ASSERT_TRUE(sonvera::testing::XClickAt(places[2].centre.x, places[2].centre.y));
+    ASSERT_TRUE(SingleClickAt(places[2].centre.x, places[2].centre.y));
     PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
     EXPECT_EQ(report, "") << "the cover went with the selection";
     EXPECT_EQ(views.selections.size(), 2u);
@@ -1081,7 +1094,7 @@ TEST(PanoramaX11, TheSongThePlayerGoesOnToIsFlownToWithItsDial) {
     CLirumPanoramaSonginfoTouchDlg& panel = dialog.GetSongPanel();
     auto choose = [&] {
       const POINT at = SongsOnScreen(view)[1].centre;
-      return sonvera::testing::XClickAt(at.x, at.y) &&
+      return SingleClickAt(at.x, at.y) &&
              PumpUntil([&] { return panel.GetSafeHwnd() != nullptr && !panel.IsHidden(); });
     };
     ASSERT_TRUE(choose()) << "the panel after a click";
@@ -1095,7 +1108,7 @@ TEST(PanoramaX11, TheSongThePlayerGoesOnToIsFlownToWithItsDial) {
     ASSERT_TRUE(view.IsDataInStateThree());
     // A click on the chosen song lets it go, the next chooses it again.
     const POINT at = SongsOnScreen(view)[1].centre;
-    ASSERT_TRUE(sonvera::testing::XClickAt(at.x, at.y));
+    ASSERT_TRUE(SingleClickAt(at.x, at.y));
     ASSERT_TRUE(PumpUntil([&] { return panel.IsHidden(); }));
     ASSERT_TRUE(choose());
     EXPECT_FALSE(panel.GetAlbumButton().IsWindowEnabled());
@@ -1339,10 +1352,11 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     }
     ASSERT_NE(target, nullptr) << "no second song with room for its panel";
     const POINT from = pointNow(), to = screenOf(target);
-    ASSERT_TRUE(sonvera::testing::XClickAt(from.x, from.y));
+    ASSERT_TRUE(SingleClickAt(from.x, from.y));
     ASSERT_TRUE(PumpUntil([&] { return panel.GetSongId() == songs[chosen]->GetSongId(); }));
     const C3dVector cameraBefore = view.GetSceneCamera().GetPosition();
     ASSERT_TRUE(sonvera::testing::XMoveTo(from.x, from.y));
+    WaitOutDoubleClick();  // a press, not the second half of a double click
     ASSERT_TRUE(sonvera::testing::XLeftButton(true));
     for (int step = 1; step <= 6; ++step)
       ASSERT_TRUE(sonvera::testing::XMoveTo(from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6));
@@ -1665,6 +1679,21 @@ TEST(PanoramaX11, TheControlRendererFollowsTheViewAndAPresetsKindTakesEffectAtOn
       auto* now = view.GetControlRenderer();
       return now != nullptr && now->FindMarker(1, songs[0].song->GetSongId()) == 0;
     }));
+    // A second click at once is a double click: the song plays.
+    ASSERT_TRUE(sonvera::testing::XClickAt(songs[0].centre.x, songs[0].centre.y));
+    EXPECT_TRUE(PumpUntil([&] { return f.views.activated.size() == 2; })) << "a double click plays";
+    ASSERT_EQ(f.views.activated.size(), 2u);
+    EXPECT_EQ(f.views.activated.back(), items[0]);
+    EXPECT_TRUE(PumpUntil([&] { return view.GetControlRenderer()->FindMarker(2, songs[0].song->GetSongId()) == 0; }));
+    // A double click on the ground plays nothing.
+    const POINT ground{kLeft + kWidth / 2, kTop + 40};
+    ASSERT_TRUE(SingleClickAt(ground.x, ground.y));
+    ASSERT_TRUE(sonvera::testing::XClickAt(ground.x, ground.y));
+    ASSERT_TRUE(SingleClickAt(songs[1].centre.x, songs[1].centre.y));
+    EXPECT_TRUE(PumpUntil([&] {
+      return !f.views.selections.empty() && f.views.selections.back() == std::vector<CFTFVItem*>{items[1]};
+    })) << "the clicks after the ground's were handled";
+    EXPECT_EQ(f.views.activated.size(), 2u) << "nothing played from the ground";
   }
   g_regLirumPanorama_Renderer = CLirumPanoramaDesignTemplate::eRendererBlob;
   for (CFVFileItem* item : items) item->Release();
