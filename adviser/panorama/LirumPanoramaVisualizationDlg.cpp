@@ -293,19 +293,32 @@ void CLirumPanoramaVisualizationDlg::ApplyPanelMode(bool alternate) {
   // Navigation, coordinates, minimap: the alternate mode's record, or the
   // user's stored choices (read from the settings, so nothing is written
   // back: this runs on every resize).
-  struct Record {
-    bool navigation, coordinates, minimap;
-  };
-  const Record record = alternate ? Record{false, true, true}
-                                  : Record{static_cast<int>(g_regLirumPanorama_NavigationDlg) != 0,
-                                           static_cast<int>(g_regLirumPanorama_CoordDlg) != 0,
-                                           static_cast<int>(g_regLirumPanorama_MinimapDlg) != 0};
-  OnToggle(&m_toggleNavigation, record.navigation, false);
-  OnToggle(&m_toggleMinimap, record.minimap, false);
-  OnToggle(&m_toggleCoordinates, record.coordinates, false);
+  m_panelSettings.ReadUserChoice();
+  const CLirumPanoramaVisualizationSetting& record = m_panelSettings.Get(
+      alternate ? CLirumPanoramaVisualizationSettingManager::eAlternate : CLirumPanoramaVisualizationSettingManager::eUserChoice);
+  OnToggle(&m_toggleNavigation, record.m_bNavigation, false);
+  OnToggle(&m_toggleMinimap, record.m_bMinimap, false);
+  OnToggle(&m_toggleCoordinates, record.m_bCoordinates, false);
   if (m_minimap.GetSafeHwnd() != nullptr) m_minimap.SetCompactMode(alternate);
   for (CLirumPanoramaToggleDlg* toggle : {&m_toggleNavigation, &m_toggleMinimap, &m_toggleCoordinates})
     if (toggle->GetSafeHwnd() != nullptr) toggle->ShowWindow(alternate ? SW_HIDE : SW_SHOW);
+}
+
+CLirumPanoramaVisualizationSettingManager::CLirumPanoramaVisualizationSettingManager() {
+  m_records.reserve(10);
+  m_records.emplace_back(true, true, true);
+  m_records.emplace_back(false, true, true);
+  m_records.emplace_back(true, true, true);
+}
+
+const CLirumPanoramaVisualizationSetting& CLirumPanoramaVisualizationSettingManager::Get(size_t index) const {
+  return index < m_records.size() ? m_records[index] : m_records[eAllShown];
+}
+
+void CLirumPanoramaVisualizationSettingManager::ReadUserChoice() {
+  m_records[eUserChoice] = CLirumPanoramaVisualizationSetting(static_cast<int>(g_regLirumPanorama_NavigationDlg) != 0,
+                                                              static_cast<int>(g_regLirumPanorama_CoordDlg) != 0,
+                                                              static_cast<int>(g_regLirumPanorama_MinimapDlg) != 0);
 }
 
 void CLirumPanoramaVisualizationDlg::PlaceToggles(int width) {

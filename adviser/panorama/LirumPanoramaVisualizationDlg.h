@@ -20,6 +20,33 @@
 #include "foundation/ListenerAccu.h"
 #include "views/core/PanoramaView.h"
 
+// Which panels the host shows: the navigation panel with the legend, the
+// axis label strips and the minimap.
+class CLirumPanoramaVisualizationSetting {
+ public:
+  CLirumPanoramaVisualizationSetting(bool navigation, bool coordinates, bool minimap)
+      : m_bNavigation(navigation), m_bCoordinates(coordinates), m_bMinimap(minimap) {}
+  virtual ~CLirumPanoramaVisualizationSetting() = default;
+  bool m_bNavigation, m_bCoordinates, m_bMinimap;
+};
+
+// The host's panel records: 0 everything shown, 1 the alternate mode
+// (no navigation panel), 2 the user's stored choice.
+class CLirumPanoramaVisualizationSettingManager {
+ public:
+  enum { eAllShown = 0, eAlternate = 1, eUserChoice = 2 };
+  CLirumPanoramaVisualizationSettingManager();
+  virtual ~CLirumPanoramaVisualizationSettingManager() = default;
+  size_t GetCount() const { return m_records.size(); }
+  // Record `index`, record 0 for one past the end.
+  const CLirumPanoramaVisualizationSetting& Get(size_t index) const;
+  // Record 2 from the stored settings "NavigationDlg", "CoordDlg", "MinimapDlg".
+  void ReadUserChoice();
+
+ private:
+  std::vector<CLirumPanoramaVisualizationSetting> m_records;
+};
+
 class CLirumPanoramaVisualizationDlg : public IPanoramaView,
                                        public ILirumPanoramaRemoteControlDialog,
                                        public ILirumPanoramaZoomNotify,
@@ -148,6 +175,7 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   // stay. Back in the normal mode the stored choices apply again.
   void SetAlternateMode(bool on) { m_bAlternateMode = on; }
   bool IsAlternateMode() const { return m_bAlternateMode; }
+  const CLirumPanoramaVisualizationSettingManager& GetPanelSettings() const { return m_panelSettings; }
   // The panels as the mode has them (called on every resize).
   void ApplyPanelMode(bool alternate);
   // ---- ILirumPanoramaToggleDialog ----
@@ -202,6 +230,7 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   int m_nState = eNotStarted;
   bool m_bNoAnalysis = false;
   bool m_bAlternateMode = false;
+  CLirumPanoramaVisualizationSettingManager m_panelSettings;
   bool m_bWelcomePending = true;
   // The panel's last place lay inside the view.
   bool m_bPanelPlaced = false;

@@ -116,6 +116,33 @@ TEST(LirumPanoramaHost, TheStoredKindOfSceneGoesToTheViewAndOneOutsideTheListIsT
   g_regLirumPanorama_Renderer = 0;
 }
 
+TEST(LirumPanoramaHost, ThePanelRecordsAreAllShownTheAlternateModeAndTheUsersChoice) {
+  CLirumPanoramaVisualizationSettingManager panels;
+  ASSERT_EQ(panels.GetCount(), 3u);
+  struct Case {
+    size_t index;
+    bool navigation, coordinates, minimap;
+  } cases[] = {{0, true, true, true}, {1, false, true, true}, {2, true, true, true}, {7, true, true, true}};
+  for (const Case& c : cases) {
+    const CLirumPanoramaVisualizationSetting& r = panels.Get(c.index);
+    EXPECT_EQ(r.m_bNavigation, c.navigation) << c.index;
+    EXPECT_EQ(r.m_bCoordinates, c.coordinates) << c.index;
+    EXPECT_EQ(r.m_bMinimap, c.minimap) << c.index;
+  }
+  // Record 2 follows the stored choice; the others stay.
+  g_regLirumPanorama_NavigationDlg = 0;
+  g_regLirumPanorama_CoordDlg = 1;
+  g_regLirumPanorama_MinimapDlg = 0;
+  panels.ReadUserChoice();
+  EXPECT_FALSE(panels.Get(2).m_bNavigation);
+  EXPECT_TRUE(panels.Get(2).m_bCoordinates);
+  EXPECT_FALSE(panels.Get(2).m_bMinimap);
+  EXPECT_TRUE(panels.Get(0).m_bMinimap);
+  EXPECT_TRUE(panels.Get(1).m_bMinimap);
+  g_regLirumPanorama_NavigationDlg = 1;
+  g_regLirumPanorama_MinimapDlg = 1;
+}
+
 TEST(LirumPanoramaHost, TheRenderersScaleFollowsTheViewHeight) {
   struct Case {
     int height;
