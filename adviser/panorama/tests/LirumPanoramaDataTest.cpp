@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "adviser/panorama/LirumPanoramaControlRenderer.h"
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 #include "adviser/panorama/LirumPanoramaDataType.h"
 #include "playlists/PlaylistView.h"
@@ -442,6 +444,45 @@ TEST(LirumPanoramaDataFTFV, ARecordOfASongTakesItsValuesAndThePlayingItemIsTold)
   EXPECT_EQ(f.recorder.playing, std::vector<CLirumPanoramaSongInfo*>{song});
   view->MarkItem(nullptr);
   EXPECT_EQ(f.recorder.playing.size(), 1u) << "no song, nothing told";
+  f.data->ReleaseAllSongs();
+}
+
+// The control renderer takes its markers again from the data: a song the
+// set still shows keeps its marker with the song's new values; a hidden
+// song's marker and one of a song the set lacks go.
+TEST(LirumPanoramaDataFTFV, TheControlRenderersMarkersAreTakenAgainFromTheData) {
+  Fixture f;
+  Library library;
+  std::vector<CFVFileItem*> items{library.Make({31, L"A", L"B", L"C", L"D", 1, 1, 2000, kSecond, 0, 0}),
+                                  library.Make({32, L"A", L"B", L"E", L"D", 1, 1, 2000, kSecond, 0, 0})};
+  f.Attach(nullptr, items);
+  CLirumPanoramaSongInfo* shown = f.SongAt(0);
+  CLirumPanoramaSongInfo* hidden = f.SongAt(1);
+  auto* stranger = new CLirumPanoramaSongInfo(99, nullptr, 6);
+  CLirumPanoramaControlRenderBase* renderer = new CLMBlobControlSceneRenderer();
+  for (int kind : {1, 4}) renderer->SetMarkers(kind, {shown, hidden, stranger});
+  shown->SetCoordinate(0, 0.6f);
+  f.data->UnmarkItem(items[1]);
+  renderer->Relayout(nullptr, f.data);
+  for (int kind : {1, 4}) {
+    SCOPED_TRACE(kind);
+    TLirumPanoramaSongs markers = renderer->CopyMarkers(kind);
+    std::map<std::uint64_t, std::vector<int>> states;
+    float x = 0;
+    for (CLirumPanoramaSongInfo* m : markers) {
+      states[m->GetSongId()].push_back(m->m_nMarkerState);
+      if (m->GetSongId() == shown->GetSongId() && m->m_nMarkerState != CLirumPanoramaControlRenderBase::eRemove)
+        x = m->GetCoordinate(0);
+      m->Release();
+    }
+    EXPECT_FLOAT_EQ(x, 0.6f) << "the shown song's new value";
+    const int kept = kind == 4 ? CLirumPanoramaControlRenderBase::eNew : CLirumPanoramaControlRenderBase::eKept;
+    EXPECT_EQ(states[shown->GetSongId()].back(), kept);
+    EXPECT_EQ(states[hidden->GetSongId()], std::vector<int>{CLirumPanoramaControlRenderBase::eRemove});
+    EXPECT_EQ(states[99], std::vector<int>{CLirumPanoramaControlRenderBase::eRemove});
+  }
+  renderer->Release();
+  stranger->Release();
   f.data->ReleaseAllSongs();
 }
 
