@@ -638,6 +638,7 @@ bool CLirumPanoramaCtrl::BuildLayers(I3dDevice* device, I3dBase** sceneRoot, ILi
       m_pRendererLayer = layer;
       layer = nullptr;
       m_pControlRenderer->AddDragAndDropListener(this);
+      m_pControlRenderer->AddSongInfoModelUpdateTarget(&m_songInfoTargets);
       m_pControlRenderer->SetPalette(m_pPalette);
       SizeControlRenderer();
       m_lastCameraSent = C3dVector{1e9f, 1e9f, 1e9f};
@@ -686,6 +687,7 @@ void CLirumPanoramaCtrl::InstallScene(ILirumPanoramaRenderer* scene, I3dDevice* 
     m_pSceneObject->SetData(nullptr);
     if (m_pControlRenderer != nullptr) {
       m_pControlRenderer->RemoveDragAndDropListener(this);
+      m_pControlRenderer->RemoveSongInfoModelUpdateTarget(&m_songInfoTargets);
       m_pControlRenderer->Release(device);
     }
     if (device != nullptr) device->Unlock();
@@ -954,6 +956,9 @@ void CLirumPanoramaCtrl::SetHovered(CLirumPanoramaSongInfo* song) {
   else
     m_hoverPanel.Hide();
   SendMarker(0, song);
+  // The song-info models hear of a library song under the pointer.
+  if (song != nullptr && dynamic_cast<CFVFileItem*>(song->GetItem()) != nullptr)
+    for (ILirumPanoramaSongInfoModelUpdate* l : m_songInfoTargets.CopyListeners()) l->OnSongHovered(song, true);
   m_bFrameChanged = true;
 }
 

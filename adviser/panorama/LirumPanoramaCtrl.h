@@ -466,6 +466,8 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   bool BuildLayers(I3dDevice* device, I3dBase** root, ILirumPanoramaScene** combinedOut);
   ILirumPanoramaControlRenderer* m_pControlRenderer = nullptr;  // counted
   ILirumPanoramaScene* m_pRendererLayer = nullptr;              // counted
+  // The song-info models that follow the hovered song (the renderer's hover panel).
+  CListenerAccu<ILirumPanoramaSongInfoModelUpdate> m_songInfoTargets;
   ILirumPanoramaRenderer* m_pPendingScene = nullptr;            // counted
   C3dVector m_lastCameraSent{1e9f, 1e9f, 1e9f};
   // New songs get their nodes, all songs their place (render lock held).

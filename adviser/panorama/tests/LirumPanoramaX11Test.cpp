@@ -1640,6 +1640,8 @@ TEST(PanoramaX11, TheControlRendererFollowsTheViewAndAPresetsKindTakesEffectAtOn
     // The pointer rests on another song: the hover marker; off the songs: none.
     ASSERT_TRUE(sonvera::testing::XMoveTo(songs[2].centre.x, songs[2].centre.y));
     EXPECT_TRUE(PumpUntil([&] { return renderer->FindMarker(0, other) == 0; })) << "hovered";
+    EXPECT_EQ(std::wstring(renderer->GetHoverPanel().GetArtist()), L"Zappa") << "the renderer's panel heard it";
+    EXPECT_EQ(std::wstring(renderer->GetHoverPanel().GetTitle()), L"Titel");
     ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + 4, kTop + kHeight / 2));
     EXPECT_TRUE(PumpUntil([&] { return renderer->FindMarker(0, other) == -1; })) << "hover ended";
 
