@@ -1,11 +1,16 @@
 #include "maintenance/DBCleanupDestFolderDlg.h"
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 
 #include "appgui/FolderBrowser.h"
 #include "appgui/InformationDlg.h"
 #include "maintenance/LibraryCleanup.h"
+#include "media/FileInfo.h"
+#include "platform/crt/Strings.h"
+#include "scanning/OrvelFM.h"
+#include "skin/treelist/TreeListCtrl.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/resources/StringTable.h"
@@ -52,7 +57,71 @@ std::wstring FormatOf(HWND control, const wchar_t* fallback) {
   return format[0] != 0 ? format : fallback;
 }
 
+// The folder list's place in dialog units.
+constexpr RECT kListRect{10, 76, 290, 134};
+
+// The folder's record from the file-system manager; a plain folder record
+// for a folder it cannot read (an unmounted volume's).
+CFileInfo* FolderRecord(const std::wstring& folder) {
+  auto* record = new CFileInfo();
+  record->SetFileType(CFileInfo::eTypeFolder);
+  COrvelFM* files = COrvelFM::GetInstance();
+  if (files == nullptr || files->ReadFileInfoFromPath(folder.c_str(), *record, 1) == 0) {
+    record->SetPathText(folder.c_str());
+    record->SetFileType(CFileInfo::eTypeFolder);
+  }
+  return record;
+}
+
 }  // namespace
+
+CDBCleanupDestFolderDlg::CFolderItem::CFolderItem(const std::wstring& folder, int order)
+    : CMVFileItem(FolderRecord(folder)), m_folder(folder), m_order(order) {
+  // A new record starts without references: the item's is its only one.
+  SetText(m_folder.c_str());
+}
+
+bool CDBCleanupDestFolderDlg::CFolderItem::GetColumnText(int, wchar_t* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return false;
+  wcsncpy_s(buffer, size_t(size), m_folder.c_str(), _TRUNCATE);
+  return buffer[0] != 0;
+}
+
+UINT CDBCleanupDestFolderDlg::CFolderItem::GetColumnFormat(int) {
+  return DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS | DT_NOPREFIX;
+}
+
+void CDBCleanupDestFolderDlg::CFolderList::SetupColumns(int width) {
+  COV_OVTLCView* view = GetView();
+  if (view == nullptr) return;
+  OvString widths;
+  widths.Format(L"0,%i", std::max(60, width - 4));
+  view->SetColumns(L"-1,0", static_cast<const wchar_t*>(widths), L"\"\",\"Ordner\"");
+  view->SetViewStyle(2);
+  SetSortColumnById(-2, 0, 0);
+}
+
+int CDBCleanupDestFolderDlg::CFolderList::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int, bool) {
+  auto* x = dynamic_cast<CFolderItem*>(a);
+  auto* y = dynamic_cast<CFolderItem*>(b);
+  if (x == nullptr || y == nullptr) return 0;
+  return x->GetOrder() < y->GetOrder() ? -1 : x->GetOrder() > y->GetOrder() ? 1 : 0;
+}
+
+void CDBCleanupDestFolderDlg::CFolderList::AddFolder(const std::wstring& folder) {
+  AddItem(new CFolderItem(folder, m_nextOrder++));
+}
+
+std::vector<CDBCleanupDestFolderDlg::CFolderItem*> CDBCleanupDestFolderDlg::CFolderList::GetFolderItems() {
+  std::vector<CFolderItem*> items;
+  for (COV_OVTLCViewItem* item = GetChildItem(nullptr); item != nullptr; item = GetNextSiblingItem(item))
+    if (auto* folder = dynamic_cast<CFolderItem*>(item)) items.push_back(folder);
+  return items;
+}
+
+CDBCleanupDestFolderDlg::CFolderItem* CDBCleanupDestFolderDlg::CFolderList::GetCurrentFolderItem() {
+  return dynamic_cast<CFolderItem*>(GetCurrentItem());
+}
 
 void CDBCleanupDestFolderDlg::RegisterResources() {
   static std::once_flag once;
@@ -68,8 +137,6 @@ void CDBCleanupDestFolderDlg::RegisterResources() {
         Item(IDC_STATIC1, L"Static", kMissingFormat, SS_LEFT | WS_VISIBLE, 8, 20, 284, 26),
         Item(IDC_STATIC2, L"Static", kSearchFormat, SS_LEFT | WS_VISIBLE, 8, 48, 284, 18),
         Item(IDC_GRP_FOLDERS, L"Button", L"", BS_GROUPBOX | WS_VISIBLE, 4, 66, 292, 92),
-        Item(IDC_LIST, L"ListBox", L"",
-             LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 10, 76, 280, 58),
         Item(IDC_BUTTON1, L"Button", L"Hinzuf\u00fcgen", push, 10, 138, 70, 14),
         Item(IDC_BUTTON2, L"Button", L"Entfernen", push, 84, 138, 70, 14),
         Item(IDOK, L"Button", L"Start", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 188, 166, 50, 14),
@@ -86,7 +153,26 @@ CDBCleanupDestFolderDlg::CDBCleanupDestFolderDlg(CScanDisplacedDBFiles* scanner,
   SetHelpTopicName(L"WatchFolder");
 }
 
-CDBCleanupDestFolderDlg::~CDBCleanupDestFolderDlg() = default;
+CDBCleanupDestFolderDlg::~CDBCleanupDestFolderDlg() {
+  if (m_pList != nullptr) m_pList->Release();
+}
+
+void CDBCleanupDestFolderDlg::CreateList() {
+  if (m_pList == nullptr) {
+    m_pList = new CFolderList();
+    m_pList->AddRef();
+  }
+  RECT r = kListRect;
+  ::MapDialogRect(GetSafeHwnd(), &r);
+  if (m_pList->GetSafeHwnd() == nullptr && m_pList->Create(this, IDC_LIST, r.left, r.top, r.right, r.bottom) != 0)
+    return;
+  m_pList->SetupColumns(r.right - r.left);
+  m_pList->ApplyLayoutLook(*this, L"IDC_LIST");
+  if (HWND view = m_pList->GetViewHwnd()) {
+    ::SetWindowPos(view, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(view, SW_SHOW);
+  }
+}
 
 void CDBCleanupDestFolderDlg::MapLayoutControls() {
   RegisterControl(L"IDC_STATIC1", IDC_STATIC1, nullptr, this);
@@ -114,34 +200,36 @@ BOOL CDBCleanupDestFolderDlg::OnInitDialog() {
     filled.Format(FormatOf(text, kSearchFormat).c_str(), static_cast<const wchar_t*>(CBaseInformationDlg<>::GetProgramText()));
     ::SetWindowTextW(text, filled);
   }
-  m_folders.clear();
-  if (m_scanner != nullptr) {
+  CreateList();
+  if (m_scanner != nullptr && m_pList != nullptr) {
     std::vector<std::wstring> paths;
     m_scanner->GetSearchFolderPaths(paths);
-    for (const std::wstring& path : paths) m_folders.push_back(WithTrailingSeparator(path));
+    for (const std::wstring& path : paths) m_pList->AddFolder(WithTrailingSeparator(path));
   }
-  ShowList();
   return TRUE;
 }
 
-void CDBCleanupDestFolderDlg::ShowList() {
-  HWND list = ControlWindow(IDC_LIST);
-  if (list == nullptr) return;
-  ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  for (const std::wstring& folder : m_folders)
-    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+std::vector<std::wstring> CDBCleanupDestFolderDlg::GetFolders() const {
+  // After the dialog: the folders it ended with.
+  if (m_pList == nullptr || m_pList->GetView() == nullptr) return m_final;
+  std::vector<std::wstring> folders;
+  if (m_pList != nullptr)
+    for (CFolderItem* item : m_pList->GetFolderItems()) folders.push_back(item->GetFolderPath());
+  return folders;
 }
 
 bool CDBCleanupDestFolderDlg::AddFolder(const std::wstring& chosen, std::wstring* covering) {
+  if (m_pList == nullptr) return false;
   const std::wstring folder = WithTrailingSeparator(chosen);
-  for (const std::wstring& listed : m_folders)
-    if (StartsWithNoCase(folder, listed)) {
-      if (covering != nullptr) *covering = listed;
+  const std::vector<CFolderItem*> listed = m_pList->GetFolderItems();
+  for (CFolderItem* item : listed)
+    if (StartsWithNoCase(folder, item->GetFolderPath())) {
+      if (covering != nullptr) *covering = item->GetFolderPath();
       return false;
     }
-  std::erase_if(m_folders, [&](const std::wstring& listed) { return StartsWithNoCase(listed, folder); });
-  m_folders.push_back(folder);
-  ShowList();
+  for (CFolderItem* item : listed)
+    if (StartsWithNoCase(item->GetFolderPath(), folder)) m_pList->DeleteItemAndObject(item);
+  m_pList->AddFolder(folder);
   return true;
 }
 
@@ -154,11 +242,8 @@ void CDBCleanupDestFolderDlg::AddChosenFolder(const std::wstring& folder) {
 }
 
 void CDBCleanupDestFolderDlg::RemoveCurrent() {
-  HWND list = ControlWindow(IDC_LIST);
-  const LRESULT current = list != nullptr ? ::SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
-  if (current == LB_ERR || current < 0 || static_cast<size_t>(current) >= m_folders.size()) return;
-  m_folders.erase(m_folders.begin() + current);
-  ShowList();
+  if (m_pList == nullptr) return;
+  if (CFolderItem* current = m_pList->GetCurrentFolderItem()) m_pList->DeleteItemAndObject(current);
 }
 
 void CDBCleanupDestFolderDlg::OnAdd() {
@@ -184,11 +269,13 @@ BOOL CDBCleanupDestFolderDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CDBCleanupDestFolderDlg::OnOK() {
-  if (m_scanner != nullptr) m_scanner->SetSearchFolders(&m_folders);
+  m_final = GetFolders();
+  if (m_scanner != nullptr) m_scanner->SetSearchFolders(&m_final);
   EndDialog(IDOK);
 }
 
 void CDBCleanupDestFolderDlg::OnCancel() {
+  m_final = GetFolders();
   if (m_scanner != nullptr) m_scanner->SetSearchFolders(nullptr);
   EndDialog(IDCANCEL);
 }

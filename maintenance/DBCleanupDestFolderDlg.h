@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "appgui/JorvoBaseListbox.h"
 #include "appgui/JorvoDialog.h"
+#include "appgui/MVJorvoItem.h"
 
 class CScanDisplacedDBFiles;
 
@@ -23,6 +25,40 @@ class CDBCleanupDestFolderDlg : public CJorvoDlg {
     IDC_GRP_FOLDERS = 6935,
   };
   enum : UINT { kStrChoose = 33282, kStrCovered = 64947 };
+
+  // A folder of the list: the folder's record as the file-system manager
+  // reads it (a plain folder record when it cannot), shown by its full
+  // path.
+  class CFolderItem : public CMVFileItem {
+   public:
+    // `folder` ends with its separator.
+    CFolderItem(const std::wstring& folder, int order);
+    const std::wstring& GetFolderPath() const { return m_folder; }
+    int GetOrder() const { return m_order; }
+    bool GetColumnText(int kind, wchar_t* buffer, int size) override;
+    UINT GetColumnFormat(int) override;
+
+   private:
+    std::wstring m_folder;
+    int m_order;
+  };
+
+  // The folder list: one column of paths, in the order the folders were
+  // added (no column sorts it).
+  class CFolderList : public CJorvoBaseListbox {
+   public:
+    CFolderList() { m_sortColumn = -1; }
+    void SetupColumns(int width);
+    int CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int kind, bool reverse) override;
+    void SetSortColumn(int, bool) override {}
+    void AddFolder(const std::wstring& folder);
+    // The folder items in list order.
+    std::vector<CFolderItem*> GetFolderItems();
+    CFolderItem* GetCurrentFolderItem();
+
+   private:
+    int m_nextOrder = 0;
+  };
 
   CDBCleanupDestFolderDlg(CScanDisplacedDBFiles* scanner, CWnd* pParent);
   ~CDBCleanupDestFolderDlg() override;
@@ -40,7 +76,10 @@ class CDBCleanupDestFolderDlg : public CJorvoDlg {
   void AddChosenFolder(const std::wstring& folder);
   // Removes the list's current folder.
   void RemoveCurrent();
-  const std::vector<std::wstring>& GetFolders() const { return m_folders; }
+  // The listed folders' paths, in list order (after the dialog ended: the
+  // ones it ended with).
+  std::vector<std::wstring> GetFolders() const;
+  CFolderList* GetFolderList() const { return m_pList; }
 
   static void RegisterResources();
 
@@ -49,8 +88,9 @@ class CDBCleanupDestFolderDlg : public CJorvoDlg {
 
  private:
   void OnAdd();
-  void ShowList();
+  void CreateList();
 
   CScanDisplacedDBFiles* m_scanner;
-  std::vector<std::wstring> m_folders;
+  CFolderList* m_pList = nullptr;  // counted
+  std::vector<std::wstring> m_final;
 };

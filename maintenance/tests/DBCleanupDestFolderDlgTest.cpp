@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "appgui/SkinImages.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "maintenance/DBCleanupDestFolderDlg.h"
 #include "maintenance/LibraryCleanup.h"
@@ -32,13 +33,14 @@ void Press(HWND dialog, int id) {
   ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
-std::vector<std::wstring> Items(HWND dialog) {
-  HWND list = ::GetDlgItem(dialog, CDBCleanupDestFolderDlg::IDC_LIST);
+// The rows of the dialog's folder list, read from the list's items.
+std::vector<std::wstring> Items(CDBCleanupDestFolderDlg& dialog) {
   std::vector<std::wstring> items;
-  const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
+  CDBCleanupDestFolderDlg::CFolderList* list = dialog.GetFolderList();
+  if (list == nullptr) return items;
+  for (COV_OVTLCViewItem* item = list->GetChildItem(nullptr); item != nullptr; item = list->GetNextSiblingItem(item)) {
     wchar_t text[1024] = {};
-    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    item->GetColumnText(0, text, 1024);
     items.emplace_back(text);
   }
   return items;
@@ -47,6 +49,8 @@ std::vector<std::wstring> Items(HWND dialog) {
 class DestFolderDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No skin image lists here: the lists' rating stars stay off quietly.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     static Factory factory;
     OvConfigurationManager::SetFactory(&factory);
     App();
@@ -81,16 +85,18 @@ TEST_F(DestFolderDlgTest, EditsTheSearchFoldersAndHandsThemToTheScanner) {
   std::wstring text, covering;
   bool refused = false;
   owner.Script({[&](HWND h) {
-    shown = Items(h);
+    shown = Items(dialog);
     text = TextOf(h, CDBCleanupDestFolderDlg::IDC_STATIC1);
     EXPECT_TRUE(dialog.AddFolder(Folder("Music")));
-    replaced = Items(h);
+    replaced = Items(dialog);
     refused = !dialog.AddFolder(Folder("Music/Jazz"), &covering);
     EXPECT_TRUE(dialog.AddFolder(Folder("Other")));
-    added = Items(h);
-    ::SendMessageW(::GetDlgItem(h, CDBCleanupDestFolderDlg::IDC_LIST), LB_SETCURSEL, 0, 0);
+    added = Items(dialog);
+    CDBCleanupDestFolderDlg::CFolderList* list = dialog.GetFolderList();
+    ASSERT_NE(list, nullptr);
+    list->SetCurrentItem(list->GetChildItem(nullptr));
     Press(h, CDBCleanupDestFolderDlg::IDC_BUTTON2);
-    removed = Items(h);
+    removed = Items(dialog);
     EXPECT_TRUE(dialog.AddFolder(Folder("Music")));
     Press(h, IDOK);
   }});
@@ -119,7 +125,7 @@ TEST_F(DestFolderDlgTest, EditsTheSearchFoldersAndHandsThemToTheScanner) {
   CDBCleanupDestFolderDlg cancelled(&scanner, &owner);
   std::vector<std::wstring> listed;
   owner.Script({[&](HWND h) {
-    listed = Items(h);
+    listed = Items(cancelled);
     Press(h, IDCANCEL);
   }});
   EXPECT_EQ(IDCANCEL, cancelled.DoModal());

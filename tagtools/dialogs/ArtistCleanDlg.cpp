@@ -14,13 +14,13 @@
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/gdi/Icons.h"
-#include "platform/win32/listview/ListView.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/user/Cursor.h"
 #include "platform/win32/user/Messages.h"
 #include "tagtools/ArtistMatching.h"
+#include "tagtools/dialogs/ID3ArtistList.h"
 #include "views/ContentViewFiles.h"
 
 namespace res = sonvera::win32::res;
@@ -70,8 +70,6 @@ std::vector<BYTE> Template() {
   d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
   d.items.push_back(res::LText(CArtistCleanDlg::MessageText(D::IDC_STC_TXT1), D::IDC_STC_TXT1, 7, 7, 350, 52));
   d.items.push_back(res::Control(L"", D::IDC_STC_BOX1, L"STATIC", SS_ETCHEDFRAME, 7, 62, 350, 164));
-  d.items.push_back(res::Control(L"", D::IDC_ARTIST_LIST, WC_LISTVIEWW,
-                                 LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 12, 67, 340, 154));
   d.items.push_back(res::PushButton(L"<<", D::IDC_SKIP_PREV, 7, 230, 30, 14, WS_TABSTOP));
   d.items.push_back(res::PushButton(L">>", D::IDC_SKIP_NEXT, 327, 230, 30, 14, WS_TABSTOP));
   d.items.push_back(res::LText(CArtistCleanDlg::MessageText(D::IDC_STC_TXT2), D::IDC_STC_TXT2, 7, 250, 350, 20));
@@ -174,7 +172,10 @@ CArtistCleanDlg::CArtistCleanDlg(CID3BaseCollection* all, const wchar_t* startAr
 }
 
 CArtistCleanDlg::~CArtistCleanDlg() {
-  for (CID3Item* item : m_ListItems) item->Release();
+  if (m_pList != nullptr) {
+    m_pList->RemoveListener(static_cast<COV_Listener*>(&m_events));
+    m_pList->Release();
+  }
   SetCurrent(nullptr);
   if (m_pGroup != nullptr) m_pGroup->Release();
   if (m_pAll != nullptr) m_pAll->Release();
@@ -186,22 +187,28 @@ void CArtistCleanDlg::SetCurrent(CID3Item* item) {
   m_pCurrent = item;
 }
 
+void CArtistCleanDlg::CreateList() {
+  if (m_pList == nullptr) {
+    m_pList = new CID3ArtistList();
+    m_pList->AddRef();
+  }
+  // The place of the list inside the frame, in dialog units.
+  RECT r{12, 67, 352, 221};
+  ::MapDialogRect(GetSafeHwnd(), &r);
+  if (m_pList->GetSafeHwnd() == nullptr &&
+      m_pList->Create(this, IDC_ARTIST_LIST, r.left, r.top, r.right, r.bottom) != 0)
+    return;
+  m_pList->SetupColumns();
+  m_pList->AddListener(static_cast<COV_Listener*>(&m_events));
+  if (HWND view = m_pList->GetViewHwnd()) {
+    ::SetWindowPos(view, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(view, SW_SHOW);
+  }
+}
+
 BOOL CArtistCleanDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
-  HWND list = ControlWindow(IDC_ARTIST_LIST);
-  ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
-  // The hidden first column, then the artist's.
-  int index = 0;
-  for (const auto& [header, width] : {std::pair<const wchar_t*, int>{L"", 0}, {L"K\u00fcnstler", 500}}) {
-    LVCOLUMNW column{};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = width;
-    column.pszText = const_cast<wchar_t*>(header);
-    column.iSubItem = index;
-    ::SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(index), reinterpret_cast<LPARAM>(&column));
-    ++index;
-  }
+  CreateList();
   if (m_bFailed || !ShowGroup(1)) {
     EndIfModal(IDCANCEL);
     return TRUE;
@@ -220,18 +227,18 @@ void CArtistCleanDlg::WriteControls() {
 }
 
 void CArtistCleanDlg::ClearList() {
+  if (m_pList == nullptr) return;
   m_bFilling = true;
-  if (HWND list = ControlWindow(IDC_ARTIST_LIST)) ListView_DeleteAllItems(list);
+  m_pList->RemoveAllArtists();
   m_bFilling = false;
-  for (CID3Item* item : m_ListItems) item->Release();
-  m_ListItems.clear();
 }
 
 bool CArtistCleanDlg::IsShown(const CID3Item* item, bool lookInList) const {
   if (item == nullptr) return false;
   if (lookInList) {
-    for (const CID3Item* shown : m_ListItems)
-      if (shown->Compare(*item) == 0) return true;
+    if (m_pList == nullptr) return false;
+    for (CListArtistItem* row : m_pList->GetArtistItems())
+      if (row->GetArtistItem() != nullptr && row->GetArtistItem()->Compare(*item) == 0) return true;
     return false;
   }
   if (m_pGroup == nullptr) return false;
@@ -303,28 +310,15 @@ bool CArtistCleanDlg::ShowGroup(int direction) {
   ::EnableWindow(ControlWindow(IDC_SKIP_NEXT), FindNextGroup(m_pCurrent, false) != nullptr ? TRUE : FALSE);
 
   ClearList();
-  HWND list = ControlWindow(IDC_ARTIST_LIST);
-  m_bFilling = true;
-  int row = 0;
-  for (const auto& member : m_pGroup->Items()) {
-    CID3Item* item = member.Get();
-    item->AddRef();
-    m_ListItems.push_back(item);
-    if (list == nullptr) continue;
-    LVITEMW entry{};
-    entry.mask = LVIF_TEXT;
-    entry.iItem = row;
-    entry.pszText = const_cast<wchar_t*>(L"");
-    ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
-    LVITEMW cell{};
-    cell.iSubItem = 1;
-    cell.pszText = const_cast<wchar_t*>(item->GetName().c_str());
-    ::SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&cell));
-    ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
-    ++row;
+  if (m_pList != nullptr) {
+    m_bFilling = true;
+    for (const auto& member : m_pGroup->Items()) {
+      CListArtistItem* row = m_pList->AddArtist(member.Get());
+      m_pList->SelectItem(row, true, true);
+    }
+    m_bFilling = false;
+    m_pList->Invalidate();
   }
-  m_bFilling = false;
-  if (list != nullptr) ::InvalidateRect(list, nullptr, TRUE);
   ::SetWindowTextW(GetSafeHwnd(), Fill(MessageText(64433), {m_pCurrent->GetName()}).c_str());
   m_sNewName = m_pCurrent->GetName();
   WriteControls();
@@ -332,22 +326,23 @@ bool CArtistCleanDlg::ShowGroup(int direction) {
 }
 
 void CArtistCleanDlg::OnArtistSelChange() {
-  HWND list = ControlWindow(IDC_ARTIST_LIST);
-  if (list == nullptr) return;
-  int focus = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
-  if (focus < 0 || focus >= int(m_ListItems.size())) {
-    if (m_ListItems.empty()) {
+  if (m_pList == nullptr) return;
+  const std::vector<CListArtistItem*> rows = m_pList->GetArtistItems();
+  CListArtistItem* focus = m_pList->GetFocusArtistItem();
+  if (focus == nullptr || m_pList->GetView() == nullptr) {
+    if (rows.empty()) {
       m_sNewName.clear();
       WriteControls();
       return;
     }
     m_bFilling = true;
-    for (int row = 0; row < int(m_ListItems.size()); ++row) ListView_SetItemState(list, row, 0, LVIS_SELECTED);
-    ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_pList->SelectAll(false);
+    m_pList->SelectItem(rows.front(), true, false);
+    m_pList->SetCurrentItem(rows.front());
     m_bFilling = false;
-    focus = 0;
+    focus = rows.front();
   }
-  m_sNewName = m_ListItems[size_t(focus)]->GetName();
+  if (focus->GetArtistItem() != nullptr) m_sNewName = focus->GetArtistItem()->GetName();
   WriteControls();
 }
 
@@ -356,15 +351,16 @@ bool CArtistCleanDlg::ApplyName(bool& stay) {
   stay = false;
   if (m_pGroup == nullptr || m_sNewName.empty()) return false;
   WaitCursor wait;
-  HWND list = ControlWindow(IDC_ARTIST_LIST);
   std::wstring names;
-  for (int row = 0; row < int(m_ListItems.size()); ++row) {
-    const bool selected = list != nullptr && (ListView_GetItemState(list, row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
-    if (selected)
-      names += m_ListItems[size_t(row)]->GetName() + L"\n";
-    else
-      m_pGroup->Remove(m_ListItems[size_t(row)]);
-  }
+  if (m_pList != nullptr)
+    for (CListArtistItem* row : m_pList->GetArtistItems()) {
+      CID3Item* artist = row->GetArtistItem();
+      if (artist == nullptr) continue;
+      if (m_pList->IsRowSelected(row))
+        names += artist->GetName() + L"\n";
+      else
+        m_pGroup->Remove(artist);
+    }
   if (!names.empty() &&
       ShowMessage(Fill(MessageText(64467), {names, m_sNewName}), 64467, MB_YESNO | MB_ICONQUESTION | kMayKeepAnswer) !=
           IDYES) {
@@ -411,19 +407,6 @@ BOOL CArtistCleanDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   return CJorvoDlg::OnCommand(wParam, lParam);
-}
-
-BOOL CArtistCleanDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-  if (header != nullptr && header->idFrom == IDC_ARTIST_LIST && header->code == LVN_ITEMCHANGED && !m_bFilling) {
-    const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-    if ((change->uChanged & LVIF_STATE) != 0 && ((change->uNewState ^ change->uOldState) & LVIS_FOCUSED) != 0 &&
-        (change->uNewState & LVIS_FOCUSED) != 0)
-      OnArtistSelChange();
-    if (pResult != nullptr) *pResult = 0;
-    return TRUE;
-  }
-  return CJorvoDlg::OnNotify(wParam, lParam, pResult);
 }
 
 void OpenArtistCleanup(CContentView* activeView, CWnd* mainWindow) {

@@ -10,8 +10,10 @@
 
 #include "appgui/JorvoDialog.h"
 #include "appgui/KeyboardHandler.h"
+#include "skin/treelist/TreeListBaseListbox.h"
 
 class CContentView;
+class CID3ArtistList;
 class CID3ArtistCollection;
 class CID3BaseCollection;
 class CID3Item;
@@ -51,10 +53,11 @@ class CArtistCleanDlg : public CJorvoDlg, public CKeyboardHandler<CArtistCleanDl
   bool IsShown(const CID3Item* item, bool lookInList) const;
   bool ApplyName(bool& stay);
   const std::wstring& GetNewName() const { return m_sNewName; }
+  // The list of the group's spellings (made with the dialog's window).
+  CID3ArtistList* GetArtistList() const { return m_pList; }
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
  private:
   CID3Item* FindGroup(CID3Item* start, bool makeCurrent, bool forward);
@@ -66,11 +69,26 @@ class CArtistCleanDlg : public CJorvoDlg, public CKeyboardHandler<CArtistCleanDl
   void OnSkipNext();
   void ReadControls();
   void WriteControls();
+  void CreateList();
+
+  // The list's selection notice: the focus row's name becomes the new name.
+  class CListEvents : public COV_OVTLCBaseListboxListener {
+   public:
+    explicit CListEvents(CArtistCleanDlg& dialog) : m_dialog(dialog) {}
+    bool OnSelectionChanged(COV_Sender&, int) override {
+      if (!m_dialog.m_bFilling) m_dialog.OnArtistSelChange();
+      return false;
+    }
+
+   private:
+    CArtistCleanDlg& m_dialog;
+  };
 
   CID3BaseCollection* m_pAll = nullptr;    // counted
   CID3Item* m_pCurrent = nullptr;          // counted
   CID3BaseCollection* m_pGroup = nullptr;  // counted
-  std::vector<CID3Item*> m_ListItems;      // counted, one per row of the list
+  CID3ArtistList* m_pList = nullptr;       // counted
+  CListEvents m_events{*this};
   std::wstring m_sNewName;
   bool m_bVisited = false;
   bool m_bStartFound = false;

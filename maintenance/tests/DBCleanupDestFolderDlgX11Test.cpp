@@ -1,0 +1,176 @@
+// The clean-up's search-folder dialog on a real X server (the test command
+// starts Xvfb): the folder list shows its rows, a row clicked with the
+// pointer becomes the current one, "Entfernen" clicked takes exactly that
+// row out, and "Start" clicked hands the rows left to the scanner.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appgui/SkinImages.h"
+#include "appgui/tests/InfoDlgTestSupport.h"
+#include "maintenance/DBCleanupDestFolderDlg.h"
+#include "maintenance/LibraryCleanup.h"
+#include "media/FileInfo.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/XInput.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Testing.h"
+#include "platform/win32/user/Headless.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/TreeListCtrl.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+using Dlg = CDBCleanupDestFolderDlg;
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MSG m;
+    if (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    } else {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+void Pump(int milliseconds) { PumpUntil([] { return false; }, milliseconds); }
+
+void ClickAt(POINT p) {
+  ASSERT_TRUE(sonvera::testing::XMoveTo(p.x, p.y));
+  Pump(100);
+  ASSERT_TRUE(sonvera::testing::XLeftButton(true));
+  Pump(80);
+  ASSERT_TRUE(sonvera::testing::XLeftButton(false));
+  Pump(200);
+}
+
+POINT CentreOf(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+std::vector<Dlg::CFolderItem*> Rows(Dlg& dialog) {
+  return dialog.GetFolderList() != nullptr ? dialog.GetFolderList()->GetFolderItems() : std::vector<Dlg::CFolderItem*>{};
+}
+
+std::vector<std::wstring> Paths(Dlg& dialog) {
+  std::vector<std::wstring> paths;
+  for (Dlg::CFolderItem* item : Rows(dialog)) paths.push_back(item->GetFolderPath());
+  return paths;
+}
+
+// The screen point in the middle of the row's first column.
+bool RowPoint(Dlg& dialog, Dlg::CFolderItem* item, POINT* point) {
+  Dlg::CFolderList* list = dialog.GetFolderList();
+  RECT r{};
+  if (list == nullptr || !list->GetItemRectInView(item, &r)) return false;
+  POINT p{r.left + 40, (r.top + r.bottom) / 2};
+  ::ClientToScreen(list->GetViewHwnd(), &p);
+  *point = p;
+  return true;
+}
+
+class DestFolderDlgX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_useDisplay;
+    ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+    // No skin image lists here: the lists' rating stars stay off quietly.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+    static infodlg_test::Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    infodlg_test::App();
+    RegisterSkinnedControlsWithDesigner();
+    ASSERT_TRUE(owner.Make());
+    infodlg_test::App().m_pMainWnd = &owner;
+    namespace fs = std::filesystem;
+    root = fs::path(sonvera::testing::TestRoot()) / "dest-folders-x11";
+    for (const char* folder : {"Musik/Rock", "Musik/Jazz", "Hoerbuch"}) fs::create_directories(root / folder);
+  }
+  void TearDown() override {
+    infodlg_test::App().m_pMainWnd = nullptr;
+    if (owner.GetSafeHwnd() != nullptr) owner.DestroyWindow();
+    Pump(100);
+  }
+  std::wstring Folder(const std::string& relative) const {
+    return sonvera::win32::HostToMappedPath((root / relative).string()) + L"\\";
+  }
+  COVGUIUtils utils;
+  infodlg_test::MainWindow owner;
+  std::filesystem::path root;
+};
+
+}  // namespace
+
+TEST_F(DestFolderDlgX11, RowsShowTakeThePointerAndGoToTheScanner) {
+  CScanDisplacedDBFiles scanner(nullptr);
+  const std::vector<std::wstring> start = {Folder("Musik/Rock")};
+  scanner.SetSearchFolders(&start);
+  Dlg dialog(&scanner, &owner);
+  std::vector<std::wstring> shown, afterRemove, searchedBefore;
+  bool folderRecords = true, viewShown = false, saved = false;
+  std::wstring currentAfterClick;
+  owner.Script({[&](HWND h) {
+    shown = Paths(dialog);
+    EXPECT_TRUE(dialog.AddFolder(Folder("Musik/Jazz")));
+    EXPECT_TRUE(dialog.AddFolder(Folder("Hoerbuch")));
+    for (Dlg::CFolderItem* item : Rows(dialog)) {
+      CFileInfo* record = item->GetFileInfo();
+      folderRecords = folderRecords && record != nullptr && record->IsFolder();
+    }
+    Dlg::CFolderList* list = dialog.GetFolderList();
+    ASSERT_NE(list, nullptr);
+    viewShown = ::IsWindowVisible(list->GetViewHwnd()) != FALSE;
+    ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump(200);
+    saved = sonvera::gdi::testing::SaveWindowPng(h, sonvera::testing::ScreenshotPath("cleanup-search-folders.png"));
+
+    // The pointer on the second row, then "Entfernen".
+    const std::vector<Dlg::CFolderItem*> rows = Rows(dialog);
+    ASSERT_EQ(rows.size(), 3u);
+    POINT row{};
+    ASSERT_TRUE(RowPoint(dialog, rows[1], &row));
+    ClickAt(row);
+    EXPECT_EQ(list->GetCurrentFolderItem(), rows[1]);
+    ClickAt(CentreOf(::GetDlgItem(h, Dlg::IDC_BUTTON2)));
+    afterRemove = Paths(dialog);
+
+    // The last row clicked becomes the current one.
+    const std::vector<Dlg::CFolderItem*> left = Rows(dialog);
+    ASSERT_EQ(left.size(), 2u);
+    ASSERT_TRUE(RowPoint(dialog, left[1], &row));
+    ClickAt(row);
+    if (Dlg::CFolderItem* current = list->GetCurrentFolderItem()) currentAfterClick = current->GetFolderPath();
+    ClickAt(CentreOf(::GetDlgItem(h, IDOK)));
+  }});
+  EXPECT_EQ(IDOK, dialog.DoModal());
+  EXPECT_FALSE(owner.Exhausted());
+  EXPECT_TRUE(viewShown);
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(folderRecords);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(shown[0], Folder("Musik/Rock")));
+  ASSERT_EQ(afterRemove.size(), 2u);
+  EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(afterRemove[0], Folder("Musik/Rock")));
+  EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(afterRemove[1], Folder("Hoerbuch")));
+  EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(currentAfterClick, Folder("Hoerbuch")));
+  // "Start" hands the rows over (one folder per volume: the first row's).
+  std::vector<std::wstring> searched;
+  ASSERT_TRUE(scanner.GetSearchFolderPaths(searched));
+  ASSERT_EQ(searched.size(), 1u);
+  EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(searched[0], Folder("Musik/Rock")));
+}
