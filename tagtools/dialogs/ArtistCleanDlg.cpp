@@ -33,6 +33,10 @@ std::atomic<CArtistCleanDlg::MessageShower> g_messageShower{nullptr};
 // The flag of a question whose answer the message box may keep.
 constexpr UINT kMayKeepAnswer = 0x20000000u;
 
+constexpr int kListKeyPriority = 20;
+// Posted to itself after an arrow key: the list has moved by then.
+constexpr UINT kMsgSelectionAfterKey = WM_APP + 0x1422;
+
 int ShowMessage(const std::wstring& text, UINT id, UINT flags) {
   if (CArtistCleanDlg::MessageShower shower = g_messageShower.load()) return shower(text.c_str(), id, flags);
   return CBaseInformationDlg<>::ShowFromAnyThread(text.c_str(), id, flags, -1, nullptr, nullptr);
@@ -173,6 +177,7 @@ CArtistCleanDlg::CArtistCleanDlg(CID3BaseCollection* all, const wchar_t* startAr
 
 CArtistCleanDlg::~CArtistCleanDlg() {
   if (m_pList != nullptr) {
+    RemoveTarget(m_pList);
     m_pList->RemoveListener(static_cast<COV_Listener*>(&m_events));
     m_pList->Release();
   }
@@ -200,6 +205,9 @@ void CArtistCleanDlg::CreateList() {
     return;
   m_pList->SetupColumns();
   m_pList->AddListener(static_cast<COV_Listener*>(&m_events));
+  // The arrow keys move in the list; the dialog's own keys come first.
+  AddTarget(m_pList, kListKeyPriority);
+  SetActiveTarget(m_pList);
   if (HWND view = m_pList->GetViewHwnd()) {
     ::SetWindowPos(view, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ::ShowWindow(view, SW_SHOW);
@@ -407,6 +415,17 @@ BOOL CArtistCleanDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   return CJorvoDlg::OnCommand(wParam, lParam);
+}
+
+LRESULT CArtistCleanDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMsgSelectionAfterKey) {
+    OnArtistSelChange();
+    return 0;
+  }
+  const LRESULT result = CJorvoDlg::WindowProc(message, wParam, lParam);
+  if (message == WM_KEYDOWN && wParam >= VK_LEFT && wParam <= VK_DOWN && GetSafeHwnd() != nullptr)
+    ::PostMessageW(GetSafeHwnd(), kMsgSelectionAfterKey, 0, 0);
+  return result;
 }
 
 void OpenArtistCleanup(CContentView* activeView, CWnd* mainWindow) {

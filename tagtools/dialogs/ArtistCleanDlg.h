@@ -58,6 +58,9 @@ class CArtistCleanDlg : public CJorvoDlg, public CKeyboardHandler<CArtistCleanDl
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The arrow keys (also those the list hands on) take the focus row's
+  // name once the list has moved.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   CID3Item* FindGroup(CID3Item* start, bool makeCurrent, bool forward);

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "appgui/KeyToCommandMap.h"
+#include "appgui/SkinImages.h"
 #include "appgui/RoutableCmd.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/ConfigurationManager.h"
-#include "platform/win32/listview/ListView.h"
+#include "tagtools/dialogs/ID3ArtistList.h"
 #include "tagtools/ArtistMatching.h"
 #include "tagtools/dialogs/ArtistCleanDlg.h"
 
@@ -44,6 +45,8 @@ class CNotedArtist : public CID3ArtistItem {
 class ArtistCleanDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No skin image lists here: the list's rating stars stay off quietly.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     static infodlg_test::Factory factory;
     OvConfigurationManager::SetFactory(&factory);
     infodlg_test::App();
@@ -79,18 +82,15 @@ class ArtistCleanDlgTest : public ::testing::Test {
     ::GetWindowTextW(dialog.GetSafeHwnd(), text, 256);
     return Narrow(text);
   }
+  // The list's rows: the artist column's text, " *" for a selected row.
   static std::vector<std::string> Rows(CArtistCleanDlg& dialog) {
-    HWND list = ::GetDlgItem(dialog.GetSafeHwnd(), CArtistCleanDlg::IDC_ARTIST_LIST);
     std::vector<std::string> rows;
-    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+    CID3ArtistList* list = dialog.GetArtistList();
+    if (list == nullptr) return rows;
+    for (CListArtistItem* row : list->GetArtistItems()) {
       wchar_t text[256] = {};
-      LVITEMW cell{};
-      cell.iSubItem = 1;
-      cell.pszText = text;
-      cell.cchTextMax = 256;
-      ::SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&cell));
-      const bool selected = (ListView_GetItemState(list, row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
-      rows.push_back(Narrow(text) + (selected ? " *" : ""));
+      row->GetColumnText(CID3ArtistList::kArtistColumn, text, 256);
+      rows.push_back(Narrow(text) + (list->IsRowSelected(row) ? " *" : ""));
     }
     return rows;
   }
@@ -151,8 +151,10 @@ TEST_F(ArtistCleanDlgTest, AnUnselectedSpellingIsKeptAndNoWritesNothing) {
 
   // One spelling unselected: only the other is written and leaves the
   // collection; without a start artist the walk goes on by itself.
-  HWND list = ::GetDlgItem(dialog.GetSafeHwnd(), CArtistCleanDlg::IDC_ARTIST_LIST);
-  ListView_SetItemState(list, 1, 0, LVIS_SELECTED);
+  CID3ArtistList* list = dialog.GetArtistList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetArtistItems().size(), 2u);
+  list->SelectItem(list->GetArtistItems()[1], false, true);
   SetNewName(dialog, L"Harbour Lights");
   g_asked.clear();
   g_answers = {IDYES};
