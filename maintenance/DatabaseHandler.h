@@ -34,6 +34,8 @@ namespace ovdba {
 class IOVDBAccess;
 class IOVDBWrite;
 class IOVDBFavouriteSongEntry;
+class IOVDBDirectory;
+class IOVDBVolume;
 }
 
 // The location types of the library's volumes.
@@ -223,6 +225,33 @@ class CDatabaseHandler : public IFileInfoLibrary, public CThreadSynchronizer, pu
   static Question SetQuestion(Question question);
   // The library's id of the record's volume; false when it has none.
   bool GetVolumeId(const CFileInfo& record, int& volumeId);
+  // The engine's volume object of the record's volume (by the library's
+  // volume id when the record carries it, else by its location, serial
+  // and drive); false when the library has no such volume.
+  bool GetVolume(const CFileInfo& record, ovdba::TOVDBPtr<ovdba::IOVDBVolume>& volume);
+  // The folder's directory row (made when the folder has none yet) into
+  // the folder record: its flags, owner and volume id (CopyFolderInfo).
+  bool LoadFolderInfo(CFileInfo& folderRecord);
+  // The copy step of LoadFolderInfo, also for the folder listings' own
+  // directory objects: flag 0x2 the hidden bit, 0x10 the folder mark, 0x20
+  // the excluded-folder bit, 0x10000 the second folder mark (a folder
+  // without row counts as without flags); the directory's volume id. False
+  // when the flags cannot be read.
+  static bool CopyFolderInfo(ovdba::IOVDBDirectory& directory, CFileInfo& record);
+  // The record's bit for a folder the library excludes.
+  static constexpr BYTE kExcludedFolderBit = CFileInfo::eState08;
+  // An offline record (root "*:"): its volume's current root from the
+  // library takes the placeholder's place (a share's root only clears the
+  // offline bit). A volume that is still missing is asked for once through
+  // the file manager's prompt (never with `noPrompt`). False when the
+  // library cannot be opened or the record stayed offline without a
+  // confirmed prompt; true otherwise (a confirmed prompt leaves the record
+  // offline: the file manager then looks on the other drives).
+  bool ResolveVolumeRoot(CFileInfo& record, bool noPrompt) override;
+  // The prompt ResolveVolumeRoot asks through; by default the file
+  // manager's question for a missing volume.
+  using VolumePrompt = bool (*)(CFileInfo& record);
+  static VolumePrompt SetVolumePrompt(VolumePrompt prompt);
   // After a file (or folder) moved or was renamed: the other entries that
   // moved with it are found and, after asking, re-pointed (the same place
   // on another volume, then the folders the two paths differ in, as long

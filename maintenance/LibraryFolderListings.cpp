@@ -137,6 +137,8 @@ void CDBDirDirs::Load(const wchar_t* folderPath) {
       delete record;
       continue;
     }
+    // What the library keeps of the folder: its flags and its volume.
+    CDatabaseHandler::CopyFolderInfo(*row, *record);
     record->AddRef();
     m_records.emplace(name, record);
   }

@@ -5,6 +5,8 @@
 // whose files are gone. Every question goes through the handler's question
 // seam; a No leaves the library as it was.
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cwchar>
@@ -26,6 +28,7 @@
 #include "maintenance/DBErrorDlg.h"
 #include "maintenance/DatabaseHandler.h"
 #include "media/FileInfo.h"
+#include "scanning/OrvelFM.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/Windows.h"
 
@@ -231,6 +234,96 @@ bool CDatabaseHandler::GetVolumeId(const CFileInfo& record, int& volumeId) {
       !volume)
     return false;
   return volume->GetVolumeID(volumeId) == 0;
+}
+
+bool CDatabaseHandler::GetVolume(const CFileInfo& record, TOVDBPtr<IOVDBVolume>& volume) {
+  volume = nullptr;
+  if (record.HasLibraryVolumeId() && record.GetLibraryVolumeId() != 0)
+    return IOVDBVolume::Construct(&volume, static_cast<int>(record.GetLibraryVolumeId())) == 0 && volume;
+  OvString drive;
+  int location = 0;
+  if (!GetLocation(drive, location, record)) return false;
+  return IOVDBVolume::ConstructVolume(&volume, static_cast<DWORD>(location), record.GetSerialNumber(),
+                                      static_cast<const wchar_t*>(drive)) == 0 &&
+         volume;
+}
+
+bool CDatabaseHandler::CopyFolderInfo(IOVDBDirectory& directory, CFileInfo& record) {
+  DWORD flags = 0;
+  const HRESULT read = directory.GetDirectoryFlags(flags);
+  if (read == static_cast<HRESULT>(0x80000016u))
+    flags = 0;
+  else if (read != 0)
+    return false;
+  record.SetHidden((flags & 0x2) != 0);
+  record.SetFolderFlagA((flags & 0x10) != 0);
+  BYTE state = record.GetStateFlags();
+  state = (flags & 0x20) != 0 ? BYTE(state | kExcludedFolderBit) : BYTE(state & ~kExcludedFolderBit);
+  record.SetStateFlags(state);
+  record.SetFolderFlagB((flags & 0x10000) != 0);
+  // The records carry no owner of their own: a private folder's owner
+  // stays with its row (the sharing dialogs ask the row).
+  int volumeId = 0;
+  if (directory.GetVolumeID(volumeId) == 0 && volumeId > 0) record.SetLibraryVolumeId(static_cast<DWORD>(volumeId));
+  return true;
+}
+
+bool CDatabaseHandler::LoadFolderInfo(CFileInfo& folderRecord) {
+  if (!EnsureOpen()) return false;
+  OvString path = folderRecord.GetPath().ToString();
+  if (path.IsEmpty()) return false;
+  if (path[path.GetLength() - 1] != L'\\') path += L'\\';
+  TOVDBPtr<IOVDBDirectory> directory;
+  if (IOVDBDirectory::Construct(&directory, static_cast<const wchar_t*>(path)) != 0 || !directory) return false;
+  BOOL inLibrary = FALSE;
+  if (directory->IsInDatabase(inLibrary) == 0 && !inLibrary) {
+    // The row is made now; a folder inside an excluded one gets none
+    // (0x80000016) and reads as a folder without flags.
+    const HRESULT stored = directory->Commit();
+    if (stored < 0 && stored != static_cast<HRESULT>(0x80000016u)) return false;
+  }
+  return CopyFolderInfo(*directory, folderRecord);
+}
+
+namespace {
+bool AskFileManagerForVolume(CFileInfo& record) {
+  COrvelFM* files = COrvelFM::GetInstance();
+  return files != nullptr && files->AskForMissingVolume(&record);
+}
+std::atomic<CDatabaseHandler::VolumePrompt> g_volumePrompt{&AskFileManagerForVolume};
+}  // namespace
+
+CDatabaseHandler::VolumePrompt CDatabaseHandler::SetVolumePrompt(VolumePrompt prompt) {
+  return g_volumePrompt.exchange(prompt != nullptr ? prompt : &AskFileManagerForVolume);
+}
+
+bool CDatabaseHandler::ResolveVolumeRoot(CFileInfo& record, bool noPrompt) {
+  bool keepTrying = true;
+  for (;;) {
+    if (!record.IsOffline() || !keepTrying) return true;
+    if (!EnsureOpen()) return false;
+    TOVDBPtr<IOVDBVolume> volume;
+    CString root;
+    if (!GetVolume(record, volume) || volume->GetDrive(root) != 0 || root.IsEmpty()) {
+      keepTrying = false;
+    } else {
+      std::wstring now = static_cast<const wchar_t*>(root);
+      if (now.rfind(L"\\\\", 0) == 0) {
+        record.SetOffline(false);
+      } else {
+        const std::wstring path = static_cast<const wchar_t*>(record.GetPath().ToString());
+        while (!now.empty() && now.back() == L'\\') now.pop_back();
+        // "*:" is the placeholder of the root: the rest stays.
+        const std::wstring rest = path.rfind(L"*:", 0) == 0 ? path.substr(2) : path.substr(std::min<size_t>(2, path.size()));
+        record.SetPath(OvOSAL::OvPath((now + rest).c_str()));
+        record.SetOffline(false);
+      }
+    }
+    if (record.IsOffline()) {
+      if (noPrompt) return false;
+      if (!g_volumePrompt.load()(record)) return false;
+    }
+  }
 }
 
 void CDatabaseHandler::OnFileMoved(const CFileInfo& oldRecord, const CFileInfo& newRecord) {

@@ -138,6 +138,16 @@ class IFileInfoLibrary {
     (void)oldPath;
     return true;
   }
+  // An offline record (its volume was not mounted when it was read): the
+  // volume's current root takes the placeholder's place; without
+  // `noPrompt` a volume still missing may be asked for. False when the
+  // record is to be given up. By default nothing is known of volumes and
+  // the record goes on as it is.
+  virtual bool ResolveVolumeRoot(CFileInfo& record, bool noPrompt) {
+    (void)record;
+    (void)noPrompt;
+    return true;
+  }
 };
 
 // The library the records flush into (not owned); null for none.

@@ -13,6 +13,7 @@
 #include "disc/DriveManager.h"
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileApi.h"
@@ -730,6 +731,15 @@ bool COrvelFM::EnsureFileAvailableEx(CFileInfo* record, bool noLibraryUpdate, bo
   if (record == nullptr) return false;
   if (record->IsStreamType() || record->IsDriveList()) return true;
   if (record->IsFolder()) return FolderExists(record->GetPath());
+  // A library record of a volume that was not mounted: the library finds
+  // the volume's drive now, or asks for the volume (not without updates).
+  if (record->IsOffline()) {
+    IFileInfoLibrary* library = GetLibrary();
+    if (library != nullptr && !library->ResolveVolumeRoot(*record, noLibraryUpdate)) {
+      if (!noLibraryUpdate && cancelled != nullptr) *cancelled = true;
+      return false;
+    }
+  }
   const OvString original = record->GetPath().ToString();
   if (PathExists(original)) return true;
   if (record->IsRemovableDrive()) {

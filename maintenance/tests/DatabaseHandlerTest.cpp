@@ -22,6 +22,8 @@
 #include "database/Write.h"
 #include "maintenance/DatabaseHandler.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
+#include "scanning/OrvelFM.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
@@ -609,4 +611,131 @@ TEST(DatabaseHandler, AfterTheRunLoggedOutOnlyTheStartUpOpensAgain) {
   EXPECT_EQ(Open(), 0);
   EXPECT_EQ(g_logins, logins + 1);
   EXPECT_TRUE(handler.IsOpen());
+}
+
+// A folder's directory row into its record: the flags of the row (set
+// through SetDirectoryFlag, read back by isql-fb) give the hidden bit, the
+// two folder marks and the excluded-folder bit; the row's volume id goes
+// into the record. A folder without row gets its row.
+TEST(DatabaseHandler, LoadFolderInfoCopiesTheDirectoryRowsFlagsAndVolume) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  CDatabaseHandler& handler = CDatabaseHandler::GetInstance();
+  const struct {
+    const char* folder;
+    DWORD flags;
+  } cases[] = {{"none", 0}, {"hidden", 0x2}, {"marked", 0x10}, {"excluded", 0x20}, {"second", 0x10000},
+               {"all", 0x2 | 0x10 | 0x20 | 0x10000}};
+  for (const auto& c : cases) {
+    const std::string host = sonvera::testing::TestRoot() + "/handler-folders/" + c.folder;
+    std::filesystem::create_directories(host);
+    const std::wstring folder = sonvera::win32::HostToMappedPath(host) + L"\\";
+    const std::string directory = WideToUtf8(folder.substr(2));
+    EXPECT_EQ(IsqlCount("FROM T_Directory WHERE C_Directory = '" + directory + "'"), 0) << c.folder;
+    if (c.flags != 0) handler.SetDirectoryFlag(folder.c_str(), c.flags, true);
+    CFileInfo record;
+    record.SetFileType(CFileInfo::eTypeFolder);
+    record.SetPathText(folder.c_str());
+    // The opposite state first: every bit must come from the row.
+    record.SetHidden(true);
+    record.SetFolderFlagA(true);
+    record.SetFolderFlagB(true);
+    record.SetStateFlags(record.GetStateFlags() | CDatabaseHandler::kExcludedFolderBit);
+    ASSERT_TRUE(handler.LoadFolderInfo(record)) << c.folder;
+    const auto row = IsqlRow("SELECT C_DirectoryFlags AS DF, C_RefVolumeID AS VID FROM T_Directory WHERE C_Directory = '" +
+                             directory + "';");
+    ASSERT_GE(Number(row, "VID"), 1) << c.folder << ": no row";
+    EXPECT_EQ(Number(row, "DF") & 0x10032, static_cast<long long>(c.flags)) << c.folder;
+    EXPECT_EQ(record.IsHidden(), (c.flags & 0x2) != 0) << c.folder;
+    EXPECT_EQ((record.GetStatusFlags() & CFileInfo::eStatusFolderFlagA) != 0, (c.flags & 0x10) != 0) << c.folder;
+    EXPECT_EQ((record.GetStateFlags() & CDatabaseHandler::kExcludedFolderBit) != 0, (c.flags & 0x20) != 0)
+        << c.folder;
+    EXPECT_EQ((record.GetStatusFlags() & CFileInfo::eStatusFolderFlagB) != 0, (c.flags & 0x10000) != 0) << c.folder;
+    ASSERT_TRUE(record.HasLibraryVolumeId()) << c.folder;
+    EXPECT_EQ(static_cast<long long>(record.GetLibraryVolumeId()), Number(row, "VID")) << c.folder;
+  }
+}
+
+int g_volumePrompts = 0;
+bool g_volumeAnswer = false;
+bool CountedVolumePrompt(CFileInfo&) {
+  ++g_volumePrompts;
+  return g_volumeAnswer;
+}
+
+// Offline records: one of a mounted volume gets that volume's root in place
+// of "*:" (and its file is there), one of an absent volume stays offline:
+// without asking (no prompt) it is given up, asked once it is given up on a
+// No and goes on offline on a Yes.
+TEST(DatabaseHandler, ResolveVolumeRootFindsTheMountedRootAndAsksOnceForAnAbsentVolume) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  CDatabaseHandler& handler = CDatabaseHandler::GetInstance();
+  const CDatabaseHandler::VolumePrompt before = CDatabaseHandler::SetVolumePrompt(&CountedVolumePrompt);
+
+  const std::string host = sonvera::testing::TestRoot() + "/handler-resolve/Here.mp3";
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  std::ofstream(host, std::ios::binary) << std::string(1024, 'r');
+  const std::wstring path = sonvera::win32::HostToMappedPath(host);
+  Row here;
+  here.path = path;
+  here.title = L"Resolve Here";
+  here.realFile = true;
+  ASSERT_EQ(WriteRow(here), 0);
+  Row away;
+  away.path = L"F:\\Resolve\\Away.mp3";
+  away.title = L"Resolve Away";
+  away.location = ovdba::ovdbvlLocalRemoveable;
+  away.serial = 0x4A4D00B7u;
+  ASSERT_EQ(WriteRow(away), 0);
+
+  CFileInfo mounted;
+  ASSERT_TRUE(handler.LoadFileInfoByPath(path.c_str(), mounted));
+  int volumeId = 0;
+  ASSERT_TRUE(handler.GetVolumeId(mounted, volumeId));
+  // As a row of its volume reads while that volume is away.
+  mounted.SetPathText((L"*:" + path.substr(2)).c_str());
+  mounted.SetOffline(true);
+  mounted.SetLibraryVolumeId(static_cast<DWORD>(volumeId));
+  g_volumePrompts = 0;
+  EXPECT_TRUE(handler.ResolveVolumeRoot(mounted, true));
+  EXPECT_FALSE(mounted.IsOffline());
+  EXPECT_EQ(Utf8(mounted.GetPath().ToString()), WideToUtf8(path));
+  EXPECT_TRUE(std::filesystem::exists(host));
+  EXPECT_EQ(g_volumePrompts, 0);
+
+  // The file manager opens such a record through the library: it is found
+  // where its volume is mounted now.
+  IFileInfoLibrary* previous = GetFileInfoLibrary();
+  SetFileInfoLibrary(&handler);
+  CFileInfo opened;
+  ASSERT_TRUE(handler.LoadFileInfoByPath(path.c_str(), opened));
+  opened.SetPathText((L"*:" + path.substr(2)).c_str());
+  opened.SetOffline(true);
+  opened.SetLibraryVolumeId(static_cast<DWORD>(volumeId));
+  EXPECT_TRUE(COrvelFM::GetInstance()->EnsureFileAvailable(&opened, true));
+  EXPECT_FALSE(opened.IsOffline());
+  EXPECT_EQ(Utf8(opened.GetPath().ToString()), WideToUtf8(path));
+  SetFileInfoLibrary(previous);
+
+  const auto row = RowOfTitle("Resolve Away");
+  ASSERT_GT(Number(row, "C_FILEID"), 0);
+  const struct {
+    bool noPrompt;
+    bool answer;
+    bool result;
+    int prompts;
+  } cases[] = {{true, true, false, 0}, {false, false, false, 1}, {false, true, true, 1}};
+  for (const auto& c : cases) {
+    CFileInfo absent;
+    ASSERT_TRUE(handler.LoadFileInfoById(static_cast<int>(Number(row, "C_FILEID")), absent));
+    ASSERT_TRUE(absent.IsOffline());
+    g_volumePrompts = 0;
+    g_volumeAnswer = c.answer;
+    EXPECT_EQ(handler.ResolveVolumeRoot(absent, c.noPrompt), c.result) << c.noPrompt << c.answer;
+    EXPECT_EQ(g_volumePrompts, c.prompts) << c.noPrompt << c.answer;
+    EXPECT_TRUE(absent.IsOffline());
+    EXPECT_EQ(Utf8(absent.GetPath().ToString()), "*:\\Resolve\\Away.mp3");
+  }
+  CDatabaseHandler::SetVolumePrompt(before);
 }

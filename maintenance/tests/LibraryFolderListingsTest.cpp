@@ -134,12 +134,17 @@ TEST(LibraryFolderListings, AnswerForTheFolderTheLibraryHolds) {
     if (!c.library) delete record;
   }
 
-  // Only the direct sub-folder the library holds; ".." is the parent.
+  // Only the direct sub-folder the library holds; ".." is the parent. The
+  // sub-folder's record carries what its row keeps: hidden, its volume.
+  CDatabaseHandler::GetInstance().SetDirectoryFlag((Mapped("Album/Sub") + L"\\").c_str(), 0x2, true);
   CDBDirDirs dirs(album.c_str());
   EXPECT_EQ(dirs.GetCount(), 1u);
   CFileInfo* sub = dirs.Lookup(Entry(Mapped("Album/SUB") + L"\\"));
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(sub->GetRefCount(), 1);
+  EXPECT_TRUE(sub->IsHidden());
+  EXPECT_TRUE(sub->HasLibraryVolumeId());
+  CDatabaseHandler::GetInstance().SetDirectoryFlag((Mapped("Album/Sub") + L"\\").c_str(), 0x2, false);
   CFileInfo* parent = MakeFolderRecord(L"..", album.c_str());
   ASSERT_NE(parent, nullptr);
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(parent->GetName())), L"[..]");
