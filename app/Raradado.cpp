@@ -41,6 +41,7 @@
 #include "database/DBDesign.h"
 #include "disc/CDDriveManager.h"
 #include "maintenance/DatabaseHandler.h"
+#include "maintenance/LibraryBackup.h"
 #include "appgui/FoundationSeams.h"
 #include "appgui/GUIThreadCallsAdapter.h"
 #include "appgui/InformationDlg.h"
@@ -270,7 +271,6 @@ CRaradaDoApp::~CRaradaDoApp() {
     for (CRITICAL_SECTION& section : m_criticalSections) DeleteCriticalSection(&section);
   }
   if (m_videoReadyEvent != nullptr) CloseHandle(m_videoReadyEvent);
-  if (m_databaseThread != nullptr) CloseHandle(m_databaseThread);
   if (m_instanceLock != INVALID_HANDLE_VALUE) CloseHandle(m_instanceLock);
   StopReceiving();
   CBaseInformationDlg<>::SaveStoredAnswers();
@@ -302,7 +302,7 @@ void CRaradaDoApp::StopServerAfterCrash() {
   // The program's other threads run on while the crash is reported (the
   // crash thread ends the process): none of them starts the server again.
   ovdba::CDBAccessMap::RefuseServerStarts(true);
-  if (m_databaseThread == nullptr || !IsLastInstance()) return;
+  if (!m_databaseStarted || !IsLastInstance()) return;
   ovdba::CDBAccessMap::StopServerAfterCrash();
 }
 
@@ -580,36 +580,24 @@ BOOL CRaradaDoApp::WaitForVideoEngine(HANDLE readyEvent) {
 void CRaradaDoApp::StartDatabaseThread() {
   HoldInstanceLock();
   m_databaseResult = S_FALSE;
-  m_databaseThread = ::CreateThread(nullptr, 0, &CRaradaDoApp::VerifyInitDBThread, this, CREATE_SUSPENDED, nullptr);
-  if (m_databaseThread == nullptr) {
-    m_databaseResult = E_FAIL;
-    return;
-  }
-  ::ResumeThread(m_databaseThread);
-}
-
-DWORD WINAPI CRaradaDoApp::VerifyInitDBThread(LPVOID param) {
-  auto* app = static_cast<CRaradaDoApp*>(param);
-  SetThreadDescription(GetCurrentThread(), L"VerifyInitDB");
-  // The first login starts the private server, creates the library on a
-  // first start and verifies its schema otherwise. It opens the program's
-  // database handler, which brings the library's extension table in line
-  // with the file types; a user that opened the library first leaves
-  // nothing to do here.
-  const HRESULT result = CDatabaseHandler::GetInstance().OpenOnStartUpThread([] {
+  // "VerifyInitDB": its log-in opens the program's database handler, which
+  // brings the library's extension table in line with the file types.
+  m_databaseStarted = StartLibraryVerification([] {
     ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
     if (!ovdba::CDBAccessMap::GetInstance(map, true)) return ovdba::OVDB_E_OUTOFMEMORY;
     OvOSAL::OvPath log = OvConfigurationManager::GetInstance()->GetUserFilePath(L"Database.log", 0);
     return map->Login(3, static_cast<const wchar_t*>(log.ToString()), false);
   });
-  // The thread's connection has ended; the library stays open for the run.
-  app->m_databaseResult = result;
-  return result == S_OK ? 0 : 1;
+  if (!m_databaseStarted) m_databaseResult = E_FAIL;
+}
+
+HRESULT CRaradaDoApp::GetDatabaseResult() const {
+  return m_databaseStarted ? GetLibraryVerificationResult() : m_databaseResult.load();
 }
 
 bool CRaradaDoApp::WaitForDatabase(DWORD milliseconds) {
-  if (m_databaseThread == nullptr) return true;
-  return WaitForSingleObject(m_databaseThread, milliseconds) == WAIT_OBJECT_0;
+  if (!m_databaseStarted) return true;
+  return WaitForLibraryVerificationResult(milliseconds);
 }
 
 BOOL CRaradaDoApp::Fail(const wchar_t* stage) {
@@ -834,7 +822,7 @@ int CRaradaDoApp::ShutdownSubsystems() {
   CWriteContentInfo::UnregisterPrompt(&g_writeProtPrompt);
   RemoveDialogHost();
   StopReceiving();
-  if (m_databaseThread != nullptr && !WaitForDatabase(kDatabaseThreadWaitMs))
+  if (m_databaseStarted && !WaitForLibraryVerification(kDatabaseThreadWaitMs))
     StartupLog(L"%s", L"VerifyInitDB did not end in time");
   UTLogEndAll();
   // The online album: its session signed out, the instance released, the
@@ -849,8 +837,8 @@ int CRaradaDoApp::ShutdownSubsystems() {
   // The private server runs as long as an instance needs it: one of this
   // home holds its share of the instance lock, one of another home (another
   // user of the shared library) is attached to the server.
-  bool leftRunning = m_databaseThread != nullptr;
-  if (m_databaseThread != nullptr && IsLastInstance()) {
+  bool leftRunning = m_databaseStarted;
+  if (m_databaseStarted && IsLastInstance()) {
     ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
     if (ovdba::CDBAccessMap::GetInstance(map, true)) {
       // -1: the server cannot be asked (not running, or hung): stopped as before.

@@ -234,8 +234,9 @@ class CRaradaDoApp : public CWinApp, public ISingletonFactory<CDriveManager> {
 
   // ---- the library database ----
   // The result of the "VerifyInitDB" thread (S_FALSE while it runs).
-  HRESULT GetDatabaseResult() const { return m_databaseResult.load(); }
-  // Waits for "VerifyInitDB"; false when it did not end in time.
+  HRESULT GetDatabaseResult() const;
+  // Waits until "VerifyInitDB" opened the library (or failed to); false
+  // when that did not happen in time.
   bool WaitForDatabase(DWORD milliseconds);
 
   // ---- settings (AppSettings.cpp) ----
@@ -378,7 +379,6 @@ class CRaradaDoApp : public CWinApp, public ISingletonFactory<CDriveManager> {
   bool FindTutorialFile(std::wstring& path, bool searchCDDrives);
   bool SettleMediaFolder(int index, const std::wstring& fallback);
   void StartDatabaseThread();
-  static DWORD WINAPI VerifyInitDBThread(LPVOID app);
   void StopEngine(int which);
   void LogNotAvailable(const wchar_t* what);
   // A line of the start-up log (while the start-up runs).
@@ -443,7 +443,8 @@ class CRaradaDoApp : public CWinApp, public ISingletonFactory<CDriveManager> {
   CGUIThreadCallsAdapter* m_pMediaGuiCalls = nullptr;
   // The skinned framework's process-wide services, as long as the program runs.
   COVGUIUtils* m_pGuiUtils = nullptr;
-  HANDLE m_databaseThread = nullptr;
+  // "VerifyInitDB" was started (maintenance/LibraryBackup.h).
+  bool m_databaseStarted = false;
   std::atomic<HRESULT> m_databaseResult{S_FALSE};
   HANDLE m_instanceLock = INVALID_HANDLE_VALUE;
   bool m_shutDown = false;

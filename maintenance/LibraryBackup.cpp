@@ -4,10 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -24,6 +29,7 @@
 #include "media/FileInfo.h"
 #include "media/detail/UserInterfaceCallback.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/process/Threads.h"
 #include "platform/win32/user/Menu.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/ziparchive/ZipArchive.h"
@@ -483,3 +489,79 @@ HRESULT DeleteLibrary(bool deletePlaylists, std::wstring& error, CUserInterfaceC
   if (result < 0) ovdba::CLogEntry(2) << L"DeleteLibrary: " << error;
   return result < 0 ? result : 0;
 }
+
+// ---- the verification at start-up ----
+
+namespace {
+
+std::atomic<HANDLE> g_verificationThread{nullptr};
+std::atomic<HRESULT> g_verificationResult{S_FALSE};
+std::atomic<bool> g_verificationStarted{false};
+std::mutex g_verificationLock;  // guards the start
+std::mutex g_doneLock;
+std::condition_variable g_doneChanged;
+bool g_verificationDone = true;
+
+void MarkVerificationDone(HRESULT result) {
+  g_verificationResult.store(result);
+  {
+    std::lock_guard<std::mutex> lock(g_doneLock);
+    g_verificationDone = true;
+  }
+  g_doneChanged.notify_all();
+}
+
+DWORD WINAPI VerifyInitDBThread(LPVOID parameter) {
+  std::unique_ptr<std::function<HRESULT()>> login(static_cast<std::function<HRESULT()>*>(parameter));
+  SetThreadDescription(GetCurrentThread(), L"VerifyInitDB");
+  // The first log-in starts the private server, creates the library on a
+  // first start and verifies (or repairs) it otherwise; a user that opened
+  // the library first leaves nothing to do here.
+  const HRESULT result = CDatabaseHandler::GetInstance().OpenOnStartUpThread(*login);
+  MarkVerificationDone(result);
+  // The shut-down takes the handle; until then (at most 100 s) the thread
+  // stays, and whoever takes the handle closes it.
+  for (int round = 0; round < 1000 && g_verificationThread.load() != nullptr; ++round) ::Sleep(100);
+  if (HANDLE own = g_verificationThread.exchange(nullptr)) ::CloseHandle(own);
+  return result == S_OK ? 0 : 1;
+}
+
+}  // namespace
+
+bool StartLibraryVerification(std::function<HRESULT()> login) {
+  std::lock_guard<std::mutex> start(g_verificationLock);
+  if (g_verificationThread.load() != nullptr) return false;
+  g_verificationStarted.store(true);
+  g_verificationResult.store(S_FALSE);
+  {
+    std::lock_guard<std::mutex> lock(g_doneLock);
+    g_verificationDone = false;
+  }
+  auto* parameter = new std::function<HRESULT()>(std::move(login));
+  HANDLE thread = ::CreateThread(nullptr, 0, &VerifyInitDBThread, parameter, CREATE_SUSPENDED, nullptr);
+  if (thread == nullptr) {
+    delete parameter;
+    MarkVerificationDone(E_FAIL);
+    return false;
+  }
+  g_verificationThread.store(thread);
+  ::ResumeThread(thread);
+  return true;
+}
+
+bool WaitForLibraryVerification(DWORD milliseconds) {
+  HANDLE thread = g_verificationThread.exchange(nullptr);
+  if (thread == nullptr) return true;
+  const bool ended = ::WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
+  ::CloseHandle(thread);
+  return ended;
+}
+
+bool WasLibraryVerificationStarted() { return g_verificationStarted.load(); }
+
+bool WaitForLibraryVerificationResult(DWORD milliseconds) {
+  std::unique_lock<std::mutex> lock(g_doneLock);
+  return g_doneChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return g_verificationDone; });
+}
+
+HRESULT GetLibraryVerificationResult() { return g_verificationResult.load(); }

@@ -14,6 +14,7 @@
 // has succeeded: an archive that is damaged, holds a name that leaves the
 // folder or no engine backup leaves the library as it was.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,3 +76,24 @@ HRESULT DeleteLibrary(bool deletePlaylists, std::wstring& error, CUserInterfaceC
 // database handler's stored playlists); the number of files deleted. The
 // k-th of n files sets the progress to k * 20 / n.
 int DeleteStoredPlaylists(CUserInterfaceCallback* progress = nullptr);
+
+// ---- the verification at start-up ----
+// Starts the thread "VerifyInitDB" (suspended, then resumed): it opens the
+// library with `login` (CDatabaseHandler::OpenOnStartUpThread: the first
+// log-in starts the private server and verifies or repairs the library),
+// keeps the result and marks the verification done; then it waits, 100 ms
+// a round for at most 1000 rounds, until WaitForLibraryVerification takes
+// its handle, and ends. False when the thread could not be made (the
+// result is then E_FAIL) or one was started already.
+bool StartLibraryVerification(std::function<HRESULT()> login);
+// At shut-down: takes the thread's handle (one exchange, so that exactly
+// one side lets go of it) and waits up to `milliseconds` for the thread to
+// end. True when it ended or no thread ran.
+bool WaitForLibraryVerification(DWORD milliseconds = 100000);
+// Whether a verification was started in this run.
+bool WasLibraryVerificationStarted();
+// Waits up to `milliseconds` until the verification's open is done (true
+// also when none was started).
+bool WaitForLibraryVerificationResult(DWORD milliseconds);
+// The verification's result: S_FALSE while it runs (or none was started).
+HRESULT GetLibraryVerificationResult();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "database/Read.h"
 #include "database/Write.h"
 #include "maintenance/DatabaseHandler.h"
+#include "maintenance/LibraryBackup.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
 #include "scanning/OrvelFM.h"
@@ -569,6 +572,34 @@ TEST(DatabaseHandler, TheStartUpThreadsEndLeavesTheLibraryOpenForLaterUsers) {
   later.join();
   EXPECT_TRUE(open) << "the delayed work found the library closed";
   EXPECT_TRUE(read) << "record " << id;
+}
+
+// The start-up's verification: "VerifyInitDB" opens the library on its
+// own thread, a second start while it is there is refused, its result is
+// there once it opened; the thread then waits for the shut-down, which
+// takes it and lets it end at once; afterwards nothing is left to wait for.
+TEST(DatabaseHandler, TheStartUpVerificationOpensAndEndsWhenTheShutDownTakesIt) {
+  auto login = [] {
+    const std::wstring log = sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/handler-verify.log");
+    return Map()->Login(4, log.c_str(), false);
+  };
+  ASSERT_TRUE(StartLibraryVerification(login));
+  EXPECT_TRUE(WasLibraryVerificationStarted());
+  EXPECT_FALSE(StartLibraryVerification(login)) << "a second verification ran beside the first";
+  ASSERT_TRUE(WaitForLibraryVerificationResult(120000));
+  EXPECT_EQ(GetLibraryVerificationResult(), S_OK);
+  EXPECT_TRUE(CDatabaseHandler::GetInstance().IsOpen());
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WaitForLibraryVerification(30000));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10)) << "the thread did not end when taken";
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WaitForLibraryVerification(30000));
+  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(1));
+  // A new run starts it again.
+  ASSERT_TRUE(StartLibraryVerification(login));
+  ASSERT_TRUE(WaitForLibraryVerificationResult(120000));
+  EXPECT_EQ(GetLibraryVerificationResult(), S_OK);
+  EXPECT_TRUE(WaitForLibraryVerification(30000));
 }
 
 // Last of all (it logs the engine out): once the run's connections all
