@@ -313,6 +313,27 @@ void CWrite::FinishExecution() {
 HRESULT CWrite::Execute() {
   // Every attempt starts from the values as the caller gave them.
   const CState given = m_state;
+  if ((given.operationFlags & ovdbwoRemove) != 0) {
+    // The row of the file id leaves the library with its backup entry (the
+    // rows that refer to it follow the library's own rules).
+    if (!given.values.fileID.IsSet() || given.values.fileID.Get() <= 0) {
+      FinishExecution();
+      return OVDB_E_INVALIDARG;
+    }
+    const int32_t id = given.values.fileID.Get();
+    const HRESULT r = RunExecution([&]() {
+      for (const wchar_t* text :
+           {L"DELETE FROM T_BackupInfo WHERE C_BackupFile=", L"DELETE FROM T_Files WHERE C_FileID="}) {
+        CSqlStream sql;
+        sql << text;
+        WriteSqlParam(sql, id);
+        detail::LogStatement(4, L"CWrite::Execute (remove): ", sql);
+        Run(sql);
+      }
+    });
+    FinishExecution();
+    return r;
+  }
   const HRESULT r = RunExecution([&]() {
     m_state = given;
     Execute_intern();
@@ -1622,6 +1643,11 @@ HRESULT CWrite::SetGlobalZerezAV(const LONGLONG* id) {
   v.streamTouched = true;
   return 0;
 }
+HRESULT CWrite::AddOperationFlags(DWORD flags) {
+  m_state.operationFlags |= flags;
+  return 0;
+}
+
 HRESULT CWrite::SetSource(int type, const wchar_t* description) {
   m_state.values.sourceType = static_cast<int32_t>(type);
   m_state.values.sourceDesc = OvString(description ? description : L"");

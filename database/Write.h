@@ -57,6 +57,11 @@ enum : DWORD {
   facLocZerezAV2 = 0x2000000,
 };
 
+// Operation flags of an execution (AddOperationFlags).
+enum : DWORD {
+  ovdbwoRemove = 0x2,  // the execution removes the file id's row from the library
+};
+
 // File flag bits (C_FileFlags) the object sets itself or passes on.
 enum : DWORD {
   ovdbffMissing = 0x8,            // the file is no longer on disk
@@ -139,6 +144,8 @@ class IOVDBWrite : public IOVDBABase {
   virtual HRESULT SetLocZerezAV2(const LONGLONG* id, DWORD scanLength, LONGLONG version) = 0;  // 60
   virtual HRESULT SetGlobalZerezAV(const LONGLONG* id) = 0;                          // 61
   virtual HRESULT SetSource(int type, const wchar_t* description) = 0;               // 62
+  // Adds operation flags to the next execution (ovdbwoRemove); 0.
+  virtual HRESULT AddOperationFlags(DWORD flags) = 0;                                // 63
 
   // A new update object on the calling thread's connection
   // (IOVDBAccess::CreateWrite).
@@ -235,6 +242,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   HRESULT SetLocZerezAV2(const LONGLONG* id, DWORD scanLength, LONGLONG version) override;
   HRESULT SetGlobalZerezAV(const LONGLONG* id) override;
   HRESULT SetSource(int type, const wchar_t* description) override;
+  HRESULT AddOperationFlags(DWORD flags) override;
 
   // Several records per round trip. QueueExecution takes the values set
   // since the last execution as the next record of ExecuteQueued and resets
@@ -291,6 +299,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
     int64_t backupOriginalTime = 0;
     COptional<int64_t> backupTime;
     bool seenOnDisk = false;
+    DWORD operationFlags = 0;
   };
 
   // The repetition frame of one execution: transaction and statement are

@@ -7,6 +7,7 @@
 #include "appgui/ListColumnTable.h"
 #include "config/CRMCounterTable.h"
 #include "database/DBAccessMap.h"
+#include "database/Write.h"
 #include "maintenance/DuplicateFinder.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/files/FileSystem.h"
@@ -259,7 +260,9 @@ void CSearchExDoubletResultList::DeleteItems(bool fromComputer, bool sameFolder)
   }
 
   ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
-  if (!fromComputer && (!ovdba::CDBAccessMap::GetInstance(map, false) || !map)) {
+  ovdba::TOVDBPtr<ovdba::IOVDBWrite> write;
+  if (!fromComputer && (!ovdba::CDBAccessMap::GetInstance(map, false) || !map ||
+                        ovdba::IOVDBWrite::Construct(&write) != 0 || !write)) {
     report(L"The library is not open!");
     return;
   }
@@ -294,14 +297,29 @@ void CSearchExDoubletResultList::DeleteItems(bool fromComputer, bool sameFolder)
     KeepGroupEnd(path);
     if (fromComputer) {
       operation.DeleteWithConfirmation(path.c_str());
-    } else if (map->LocalFileChange(path.c_str(), nullptr, 1) < 0) {
-      OvString text;
-      map->GetLastError(text);
-      report(L"\"" + path + L"\" could not be removed from the library: " +
-             std::wstring(static_cast<const wchar_t*>(text)));
+    } else {
+      // The row of the record's id goes, wherever its volume is now; a
+      // title the library knows by its path only goes by its path.
+      CFileInfo* record = item->CMVJorvoItem::GetFileInfo();
+      HRESULT result = 0;
+      if (record->HasFileID() && record->GetFileID() > 0) {
+        write->SetFileID(record->GetFileID());
+        write->AddOperationFlags(ovdba::ovdbwoRemove);
+        result = write->Execute();
+      } else {
+        result = map->LocalFileChange(path.c_str(), nullptr, 1);
+      }
+      if (result < 0) {
+        OvString text;
+        map->GetLastError(text);
+        report(L"\"" + path + L"\" could not be removed from the library: " +
+               std::wstring(static_cast<const wchar_t*>(text)));
+      }
     }
     DeleteItem(item, false);
   }
+  // What was removed is kept together; a failed removal was undone alone.
+  if (write && write->Commit() < 0) report(L"The library did not keep the removals.");
   if (fromComputer && !operation.GetSources().empty()) operation.Execute(4, nullptr, nullptr);
   if (!m_errors.empty()) Message(m_errors.c_str());
 }

@@ -699,3 +699,38 @@ TEST(DbWrite, APathTooLongForTheLibraryIsRefusedWithItsReason) {
   EXPECT_NE(LastError().find("file name too long"), std::string::npos) << LastError();
   EXPECT_EQ(FileCount(name255), 0);
 }
+
+// The removal operation: the row of the given file id leaves the library
+// (the other rows of the folder stay), without an id the execution is
+// refused, and the flag holds for its execution only (the next one writes
+// as usual).
+TEST(DbWrite, TheRemoveOperationTakesTheRowOfItsFileIdOnly) {
+  std::vector<int> ids;
+  for (const char* name : {"Gone.mp3", "Stays.mp3"}) {
+    MakeFile('D', std::string("Remove/") + name, name);
+    TOVDBPtr<IOVDBWrite> write = NewWrite();
+    ASSERT_EQ(write->SetPath((L"D:\\Remove\\" + sonvera::win32::Utf8ToWide(name)).c_str()), 0);
+    ASSERT_EQ(write->Execute(), 0) << LastError();
+    int id = 0;
+    ASSERT_EQ(write->GetFileID(id), 0);
+    ids.push_back(id);
+    ASSERT_EQ(write->Commit(), 0);
+  }
+  ASSERT_EQ(FileCountIn("\\Remove\\", "gone.mp3"), 1);
+
+  TOVDBPtr<IOVDBWrite> write = NewWrite();
+  EXPECT_EQ(write->AddOperationFlags(ovdbwoRemove), 0);
+  EXPECT_EQ(write->Execute(), OVDB_E_INVALIDARG) << "a removal without a file id";
+  ASSERT_EQ(write->SetFileID(ids[0]), 0);
+  ASSERT_EQ(write->AddOperationFlags(ovdbwoRemove), 0);
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  // The next execution, without the flag, updates the other row.
+  ASSERT_EQ(write->SetFileID(ids[1]), 0);
+  write->SetTitle(L"Bleibt");
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  ASSERT_EQ(write->Commit(), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Files WHERE C_FileID=" + std::to_string(ids[0])), 0);
+  EXPECT_EQ(FileCountIn("\\Remove\\", "gone.mp3"), 0);
+  EXPECT_EQ(FileCountIn("\\Remove\\", "stays.mp3"), 1);
+  EXPECT_EQ(Scalar("SELECT C_Title FROM T_Files WHERE C_FileID=" + std::to_string(ids[1])).value_or(""), "Bleibt");
+}

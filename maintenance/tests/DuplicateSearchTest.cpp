@@ -533,6 +533,38 @@ TEST_F(ResultList, DeletingTheMarkedTitlesRemovesTheirRowsOnly) {
   for (const char* file : {"A.mp3", "B.mp3", "C.mp3", "D.mp3", "E.mp3"}) EXPECT_TRUE(fs::exists(folder / file));
 }
 
+// Titles the library knows by their ids leave it by their ids, also one
+// read while its volume was away (its path "*:..." names no drive, so that
+// its path alone finds no row): afterwards isql-fb finds only the master.
+TEST_F(ResultList, DeletingFromTheLibraryTakesTheRowsOfTheTitlesIds) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  MakeFiles("list-ids", {"A.mp3", "B.mp3", "C.mp3"});
+  ASSERT_EQ(RowsInFolder("list-ids"), (std::multiset<std::string>{"A.mp3", "B.mp3", "C.mp3"}));
+  CSearchExDoubletResultItem* last = nullptr;
+  for (const char* name : {"A.mp3", "B.mp3", "C.mp3"}) {
+    const std::wstring path = sonvera::win32::HostToMappedPath((folder / name).string());
+    auto* record = new CSearchFileInfo;
+    record->AddRef();
+    ASSERT_TRUE(CDatabaseHandler::GetInstance().LoadFileInfoByPath(path.c_str(), *record)) << name;
+    ASSERT_TRUE(record->HasFileID()) << name;
+    if (std::string(name) == "C.mp3") {
+      record->SetPathText((L"*:" + path.substr(2)).c_str());
+      record->SetOffline(true);
+    }
+    record->SetSearchKind(std::string(name) == "A.mp3" ? 0 : 4);
+    last = new CSearchExDoubletResultItem(record, 1);
+    record->Release();
+    ASSERT_TRUE(list->AddItem(last));
+  }
+  last->SetGroupEnd(true);
+  list->OnMarkDuplicates();
+  list->OnDeleteMarked();
+  EXPECT_TRUE(messages.empty()) << sonvera::win32::WideToUtf8(messages.empty() ? L"" : messages.front());
+  EXPECT_EQ(list->GetResultItems().size(), 1u);
+  EXPECT_EQ(RowsInFolder("list-ids"), (std::multiset<std::string>{"A.mp3"}));
+  for (const char* file : {"A.mp3", "B.mp3", "C.mp3"}) EXPECT_TRUE(fs::exists(folder / file));
+}
+
 // The same-folder delete takes every listed title of the folder, marked or
 // not, masters of other groups too, but never a whole group: a group that
 // lies in the folder altogether keeps its first title.
