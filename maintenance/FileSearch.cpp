@@ -320,10 +320,9 @@ HRESULT CFileSearchResultHD::Fetch(ovdba::IOVDBDataSet** row) {
   *row = nullptr;
   while (m_position < m_limit) {
     const CSearchResult& found = m_results[m_position++];
-    // Only a file the program can make a media record of is looked up.
-    CFileInfo record;
-    if (COrvelFM::GetInstance()->GetFileInfo(found.path.c_str(), record, 0, nullptr, 0, 0) == COrvelFM::eInfoNotFilled)
-      continue;
+    // One library read per found file (the search kept the media types
+    // only): the library's row is the record, and a file the library does
+    // not know is passed over without its tags being read.
     TOVDBPtr<IOVDBCondition> condition;
     if (IOVDBCondition::ConstructFile(&condition, found.path.c_str()) != 0 || !condition) continue;
     TOVDBPtr<IOVDBRead> read;

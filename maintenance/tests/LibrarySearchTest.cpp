@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -35,6 +37,7 @@
 #include "maintenance/LibraryFilter.h"
 #include "maintenance/RequestDBDeleteDlg.h"
 #include "maintenance/tests/PrivateServerEnvironment.h"
+#include "media/FileInfoLibrary.h"
 #include "platform/testing/LabelFit.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -685,6 +688,96 @@ TEST(FileSearch, TheDiskSearchKeepsListedFilesUpToItsLimitAndDeliversTheLibrarys
   ASSERT_TRUE(search->GetCount(count));
   EXPECT_EQ(count, 2u);
 
+  search->Release();
+}
+
+// A library in front of the file manager that counts the record lookups
+// made through it (and knows nothing itself).
+class CCountingLibrary : public IFileInfoLibrary {
+ public:
+  bool EnsureOpen() override { return true; }
+  bool FlushFileInfo(CFileInfo&) override { return true; }
+  bool IsOpen() override { return true; }
+  bool ReadFileInfo(const wchar_t*, CFileInfo&) override {
+    ++reads;
+    return false;
+  }
+  int reads = 0;
+};
+
+// The disk result reads the library once per found file and reads no
+// file's tags: over a few hundred found files (a third in the library)
+// the file manager is asked for no record at all, and the delivery gives
+// exactly the library's files. The time per found file is printed.
+TEST(FileSearch, TheDiskResultReadsTheLibraryOncePerFoundFileAndNoTags) {
+  ASSERT_EQ(Library(), 0);
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / "disk-search-reads";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(root.string());
+  constexpr int kFiles = 300;
+  std::set<std::string> known;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "Lied " + std::to_string(1000 + i) + ".mp3";
+    // An ID3v2 header with a title frame: a tag reader would parse it.
+    std::ofstream out(root / name, std::ios::binary);
+    const std::string title = "Titel " + std::to_string(i);
+    const std::string frame = std::string("TIT2") + std::string(3, '\0') + char(title.size() + 1) +
+                              std::string(2, '\0') + '\3' + title;
+    out << "ID3" << '\4' << '\0' << '\0' << std::string(3, '\0') << char(frame.size()) << frame
+        << std::string(4096, '\0');
+    out.close();
+    if (i % 3 != 0) continue;
+    known.insert(name);
+    const std::wstring path = mapped + L"\\" + sonvera::win32::Utf8ToWide(name);
+    ovdba::CDBFileInfo disk(path.c_str(), true);
+    TOVDBPtr<ovdba::IOVDBWrite> write;
+    ASSERT_EQ(ovdba::IOVDBWrite::Construct(&write), 0);
+    write->SetPath(path.c_str());
+    write->SetLocation(disk.GetLocation());
+    write->SetVolumeSerial(disk.GetVolumeSerial());
+    write->SetVolumeName(disk.GetVolumeName());
+    write->SetFilesystemName(disk.GetFileSystemName());
+    write->SetFilesize(4096);
+    write->SetTitle(sonvera::win32::Utf8ToWide(name).c_str());
+    ASSERT_EQ(write->Execute(), 0);
+    ASSERT_EQ(write->Commit(), 0);
+  }
+
+  auto* search = new CFileSearchDescriptionHD;
+  search->AddRef();
+  search->SetMaxResults(10000);
+  search->GetFileSearch().SetRoot(mapped.c_str());
+  search->GetFileSearch().SetSearchString(L"lied");
+  search->Search(nullptr);
+  ASSERT_NE(search->GetResult(), nullptr);
+  ASSERT_EQ(search->GetFoundCount(), static_cast<size_t>(kFiles));
+
+  CCountingLibrary counting;
+  IFileInfoLibrary* previous = GetFileInfoLibrary();
+  SetFileInfoLibrary(&counting);
+  CFileSearchResultHD* result = search->GetResult();
+  ovdba::TOVDBColumnsOfInterest columns;
+  columns.set(ovdba::ovdbciFilename);
+  ASSERT_EQ(result->AddColumnOfInterest(columns, FALSE), 0);
+  ASSERT_EQ(result->Execute(0), 0);
+  std::set<std::string> delivered;
+  const auto begin = std::chrono::steady_clock::now();
+  for (;;) {
+    TOVDBPtr<IOVDBDataSet> row;
+    if (result->Fetch(&row) != 0) break;
+    CString name;
+    ASSERT_EQ(row->GetFilename(name), 0);
+    delivered.insert(WideToUtf8(static_cast<const wchar_t*>(name)));
+  }
+  const double perFile =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count() / kFiles;
+  SetFileInfoLibrary(previous);
+  std::printf("disk result: %d found files, %zu in the library, %.3f ms per found file\n", kFiles, delivered.size(),
+              perFile);
+  EXPECT_EQ(counting.reads, 0) << "records were looked up beside the library read";
+  EXPECT_EQ(delivered, known);
   search->Release();
 }
 
