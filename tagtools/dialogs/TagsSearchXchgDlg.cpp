@@ -1,5 +1,7 @@
 #include "tagtools/dialogs/TagsSearchXchgDlg.h"
 
+#include "tagtools/dialogs/ID3XchgListbox.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -11,7 +13,6 @@
 #include "platform/win32/commctrl/CommonDefs.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/dialogs/Dialogs.h"
-#include "platform/win32/listview/ListView.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/user/Messages.h"
@@ -54,12 +55,6 @@ std::wstring NameOf(const CFileInfo& record) {
   const std::wstring path = PathOf(record);
   const size_t slash = path.find_last_of(L'\\');
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-std::wstring FolderOf(const CFileInfo& record) {
-  const std::wstring path = PathOf(record);
-  const size_t slash = path.find_last_of(L'\\');
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
 std::vector<BYTE> SearchTemplate() {
@@ -106,8 +101,7 @@ std::vector<BYTE> ListTemplate() {
                                L"werden m\u00fcssen. Falls Sie den Vorgang fortsetzen wollen, klicken Sie "
                                L"\"Ersetzen\".",
                                L::IDC_STC_TXT1, 7, 7, 589, 20));
-  d.items.push_back(res::Control(L"", L::IDC_ID3XCHG_LISTCTRL, WC_LISTVIEWW,
-                                 LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 30, 589, 214));
+  d.items.push_back(res::Control(L"", L::IDC_STC_BOX1, L"STATIC", 0, 7, 30, 589, 214));
   d.items.push_back(res::PushButton(L"Aus Liste entfernen", L::IDC_BTN_REM_SONG, 7, 252, 90, 14, WS_TABSTOP));
   d.items.push_back(res::DefPushButton(L"Ersetzen", IDOK, 490, 252, 50, 14, WS_TABSTOP));
   d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 546, 252, 50, 14, WS_TABSTOP));
@@ -509,45 +503,59 @@ CID3XhgListDlg::CID3XhgListDlg(CID3TagsSearchXchgDlg* search, CWnd* parent)
 }
 
 CID3XhgListDlg::~CID3XhgListDlg() {
-  for (CID3XchgItem& row : m_Rows) row.record->Release();
+  if (m_pList != nullptr) m_pList->Release();
 }
 
 void CID3XhgListDlg::RegisterResources() { CID3TagsSearchXchgDlg::RegisterResources(); }
 
+int CID3XhgListDlg::GetRowCount() const {
+  return m_pList != nullptr ? int(m_pList->GetXchgItems().size()) : 0;
+}
+
+void CID3XhgListDlg::CreateList() {
+  if (m_pList == nullptr) {
+    m_pList = new CID3XchgListbox();
+    m_pList->AddRef();
+  }
+  // In the area of the hidden frame IDC_STC_BOX1.
+  RECT r{7, 30, 596, 244};
+  ::MapDialogRect(GetSafeHwnd(), &r);
+  if (HWND box = ::GetDlgItem(GetSafeHwnd(), IDC_STC_BOX1)) {
+    ::GetWindowRect(box, &r);
+    ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+  }
+  if (m_pList->GetSafeHwnd() == nullptr &&
+      m_pList->Create(this, IDC_ID3XCHG_LISTCTRL, r.left, r.top, r.right, r.bottom) != 0)
+    return;
+  m_pList->SetupColumns();
+  if (HWND view = m_pList->GetViewHwnd()) {
+    ::SetWindowPos(view, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(view, SW_SHOW);
+  }
+}
+
 BOOL CID3XhgListDlg::OnInitDialog() {
   COVJorvoDialog::OnInitDialog();
+  CreateList();
   std::vector<std::pair<CFileInfo*, std::wstring>> found;
   if (m_pSearch != nullptr) m_nField = m_pSearch->FillList(found);
+  int rows = 0;
   for (auto& [record, value] : found) {
     // The row's own copy of the record.
-    auto* copy = new CFileInfo(*record);
-    copy->AddRef();
+    if (m_pList != nullptr) {
+      m_pList->AddItem(new CID3XchgItem(*record, value, m_nField));
+      ++rows;
+    }
     record->Release();
-    m_Rows.push_back({copy, value});
   }
-  if (m_Rows.empty()) {
+  if (rows == 0) {
     ShowMessage(CID3TagsSearchXchgDlg::kNoMoreResults, MB_OK);
     EndDialog(IDCANCEL);
     return TRUE;
   }
-  std::wstring caption = L"Vergleichsliste (" + std::to_wstring(m_Rows.size()) + L" Dateien, Titel-Info: \"" +
+  std::wstring caption = L"Vergleichsliste (" + std::to_wstring(rows) + L" Dateien, Titel-Info: \"" +
                          XchgFieldName(m_nField) + L"\")";
   ::SetWindowTextW(GetSafeHwnd(), caption.c_str());
-  HWND list = ::GetDlgItem(GetSafeHwnd(), IDC_ID3XCHG_LISTCTRL);
-  ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
-  int index = 0;
-  for (const auto& [header, width] :
-       {std::pair<const wchar_t*, int>{L"", 0}, {L"Vorher", 300}, {L"Nachher", 300}, {L"Pfad", 390}}) {
-    LVCOLUMNW column{};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = width;
-    column.pszText = const_cast<wchar_t*>(header);
-    column.iSubItem = index;
-    ::SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(index), reinterpret_cast<LPARAM>(&column));
-    ++index;
-  }
-  FillView();
   // Over the middle of the main window, keeping the size.
   if (CWnd* owner = GetParent()) {
     HWND main = ::GetParent(owner->GetSafeHwnd()) != nullptr ? ::GetParent(owner->GetSafeHwnd()) : owner->GetSafeHwnd();
@@ -561,35 +569,8 @@ BOOL CID3XhgListDlg::OnInitDialog() {
   return TRUE;
 }
 
-void CID3XhgListDlg::FillView() {
-  HWND list = ::GetDlgItem(GetSafeHwnd(), IDC_ID3XCHG_LISTCTRL);
-  ListView_DeleteAllItems(list);
-  int row = 0;
-  for (const CID3XchgItem& r : m_Rows) {
-    LVITEMW entry{};
-    entry.mask = LVIF_TEXT;
-    entry.iItem = row;
-    entry.pszText = const_cast<wchar_t*>(L"");
-    ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
-    const std::wstring cells[] = {GetXchgFieldText(*r.record, m_nField), r.newValue, FolderOf(*r.record)};
-    for (int c = 0; c < 3; ++c) {
-      LVITEMW cell{};
-      cell.iSubItem = c + 1;
-      cell.pszText = const_cast<wchar_t*>(cells[c].c_str());
-      ::SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&cell));
-    }
-    ++row;
-  }
-}
-
 void CID3XhgListDlg::OnRemoveEntries() {
-  HWND list = ::GetDlgItem(GetSafeHwnd(), IDC_ID3XCHG_LISTCTRL);
-  for (int row = int(m_Rows.size()) - 1; row >= 0; --row) {
-    if ((ListView_GetItemState(list, row, LVIS_SELECTED) & LVIS_SELECTED) == 0) continue;
-    m_Rows[size_t(row)].record->Release();
-    m_Rows.erase(m_Rows.begin() + row);
-  }
-  FillView();
+  if (m_pList != nullptr) m_pList->RemoveSelectedRows();
 }
 
 BOOL CID3XhgListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -602,14 +583,17 @@ BOOL CID3XhgListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CID3XhgListDlg::OnOK() {
   {
-    CWriteContentInfo writer(m_Rows.size() > 1, true);
-    for (CID3XchgItem& row : m_Rows) {
-      auto* copy = new CFileInfo(*row.record);
+    const std::vector<CID3XchgItem*> rows =
+        m_pList != nullptr ? m_pList->GetXchgItems() : std::vector<CID3XchgItem*>{};
+    CWriteContentInfo writer(rows.size() > 1, true);
+    for (CID3XchgItem* row : rows) {
+      if (row->GetFileInfo() == nullptr) continue;
+      auto* copy = new CFileInfo(*row->GetFileInfo());
       copy->AddRef();
       // A record whose file changed since the search is read again first;
       // one that cannot be read is skipped.
       if (UpToDateOrReread(*copy)) {
-        SetXchgFieldText(*copy, m_nField, row.newValue);
+        SetXchgFieldText(*copy, m_nField, row->GetNewValue());
         writer.WriteTags(copy, true, true, false);
       }
       copy->Release();

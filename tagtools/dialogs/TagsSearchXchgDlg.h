@@ -34,6 +34,7 @@ class ITagSearchHost {
 void SetTagSearchHost(ITagSearchHost* host);
 
 class CID3XchgListModel;
+class CID3XchgListbox;
 
 class CID3TagsSearchXchgDlg : public CJorvoDlg {
  public:
@@ -131,22 +132,19 @@ class CID3XhgListDlg : public COVJorvoDialog {
 
   BOOL OnInitDialog() override;
   void OnOK() override;
-  int GetRowCount() const { return int(m_Rows.size()); }
+  int GetRowCount() const;
+  // The rows (made with the dialog's window).
+  CID3XchgListbox* GetList() const { return m_pList; }
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
-  // A row: the file, its field's new value (the field kind is the list's).
-  struct CID3XchgItem {
-    CFileInfo* record;  // counted copy
-    std::wstring newValue;
-  };
-  void FillView();
+  void CreateList();
   // "Aus Liste entfernen": the selected rows leave the list.
   void OnRemoveEntries();
 
   CID3TagsSearchXchgDlg* m_pSearch;
-  std::vector<CID3XchgItem> m_Rows;
+  CID3XchgListbox* m_pList = nullptr;  // counted
   int m_nField = 0;
 };

@@ -3,7 +3,7 @@
 list(APPEND tagtoolsdialogs_sources ArtistCleanDlg.cpp ID3ArtistList.cpp)
 list(APPEND tagtoolsdialogs_link_deps tagtools_library views)
 # The tag search and replace (modeless) and its comparison list.
-list(APPEND tagtoolsdialogs_sources TagsSearchXchgDlg.cpp)
+list(APPEND tagtoolsdialogs_sources TagsSearchXchgDlg.cpp ID3XchgListbox.cpp)
 list(APPEND tagtoolsdialogs_tests tests/ArtistCleanDlgTest.cpp)
 list(APPEND tagtoolsdialogs_tests tests/TagsSearchXchgDlgTest.cpp)
 # The artist-name clean-up on a real X server, keyed through XTest.

@@ -13,7 +13,8 @@
 #include "media/FileInfo.h"
 #include "media/WriteContentInfo.h"
 #include "platform/win32/files/PathMapping.h"
-#include "platform/win32/listview/ListView.h"
+#include "appgui/SkinImages.h"
+#include "tagtools/dialogs/ID3XchgListbox.h"
 #include "tagtools/dialogs/TagsSearchXchgDlg.h"
 
 namespace {
@@ -57,6 +58,8 @@ class CNotedWrites final : public IWriteBackNotices {
 class TagsSearchXchgDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No skin image lists here: the lists' rating stars stay off quietly.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     static infodlg_test::Factory factory;
     OvConfigurationManager::SetFactory(&factory);
     infodlg_test::App();
@@ -149,15 +152,12 @@ TEST_F(TagsSearchXchgDlgTest, TheComparisonListShowsBeforeAndAfterAndAnEmptiedLi
               return std::wstring(text);
             }()),
             "Vergleichsliste (3 Dateien, Titel-Info: \"K?nstler\")");
-  HWND rows = ::GetDlgItem(list.GetSafeHwnd(), CID3XhgListDlg::IDC_ID3XCHG_LISTCTRL);
-  ASSERT_EQ(ListView_GetItemCount(rows), 3);
+  CID3XchgListbox* rows = list.GetList();
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->GetXchgItems().size(), 3u);
   auto cell = [&](int row, int column) {
     wchar_t text[256] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 256;
-    ::SendMessageW(rows, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+    rows->GetXchgItems()[size_t(row)]->GetColumnText(column - 1, text, 256);
     return Narrow(text);
   };
   EXPECT_EQ(cell(0, 1), "Rock Rock Band");
@@ -166,9 +166,9 @@ TEST_F(TagsSearchXchgDlgTest, TheComparisonListShowsBeforeAndAfterAndAnEmptiedLi
   EXPECT_EQ(cell(2, 2), "Pop");
   EXPECT_EQ(cell(2, 3), "Z:\\Musik\\");
   // Every row chosen and removed: "Ersetzen" writes nothing.
-  for (int row = 0; row < 3; ++row) ListView_SetItemState(rows, row, LVIS_SELECTED, LVIS_SELECTED);
+  for (CID3XchgItem* row : rows->GetXchgItems()) rows->SelectItem(row, true, true);
   ::SendMessageW(list.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CID3XhgListDlg::IDC_BTN_REM_SONG, BN_CLICKED), 0);
-  EXPECT_EQ(ListView_GetItemCount(rows), 0);
+  EXPECT_TRUE(rows->GetXchgItems().empty());
   EXPECT_EQ(list.GetRowCount(), 0);
   list.OnOK();
   EXPECT_EQ(notices_.writes, 0);
