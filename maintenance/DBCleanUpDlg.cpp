@@ -241,9 +241,7 @@ void CDBCleanUpDlg::RegisterResources() {
 
 OvString CDBCleanUpDlg::Text(UINT id) {
   RegisterResources();
-  OvString text;
-  text.LoadStringW(id);
-  return text;
+  return LoadResString(id);
 }
 
 CDBCleanUpDlg::CDBCleanUpDlg(CScanDisplacedDBFiles* scanner, CWnd* pParent)

@@ -6,6 +6,7 @@
 
 #include "appgui/FolderBrowser.h"
 #include "appgui/InformationDlg.h"
+#include "maintenance/DatabaseHandler.h"
 #include "maintenance/LibraryCleanup.h"
 #include "media/FileInfo.h"
 #include "platform/crt/Strings.h"
@@ -35,11 +36,7 @@ const sonvera::win32::StringResource kStrings[] = {
      L"Der Ordner \"%s\" steht bereits in der Liste und wird inklusive aller Unterordner durchsucht werden."},
 };
 
-OvString LoadText(UINT id) {
-  OvString text;
-  text.LoadStringW(id);
-  return text;
-}
+OvString LoadText(UINT id) { return LoadResString(id); }
 
 bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
   return text.size() >= prefix.size() && CScanDisplacedDBFiles::EqualNoCase(text.substr(0, prefix.size()), prefix);

@@ -1,5 +1,7 @@
 #include "maintenance/DBCleanupSimpleDlg.h"
 
+#include "maintenance/DatabaseHandler.h"
+
 #include <iterator>
 #include <mutex>
 
@@ -71,9 +73,7 @@ void CDBCleanupSimpleDlg::RegisterResources() {
 
 OvString CDBCleanupSimpleDlg::Text(UINT id) {
   RegisterResources();
-  OvString text;
-  text.LoadStringW(id);
-  return text;
+  return LoadResString(id);
 }
 
 CDBCleanupSimpleDlg::CDBCleanupSimpleDlg(bool afterImport, CWnd* pParent)

@@ -32,6 +32,7 @@
 #include "platform/win32/Windows.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/resources/StringTable.h"
 #include "maintenance/tests/PrivateServerEnvironment.h"
 
 using sonvera::testing::RunTool;
@@ -769,4 +770,16 @@ TEST(DatabaseHandler, ResolveVolumeRootFindsTheMountedRootAndAsksOnceForAnAbsent
     EXPECT_EQ(Utf8(absent.GetPath().ToString()), "*:\\Resolve\\Away.mp3");
   }
   CDatabaseHandler::SetVolumePrompt(before);
+}
+
+// String resources by number: a registered one's text, and for a number no
+// module holds the text that names it.
+TEST(DatabaseHandler, LoadResStringGivesTheTextOrNamesTheMissingNumber) {
+  static const sonvera::win32::StringResource kStrings[] = {{61987, L"Ein Text der Bibliothek"}};
+  sonvera::win32::RegisterMissingStrings(nullptr, kStrings, 1);
+  const struct {
+    UINT id;
+    const char* text;
+  } cases[] = {{61987, "Ein Text der Bibliothek"}, {61989, "RC String 61989 not found."}};
+  for (const auto& c : cases) EXPECT_EQ(Utf8(LoadResString(c.id)), c.text) << c.id;
 }
