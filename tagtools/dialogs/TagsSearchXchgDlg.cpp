@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "appgui/AutoComplete.h"
 #include "appgui/InformationDlg.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -168,7 +169,37 @@ BOOL CID3TagsSearchXchgDlg::OnInitDialog() {
     ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(XchgFieldName(field)));
   LoadSettings();
   WriteControls();
+  SetAutoComplete(true);
   return TRUE;
+}
+
+int CID3TagsSearchXchgDlg::AutoCompleteListOf(int field) {
+  switch (field) {
+    case eXchgTitle: return 3;
+    case eXchgArtist: return 0;
+    case eXchgAlbum: return 1;
+    case eXchgGenre: return 2;
+    default: return -1;
+  }
+}
+
+void CID3TagsSearchXchgDlg::SetAutoComplete(bool attach) {
+  if (GetSafeHwnd() == nullptr) return;
+  COvACManager* manager = attach ? COvACManager::GetInstance() : COvACManager::PeekInstance();
+  if (manager == nullptr) return;
+  const HWND edits[] = {ControlWindow(IDC_EDT_SEARCH), ControlWindow(IDC_EDT_CHANGE)};
+  for (HWND edit : edits)
+    if (edit != nullptr && manager->IsAttached(edit)) {
+      manager->EnableAutoComplete(edit, false);
+      manager->DetachAutoComplete(edit);
+    }
+  const int list = AutoCompleteListOf(m_nField);
+  if (!attach || list < 0) return;
+  for (HWND edit : edits)
+    if (edit != nullptr) {
+      manager->AttachAutoComplete(edit, list, false, true);
+      manager->EnableAutoComplete(edit, true);
+    }
 }
 
 void CID3TagsSearchXchgDlg::ReadControls() {
@@ -404,6 +435,8 @@ void CID3TagsSearchXchgDlg::OnAreaOrFieldChanged(bool switchView) {
   ReleaseDriveList();
   WriteControls();
   if (m_nArea == 0) AttachDriveList();
+  SetAutoComplete(false);
+  SetAutoComplete(true);
 }
 
 BOOL CID3TagsSearchXchgDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -436,6 +469,7 @@ void CID3TagsSearchXchgDlg::OnCancel() {
   ResetSearch();
   ReleaseDriveList();
   WriteControls();
+  SetAutoComplete(false);
   ::ShowWindow(GetSafeHwnd(), SW_HIDE);
 }
 
@@ -466,6 +500,7 @@ LRESULT CID3TagsSearchXchgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lP
 bool OpenTagSearchDlg(CWnd* mainWindow) {
   if (g_dialog != nullptr && g_dialog->GetSafeHwnd() != nullptr) {
     ::ShowWindow(g_dialog->GetSafeHwnd(), SW_SHOW);
+    g_dialog->SetAutoComplete(true);
     return true;
   }
   delete g_dialog;

@@ -58,6 +58,12 @@ class CID3TagsSearchXchgDlg : public CJorvoDlg {
 
   BOOL OnInitDialog() override;
   void OnOK() override;
+  // The search and replacement edits complete from the library's values of
+  // the field (titles list 3, artists 0, albums 1, genres 2; none for the
+  // other fields); `attach` false only takes the completion away.
+  void SetAutoComplete(bool attach);
+  // The completion list the field's edits take (-1 none).
+  static int AutoCompleteListOf(int field);
   void OnCancel() override;
 
   // The comparison list's rows: every match from where the search stands.

@@ -13,6 +13,7 @@
 #include "media/FileInfo.h"
 #include "media/WriteContentInfo.h"
 #include "platform/win32/files/PathMapping.h"
+#include "appgui/AutoComplete.h"
 #include "appgui/SkinImages.h"
 #include "tagtools/dialogs/ID3XchgListbox.h"
 #include "tagtools/dialogs/TagsSearchXchgDlg.h"
@@ -137,6 +138,41 @@ TEST_F(TagsSearchXchgDlgTest, WeitersuchenShowsEachWholeWordMatchThenTheEnd) {
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], Narrow(CID3TagsSearchXchgDlg::kNoMoreResults));
   EXPECT_EQ(host_.selected.size(), 4u);
+  dialog.DestroyWindow();
+}
+
+// The search and replacement edits complete from the list of the field
+// chosen (artists, albums, genres, titles), follow a change of the field,
+// complete nothing for track, year and comment, and lose the completion
+// when the dialog is hidden.
+TEST_F(TagsSearchXchgDlgTest, TheEditsCompleteFromTheChosenFieldsListUntilHidden) {
+  CID3TagsSearchXchgDlg dialog(0);
+  ASSERT_TRUE(dialog.Create(CID3TagsSearchXchgDlg::IDD, &main_));
+  COvACManager* manager = COvACManager::GetInstance();
+  ASSERT_NE(manager, nullptr);
+  HWND search = ::GetDlgItem(dialog.GetSafeHwnd(), CID3TagsSearchXchgDlg::IDC_EDT_SEARCH);
+  HWND change = ::GetDlgItem(dialog.GetSafeHwnd(), CID3TagsSearchXchgDlg::IDC_EDT_CHANGE);
+  HWND combo = ::GetDlgItem(dialog.GetSafeHwnd(), CID3TagsSearchXchgDlg::IDC_CB_TAG);
+  const struct {
+    int field;
+    int list;
+  } cases[] = {{eXchgArtist, 0}, {eXchgAlbum, 1}, {eXchgGenre, 2}, {eXchgTitle, 3},
+               {eXchgTrack, -1}, {eXchgYear, -1}, {eXchgComment, -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CID3TagsSearchXchgDlg::AutoCompleteListOf(c.field), c.list) << c.field;
+    ::SendMessageW(combo, CB_SETCURSEL, WPARAM(c.field), 0);
+    ::SendMessageW(dialog.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CID3TagsSearchXchgDlg::IDC_CB_TAG, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(combo));
+    EXPECT_EQ(manager->IsAttached(search), c.list >= 0) << c.field;
+    EXPECT_EQ(manager->IsAttached(change), c.list >= 0) << c.field;
+  }
+  ::SendMessageW(combo, CB_SETCURSEL, WPARAM(eXchgArtist), 0);
+  ::SendMessageW(dialog.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CID3TagsSearchXchgDlg::IDC_CB_TAG, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
+  ASSERT_TRUE(manager->IsAttached(search));
+  dialog.OnCancel();
+  EXPECT_FALSE(manager->IsAttached(search));
+  EXPECT_FALSE(manager->IsAttached(change));
   dialog.DestroyWindow();
 }
 
