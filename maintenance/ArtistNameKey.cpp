@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/nls/Locale.h"
 
@@ -62,7 +63,7 @@ void ReplaceGermanDigraphs(std::wstring& text, int language) {
 
 void PrepareArtistName(std::wstring& text, bool romanNumerals, int language) {
   if (romanNumerals) ReplaceRomanNumerals(text);
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  text = sonvera::text::Lower(text);
   if (text == L"v") {
     text.clear();
     return;

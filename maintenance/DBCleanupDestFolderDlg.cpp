@@ -92,10 +92,17 @@ void CDBCleanupDestFolderDlg::CFolderList::SetupColumns(int width) {
   COV_OVTLCView* view = GetView();
   if (view == nullptr) return;
   OvString widths;
-  widths.Format(L"0,%i", std::max(60, width - 4));
+  // Room for the frame and a vertical scroll bar: no horizontal one.
+  widths.Format(L"0,%i", std::max(60, width - 24));
   view->SetColumns(L"-1,0", static_cast<const wchar_t*>(widths), L"\"\",\"Ordner\"");
   view->SetViewStyle(2);
   SetSortColumnById(-2, 0, 0);
+}
+
+void CDBCleanupDestFolderDlg::CFolderList::RunDefaultAction() {
+  // Enter in the list is the dialog's default button ("Start").
+  if (CWnd* parent = GetNotifyWindow(); parent != nullptr && parent->GetSafeHwnd() != nullptr)
+    ::PostMessageW(parent->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
 int CDBCleanupDestFolderDlg::CFolderList::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int, bool) {
@@ -203,6 +210,11 @@ BOOL CDBCleanupDestFolderDlg::OnInitDialog() {
     m_scanner->GetSearchFolderPaths(paths);
     for (const std::wstring& path : paths) m_pList->AddFolder(WithTrailingSeparator(path));
   }
+  // Return is "Start" from the first.
+  if (HWND start = ::GetDlgItem(m_hWnd, IDOK)) {
+    ::SetFocus(start);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -263,6 +275,15 @@ BOOL CDBCleanupDestFolderDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CJorvoDlg::OnCommand(wParam, lParam);
+}
+
+LRESULT CDBCleanupDestFolderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN && wParam == VK_RETURN && m_pList != nullptr && m_pList->GetViewHwnd() != nullptr &&
+      ::GetFocus() == m_pList->GetViewHwnd()) {
+    m_pList->RunDefaultAction();
+    return 0;
+  }
+  return CJorvoDlg::WindowProc(message, wParam, lParam);
 }
 
 void CDBCleanupDestFolderDlg::OnOK() {

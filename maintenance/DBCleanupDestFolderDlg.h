@@ -51,6 +51,7 @@ class CDBCleanupDestFolderDlg : public CJorvoDlg {
     void SetupColumns(int width);
     int CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int kind, bool reverse) override;
     void SetSortColumn(int, bool) override {}
+    void RunDefaultAction() override;
     void AddFolder(const std::wstring& folder);
     // The folder items in list order.
     std::vector<CFolderItem*> GetFolderItems();
@@ -85,6 +86,8 @@ class CDBCleanupDestFolderDlg : public CJorvoDlg {
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The list hands its keys on: Return in it is "Start".
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void OnAdd();

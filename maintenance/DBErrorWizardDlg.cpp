@@ -11,6 +11,7 @@
 #include "database/EngineLog.h"
 #include "database/EntryPoints.h"
 #include "database/Errors.h"
+#include "foundation/TextCase.h"
 #include "maintenance/DBErrorDlg.h"
 #include "maintenance/DatabaseHandler.h"
 #include "platform/mfc/WinApp.h"
@@ -177,11 +178,7 @@ void SetRestartArguments(const wchar_t* arguments) {
 
 bool IsWebAddress(const std::wstring& address) {
   auto starts = [&](const wchar_t* prefix) {
-    const size_t n = std::char_traits<wchar_t>::length(prefix);
-    if (address.size() <= n) return false;
-    for (size_t i = 0; i < n; ++i)
-      if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(address[i]))) != prefix[i]) return false;
-    return true;
+    return address.size() > std::char_traits<wchar_t>::length(prefix) && sonvera::text::StartsWithNoCase(address, prefix);
   };
   return starts(L"http://") || starts(L"https://");
 }

@@ -1,5 +1,6 @@
 #include "maintenance/LibraryBackup.h"
 
+#include "foundation/TextCase.h"
 #include "maintenance/DatabaseHandler.h"
 
 #include <sys/stat.h>
@@ -49,10 +50,7 @@ std::wstring Format(const wchar_t* format, const std::wstring& a, const std::wst
   return text.data();
 }
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
+std::wstring Lower(const std::wstring& text) { return sonvera::text::Lower(text); }
 
 std::wstring ExtensionOf(const std::wstring& path) {
   const size_t dot = path.find_last_of(L'.');

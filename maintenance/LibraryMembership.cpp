@@ -25,6 +25,7 @@
 #include "database/Read.h"
 #include "database/Volume.h"
 #include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "maintenance/DBErrorDlg.h"
 #include "maintenance/DatabaseHandler.h"
 #include "media/FileInfo.h"
@@ -144,7 +145,7 @@ bool IsFolder(const std::wstring& path) {
 }
 
 bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
-  return text.size() >= prefix.size() && _wcsnicmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+  return sonvera::text::StartsWithNoCase(text, prefix);
 }
 
 // The folder part below the drive of a full path ("X:\a\b" -> "\a\b"; a
@@ -332,14 +333,14 @@ void CDatabaseHandler::OnFileMoved(const CFileInfo& oldRecord, const CFileInfo& 
   if (!GetVolumeId(oldRecord, oldVolume)) return;
   std::wstring oldPath = static_cast<const wchar_t*>(oldRecord.GetItemPath());
   std::wstring newPath = static_cast<const wchar_t*>(newRecord.GetItemPath());
-  if (_wcsicmp(oldPath.c_str(), newPath.c_str()) == 0) {
+  if (sonvera::text::EqualsNoCase(oldPath, newPath)) {
     // The same place on another volume (a disk that got another letter or
     // a copy of the whole disk).
     int newVolume = -1;
     if (!GetVolumeId(newRecord, newVolume) || newVolume == oldVolume) return;
     RelocateMovedFiles(oldPath.c_str(), oldVolume, newPath.c_str());
   }
-  if (_wcsicmp(LastComponent(oldPath).c_str(), LastComponent(newPath).c_str()) != 0) return;
+  if (!sonvera::text::EqualsNoCase(LastComponent(oldPath), LastComponent(newPath))) return;
   // The folders the file went between: as long as both end with the same
   // folder name, that folder moved with it.
   oldPath = ParentOf(oldPath);
@@ -347,7 +348,7 @@ void CDatabaseHandler::OnFileMoved(const CFileInfo& oldRecord, const CFileInfo& 
   for (;;) {
     const std::wstring a = LastComponent(oldPath), b = LastComponent(newPath);
     if (a.empty() || b.empty() || a.find(L':') != std::wstring::npos || b.find(L':') != std::wstring::npos ||
-        _wcsicmp(a.c_str(), b.c_str()) != 0)
+        !sonvera::text::EqualsNoCase(a, b))
       break;
     oldPath = ParentOf(oldPath);
     newPath = ParentOf(newPath);
@@ -362,7 +363,7 @@ void CDatabaseHandler::FollowFoundFile(const CFileInfo& before, const CFileInfo&
   if (!GetVolumeId(before, volumeId)) return;
   const std::wstring from = static_cast<const wchar_t*>(before.GetPath().ToString());
   const std::wstring to = static_cast<const wchar_t*>(after.GetPath().ToString());
-  if (_wcsicmp(from.c_str(), to.c_str()) == 0) return;
+  if (sonvera::text::EqualsNoCase(from, to)) return;
   const std::wstring place = L"*:" + FolderBelowRoot(from);
   const HRESULT result = ovdba::FileChange(volumeId, place.c_str(), to.c_str(), ovdbfcMove);
   if (result < 0) {
@@ -377,7 +378,7 @@ int CDatabaseHandler::RelocateMovedFiles(const wchar_t* oldFolder, int volumeId,
   if (oldFolder == nullptr || newFolder == nullptr || !IsOpen()) return 0;
   const std::wstring from = WithoutTrailingSeparators(oldFolder);
   const std::wstring to = WithoutTrailingSeparators(newFolder);
-  if (from.empty() || to.empty() || _wcsicmp(from.c_str(), to.c_str()) == 0) return 0;
+  if (from.empty() || to.empty() || sonvera::text::EqualsNoCase(from, to)) return 0;
   const bool wholeFolder = !Exists(from) && IsFolder(to);
   TOVDBPtr<IOVDBCondition> condition = TreeCondition(FolderBelowRoot(from), volumeId);
   if (!condition) return 0;

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "platform/crt/Strings.h"
 
 namespace {
@@ -71,7 +72,7 @@ int MakeAutoNumberNames(const SAutoNumberingOptions& options, const std::wstring
     }
     fileName = numbered + extension;
     const std::wstring target = folder + fileName;
-    if (renames != nullptr && _wcsicmp(target.c_str(), path.c_str()) != 0) renames->emplace_back(path, target);
+    if (renames != nullptr && !sonvera::text::EqualsNoCase(target, path)) renames->emplace_back(path, target);
     built |= eAutoFileNameBuilt;
   }
   if (options.changeTitle && !options.fileNameToTitle) {

@@ -6,6 +6,7 @@
 #include "database/Condition.h"
 #include "database/DataSet.h"
 #include "database/Read.h"
+#include "foundation/TextCase.h"
 #include "maintenance/DatabaseHandler.h"
 #include "media/FileInfo.h"
 #include "platform/win32/Windows.h"
@@ -17,10 +18,7 @@ using ovdba::TOVDBPtr;
 
 namespace {
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return text;
-}
+std::wstring Lower(const std::wstring& text) { return sonvera::text::Lower(text); }
 
 std::wstring Text(const OvOSAL::OvString& text) { return std::wstring(static_cast<const wchar_t*>(text)); }
 

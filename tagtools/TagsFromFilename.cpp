@@ -6,6 +6,7 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FileInfoEx.h"
@@ -574,7 +575,7 @@ bool GuessTagColumns(CTagsFromFilenameAnalysis& analysis, const std::vector<CID3
         if (other == raw[r].end()) {
           confirmed = false;
         } else if (candidate == ec_Artist) {
-          confirmed = _wcsicmp(other->second.c_str(), text.c_str()) == 0 || isArtist(other->second);
+          confirmed = sonvera::text::EqualsNoCase(other->second, text) || isArtist(other->second);
         } else {
           confirmed = numberKind(other->second) == candidate;
         }

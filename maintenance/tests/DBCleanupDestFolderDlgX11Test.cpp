@@ -174,3 +174,32 @@ TEST_F(DestFolderDlgX11, RowsShowTakeThePointerAndGoToTheScanner) {
   ASSERT_EQ(searched.size(), 1u);
   EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(searched[0], Folder("Musik/Rock")));
 }
+
+// Return at once is "Start" (the default button has the focus), also after
+// a row was clicked (Enter in the list starts as well).
+TEST_F(DestFolderDlgX11, ReturnStartsTheSearchFromTheButtonsAndFromTheList) {
+  for (bool clickRow : {false, true}) {
+    CScanDisplacedDBFiles scanner(nullptr);
+    const std::vector<std::wstring> start = {Folder("Hoerbuch")};
+    scanner.SetSearchFolders(&start);
+    Dlg dialog(&scanner, &owner);
+    owner.Script({[&](HWND) {
+      Pump(200);
+      if (clickRow) {
+        const std::vector<Dlg::CFolderItem*> rows = Rows(dialog);
+        ASSERT_EQ(rows.size(), 1u);
+        POINT row{};
+        ASSERT_TRUE(RowPoint(dialog, rows[0], &row));
+        ClickAt(row);
+      }
+      ASSERT_TRUE(sonvera::testing::XPressKey("Return"));
+      Pump(500);
+    }});
+    EXPECT_EQ(IDOK, dialog.DoModal()) << (clickRow ? "after a click on the row" : "at once");
+    EXPECT_FALSE(owner.Exhausted());
+    std::vector<std::wstring> searched;
+    ASSERT_TRUE(scanner.GetSearchFolderPaths(searched));
+    ASSERT_EQ(searched.size(), 1u);
+    EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(searched[0], Folder("Hoerbuch")));
+  }
+}

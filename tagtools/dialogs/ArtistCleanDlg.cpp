@@ -192,6 +192,22 @@ void CArtistCleanDlg::SetCurrent(CID3Item* item) {
   m_pCurrent = item;
 }
 
+void CArtistCleanDlg::MapLayoutControls() {
+  static const struct {
+    const wchar_t* name;
+    UINT id;
+  } kNames[] = {{L"IDOK", IDOK},
+                {L"IDCANCEL", IDCANCEL},
+                {L"ID_HELP", ID_HELP_BUTTON},
+                {L"IDC_STC_TXT1", IDC_STC_TXT1},
+                {L"IDC_STC_TXT2", IDC_STC_TXT2},
+                {L"IDC_STC_BOX1", IDC_STC_BOX1},
+                {L"IDC_NEW_ARTIST_NAME", IDC_NEW_ARTIST_NAME},
+                {L"IDC_SKIP_PREV", IDC_SKIP_PREV},
+                {L"IDC_SKIP_NEXT", IDC_SKIP_NEXT}};
+  for (const auto& entry : kNames) RegisterControl(entry.name, entry.id, nullptr, this);
+}
+
 void CArtistCleanDlg::CreateList() {
   if (m_pList == nullptr) {
     m_pList = new CID3ArtistList();
@@ -204,6 +220,7 @@ void CArtistCleanDlg::CreateList() {
       m_pList->Create(this, IDC_ARTIST_LIST, r.left, r.top, r.right, r.bottom) != 0)
     return;
   m_pList->SetupColumns();
+  m_pList->ApplyLayoutLook(*this, L"IDC_ARTIST_LIST");
   m_pList->AddListener(static_cast<COV_Listener*>(&m_events));
   // The arrow keys move in the list; the dialog's own keys come first.
   AddTarget(m_pList, kListKeyPriority);

@@ -43,6 +43,8 @@ class CArtistCleanDlg : public CJorvoDlg, public CKeyboardHandler<CArtistCleanDl
   static void FillKeyMap(CKeyToCommandMap& map);
   static CKeyToCommandMap& GetStaticKeyToCommandMap();
 
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\ArtistCleaningDlg.ini"; }
+  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
 

@@ -7,6 +7,7 @@
 #include "appgui/JorvoDialog.h"
 #include "appgui/MVJorvoItem.h"
 #include "config/IniFile.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/GuiThreadCalls.h"
@@ -82,7 +83,7 @@ void EnsureShared() {
 bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && _wcsicmp(a.c_str(), b.c_str()) == 0;
+  return sonvera::text::EqualsNoCase(a, b);
 }
 
 int ChooseFromMenu(bool withAlbumLookup, HWND owner) {

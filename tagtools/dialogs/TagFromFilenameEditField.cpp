@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "platform/crt/Strings.h"
 #include "platform/win32/gdi/Dc.h"
 #include "platform/win32/gdi/GdiText.h"
@@ -35,7 +36,7 @@ const std::wstring& CTagFromFilenameEditField::GetLevelName(int level) const {
 }
 
 void CTagFromFilenameEditField::SetPath(const std::wstring& path) {
-  const bool same = path.size() == m_sPath.size() && _wcsicmp(path.c_str(), m_sPath.c_str()) == 0;
+  const bool same = sonvera::text::EqualsNoCase(path, m_sPath);
   if (!same) {
     m_bNewPath = true;
     ClearSelection();

@@ -1,5 +1,6 @@
 #include "tagtools/dialogs/TagsFromFilenameDlg.h"
 
+#include "foundation/TextCase.h"
 #include "tagtools/dialogs/ID3FromFileListbox.h"
 
 #include <algorithm>
@@ -247,10 +248,8 @@ void AddFolderSiblings(CFileInfoArray& records) {
   std::vector<std::wstring> siblings;
   do {
     const std::wstring file = found.cFileName;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || _wcsicmp(file.c_str(), name.c_str()) == 0) continue;
-    if (file.size() <= extension.size() ||
-        _wcsicmp(file.c_str() + file.size() - extension.size(), extension.c_str()) != 0)
-      continue;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || sonvera::text::EqualsNoCase(file, name)) continue;
+    if (file.size() <= extension.size() || !sonvera::text::EndsWithNoCase(file, extension)) continue;
     siblings.push_back(folder + file);
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);

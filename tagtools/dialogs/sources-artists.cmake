@@ -9,6 +9,7 @@ list(APPEND tagtoolsdialogs_tests tests/TagsSearchXchgDlgTest.cpp)
 # The artist-name clean-up on a real X server, keyed through XTest.
 if(TARGET platform_testing_xinput)
   sonvera_x11_tests(artistclean_x11_tests TEST ArtistCleanDlgX11.KeysUnderXvfb
-    SOURCES tests/ArtistCleanDlgX11Test.cpp DEPS tagtoolsdialogs platform_testing_xinput TIMEOUT 120)
+    SOURCES tests/ArtistCleanDlgX11Test.cpp DEPS tagtoolsdialogs platform_testing_xinput TIMEOUT 120
+    NEEDS default_skin)
   target_link_libraries(artistclean_x11_tests PRIVATE tagtools_library views)
 endif()

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <deque>
 #include <functional>
 #include <string>
@@ -20,6 +23,11 @@
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/TreeListViewTemplate.h"
 #include "platform/testing/XInput.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
@@ -185,4 +193,50 @@ TEST_F(ArtistCleanDlgX11, KeysMoveTheFocusRowSelectApplyAndClose) {
   Key("Escape");
   EXPECT_TRUE(::IsWindow(box) == FALSE || ::IsWindowVisible(box) == FALSE) << "Escape did not close the dialog";
   if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+}
+
+// In the default skin the dialog takes its layout: the skin's dark ground
+// with light letters (judged with ImageMagick on a picture of it), its list
+// in the layout's look; the keys still move in the list.
+TEST_F(ArtistCleanDlgX11, InTheDefaultSkinTheDialogIsDarkAndItsListTakesTheKeys) {
+  namespace fs = std::filesystem;
+  const fs::path source = fs::read_symlink("/proc/self/exe").parent_path() / "Skins" / "Default";
+  const fs::path skin = fs::path(sonvera::testing::TestRoot()) / ("artistclean-skin-" + std::to_string(getpid()));
+  fs::remove_all(skin);
+  fs::copy(source, skin, fs::copy_options::recursive);
+  RegisterSkinnedControlsWithDesigner();
+  COVGUIUtils utils;
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin.string()).c_str());
+  // The lists take their layout sections through the skin's tree-list
+  // templates, as the program connects them at its start.
+  const COvBaseListbox_Jorvo::TemplateApplier before = COvBaseListbox_Jorvo::ViewTemplateApplier();
+  COvBaseListbox_Jorvo::ViewTemplateApplier() = [](COV_OVTLCView* view, COVIniFile* ini, const wchar_t* name) {
+    return ApplySkinViewTemplate(view, ini, name);
+  };
+  {
+    CArtistCleanDlg dialog(all_, nullptr, &main_);
+    ASSERT_TRUE(dialog.Create(CArtistCleanDlg::IDD, &main_));
+    dialog.ShowWindow(SW_SHOW);
+    Pump(400);
+    HWND box = dialog.GetSafeHwnd();
+    const std::string path = sonvera::testing::ScreenshotPath("artist-cleanup-skinned.png");
+    ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump(200);
+    ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(box, path));
+    const double dark = sonvera::testing::GreyShare(path, 35, true), light = sonvera::testing::GreyShare(path, 65, false);
+    EXPECT_GT(dark, 0.6) << "dark " << dark << " light " << light;
+    EXPECT_GT(light, 0.005) << "dark " << dark << " light " << light;
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Harbour Lights, The *", "The Harbour Lights * <"}));
+    CID3ArtistList* list = dialog.GetArtistList();
+    ASSERT_NE(list, nullptr);
+    ::SetFocus(list->GetViewHwnd());
+    Pump(100);
+    Key("Up");
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Harbour Lights, The * <", "The Harbour Lights"}));
+    EXPECT_EQ(NewName(dialog), "Harbour Lights, The");
+    dialog.DestroyWindow();
+  }
+  COvBaseListbox_Jorvo::ViewTemplateApplier() = before;
+  SetCurrentSkinFolder(nullptr);
+  fs::remove_all(skin);
 }
