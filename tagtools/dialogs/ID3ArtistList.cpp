@@ -1,5 +1,6 @@
 #include "tagtools/dialogs/ID3ArtistList.h"
 
+#include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
 #include "platform/crt/Strings.h"
 #include "platform/mfc/AfxWin.h"
@@ -35,7 +36,9 @@ void CID3ArtistList::SetupColumns() {
   view->SetColumns(L"-1,0", L"0,500", L"\"\",\"K\u00fcnstler\"");
   view->SetViewStyle(2);
   SetSortColumnById(-2, 0, 0);
-  SetStateIcons(true);
+  // The skin's image list 0 where the skin has one (a skin without it is
+  // not told off for it here).
+  if (CSkinImageListMgr::GetInstance()->GetImageList(0, false) != nullptr) SetStateIcons(true);
   if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
     if (HFONT font = reinterpret_cast<HFONT>(::SendMessageW(main->GetSafeHwnd(), WM_GETFONT, 0, 0))) {
       LOGFONTW look{};

@@ -1,5 +1,6 @@
 #include "tagtools/dialogs/ID3XchgListbox.h"
 
+#include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
 #include "platform/crt/Strings.h"
 #include "platform/mfc/AfxWin.h"
@@ -48,7 +49,9 @@ void CID3XchgListbox::SetupColumns() {
   if (view == nullptr) return;
   view->SetColumns(L"-1,0,1,2", L"0,300,300,390", L"\"\",\"Vorher\",\"Nachher\",\"Pfad\"");
   view->SetViewStyle(2);
-  SetStateIcons(true);
+  // The skin's image list 0 where the skin has one (a skin without it is
+  // not told off for it here).
+  if (CSkinImageListMgr::GetInstance()->GetImageList(0, false) != nullptr) SetStateIcons(true);
   if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
     if (HFONT font = reinterpret_cast<HFONT>(::SendMessageW(main->GetSafeHwnd(), WM_GETFONT, 0, 0))) {
       LOGFONTW look{};

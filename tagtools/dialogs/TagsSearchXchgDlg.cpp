@@ -601,7 +601,21 @@ BOOL CID3XhgListDlg::OnInitDialog() {
                    width, height, TRUE);
     }
   }
+  // Return is "Ersetzen" from the first.
+  if (HWND replace = ::GetDlgItem(GetSafeHwnd(), IDOK)) {
+    ::SetFocus(replace);
+    return FALSE;
+  }
   return TRUE;
+}
+
+LRESULT CID3XhgListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN && wParam == VK_RETURN && m_pList != nullptr && m_pList->GetViewHwnd() != nullptr &&
+      ::GetFocus() == m_pList->GetViewHwnd()) {
+    ::PostMessageW(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return 0;
+  }
+  return COVJorvoDialog::WindowProc(message, wParam, lParam);
 }
 
 void CID3XhgListDlg::OnRemoveEntries() {

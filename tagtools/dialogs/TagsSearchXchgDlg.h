@@ -144,6 +144,8 @@ class CID3XhgListDlg : public COVJorvoDialog {
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The list hands its keys on: Return in it is "Ersetzen".
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void CreateList();
