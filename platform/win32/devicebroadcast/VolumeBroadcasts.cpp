@@ -98,6 +98,7 @@ bool IsNetworkFileSystem(const std::string& t) {
 // What one letter looked like at the last look.
 struct LetterState {
   bool exists = false;     // mapped, and its folder is there
+  std::string folder;      // the folder, links resolved
   long mount = -1;         // the mount that holds the folder
   std::string fsType;
   std::string disc;        // a disc image's letter: its sheet and disc id
@@ -201,7 +202,9 @@ class Watch {
   // stick mounted on a drive's empty folder arrives without a removal
   // before it). A folder left behind by an unmount, on the file system
   // below, is no new volume: the program hears of the removal and nothing
-  // else.
+  // else. A letter that drives.ini points at another folder (links
+  // resolved) is reassigned: the old volume is removed and the new one
+  // arrives, on the same mount or not.
   std::vector<Event> Look(bool first) {
     const std::vector<MountInfoEntry> mounts = ParseMountInfo(ReadTable());
     if (mounts.empty() && !first) return {};  // an unreadable table tells nothing
@@ -226,6 +229,7 @@ class Watch {
       const std::string path = realpath(drive.hostRoot.c_str(), resolved) != nullptr ? resolved : drive.hostRoot;
       LetterState& s = now[letter];
       s.exists = true;
+      s.folder = path;
       if (const MountInfoEntry* m = Covering(mounts, path)) {
         s.mount = m->id;
         s.fsType = m->fsType;
@@ -243,12 +247,17 @@ class Watch {
       // Another disc behind the letter (its entry names another sheet, or
       // the sheet now describes another disc).
       const bool otherDisc = after.exists && before.exists && after.disc != before.disc;
+      // drives.ini points the letter at another folder: the letter is
+      // reassigned, whether or not the new folder lies on the same mount.
+      const bool otherFolder = after.exists && before.exists && after.folder != before.folder;
       bool announced = before.announced;
-      if (announced && (!after.exists || (otherMount && ids.count(before.mount) == 0) || otherDisc)) {
+      if (announced &&
+          (!after.exists || (otherMount && ids.count(before.mount) == 0) || otherDisc || otherFolder)) {
         removals.push_back({DBT_DEVICEREMOVECOMPLETE, letter, FlagsOf(before)});
         announced = false;
       }
-      if (after.exists && (!before.exists || (otherMount && m_ids.count(after.mount) == 0) || otherDisc)) {
+      if (after.exists &&
+          (!before.exists || (otherMount && m_ids.count(after.mount) == 0) || otherDisc || otherFolder)) {
         arrivals.push_back({DBT_DEVICEARRIVAL, letter, FlagsOf(after)});
         announced = true;
       }

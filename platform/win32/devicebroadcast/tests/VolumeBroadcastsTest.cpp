@@ -207,6 +207,48 @@ TEST_F(VolumeBroadcasts, EditingADiscImagesEntryInsertsAndEjectsTheDisc) {
                                        Volume(kOut, kM, DBTF_MEDIA), Volume(kIn, kM, DBTF_MEDIA)}));
 }
 
+TEST_F(VolumeBroadcasts, ALetterPointedAtAnotherFolderIsRemovedAndArrivesAgain) {
+  const std::string ini = HostConfigDir() + "/drives.ini";
+  const std::string second = dir_ + "/second", disc = dir_ + "/disc", link = dir_ + "/link";
+  for (const std::string& d : {stick_, second, disc}) fs::create_directory(d);
+  fs::create_directory_symlink(disc, link);
+  // `disc` is a mount point of a disc that is in already.
+  Table(Base() + Line(60, disc, "iso9660"));
+  StartOnTable();
+  // Each step: M: remapped (N: stays as it is), and what the program hears.
+  // A step that should be silent is followed by N:'s folder appearing or
+  // going, whose broadcast shows the watch looked after the edit.
+  struct Step {
+    std::string folder;
+    std::vector<Seen> expected;
+  } steps[] = {
+      // Another folder on the same file system.
+      {second, {Volume(kOut, kM), Volume(kIn, kM)}},
+      // drives.ini written again unchanged: nothing.
+      {second, {}},
+      // A folder on another mount that was there before.
+      {disc, {Volume(kOut, kM), Volume(kIn, kM, DBTF_MEDIA)}},
+      // A link to the folder the letter has already: no other folder.
+      {link, {}},
+      // Back to a folder of the root file system.
+      {stick_, {Volume(kOut, kM, DBTF_MEDIA), Volume(kIn, kM)}},
+  };
+  bool otherThere = false;
+  for (const Step& step : steps) {
+    g_seen.clear();
+    WriteAtomically(ini, "[Drives]\nM=" + step.folder + "\nN=" + other_ + "\n");
+    std::vector<Seen> expected = step.expected;
+    if (expected.empty()) {
+      otherThere ? fs::remove(other_) : fs::create_directory(other_);
+      expected.push_back(Volume(otherThere ? kOut : kIn, kN));
+      otherThere = !otherThere;
+    }
+    ASSERT_TRUE(WaitFor(expected.size())) << step.folder;
+    EXPECT_FALSE(WaitFor(expected.size() + 1, 300)) << step.folder;
+    EXPECT_EQ(g_seen, expected) << step.folder;
+  }
+}
+
 TEST_F(VolumeBroadcasts, RealTmpfsMountThroughTheKernelsTable) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
   fs::create_directory(stick_);
