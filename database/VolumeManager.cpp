@@ -1,5 +1,6 @@
 #include "database/VolumeManager.h"
 
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -82,6 +83,10 @@ void CDrive::Validate(const wchar_t* root) {
   m_nDriveType = GetDriveTypeW(m_sRoot);
   m_szVolumeName[0] = 0;
   m_szFileSystemName[0] = 0;
+  // Facts of what the letter showed before are not kept.
+  m_dwVolumeSerial = 0;
+  m_sUNCRoot.Empty();
+  m_sUNCDirectory.Empty();
   m_bVolumeInfoValid = GetVolumeInformationW(m_sRoot, m_szVolumeName, 256, &m_dwVolumeSerial, &m_dwMaxComponentLength,
                                              &m_dwFileSystemFlags, m_szFileSystemName, 256);
   m_dwLocation = LocationFromDriveType(m_nDriveType);
@@ -272,10 +277,23 @@ HRESULT CVolumeManager::InvalidateDrive(const wchar_t* path) {
   CLockHolder hold(m_lock);
   CDrive* drive = GetDrive(path);
   if (drive != nullptr) {
-    if (drive->m_bValidated) {
-      // A network drive's entry stays in the network map.
-      if (CSerialMap* map = SerialMapOf(drive->m_dwLocation)) map->erase(drive->m_dwVolumeSerial);
+    if (drive->m_bValidated && drive->m_bVolumeInfoValid) {
+      if (CSerialMap* map = SerialMapOf(drive->m_dwLocation)) {
+        // Letters of one serial show one volume, and the map holds only the
+        // first of them: the others are read again with this one, so that
+        // one still showing the volume takes its place in the map.
+        auto it = map->find(drive->m_dwVolumeSerial);
+        if (it != map->end()) map->erase(it);
+        for (CDrive& other : m_drives)
+          if (&other != drive && other.m_bValidated && other.m_bVolumeInfoValid &&
+              other.m_dwLocation == drive->m_dwLocation && other.m_dwVolumeSerial == drive->m_dwVolumeSerial)
+            other.Invalidate();
+      }
     }
+    // The letter may map another share now: the UNC path it was found by
+    // must not lead to it any more.
+    for (auto it = m_networkMap.begin(); it != m_networkMap.end();)
+      it = it->second == drive ? m_networkMap.erase(it) : std::next(it);
     drive->Invalidate();
     return 0;
   }

@@ -89,7 +89,10 @@ class CVolumeManager {
   bool GetVolumeInformation(const wchar_t* path, OvString* volumeName, DWORD* serial, DWORD* maxComponentLength,
                             DWORD* fileSystemFlags, OvString* fileSystemName);
   // Forgets what is known of the path's drive (of every drive when the
-  // path has none); the next look-up reads it again. Always 0.
+  // path has none); the next look-up reads it again, and the letters that
+  // showed the same volume with it. The UNC path and serial the drive was
+  // found by lead to it no more (the letter may show another volume now).
+  // Always 0.
   HRESULT InvalidateDrive(const wchar_t* path);
   // Whether the volume behind a UNC root answers (its volume information).
   BOOL IsUNCAvailable(const wchar_t* uncRoot);

@@ -160,14 +160,75 @@ TEST_F(DbVolumeManager, InvalidatingAFixedDriveTakesItsSerialOutOfTheMap) {
   ASSERT_EQ(manager.GetDriveRootBySerial(serial, 1, root), 0);
   EXPECT_STREQ(root, L"D:\\");
   // D: now lies on a CD. Its invalidation takes the serial out of the fixed
-  // map; Q: had the same serial but stays out of the map, being validated
-  // already; the CD map keeps E:.
+  // map; Q: showed the same volume and is read again with it (it lies on
+  // the CD as well); the CD map keeps E:.
   table_.AddMount("/dev/sr1", table_.HostRootOfDrive('D'), "iso9660");
   EXPECT_EQ(manager.InvalidateDrive(L"d:\\"), 0);
   ASSERT_EQ(manager.GetDriveRootBySerial(SerialOf(L"E:\\"), 3, root), 0);
   EXPECT_STREQ(root, L"E:\\");
   EXPECT_EQ(manager.GetDriveRootBySerial(serial, 1, root), static_cast<HRESULT>(0x80000014));
   EXPECT_EQ(manager.GetLocation(L"D:\\x"), 3u);
+  EXPECT_EQ(manager.GetLocation(L"Q:\\x"), 3u);
+}
+
+TEST_F(DbVolumeManager, ALetterRemappedOnTheSameFileSystemShowsTheNewFolderAfterInvalidation) {
+  // D: and Q: show one folder (one volume, D: in the fixed map); D: is
+  // pointed at another folder of the same host file system.
+  table_.MapDrives({{'D', "disk"}, {'E', "cd"}, {'N', "net/media"}, {'S', "net"}, {'Q', "disk"}});
+  CVolumeManager manager;
+  const DWORD before = SerialOf(L"D:\\");
+  ASSERT_EQ(manager.GetLocation(L"D:\\a.mp3"), 1u);
+  table_.MapDrives({{'D', "docs"}, {'E', "cd"}, {'N', "net/media"}, {'S', "net"}, {'Q', "disk"}});
+  const DWORD after = SerialOf(L"D:\\");
+  ASSERT_NE(after, before);
+  DWORD serial = 0;
+  ASSERT_TRUE(manager.GetVolumeInformation(L"D:\\a.mp3", nullptr, &serial, nullptr, nullptr, nullptr));
+  EXPECT_EQ(serial, before);  // as validated, until the letter is invalidated
+  EXPECT_EQ(manager.InvalidateDrive(L"D:\\a.mp3"), 0);
+  ASSERT_TRUE(manager.GetVolumeInformation(L"D:\\a.mp3", nullptr, &serial, nullptr, nullptr, nullptr));
+  EXPECT_EQ(serial, after);
+  EXPECT_EQ(manager.GetLocation(L"D:\\a.mp3"), 1u);
+  OvString root;
+  ASSERT_EQ(manager.GetDriveRootBySerial(after, 1, root), 0);
+  EXPECT_STREQ(root, L"D:\\");
+  // The old folder is still shown by Q:, which takes the serial over.
+  ASSERT_EQ(manager.GetDriveRootBySerial(before, 1, root), 0);
+  EXPECT_STREQ(root, L"Q:\\");
+}
+
+TEST_F(DbVolumeManager, ANetworkLetterRemappedIsNoLongerFoundByItsOldUNCPath) {
+  struct {
+    const char* folder;        // N:'s folder afterwards
+    DWORD location;
+    const wchar_t* unc;        // a UNC root that leads to a drive afterwards
+    const wchar_t* uncDrive;   // that drive
+  } cases[] = {
+      {"disk", 1, L"\\\\srv\\share\\", L"S:\\"},  // a folder of a fixed disk
+      // The share itself: S: was there first and keeps the share's root.
+      {"net", 4, L"\\\\srv\\share\\", L"S:\\"},
+      // Another share (mounted here, so it stays for the cases after it).
+      {"docs", 4, L"\\\\fileserver\\docs\\", L"N:\\"},
+  };
+  for (const auto& c : cases) {
+    table_.MapDrives({{'D', "disk"}, {'E', "cd"}, {'N', "net/media"}, {'S', "net"}});
+    CVolumeManager manager;
+    OvString root;
+    ASSERT_EQ(manager.GetDriveRootByUNC(L"\\\\srv\\share\\media\\", root), 0) << c.folder;
+    EXPECT_STREQ(root, L"N:\\");
+    if (std::string(c.folder) == "docs") table_.AddNetworkMount("//fileserver/docs", "docs");
+    table_.MapDrives({{'D', "disk"}, {'E', "cd"}, {'N', c.folder}, {'S', "net"}});
+    EXPECT_EQ(manager.InvalidateDrive(L"N:\\pop\\a.mp3"), 0);
+    root = L"unchanged";
+    EXPECT_EQ(manager.GetDriveRootByUNC(L"\\\\srv\\share\\media\\", root), static_cast<HRESULT>(0x80000014))
+        << c.folder << " " << root.operator const wchar_t*();
+    EXPECT_EQ(manager.GetLocation(L"N:\\pop\\a.mp3"), c.location) << c.folder;
+    ASSERT_EQ(manager.GetDriveRootByUNC(c.unc, root), 0) << c.folder;
+    EXPECT_STREQ(root, c.uncDrive) << c.folder;
+    OvString uncRoot, directory(L"pop");
+    EXPECT_EQ(manager.GetUNCParts(L"N:\\pop\\a.mp3", uncRoot, directory), c.location == 4) << c.folder;
+    EXPECT_STREQ(directory, L"pop") << c.folder;  // no UNC directory in front of it any more
+    if (c.location == 4) EXPECT_STREQ(uncRoot, c.unc) << c.folder;
+  }
 }
 
 TEST_F(DbVolumeManager, InvalidatingWithoutDriveForgetsEveryDrive) {
