@@ -14,6 +14,7 @@
 
 #include "app/Raradado.h"
 #include "appgui/SkinImages.h"
+#include "database/VolumeManager.h"
 #include "disc/DriveManager.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/MainWindowDevices.h"
@@ -21,6 +22,7 @@
 #include "media/FileInfo.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/Volumes.h"
+#include "platform/win32/system/Dbt.h"
 #include "platform/win32/process/Modules.h"
 #include "skin/controls/SkinnedControls.h"
 #include "views/lists/ExplorerListbox.h"
@@ -178,6 +180,65 @@ TEST_F(MainWindowDevicesTest, AStickPulledWithItsDriveLetterTellsThePortableList
     EXPECT_EQ(g_log, (Log{L"explorer E:\\ out", L"tree E:\\ 0", L"portable 4 '' " + removed})) << makeable;
     std::ofstream(sonvera::win32::HostConfigDir() + "/drives.ini") << "[Drives]\n";
   }
+}
+
+// drives.ini points M: at another folder of the same disk; the volume
+// broadcasts of a reassigned letter (removal, then arrival) reach the
+// window, whose drive handling makes the library read the letter again.
+TEST_F(MainWindowDevicesTest, AReassignedLetterIsReadAgainByTheLibrary) {
+  const std::string root = std::filesystem::absolute(sonvera::testing::TestRoot()).string();
+  const std::string first = root + "/reassigned-first", second = root + "/reassigned-second";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  const std::string ini = sonvera::win32::HostConfigDir() + "/drives.ini";
+  std::filesystem::create_directories(sonvera::win32::HostConfigDir());
+  const auto mapM = [&](const std::string& folder) {
+    std::ofstream(ini + ".new") << "[Drives]\nM=" << folder << "\n";
+    std::filesystem::rename(ini + ".new", ini);
+  };
+  const auto serialOfM = [] {
+    DWORD serial = 0;
+    EXPECT_TRUE(GetVolumeInformationW(L"M:\\", nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
+    return serial;
+  };
+  mapM(first);
+  ovdba::CVolumeManager& library = ovdba::GetVolumeManager();
+  library.InvalidateDrive(L"M:\\");
+  const DWORD before = serialOfM();
+  DWORD serial = 0;
+  ASSERT_TRUE(library.GetVolumeInformation(L"M:\\Musik\\a.mp3", nullptr, &serial, nullptr, nullptr, nullptr));
+  ASSERT_EQ(serial, before);
+  mapM(second);
+  const DWORD after = serialOfM();
+  ASSERT_NE(after, before);
+
+  const int kM = 'M' - 'A';
+  MSG posted{};
+  while (::PeekMessageW(&posted, window->GetSafeHwnd(), 1278, 1278, PM_REMOVE)) {
+  }
+  for (WPARAM event : {static_cast<WPARAM>(DBT_DEVICEREMOVECOMPLETE), static_cast<WPARAM>(DBT_DEVICEARRIVAL)}) {
+    DEV_BROADCAST_VOLUME volume{sizeof(DEV_BROADCAST_VOLUME), DBT_DEVTYP_VOLUME, 0, 1u << kM, 0};
+    EXPECT_EQ(TRUE, Send(WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume)));
+  }
+  // The drive manager posts its drive messages (1278), handled here.
+  std::vector<std::pair<LONG_PTR, LPARAM>> drives;
+  while (::PeekMessageW(&posted, window->GetSafeHwnd(), 1278, 1278, PM_REMOVE)) {
+    drives.emplace_back(static_cast<LONG_PTR>(posted.wParam), posted.lParam);
+    ::DispatchMessageW(&posted);
+  }
+  // Removal, then arrival; the drive manager's own look at the letters may
+  // add one for M: (a letter drives.ini did not have when the window opened).
+  ASSERT_GE(drives.size(), 2u);
+  EXPECT_EQ(drives[0], (std::pair<LONG_PTR, LPARAM>{kM, 0}));
+  EXPECT_EQ(drives[1], (std::pair<LONG_PTR, LPARAM>{kM, 1}));
+  for (const auto& drive : drives) EXPECT_EQ(drive.first, kM);
+  ASSERT_TRUE(library.GetVolumeInformation(L"M:\\Musik\\a.mp3", nullptr, &serial, nullptr, nullptr, nullptr));
+  EXPECT_EQ(serial, after);
+  EXPECT_EQ(library.GetLocation(L"M:\\Musik\\a.mp3"), 1u);
+  OvOSAL::OvString found;
+  ASSERT_EQ(library.GetDriveRootBySerial(after, 1, found), 0);
+  EXPECT_STREQ(found, L"M:\\");
+  EXPECT_EQ(library.GetDriveRootBySerial(before, 1, found), static_cast<HRESULT>(0x80000014));
 }
 
 TEST_F(MainWindowDevicesTest, DrivesOutsideTheLettersAreIgnored) {
