@@ -12,6 +12,7 @@
 
 #include "foundation/OvFixedBlockPool.h"
 #include "foundation/OvWString.h"
+#include "foundation/TextCase.h"
 #include "platform/crt/Printf.h"
 #include "platform/crt/Strings.h"
 #include "platform/mfc/Exceptions.h"
@@ -421,14 +422,9 @@ OvString operator+(char a, const OvString& b) {
 
 int OvString::Compare(const wchar_t* text) const { return CompareUnits(m_pchData, Safe(text)); }
 
+// Up to the terminator, as Compare.
 int OvString::CompareNoCase(const wchar_t* text) const {
-  const wchar_t* a = m_pchData;
-  const wchar_t* b = Safe(text);
-  for (;; ++a, ++b) {
-    wint_t ca = std::towlower(static_cast<wint_t>(*a)), cb = std::towlower(static_cast<wint_t>(*b));
-    if (ca != cb) return static_cast<int>(ca) - static_cast<int>(cb);
-    if (ca == 0) return 0;
-  }
+  return sonvera::text::CompareNoCase(std::wstring_view(m_pchData), std::wstring_view(Safe(text)));
 }
 
 int OvString::Collate(const wchar_t* text) const { return std::wcscoll(m_pchData, Safe(text)); }
@@ -563,10 +559,12 @@ int OvString::ReverseFindOneOf(const wchar_t* set) const {
 int OvString::FindNoCase(OvString text) const { return FindNoCase(text, 0); }
 
 int OvString::FindNoCase(OvString text, int start) const {
-  OvString self(*this);
-  self.MakeLower();
-  text.MakeLower();
-  return self.Find(text, start);
+  int length = GetLength();
+  if (start < 0) start = 0;
+  if (start > length) return -1;
+  // As Find: both texts up to their terminators.
+  const size_t hit = sonvera::text::FindNoCase(std::wstring_view(m_pchData + start), std::wstring_view(text));
+  return hit == std::wstring_view::npos ? -1 : start + static_cast<int>(hit);
 }
 
 // ---- substrings -----------------------------------------------------------------
@@ -610,12 +608,12 @@ OvString OvString::SpanExcluding(const wchar_t* set) const {
 
 void OvString::MakeUpper() {
   CopyBeforeWrite();
-  for (int i = 0; i < GetLength(); ++i) m_pchData[i] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(m_pchData[i])));
+  sonvera::text::UpperInPlace(m_pchData, static_cast<size_t>(GetLength()));
 }
 
 void OvString::MakeLower() {
   CopyBeforeWrite();
-  for (int i = 0; i < GetLength(); ++i) m_pchData[i] = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(m_pchData[i])));
+  sonvera::text::LowerInPlace(m_pchData, static_cast<size_t>(GetLength()));
 }
 
 void OvString::MakeReverse() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -278,6 +280,46 @@ TEST(OvString, ComparisonsOrderByCodeUnit) {
   EXPECT_EQ(OvString(L"abc").CompareNoCase(L"ABC"), 0);
   EXPECT_TRUE(L"x" == OvString(L"x"));
   EXPECT_TRUE(OvString(L"\u00e9") > L"z");
+}
+
+// The no-case members fold every script whatever the C locale is: in the
+// "C" locale towlower knew only A-Z.
+TEST(OvString, NoCaseMembersFoldUmlautsInEveryLocale) {
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  for (const char* locale : {"C", "C.UTF-8", "de_DE.UTF-8"}) {
+    if (!std::setlocale(LC_CTYPE, locale)) continue;
+    SCOPED_TRACE(locale);
+    struct Case {
+      const wchar_t* a;
+      const wchar_t* b;
+      int sign;
+    } cases[] = {
+        {L"Ärger", L"äRGER", 0}, {L"Öl", L"ol", 1}, {L"ÜBER", L"über", 0}, {L"ab", L"AB\u00c4", -1},
+        {L"_a", L"A", -1},       {L"", L"", 0},     {L"Жук", L"ЖУК", 0},   {L"\U00010400", L"\U00010428", 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "a " << c.a << ", b " << c.b);
+      const int order = OvString(c.a).CompareNoCase(c.b);
+      EXPECT_EQ((order > 0) - (order < 0), c.sign);
+    }
+    EXPECT_GT(OvString(L"Straße").CompareNoCase(nullptr), 0);
+
+    OvString text(L"Größe ÄÖÜ ß \U00010428"), shared(text);
+    text.MakeUpper();
+    EXPECT_EQ(std::wstring(text), L"GRÖßE ÄÖÜ ß \U00010400");
+    EXPECT_EQ(std::wstring(shared), L"Größe ÄÖÜ ß \U00010428");  // the copy keeps its text
+    text.MakeLower();
+    EXPECT_EQ(std::wstring(text), L"größe äöü ß \U00010428");
+
+    EXPECT_EQ(OvString(L"Grüne Wiese, GRÜNE Welt").FindNoCase(OvString(L"grüne w")), 0);
+    EXPECT_EQ(OvString(L"Grüne Wiese, GRÜNE Welt").FindNoCase(OvString(L"grüne w"), 1), 13);
+    EXPECT_EQ(OvString(L"abc").FindNoCase(OvString(L"C"), 3), -1);
+    EXPECT_EQ(OvString(L"abc").FindNoCase(OvString(L"C"), -5), 2);
+    EXPECT_EQ(OvString(L"abc").FindNoCase(OvString(L""), 3), 3);
+    EXPECT_EQ(OvString(L"abc").FindNoCase(OvString(L""), 4), -1);
+    EXPECT_EQ(OvString(L"Äbc").CollateNoCase(L"äBC"), 0);
+  }
+  std::setlocale(LC_CTYPE, previous.c_str());
 }
 
 TEST(OvString, SharedBlocksSurviveThreads) {
