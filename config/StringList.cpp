@@ -22,7 +22,7 @@ uint32_t COvStringList::HashText(const wchar_t* text, int length) {
 }
 
 int COvStringList::Compare(const wchar_t* a, const wchar_t* b) const {
-  return caseInsensitive ? sonvera::text::Lower(a).compare(sonvera::text::Lower(b)) : wcscmp(a, b);
+  return caseInsensitive ? sonvera::text::CompareNoCase(a, b) : wcscmp(a, b);
 }
 
 bool COvStringList::PrepareKey(const wchar_t* text, int length) {
@@ -291,8 +291,8 @@ void COvStringList::RebuildOrders() {
   std::iota(alphaOrder.begin(), alphaOrder.end(), 0);
   std::iota(insertionOrder.begin(), insertionOrder.end(), 0);
   std::stable_sort(alphaOrder.begin(), alphaOrder.end(), [&](int a, int b) {
-    return sonvera::text::Lower(store.data() + entries[static_cast<size_t>(a)].offset)
-               .compare(sonvera::text::Lower(store.data() + entries[static_cast<size_t>(b)].offset)) < 0;
+    return sonvera::text::CompareNoCase(store.data() + entries[static_cast<size_t>(a)].offset,
+                                        store.data() + entries[static_cast<size_t>(b)].offset) < 0;
   });
   std::stable_sort(insertionOrder.begin(), insertionOrder.end(), [&](int a, int b) {
     return entries[static_cast<size_t>(a)].offset < entries[static_cast<size_t>(b)].offset;

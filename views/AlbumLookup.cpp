@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "config/IniFile.h"
-#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/outside/ViRozoVE/Cddb.h"
@@ -73,11 +72,6 @@ bool TakesPartInToc(const CFileInfo& record) {
 OvString NameOf(const CFileInfo& record) { return record.GetPath().GetFileName(); }
 
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-
-int CompareNoCase(const OvString& a, const OvString& b) {
-  const int order = sonvera::text::Lower(static_cast<const wchar_t*>(a)).compare(sonvera::text::Lower(static_cast<const wchar_t*>(b)));
-  return order < 0 ? -1 : order > 0 ? 1 : 0;
-}
 
 // The records of the array in a new order (their references move along).
 class CTitleOrder {
@@ -272,7 +266,7 @@ bool OrderTitles(CFileInfoArray& titles) {
       if (numbered[i].second == numbered[j].second) duplicate = true;
   if (duplicate) {
     std::stable_sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) {
-      return CompareNoCase(NameOf(*a.first), NameOf(*b.first)) < 0;
+      return NameOf(*a.first).CompareNoCase(NameOf(*b.first)) < 0;
     });
   } else {
     std::stable_sort(numbered.begin(), numbered.end(),

@@ -21,10 +21,6 @@ DWORD Now() {
   return clock != nullptr ? clock() : timeGetTime();
 }
 
-int CompareNoCase(const std::wstring& a, const std::wstring& b) {
-  return sonvera::text::Lower(a).compare(sonvera::text::Lower(b));
-}
-
 bool SameNoCase(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 SPictureSettings SettingsFor(const SVideoPictureRecord* info) {
@@ -100,7 +96,7 @@ void CSlideShow::BuildList(const std::wstring& path) {
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
       std::wstring full = folder + found.cFileName;
       auto at = std::find_if(m_list.begin(), m_list.end(),
-                             [&](const std::wstring& entry) { return CompareNoCase(entry, full) > 0; });
+                             [&](const std::wstring& entry) { return sonvera::text::CompareNoCase(entry, full) > 0; });
       m_list.insert(at, std::move(full));
     } while (FindNextFileW(search, &found));
     FindClose(search);
