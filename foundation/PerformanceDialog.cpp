@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cwctype>
 
 #include "foundation/PerformanceMeter.h"
+#include "foundation/TextCase.h"
 #include "foundation/detail/ConfigFolders.h"
 #include "foundation/detail/IniText.h"
 #include "platform/crt/Printf.h"
@@ -22,14 +22,7 @@ std::atomic<CpuUsageSource> g_cpuUsage{nullptr};
 
 constexpr wchar_t kSection[] = L"PerformanceMeter";
 
-int CompareNoCase(const std::wstring& a, const std::wstring& b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    wint_t x = std::towlower(a[i]), y = std::towlower(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+using sonvera::text::CompareNoCase;
 
 double CpuUsage() {
   CpuUsageSource source = g_cpuUsage.load();

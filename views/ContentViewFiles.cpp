@@ -1,9 +1,9 @@
 #include "views/ContentViewFiles.h"
 
-#include <cwctype>
 #include <memory>
 
 #include "appgui/JorvoMenu.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FilesAccumulation.h"
@@ -278,7 +278,7 @@ void CContentViewFiles::FinishContextMenu(COV_Menu* menu, ContentViewCommandStat
   OvOSAL::OvString word = views::LoadViewString(views::IDS_PLAYLIST_WORD);
   if (!word.IsEmpty()) {
     wchar_t* first = word.GetBuffer(word.GetLength());
-    first[0] = static_cast<wchar_t>(std::towupper(first[0]));
+    first[0] = sonvera::text::UpperChar(first[0]);
     word.ReleaseBuffer(word.GetLength());
   }
   for (UINT id : {35136u, 35043u}) {

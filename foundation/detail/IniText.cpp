@@ -1,8 +1,8 @@
 #include "foundation/detail/IniText.h"
 
 #include <atomic>
-#include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "foundation/detail/ConfigFolders.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
@@ -18,12 +18,7 @@ namespace {
 
 std::atomic<const IniFileSource*> g_source{nullptr};
 
-bool SameNoCase(const std::wstring& a, const wchar_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return i == a.size() && !b[i];
-}
+bool SameNoCase(const std::wstring& a, const wchar_t* b) { return sonvera::text::EqualsNoCase(a, b); }
 
 std::wstring Trim(const std::wstring& s) {
   size_t first = s.find_first_not_of(L" \t\r");

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/Windows.h"
 
 namespace {
@@ -86,7 +87,7 @@ TFTFVString* CFTFVStringPool::Intern(const wchar_t* text) {
   own[length] = 0;
   std::wmemcpy(lower, key.data(), length);
   lower[length] = 0;
-  if (length != 0) CharLowerBuffW(lower, static_cast<DWORD>(length));
+  sonvera::text::LowerInPlace(lower, length);
   MarkEntry(entry);
 
   // Grow the map and the entry vector ahead of need rather than on every insert.
@@ -117,7 +118,7 @@ void CFTFVStringPool::MarkEntry(TFTFVString* entry) const {
 
 void CFTFVStringPool::SetSearchText(const wchar_t* text, const std::atomic<bool>* wanted) {
   std::wstring lower(text != nullptr ? text : L"");
-  if (!lower.empty()) CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+  sonvera::text::LowerInPlace(lower.data(), lower.size());
   m_words.clear();
   size_t i = 0;
   while (i < lower.size()) {

@@ -4,6 +4,7 @@
 #include "database/ColumnIds.h"
 #include "database/DataSet.h"
 #include "database/FavouriteSongEntry.h"
+#include "foundation/TextCase.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/Windows.h"
 #include "views/core/FVCore.h"
@@ -31,11 +32,7 @@ bool IsKnownMediaFile(const wchar_t* name) {
   const wchar_t* dot = std::wcsrchr(name, L'.');
   if (dot == nullptr || dot[1] == 0) return true;
   if (media_detail::COrvelFM::LookupFileType(dot + 1) == 0) return false;
-  if (_wcsicmp(dot + 1, L"dat") == 0) {
-    OvOSAL::OvString lower(name);
-    lower.MakeLower();
-    return lower.Find(L"avseq") >= 0;
-  }
+  if (sonvera::text::EqualsNoCase(dot + 1, L"dat")) return sonvera::text::FindNoCase(name, L"avseq") != std::wstring_view::npos;
   return true;
 }
 

@@ -731,7 +731,7 @@ int CExplorerListBox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, i
         if (xList != yList) return xList ? first : -first;
       }
       if (IsShowingDriveList()) {
-        const int order = _wcsicmp(rx->GetPath().ToString(), ry->GetPath().ToString());
+        const int order = rx->GetPath().ToString().CompareNoCase(ry->GetPath().ToString());
         return reverse ? -order : order;
       }
     }
@@ -1039,7 +1039,7 @@ void CExplorerListBox::OnDeviceChange(const wchar_t* drivePath, bool arrived) {
     return;
   }
   if (!IsDrivePath()) return;
-  const bool sameDrive = std::towupper(m_currentPath[0]) == std::towupper(drivePath[0]);
+  const bool sameDrive = sonvera::text::UpperChar(m_currentPath[0]) == sonvera::text::UpperChar(drivePath[0]);
   if (!sameDrive) return;
   if (arrived)
     RefreshKeepingSelection();
@@ -1113,7 +1113,7 @@ HRESULT CExplorerListBox::GetDropEffect(IDataObject* data, POINT, COV_OVTLCViewI
   if (!otherList) {
     const std::wstring& first = paths.front();
     const bool sameDrive = first.size() >= 2 && destination.size() >= 2 && first[1] == L':' &&
-                           destination[1] == L':' && std::towupper(first[0]) == std::towupper(destination[0]);
+                           destination[1] == L':' && sonvera::text::UpperChar(first[0]) == sonvera::text::UpperChar(destination[0]);
     if (sameDrive)
       answer = (keyState & MK_CONTROL) != 0 ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
     else

@@ -11,6 +11,7 @@
 #include "database/DBAccess.h"
 #include "database/DataSet.h"
 #include "database/Read.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/crt/Strings.h"
@@ -111,7 +112,7 @@ bool CExplorerListBox::ShowLibraryFolder(CDBAccess* connection, const wchar_t* f
     return false;
   }
 
-  const bool incremental = m_currentPath == kDatabase && _wcsicmp(m_libraryFolder.c_str(), folder.c_str()) == 0;
+  const bool incremental = m_currentPath == kDatabase && sonvera::text::EqualsNoCase(m_libraryFolder, folder);
   if (connection != m_pLibraryConnection) {
     connection->AddRef();
     if (m_pLibraryConnection != nullptr) m_pLibraryConnection->Release();

@@ -1,6 +1,7 @@
 #include "views/lists/FTFVItemListbox.h"
 
 #include "appgui/JorvoOVTLCView.h"
+#include "foundation/TextCase.h"
 #include "platform/crt/Strings.h"
 #include "skin/treelist/TreeListBase.h"
 #include "skin/treelist/TreeListDefs.h"
@@ -109,6 +110,6 @@ CFTFVItem* CFTFVItemListbox::GetCurrentItem() {
 int CFTFVItemListbox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int, bool descending) {
   if (a == nullptr || b == nullptr) return 0;
   const CString left = a->GetText(), right = b->GetText();
-  const int result = _wcsicmp(static_cast<const wchar_t*>(left), static_cast<const wchar_t*>(right));
+  const int result = sonvera::text::CompareNoCase(static_cast<const wchar_t*>(left), static_cast<const wchar_t*>(right));
   return descending ? -result : result;
 }

@@ -83,6 +83,24 @@ TEST(NlsCompare, LinguisticOrderAndFlags) {
 
 // Sorting by keys gives CompareStringW's order under the same flags, the
 // word sort's marks included; a key ends with its only zero byte.
+// lstrcmpiW is a linguistic comparison: umlauts and their capitals are the
+// same letter whatever the C runtime's locale, but "Ä" sorts beside "A", not
+// after "z" as an order by code point puts it.
+TEST(NlsCompare, CaseInsensitiveCompareFoldsUmlautsAndSortsThemLinguistically) {
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    int sign;
+  } cases[] = {
+      {L"Äpfel", L"äPFEL", 0}, {L"ÖL ÜBER", L"öl über", 0}, {L"Äpfel", L"Birne", -1},
+      {L"Öl", L"Pech", -1},    {L"über", L"Vers", -1},      {L"Zug", L"Ärger", 1},
+  };
+  for (const Case& c : cases) {
+    const int order = lstrcmpiW(c.a, c.b);
+    EXPECT_EQ((order > 0) - (order < 0), c.sign) << "'" << c.a << "' '" << c.b << "'";
+  }
+}
+
 TEST(NlsCompare, SortKeysOrderAsCompareString) {
   const wchar_t* words[] = {L"Apfel", L"Äpfel", L"apfel", L"Arzt", L"Bach", L"bach", L"Zebra", L"10", L"9",
                             L"coop", L"co-op", L"co--op", L"coo-p", L"Co-op", L"it's", L"its", L"a-c", L"ab",
