@@ -42,7 +42,7 @@ bool CPlaylistPLS::Read() {
   bool header = false;
   while (!header && ReadLine(line)) {
     ReportPosition();
-    header = Lower(line).compare(0, m_sHeader.size(), m_sHeader) == 0;
+    header = sonvera::text::StartsWithNoCase(static_cast<const wchar_t*>(line), m_sHeader);
   }
   if (!header) {
     EndProgress();

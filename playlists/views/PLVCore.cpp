@@ -57,8 +57,6 @@ std::uint64_t FileTimeOf(const SYSTEMTIME& time) {
   return (static_cast<std::uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
 }
 
-using sonvera::text::Lower;
-
 // What the items show of a record is the same.
 bool SameContent(const CFileInfo& a, const CFileInfo& b) {
   const FILETIME& ta = a.GetModified();
@@ -120,7 +118,7 @@ bool CPLVFileItem::IsSameEntry(CPlaylistEntry* entry) const {
                                                  : std::wstring();
   const std::wstring theirs =
       record != nullptr ? std::wstring(static_cast<const wchar_t*>(record->GetPath().ToString())) : std::wstring();
-  return Lower(mine.c_str()) == Lower(theirs.c_str());
+  return sonvera::text::EqualsNoCase(mine, theirs);
 }
 
 // ---- the number column -----------------------------------------------------------------------------
@@ -315,7 +313,7 @@ int CPLVCore::CollectChanges(CFVChangeMap& map, CUpdateJob* job) {
           CPLVFileItem* fresh = CreateItem(entry, index);
           CFileInfo* now = entry->GetFileInfo(true);
           const bool samePath = now != nullptr && existing->GetRecord() != nullptr &&
-                                Lower(now->GetPath().ToString()) == Lower(existing->GetRecord()->GetPath().ToString());
+                                now->GetPath().ToString().CompareNoCase(existing->GetRecord()->GetPath().ToString()) == 0;
           if (fresh == nullptr) {
             removed = true;
             RemoveItem(existing, mask, map);
