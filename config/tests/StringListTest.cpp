@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "config/StringList.h"
 
@@ -80,6 +82,30 @@ TEST(COvStringList, OrderModes) {
     int position = sensitive.Find(inserted[i]);
     ASSERT_GE(position, 0);
     EXPECT_STREQ(sensitive.GetAt(position), inserted[i]);
+  }
+}
+
+// The alphabetical positions of a list without case: by lowered code point
+// ('_' before the letters, umlauts after "z"), the same whether the list was
+// built entry by entry or loaded as one buffer.
+TEST(COvStringList, AlphabeticalOrderFoldsUmlautsOnBothBuildPaths) {
+  const std::vector<std::wstring> texts = {L"Zoo", L"Öl", L"oma", L"_x", L"Apfel", L"ärger", L"Bach", L"ÄRGER!"};
+  const std::vector<std::wstring> expected = {L"_x", L"Apfel", L"Bach", L"oma", L"Zoo", L"ärger", L"ÄRGER!", L"Öl"};
+  COvStringList added(true), loaded(true);
+  std::wstring buffer;
+  for (const std::wstring& text : texts) {
+    ASSERT_TRUE(added.Add(text.c_str()));
+    buffer += text;
+    buffer += L'\0';
+  }
+  buffer += L'\0';
+  std::copy(buffer.begin(), buffer.end(), loaded.GetLoadBuffer(static_cast<int>(buffer.size())));
+  ASSERT_TRUE(loaded.LoadFromBuffer());
+  for (COvStringList* list : {&added, &loaded}) {
+    ASSERT_EQ(list->GetCount(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_STREQ(list->GetAt(static_cast<int>(i)), expected[i].c_str());
+    EXPECT_EQ(list->Find(L"öL"), static_cast<int>(expected.size()) - 1);
+    EXPECT_EQ(list->Find(L"ÄRGER"), 5);
   }
 }
 
