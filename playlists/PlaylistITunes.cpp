@@ -347,8 +347,7 @@ void WalkArtwork(const std::wstring& folder, std::map<std::wstring, OvPath>& out
     }
     const size_t dot = name.rfind(L'.');
     if (dot == std::wstring::npos) continue;
-    const std::wstring extension = sonvera::text::Lower(std::wstring_view(name).substr(dot + 1));
-    if (extension.find(L"itc") == std::wstring::npos) continue;
+    if (sonvera::text::FindNoCase(std::wstring_view(name).substr(dot + 1), L"itc") == std::wstring_view::npos) continue;
     // The first file of a name keeps it.
     out.emplace(name.substr(0, dot), OvPath(full.c_str()));
   } while (FindNextFileW(find, &data));

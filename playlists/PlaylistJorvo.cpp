@@ -6,6 +6,7 @@
 #include "appgui/PlaylistEntry.h"
 #include "database/EntryPoints.h"
 #include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "media/detail/OrvelFM.h"
@@ -61,9 +62,7 @@ bool CPlaylistJorvo::IsRegionPath(const OvString& text) {
   const OvPath path(text);
   const OvString& name = path.GetFileName();
   if (name.GetLength() != 9) return false;
-  OvString start = name.Left(6);
-  start.MakeLower();
-  if (start != L"region") return false;
+  if (!sonvera::text::StartsWithNoCase(static_cast<const wchar_t*>(name), L"region")) return false;
   OvString folder = path.GetRootAndDir();
   while (!folder.IsEmpty() && (folder[folder.GetLength() - 1] == L'\\' || folder[folder.GetLength() - 1] == L'/'))
     folder = folder.Left(folder.GetLength() - 1);
