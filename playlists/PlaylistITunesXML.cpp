@@ -132,7 +132,7 @@ class CPlaylistITunesXMLArray : public CPlaylistITunesXMLBase {
       : CPlaylistITunesXMLBase(L"array", document, scope) {}
   IMsXmlElement* CreateChild(const OvString& localName) override {
     EScope child = EScope::eOther;
-    if (Lower(localName) == L"dict") {
+    if (sonvera::text::EqualsNoCase(static_cast<const wchar_t*>(localName), L"dict")) {
       if (m_scope == EScope::ePlaylistArray) child = EScope::ePlaylist;
       if (m_scope == EScope::ePlaylistItems) child = EScope::ePlaylistItem;
     }
@@ -228,7 +228,7 @@ class CPlaylistITunesXMLRoot : public CPlaylistITunesXMLBase {
   explicit CPlaylistITunesXMLRoot(CPlaylistITunesXML* document)
       : CPlaylistITunesXMLBase(L"plist", document, EScope::eOther) {}
   IMsXmlElement* CreateChild(const OvString& localName) override {
-    if (Lower(localName) == L"dict" && !m_bHadDict) {
+    if (sonvera::text::EqualsNoCase(static_cast<const wchar_t*>(localName), L"dict") && !m_bHadDict) {
       m_bHadDict = true;
       return Keep(new CPlaylistITunesXMLDict(m_pDocument, EScope::eTop));
     }

@@ -44,8 +44,6 @@ bool SameKind(const CFTFVFilterDefinition* a, const CFTFVFilterDefinition* b) {
   return a != nullptr && b != nullptr && a->IsSameColumn(b);
 }
 
-using sonvera::text::Lower;
-
 // The ids of a configuration text: decimal integers, each followed by an
 // optional ";", blanks before a number allowed. Any other character is
 // skipped, so a hand-edited text cannot stall the reading; a number too
@@ -466,7 +464,8 @@ void CFTFVFilterDlg::ResetSelections() {
 }
 
 bool CFTFVFilterDlg::SelectArtistValue(const wchar_t* text) {
-  const std::wstring wanted = Lower(text);
+  // A null text is the empty text.
+  auto view = [](const wchar_t* t) { return std::wstring_view(t != nullptr ? t : L""); };
   for (int i = 0; i < m_nShownPanes; ++i) {
     CFTFVSingleFilterDlg* pane = m_panes[static_cast<size_t>(i)];
     CFTFVFilterDefinition* d = pane->GetFilter();
@@ -476,7 +475,7 @@ bool CFTFVFilterDlg::SelectArtistValue(const wchar_t* text) {
     for (int row = 0; row < list->GetElementCount(); ++row) {
       auto* value = dynamic_cast<CFTFVStringFilterItem*>(list->GetItemByIndex(row));
       if (value == nullptr || value->GetValue() == nullptr || value->IsNoValue()) continue;
-      if (Lower(static_cast<LPCWSTR>(value->GetKeyText())) != wanted) continue;
+      if (!sonvera::text::EqualsNoCase(view(value->GetKeyText()), view(text))) continue;
       list->SelectItemNotify(value, true, false);
       list->EnsureItemVisible(value);
       return true;
