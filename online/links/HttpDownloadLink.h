@@ -11,7 +11,7 @@
 #include <string>
 
 #include "online/WebLink.h"
-#include "webradio/http/HttpDownloadSession.h"
+#include "foundation/HttpDownloadSession.h"
 
 class CHttpDownloadLink : public CWebBrowserLink, public CHttpDownloadSession {
  public:

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/win32/kernel/Sync.h"
-#include "webradio/http/HttpDownloadSession.h"
+#include "foundation/HttpDownloadSession.h"
 
 class CHTTPFileParser : public IHttpDownloadSessionListener {
  public:

@@ -13,7 +13,7 @@
 
 #include "platform/win32/kernel/Sync.h"
 #include "webradio/StationManager.h"
-#include "webradio/http/HttpDownloadSession.h"
+#include "foundation/HttpDownloadSession.h"
 
 class CHTTPStationUpdateCheck : public IHttpDownloadSessionListener {
  public:

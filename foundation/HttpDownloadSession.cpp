@@ -1,4 +1,4 @@
-#include "webradio/http/HttpDownloadSession.h"
+#include "foundation/HttpDownloadSession.h"
 
 #include <chrono>
 
