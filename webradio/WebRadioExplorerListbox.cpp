@@ -19,6 +19,7 @@
 #include "skin/treelist/TreeListView.h"
 #include "webradio/StationManager.h"
 #include "webradio/WebradioServices.h"
+#include "webradio/stations/RadioDef.h"
 #include "webradio/stations/StationText.h"
 #include "webradio/ui/WebRadioStationDlg.h"
 
@@ -139,15 +140,25 @@ CWebRadioExplorerListboxItem* CWebRadioExplorerListboxItem::MakeParentLink(const
   return row;
 }
 
+std::wstring CWebRadioExplorerListboxItem::RateText(int bitRate) {
+  wchar_t text[32] = {};
+  std::swprintf(text, 32, L"%i kBit", CRadioDef::NormalizeBitrate(bitRate));
+  return text;
+}
+
 bool CWebRadioExplorerListboxItem::GetColumnText(int kind, wchar_t* buffer, int size) {
+  if (kind == eColName) return CopyColumn(GetTitle(), buffer, size);
+  // A folder (and the ".." row) tells only its title.
+  if (IsFolder()) return CopyColumn(std::wstring(), buffer, size);
   switch (kind) {
-    case eColName:
-      return CopyColumn(GetTitle(), buffer, size);
     case eColFormat:
-      if (m_parentLink) return CopyColumn(std::wstring(), buffer, size);
-      return CopyColumn(IsFolder() ? std::wstring(L"Ordner") : m_def.format, buffer, size);
+      return CopyColumn(FormatToText(m_def.kind), buffer, size);
     case eColAddress:
-      return CopyColumn(IsFolder() ? std::wstring() : sonvera::win32::Utf8ToWide(m_def.address), buffer, size);
+      return CopyColumn(sonvera::win32::Utf8ToWide(m_def.address), buffer, size);
+    case eColGenre:
+      return CopyColumn(m_def.genre, buffer, size);
+    case eColRate:
+      return CopyColumn(RateText(m_def.bitRate), buffer, size);
     default:
       // The icon columns have no text.
       return CopyColumn(std::wstring(), buffer, size);
@@ -162,6 +173,11 @@ bool CWebRadioExplorerListboxItem::GetSortKey(int kind, wchar_t* buffer, int siz
     case eColReliability: {
       wchar_t key[16] = {};
       std::swprintf(key, 16, L"%05i", std::clamp(m_def.reliability, 0, 99999));
+      return CopyColumn(key, buffer, size);
+    }
+    case eColRate: {
+      wchar_t key[16] = {};
+      std::swprintf(key, 16, L"%05i", std::clamp(CRadioDef::NormalizeBitrate(m_def.bitRate), 0, 99999));
       return CopyColumn(key, buffer, size);
     }
     case eColWebsite:
@@ -362,19 +378,9 @@ int CWebRadioExplorerListbox::Create(CWnd* parent, int id, int left, int top, in
   if (result != 0) return result;
   LoadListSettings();
   SetViewMode(eModeDetails);
-  struct Column {
-    int kind;
-    int width;
-    const wchar_t* text;
-  };
-  // Narrow enough for the tab area beside the playlist pane.
-  // The icon columns (meta information, reliability, website, pin) after
-  // the text columns, with empty headers.
+  // The icon columns' cells are drawn and hit by their controllers; which
+  // columns the list shows is the derived list's layout (AddColumns).
   using Item = CWebRadioExplorerListboxItem;
-  static const Column kColumns[] = {{Item::eColName, 200, L"Sender"},       {Item::eColFormat, 60, L"Format"},
-                                    {Item::eColAddress, 150, L"Adresse"},   {Item::eColMeta, 22, L""},
-                                    {Item::eColReliability, 36, L""},       {Item::eColWebsite, 22, L""},
-                                    {Item::eColPin, 22, L""}};
   for (const int kind : {Item::eColMeta, Item::eColReliability, Item::eColWebsite, Item::eColPin}) {
     ILBColumnController* existing = nullptr;
     if (GetColumnController(static_cast<UINT>(kind), &existing)) {
@@ -384,27 +390,7 @@ int CWebRadioExplorerListbox::Create(CWnd* parent, int id, int left, int top, in
     auto* control = new CStationCellControl(kind);
     SetColumnController(static_cast<UINT>(kind), control, true);
   }
-  if (COV_OVTLCView* view = GetView()) {
-    for (const Column& c : kColumns) {
-      // The list settings may have brought the column back already.
-      bool present = false;
-      for (int at = 0; at < view->GetHeaderItemCount() && !present; ++at) {
-        HDITEMW column{};
-        column.mask = HDI_LPARAM;
-        present = view->GetHeaderItem(at, &column) && static_cast<int>(column.lParam) == c.kind;
-      }
-      if (present) continue;
-      wchar_t text[64] = {};
-      wcsncpy(text, c.text, 63);
-      HDITEMW column{};
-      column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
-      column.cxy = c.width;
-      column.pszText = text;
-      column.cchTextMax = 64;
-      column.lParam = c.kind;
-      view->InsertColumn(view->GetHeaderItemCount(), &column);
-    }
-  }
+  AddColumns();
   ShowTopLevel();
   return 0;
 }
@@ -1164,17 +1150,11 @@ int CWebRadioExplorerListbox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewIt
     const int byTitle = Lower(first->GetDefinition().name).compare(Lower(second->GetDefinition().name));
     if (byTitle != 0) return byTitle < 0 ? -1 : 1;
   }
-  using Item = CWebRadioExplorerListboxItem;
+  // The column's sort keys (the rate and the icon columns have keys of
+  // their own, the other columns sort by their text).
   wchar_t k1[512] = {}, k2[512] = {};
-  const bool keyed = kind == Item::eColMeta || kind == Item::eColReliability || kind == Item::eColWebsite ||
-                     kind == Item::eColPin;
-  if (keyed) {
-    first->GetSortKey(kind, k1, 512);
-    second->GetSortKey(kind, k2, 512);
-  } else {
-    first->GetColumnText(kind, k1, 512);
-    second->GetColumnText(kind, k2, 512);
-  }
+  first->GetSortKey(kind, k1, 512);
+  second->GetSortKey(kind, k2, 512);
   int result = Lower(k1).compare(Lower(k2));
   if (result == 0) result = Lower(first->GetDefinition().name).compare(Lower(second->GetDefinition().name));
   return (result < 0 ? -1 : result > 0 ? 1 : 0) * turn;

@@ -1,7 +1,8 @@
 #pragma once
-// CWebRadioExplorerListbox: the station list (list 2962). It shows one
-// folder of the station manager at a time, folders first, with the columns
-// "Sender", "Format" and "Adresse"; a double click on a folder opens it, on
+// CWebRadioExplorerListbox: the station browser (list 2962). It shows one
+// folder of the station manager at a time, folders first; its column
+// layout is the derived list's (CStationListbox, StationListbox.h). A
+// double click on a folder opens it, on
 // a station it tells the notify window (WM_COMMAND with code 2). Listeners
 // (IWebRadioExplorerListbox) hear which folder is shown. Its list settings
 // live in section "WEBRADIOLISTVIEW" whatever section it is given.
@@ -44,13 +45,17 @@ class CPinFlagColumnButton {
 
 class CWebRadioExplorerListboxItem : public CMVJorvoItem {
  public:
-  // The columns the rows tell: name, format and address (the list's own
-  // text columns), then the meta information, reliability, website and pin
-  // columns, drawn as icons.
+  // The columns the rows tell: title, stream address, genre, format name
+  // and rate (the text columns; a folder tells only its title), then the
+  // meta information, reliability, website and pin columns, drawn as icons.
+  // The kinds are the ones stored list layouts hold.
   enum : int {
-    eColName = 41, eColFormat = 12, eColAddress = 44,
+    eColName = 41, eColFormat = 12, eColAddress = 44, eColGenre = 2904, eColRate = 2905,
     eColMeta = 2906, eColReliability = 2907, eColWebsite = 2908, eColPin = 2909
   };
+  // The rate column's text: "%i kBit" of the rate in kbit/s (a rate above
+  // 1000 read as bit/s).
+  static std::wstring RateText(int bitRate);
   explicit CWebRadioExplorerListboxItem(const CRadioDef& definition, CWebRadioExplorerListbox* list = nullptr);
   // The ".." row of the folder shown (`folder`): it reads "..", leads to
   // the folder's parent (the top level for a top folder) and is a folder
@@ -66,8 +71,8 @@ class CWebRadioExplorerListboxItem : public CMVJorvoItem {
   bool IsPinned() const { return m_def.pinFlag != 0; }
   bool GetColumnText(int kind, wchar_t* buffer, int size) override;
   // The meta information column "1"/"0", the reliability "%05i", the
-  // website its address, the pin column "1"/"0"; the other columns their
-  // text.
+  // website its address, the pin column "1"/"0", the rate "%05i" of its
+  // kbit/s; the other columns their text.
   bool GetSortKey(int kind, wchar_t* buffer, int size) override;
   // The row's icon: a station's format icon (image list 3: 0 MP3, 1 OGG,
   // 2 WM), a folder's icon of image list 10 by its icon index (the
@@ -125,7 +130,8 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
   CWebRadioExplorerListbox() = default;
   ~CWebRadioExplorerListbox() override;
 
-  // Creates the list with its columns and shows the root folder.
+  // Creates the list with its column layout (AddColumns) and shows the
+  // root folder.
   int Create(CWnd* parent, int id, int left, int top, int right, int bottom) override;
   void LoadListSettings(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr) override;
   void SaveListSettings(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr) override;
@@ -301,6 +307,9 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox, public IWebRadioStati
 
  protected:
   void OnItemDblClick(COV_OVTLCViewItem* item, POINT point) override;
+  // The column layout, set once the view exists (after the stored list
+  // settings are read): the browser alone adds none.
+  virtual void AddColumns() {}
 
  private:
   void Fill(const GUID& focus);

@@ -17,6 +17,7 @@
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/tabs/WebradioBrowseInfo.h"
 #include "platform/win32/user/Messages.h"
+#include "webradio/StationListbox.h"
 #include "webradio/WebradioServices.h"
 #include "webradio/ui/WebRadioSearchDialog.h"
 
@@ -124,7 +125,7 @@ BOOL CTabViewWebradioStations::OnInitDialog() {
   const RECT none{0, 0, 0, 0};
   m_search.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, none, this, IDC_SEARCH_PATH);
   m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
-  auto* list = new CWebRadioExplorerListbox();
+  auto* list = new CStationListbox();
   list->AddRef();
   list->AddListboxListener(this);
   if (list->Create(this, kListId, 0, 0, 10, 10) == 0) {

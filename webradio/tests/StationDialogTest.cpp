@@ -18,6 +18,7 @@
 #include "skin/drawing/GUIUtils.h"
 #include "platform/win32/base/Text.h"
 #include "webradio/StationManager.h"
+#include "webradio/StationListbox.h"
 #include "webradio/WebRadioExplorerListbox.h"
 #include "webradio/WebradioServices.h"
 #include "webradio/ui/SelectStation.h"
@@ -143,7 +144,7 @@ class StationDialogTest : public ::testing::Test {
     CStationManager::DestroyInstance();
     manager = CStationManager::GetInstance();
     ASSERT_TRUE(manager->LoadStationListXml(kList, false));
-    list = new CWebRadioExplorerListbox();
+    list = new CStationListbox();
     list->AddRef();
     ASSERT_EQ(list->Create(&main, CWebRadioExplorerListbox::kListId, 0, 0, 700, 500), 0);
     ScanStream::openFails = false;

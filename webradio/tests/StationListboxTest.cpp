@@ -21,6 +21,7 @@
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/user/Clipboard.h"
 #include "webradio/StationManager.h"
+#include "webradio/StationListbox.h"
 #include "webradio/WebRadioExplorerListbox.h"
 #include "webradio/WebradioServices.h"
 
@@ -117,7 +118,7 @@ class StationListboxTest : public ::testing::Test {
     Messages.clear();
     SetWebradioMessageHandler(&RecordMessage);
     ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr));
-    list = new CWebRadioExplorerListbox();
+    list = new CStationListbox();
     list->AddRef();
     ASSERT_EQ(list->Create(&parent, CWebRadioExplorerListbox::kListId, 0, 0, 780, 580), 0);
   }
@@ -762,8 +763,9 @@ TEST_F(StationListboxTest, TheIconColumnsFollowTheTextColumnsWithTheirSortKeys) 
     // The list's own columns, after the view's hidden ones.
     if (!kinds.empty() || static_cast<int>(column.lParam) == Item::eColName) kinds.push_back(static_cast<int>(column.lParam));
   }
-  EXPECT_EQ(kinds, (std::vector<int>{Item::eColName, Item::eColFormat, Item::eColAddress, Item::eColMeta,
-                                     Item::eColReliability, Item::eColWebsite, Item::eColPin}));
+  EXPECT_EQ(kinds, (std::vector<int>{Item::eColName, Item::eColAddress, Item::eColGenre, Item::eColFormat,
+                                     Item::eColRate, Item::eColMeta, Item::eColReliability, Item::eColWebsite,
+                                     Item::eColPin}));
   CRadioDef jazz;
   ASSERT_TRUE(manager->FindEntry(kJazz, &jazz));
   jazz.hasIdTags = true;
@@ -790,6 +792,64 @@ TEST_F(StationListboxTest, TheIconColumnsFollowTheTextColumnsWithTheirSortKeys) 
     EXPECT_EQ(std::wstring(key), c.key) << c.kind << " " << std::string(row->GetDefinition().name.begin(),
                                                                           row->GetDefinition().name.end());
   }
+}
+
+// The text columns: a station tells its title, address, genre, format
+// name and rate (a rate above 1000 read as bit/s), sorted by the rate's
+// zero-padded kbit/s; a folder and the ".." row tell only their title.
+TEST_F(StationListboxTest, TheTextColumnsTellTheStationAndAFolderOnlyItsTitle) {
+  using Item = CWebRadioExplorerListboxItem;
+  CRadioDef jazz;
+  ASSERT_TRUE(manager->FindEntry(kJazz, &jazz));
+  jazz.genre = L"Jazz";
+  jazz.bitRate = 48000;
+  ASSERT_TRUE(manager->ReplaceEntry(jazz));
+  CRadioDef welle;
+  ASSERT_TRUE(manager->FindEntry(kWelle, &welle));
+  welle.bitRate = 128;
+  ASSERT_TRUE(manager->ReplaceEntry(welle));
+  list->Refresh();
+  const struct {
+    GUID row;
+    int kind;
+    const wchar_t* text;
+    const wchar_t* key;
+  } cases[] = {
+      {kJazz, Item::eColName, L"Jazz Drei", L"Jazz Drei"},
+      {kJazz, Item::eColAddress, L"http://j.example/3", L"http://j.example/3"},
+      {kJazz, Item::eColGenre, L"Jazz", L"Jazz"},
+      {kJazz, Item::eColFormat, L"MP3", L"MP3"},
+      {kJazz, Item::eColRate, L"48 kBit", L"00048"},
+      {kWelle, Item::eColFormat, L"OGG", L"OGG"},
+      {kWelle, Item::eColRate, L"128 kBit", L"00128"},
+      {kWelle, Item::eColGenre, L"", L""},
+      {kRock, Item::eColName, L"Rock", L"Rock"},
+      {kRock, Item::eColAddress, L"", L""},
+      {kRock, Item::eColFormat, L"", L""},
+      {kRock, Item::eColRate, L"", L""},
+  };
+  for (const auto& c : cases) {
+    CWebRadioExplorerListboxItem* row = list->FindRowOf(c.row);
+    ASSERT_NE(row, nullptr);
+    wchar_t text[64] = {L'?'};
+    wchar_t key[64] = {L'?'};
+    row->GetColumnText(c.kind, text, 64);
+    row->GetSortKey(c.kind, key, 64);
+    const std::string name(row->GetDefinition().name.begin(), row->GetDefinition().name.end());
+    EXPECT_EQ(std::wstring(text), c.text) << name << " " << c.kind;
+    EXPECT_EQ(std::wstring(key), c.key) << name << " " << c.kind;
+  }
+  // Sorting by the rate: the folders first, then 0, 48 and 128 kbit/s.
+  std::vector<CWebRadioExplorerListboxItem*> rows;
+  for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+    rows.push_back(dynamic_cast<CWebRadioExplorerListboxItem*>(c));
+  std::stable_sort(rows.begin(), rows.end(), [&](CWebRadioExplorerListboxItem* a, CWebRadioExplorerListboxItem* b) {
+    return list->CompareItems(a, b, Item::eColRate, false) < 0;
+  });
+  std::vector<std::wstring> stations;
+  for (CWebRadioExplorerListboxItem* row : rows)
+    if (!row->IsFolder()) stations.push_back(row->GetDefinition().name);
+  EXPECT_EQ(stations, (std::vector<std::wstring>{L"Zebra", L"Jazz Drei", L"Klassik Welle"}));
 }
 
 // A pin click turns a station's pin: the station stands first among the

@@ -6,7 +6,7 @@
 #include "platform/win32/resources/Resources.h"
 #include "webradio/StationManager.h"
 #include "skin/treelist/TreeListView.h"
-#include "webradio/WebRadioExplorerListbox.h"
+#include "webradio/StationListbox.h"
 #include "webradio/ui/WebRadioSearchDialog.h"
 
 namespace res = sonvera::win32::res;
@@ -74,7 +74,7 @@ BOOL CSelectStation::OnInitDialog() {
     ::ShowWindow(button, m_bNewFolderButton ? SW_SHOW : SW_HIDE);
   RECT place = kListPlace;
   ::MapDialogRect(m_hWnd, &place);
-  auto* list = new CWebRadioExplorerListbox();
+  auto* list = new CStationListbox();
   list->AddRef();
   // A folder choice lists folders only.
   list->SetFoldersOnly(m_bFoldersWanted);
@@ -84,19 +84,17 @@ BOOL CSelectStation::OnInitDialog() {
   }
   m_pList = list;
   list->ApplyLayoutLook(*this, L"IDC_LISTBOX");
-  // Only the station columns take room; the base's own name column would
-  // push them out of sight.
+  // Only the station columns with a title take room here; the icon
+  // columns are hidden (not stored: the chooser does not save the layout).
   if (COV_OVTLCView* view = list->GetView())
     for (int at = 0; at < view->GetHeaderItemCount(); ++at) {
       HDITEMW column{};
       column.mask = HDI_LPARAM;
       if (!view->GetHeaderItem(at, &column)) continue;
-      if (column.lParam == CWebRadioExplorerListboxItem::eColName ||
-          column.lParam == CWebRadioExplorerListboxItem::eColFormat ||
-          column.lParam == CWebRadioExplorerListboxItem::eColAddress)
-        continue;
+      const wchar_t* title = CStationListbox::HeaderText(static_cast<int>(column.lParam));
+      if (title != nullptr && title[0] != 0) continue;
       column.mask = HDI_WIDTH;
-      column.cxy = at == 0 ? 1 : 0;
+      column.cxy = 0;
       view->SetHeaderItem(at, &column);
     }
   list->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top);

@@ -35,6 +35,7 @@
 #include "navigation/tabs/WebradioBrowseInfo.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "skin/controls/HeadCtrlEx.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/treelist/TreeListView.h"
 #include "skin/treelist/TreeListViewTemplate.h"
@@ -318,23 +319,71 @@ TEST_F(WebradioStationsPageTest, AnUnknownRememberedStationLeavesTheRootShown) {
 
 // The list keeps its columns in its settings when the page closes; opened
 // again it shows each of them once.
+// The titled columns of the page's station list, in their order, with
+// their widths.
+std::vector<std::pair<std::wstring, int>> TitledColumns(COV_OVTLCView* view) {
+  std::vector<std::pair<std::wstring, int>> columns;
+  const int count = view->GetHeaderItemCount();
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int at = 0; at < count; ++at) order[static_cast<size_t>(at)] = at;
+  if (view->GetHeader() != nullptr) view->GetHeader()->GetOrderArray(order.data(), count);
+  for (const int at : order) {
+    wchar_t text[64] = {};
+    HDITEMW column{};
+    column.mask = HDI_TEXT | HDI_WIDTH;
+    column.pszText = text;
+    column.cchTextMax = 64;
+    if (view->GetHeaderItem(at, &column) && text[0] != 0) columns.emplace_back(text, column.cxy);
+  }
+  return columns;
+}
+
+// The list's columns are set up every time the page opens; when it opens
+// again it shows each of them once, with the widths the closed page stored.
 TEST_F(WebradioStationsPageTest, TheListsColumnsComeBackOnceWhenThePageOpensAgain) {
-  ASSERT_NE(OpenPage(), nullptr);
+  CTabViewWebradioStations* first = OpenPage();
+  ASSERT_NE(first, nullptr);
+  COV_OVTLCView* before = first->GetStationList()->GetView();
+  ASSERT_NE(before, nullptr);
+  using Columns = std::vector<std::pair<std::wstring, int>>;
+  EXPECT_EQ(TitledColumns(before), (Columns{{L"Sender", 250}, {L"URL", 150}, {L"Genre", 150}, {L"Typ", 60},
+                                            {L"Transfer-Rate", 60}}));
+  // The user widens the address column.
+  for (int at = 0; at < before->GetHeaderItemCount(); ++at) {
+    HDITEMW column{};
+    column.mask = HDI_LPARAM;
+    if (!before->GetHeaderItem(at, &column) || column.lParam != CWebRadioExplorerListboxItem::eColAddress) continue;
+    column.mask = HDI_WIDTH;
+    column.cxy = 177;
+    before->SetHeaderItem(at, &column);
+  }
   CloseContainer();
   CTabViewWebradioStations* page = OpenPage();
   ASSERT_NE(page, nullptr);
   COV_OVTLCView* view = page->GetStationList()->GetView();
   ASSERT_NE(view, nullptr);
-  std::vector<std::wstring> headers;
-  for (int at = 0; at < view->GetHeaderItemCount(); ++at) {
-    wchar_t text[64] = {};
-    HDITEMW column{};
-    column.mask = HDI_TEXT;
-    column.pszText = text;
-    column.cchTextMax = 64;
-    if (view->GetHeaderItem(at, &column) && text[0] != 0) headers.push_back(text);
+  EXPECT_EQ(TitledColumns(view), (Columns{{L"Sender", 250}, {L"URL", 177}, {L"Genre", 150}, {L"Typ", 60},
+                                          {L"Transfer-Rate", 60}}));
+}
+
+// A layout stored before the list had its genre and rate columns keeps its
+// order and widths; its columns get today's titles and the two new ones
+// come at the end. The view's own title column it held is gone.
+TEST_F(WebradioStationsPageTest, AnOlderStoredLayoutKeepsItsOrderAndWidths) {
+  {
+    COVIniFile ini(fileslist_test::Mapped(fileslist_test::UserIni()).c_str());
+    ini.WriteString(L"WEBRADIOLISTVIEW", L"ColData", L"0,1,41,12,44,2906,2907,2908,2909");
+    ini.WriteString(L"WEBRADIOLISTVIEW", L"ColWidths", L"1,120,210,70,190,22,36,22,22");
+    ini.WriteString(L"WEBRADIOLISTVIEW", L"ColNames", L"\"\",\"Name\",\"Sender\",\"Format\",\"Adresse\",\"\",\"\",\"\",\"\"\"");
+    ini.Save();
   }
-  EXPECT_EQ(headers, (std::vector<std::wstring>{L"Name", L"Sender", L"Format", L"Adresse"}));
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  COV_OVTLCView* view = page->GetStationList()->GetView();
+  ASSERT_NE(view, nullptr);
+  using Columns = std::vector<std::pair<std::wstring, int>>;
+  EXPECT_EQ(TitledColumns(view), (Columns{{L"Sender", 210}, {L"Typ", 70}, {L"URL", 190}, {L"Genre", 150},
+                                          {L"Transfer-Rate", 60}}));
 }
 
 TEST_F(WebradioStationsPageTest, UpdateOffersAskOrDownloadAsTheirVersionsSay) {
