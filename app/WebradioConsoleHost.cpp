@@ -1,42 +1,27 @@
 #include "app/WebradioConsoleHost.h"
 
-#include <algorithm>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "mainwindow/JorvoMain.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "platform/win32/base/Text.h"
 #include "webradio/streams/StreamDecoder.h"
 #include "webradio/streams/TimeShift.h"
+#include "webradio/streams/WebradioInformationManager.h"
 
 namespace {
 
-// The information side the console listens to while a station plays.
+// The information side the console listens to while a station plays: the
+// web radio's information manager.
 class CStationTitles final : public IWebradioInformationSource {
  public:
   void AddRuntimeListener(IWebradioRuntimeListener* listener) override {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (listener != nullptr && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
-      m_listeners.push_back(listener);
+    CWebradioInformationManager::GetInstance()->AddListener(listener);
   }
   void RemoveRuntimeListener(IWebradioRuntimeListener* listener) override {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+    if (CWebradioInformationManager* manager = CWebradioInformationManager::PeekInstance())
+      manager->RemoveListener(listener);
   }
-  void Title(const std::wstring& station, const std::wstring& text) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (IWebradioRuntimeListener* l : m_listeners) l->OnStreamTitle(station.c_str(), text.c_str());
-  }
-  void Position(int64_t position, int64_t length) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (IWebradioRuntimeListener* l : m_listeners) l->OnStreamPosition(0, position, length);
-  }
-
- private:
-  std::mutex m_lock;
-  std::vector<IWebradioRuntimeListener*> m_listeners;
 };
 
 CStationTitles g_titles;
@@ -71,28 +56,13 @@ void OnStationPlay(const CRadioDef& station, bool playing) {
     console->WebradioEnded(Address(station).c_str());
 }
 
-void OnStationTitle(const CRadioDef& station, const CWebRadioMetaInfo& info) {
-  const std::wstring title = info.author.empty() ? info.title : info.author + L" - " + info.title;
-  g_titles.Title(Address(station), L"Station: " + station.name + L" Titel: " + title);
-}
-
-// Where the time shift of the station that plays reads and how long it is:
-// the console's time, fader and the fader's preview while it is dragged.
-void OnStationPosition(const CRadioDef&, int64_t readSamples, int64_t lengthSamples) {
-  g_titles.Position(readSamples, lengthSamples);
-}
-
 }  // namespace
 
 void InstallWebradioConsole() {
   SetStreamPlayReceiver(&OnStationPlay);
-  SetStreamTitleReceiver(&OnStationTitle);
-  SetStreamPositionReceiver(&OnStationPosition);
 }
 
 void RemoveWebradioConsole() {
-  SetStreamPositionReceiver(nullptr);
-  SetStreamTitleReceiver(nullptr);
   SetStreamPlayReceiver(nullptr);
   if (CTransportConsoleState* console = CTransportConsoleState::PeekInstance()) {
     console->ConnectHost(nullptr);

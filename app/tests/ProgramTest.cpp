@@ -2412,10 +2412,11 @@ TEST_F(Program, AllStationsListsAnInactiveStationInGreyWhenWanted) {
   EXPECT_EQ(rows, 3) << "see " << png;
   sonvera::testing::ScreenPicture picture;
   ASSERT_TRUE(picture.Take(png));
-  // The grey text lies in one band of rows: the inactive station's.
+  // The grey text lies in one band of rows: the inactive station's, over
+  // the row's whole width (its type and rate stand right of the middle).
   int grey = 0, top = area.bottom, bottom = area.top;
   for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x)
+    for (int x = area.left; x < window.x + window.width - 8; ++x)
       if (picture.At(x, y) == 0xC8C8C8) {
         ++grey;
         top = std::min(top, y);

@@ -10,6 +10,7 @@
 
 #include "foundation/OvString.h"
 #include "platform/win32/base/Types.h"
+#include "webradio/streams/WebradioInformationManager.h"
 
 class IJorvoDeck;
 
@@ -53,22 +54,6 @@ class IRecordAudioListener {
 
  protected:
   ~IRecordAudioListener() = default;
-};
-
-// The web-radio runtime: a station's title, the stream position with its
-// length, and the transport events of the playlist player's names.
-class IWebradioRuntimeListener {
- public:
-  virtual void OnStreamTitle(const wchar_t* station, const wchar_t* title) { (void)station, (void)title; }
-  virtual void OnStreamPosition(int stream, LONGLONG position, LONGLONG length) {
-    (void)stream, (void)position, (void)length;
-  }
-  virtual void OnStreamPlaying(int deck) { (void)deck; }
-  virtual void OnStreamStopped(int deck) { (void)deck; }
-  virtual void OnStreamPaused(int deck) { (void)deck; }
-
- protected:
-  ~IWebradioRuntimeListener() = default;
 };
 
 // The web-radio information manager, as far as the console state follows

@@ -421,13 +421,17 @@ void CTransportConsoleState::OnRecordStopped() {
 
 // ---- web radio -----------------------------------------------------------------------------
 
-void CTransportConsoleState::OnStreamTitle(const wchar_t* station, const wchar_t* title) {
+void CTransportConsoleState::OnTitleChanged(const wchar_t* station, const wchar_t* title) {
   if (!SamePathNoCase(GetStation(), station)) return;
   const OvString text(title != nullptr ? title : L"");
   Fire([&](ITransportConsoleDlg* l) { l->TitleChanged(text); });
 }
 
-void CTransportConsoleState::OnStreamPosition(int, LONGLONG position, LONGLONG length) {
+void CTransportConsoleState::OnPositionChanged(const wchar_t* station, int64_t position, int64_t length) {
+  if (!SamePathNoCase(GetStation(), station)) return;
+  // A station played without its time shift has no end: the console keeps
+  // the deck's own position then.
+  if (length >= CWebradioInformationManager::kOpenLength) return;
   m_nPosition.store(position);
   m_nLength.store(length);
   m_nStreamLength.store(length);
@@ -435,6 +439,6 @@ void CTransportConsoleState::OnStreamPosition(int, LONGLONG position, LONGLONG l
   Fire([&](ITransportConsoleDlg* l) { l->PositionChanged(deck); });
 }
 
-void CTransportConsoleState::OnStreamPlaying(int deck) { OnPlayerPlaying(deck); }
-void CTransportConsoleState::OnStreamStopped(int deck) { OnPlayerStopped(deck); }
-void CTransportConsoleState::OnStreamPaused(int deck) { OnPlayerPaused(deck); }
+void CTransportConsoleState::OnDeckStarted(int deck) { OnPlayerPlaying(deck); }
+void CTransportConsoleState::OnDeckStopped(int deck) { OnPlayerStopped(deck); }
+void CTransportConsoleState::OnDeckPauseToggled(int deck) { OnPlayerPaused(deck); }

@@ -177,11 +177,13 @@ class CTransportConsoleState : public CSingleton<CTransportConsoleState>,
   void OnRecordStopped() override;
   void OnRecordRunning() override;
   // ---- IWebradioRuntimeListener ----
-  void OnStreamTitle(const wchar_t* station, const wchar_t* title) override;
-  void OnStreamPosition(int stream, LONGLONG position, LONGLONG length) override;
-  void OnStreamPlaying(int deck) override;
-  void OnStreamStopped(int deck) override;
-  void OnStreamPaused(int deck) override;
+  // The calls of another station than the one followed are ignored.
+  void OnTitleChanged(const wchar_t* station, const wchar_t* title) override;
+  void OnBitRateChanged(const wchar_t*, const wchar_t*) override {}
+  void OnPositionChanged(const wchar_t* station, int64_t position, int64_t length) override;
+  void OnDeckStarted(int deck) override;
+  void OnDeckStopped(int deck) override;
+  void OnDeckPauseToggled(int deck) override;
 
  private:
   template <class Call>

@@ -6,9 +6,11 @@
 
 #include "foundation/PortionedTodo.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/mfc/OleDateTime.h"
 #include "platform/win32/base/Text.h"
 #include "webradio/StationManager.h"
 #include "webradio/http/HttpFileParser.h"
+#include "webradio/streams/WebradioInformationManager.h"
 #include "webradio/ui/WebRadioOpenDlg.h"
 
 namespace {
@@ -275,11 +277,13 @@ int CMP3Stream::OpenStation(bool& cancelled) {
       {
         std::lock_guard<std::mutex> lock(m_MetaLock);
         m_bAnnounced = true;
+        m_StartTime = static_cast<double>(COleDateTime::GetCurrentTime());
         titled = m_bStreamTitle;
         current = m_MetaInfo;
       }
       if (titled)
         if (StreamTitleReceiver receiver = g_titleReceiver.load()) receiver(m_Station, current);
+      PostMetaInfo();
     }
     return 0;
   }
@@ -327,6 +331,7 @@ DWORD CMP3Stream::GetBuffer(ULONGLONG startByte, DWORD lenInByte, BYTE* buffer) 
     if (announced && m_pStream->IsTimeShiftOpen(0))
       if (StreamPositionReceiver receiver = g_positionReceiver.load())
         receiver(m_Station, m_pStream->GetTimeShiftReadSamples(), m_pStream->GetTimeShiftLength());
+    PostMetaInfo();
     return got;
   }
   if (m_pStream != nullptr && m_pStream->IsTimeShiftOpen(0)) CloseTimeShift();
@@ -343,7 +348,32 @@ DWORD CMP3Stream::GetBuffer(ULONGLONG startByte, DWORD lenInByte, BYTE* buffer) 
     std::memset(buffer, 0, lenInByte);
     return 0;
   }
-  return m_Queue.Read(buffer, lenInByte);
+  const DWORD got = m_Queue.Read(buffer, lenInByte);
+  PostMetaInfo();
+  return got;
+}
+
+void CMP3Stream::PostMetaInfo() {
+  auto record = std::make_unique<CWebRadioMetaInfo>();
+  double start = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_MetaLock);
+    if (!m_bAnnounced) return;
+    *record = m_MetaInfo;
+    start = m_StartTime;
+  }
+  record->title = L"Station: " + m_Station.name + L" Titel: " + record->title;
+  record->stationAddress = m_sAddress;
+  record->isTimeShift = TimeShiftOn();
+  if (record->isTimeShift && m_pStream != nullptr && m_pStream->IsTimeShiftOpen(0)) {
+    record->sampleFilePos = m_pStream->GetTimeShiftReadSamples();
+    record->sampleLength = m_pStream->GetTimeShiftLength();
+    record->timeSpan = static_cast<double>(record->sampleFilePos / 44100) / 86400.0;
+  } else {
+    record->isTimeShift = false;
+    record->timeSpan = static_cast<double>(COleDateTime::GetCurrentTime()) - start;
+  }
+  CWebradioInformationManager::GetInstance()->Post(std::move(record));
 }
 
 int CMP3Stream::GetWaveFormat(WAVEFORMATEX* out) {
@@ -377,6 +407,7 @@ bool CMP3Stream::SetMetaInfo(const CWebRadioMetaInfo& info) {
     if (!m_bAnnounced) return true;  // told once the station plays
   }
   if (StreamTitleReceiver receiver = g_titleReceiver.load()) receiver(m_Station, info);
+  PostMetaInfo();
   return true;
 }
 

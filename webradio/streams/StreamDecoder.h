@@ -147,6 +147,11 @@ class CMP3Stream : public IWebStreamDecoder,
   // The option "TimeShift", for a stream whose time shift can store what
   // it receives (MP3); an Ogg station plays from the PCM queue.
   bool TimeShiftOn() const { return m_bTimeShiftable && IsWebRadioTimeShiftOn(); }
+  // Posts the current title to the web-radio information manager once the
+  // station plays: "Station: <name> Titel: <title>", the station's address,
+  // with the time shift its read position and length, else the time since
+  // the station began to play.
+  void PostMetaInfo();
 
   int m_nKind = CRadioDef::eKindMP3;
   bool m_bTimeShiftable = true;
@@ -171,6 +176,7 @@ class CMP3Stream : public IWebStreamDecoder,
   // station's name); the station's play was told.
   bool m_bStreamTitle = false;
   bool m_bAnnounced = false;
+  double m_StartTime = 0;  // when the station began to play (days)
 };
 
 // The player's decoder of an Ogg Vorbis station: the stream decodes, the

@@ -52,6 +52,11 @@ struct CWebRadioMetaInfo {
   double timeSpan = 0;
   // The record's position in the list it was read from.
   int index = -1;
+  // Set on a record a decoder posts: the station's address (the identity
+  // the information manager's listeners compare) and, with a time shift,
+  // its length in samples.
+  std::wstring stationAddress;
+  int64_t sampleLength = 0;
 
   bool IsSameTitle(const CWebRadioMetaInfo& other) const { return author == other.author && title == other.title; }
 };

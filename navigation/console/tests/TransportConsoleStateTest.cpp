@@ -339,11 +339,14 @@ TEST_F(TransportConsoleStateTest, AStationIsFollowedFromItsStartToItsMatchingEnd
   state->WebradioStarted(L"http://radio.example/Stream");
   EXPECT_TRUE(state->IsWebradioMode());
   EXPECT_EQ(radio.listeners.count(state), 1u);
-  state->OnStreamTitle(L"http://other.example/stream", L"Fremd");
-  state->OnStreamTitle(L"HTTP://RADIO.EXAMPLE/STREAM", L"Eigener Titel");
-  state->OnStreamPosition(7, 5000, 99000);
-  state->OnStreamPlaying(0);  // the deck filter holds for streams too
-  state->OnStreamPlaying(1);
+  state->OnTitleChanged(L"http://other.example/stream", L"Fremd");
+  state->OnTitleChanged(L"HTTP://RADIO.EXAMPLE/STREAM", L"Eigener Titel");
+  state->OnPositionChanged(L"http://other.example/stream", 1, 2);  // another station's position
+  state->OnPositionChanged(L"http://radio.example/STREAM", 5000, 99000);
+  // Without a time shift the length is open: the deck's own position stays.
+  state->OnPositionChanged(L"http://radio.example/stream", 8000, CWebradioInformationManager::kOpenLength);
+  state->OnDeckStarted(0);  // the deck filter holds for streams too
+  state->OnDeckStarted(1);
   EXPECT_EQ(listener.Heard(), Lines({"TitleChanged Eigener Titel", "PositionChanged 1", "PlayStateChanged 0 1"}));
   EXPECT_EQ(state->GetPosition(), 5000);
   EXPECT_EQ(state->GetLength(), 99000);

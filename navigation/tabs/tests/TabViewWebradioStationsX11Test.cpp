@@ -231,7 +231,7 @@ class WebradioStationsX11 : public ::testing::Test {
     CStationManager::DestroyInstance();
     ASSERT_TRUE(CStationManager::GetInstance()->LoadStationList(sonvera::win32::HostToMappedPath(listFile_)));
     RegisterWebradioSection();
-    ASSERT_TRUE(frame_.CreateEx(0, AfxRegisterWndClass(0), L"Hauptfenster", WS_POPUP | WS_VISIBLE, 20, 20, 1000, 600,
+    ASSERT_TRUE(frame_.CreateEx(0, AfxRegisterWndClass(0), L"Hauptfenster", WS_POPUP | WS_VISIBLE, 20, 20, 1160, 600,
                                 nullptr, nullptr));
     ASSERT_TRUE(tree_.CreateFromLayout(&frame_, 6776, RECT{0, 0, 260, 580}, nullptr, nullptr));
     tree_.BuildSections();
@@ -239,7 +239,8 @@ class WebradioStationsX11 : public ::testing::Test {
     for (COV_OVTLCViewItem* c = tree_.GetChildItem(nullptr); c != nullptr; c = tree_.GetNextSiblingItem(c))
       if (auto* s = dynamic_cast<CNavigatorTreeWebradioToplevelNode*>(c)) section_ = s;
     ASSERT_NE(section_, nullptr);
-    container_ = CreateTabContainer(&frame_, 1617, RECT{270, 0, 990, 580}, nullptr, nullptr);
+    // Wide enough for every column of the station list, the pin column last.
+    container_ = CreateTabContainer(&frame_, 1617, RECT{270, 0, 1150, 580}, nullptr, nullptr);
     ASSERT_NE(container_, nullptr);
     container_->SetPageFactory(ETabPage::eWebradioStations, [](IBrowseHistoryListener* owner, CTabContainer* c) {
       auto page = std::make_unique<CTabViewWebradioStations>(owner, c);
