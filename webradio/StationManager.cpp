@@ -14,6 +14,7 @@
 #include "appgui/SerializerDocument.h"
 #include "config/ConfigurationManager.h"
 #include "foundation/Crypt.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileSystem.h"
@@ -67,10 +68,7 @@ std::wstring Attribute(const sonvera::xml::Node& node, const wchar_t* name) {
   return value;
 }
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
+using sonvera::text::Lower;
 
 // Reads a folder element's children into `entries` below `parent`.
 void ReadChildren(const sonvera::xml::Node& element, const GUID& parent, std::vector<CRadioDef>& entries,
@@ -574,12 +572,7 @@ bool CStationManager::PlainStationListText(std::string& text) {
 }
 
 bool CStationManager::IsStationFileName(const std::wstring& path) {
-  const std::wstring tail = L".msf";
-  if (path.size() < tail.size()) return false;
-  for (size_t at = 0; at < tail.size(); ++at) {
-    if (static_cast<wchar_t>(std::towlower(path[path.size() - tail.size() + at])) != tail[at]) return false;
-  }
-  return true;
+  return sonvera::text::EndsWithNoCase(path, L".msf");
 }
 
 bool CStationManager::ReadStationDocument(const std::wstring& path, bool enciphered, CSerializerDocument& document) {
@@ -603,6 +596,21 @@ bool CStationManager::LoadStationFile(const std::wstring& path, bool enciphered,
   SetListFilePath(path);
   EnsureFolderFilesRead();
   return true;
+}
+
+std::vector<CRadioDef> CStationManager::GetClipboard() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_clipboard;
+}
+
+void CStationManager::SetClipboard(std::vector<CRadioDef> entries) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_clipboard = std::move(entries);
+}
+
+void CStationManager::ClearClipboard() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_clipboard.clear();
 }
 
 bool CStationManager::HasEntry(const GUID& guid) { return !IsNullGuid(guid) && Node(guid) != nullptr; }

@@ -312,6 +312,13 @@ class CStationManager {
   CRadioDefFolder* GetFavorites();
   CLimitedStationsFolder* GetLastVisited();
   CLimitedStationsFolder* GetMostVisited();
+  // The clipboard folder through which the station lists cut and copy:
+  // what the last cut or copy put there (the top entries without parent,
+  // each folder before its contents). A paste leaves it as it is, so the
+  // same content can be pasted again; it lives as long as the manager.
+  std::vector<CRadioDef> GetClipboard();
+  void SetClipboard(std::vector<CRadioDef> entries);
+  void ClearClipboard();
   // A station opened: it becomes the newest of the recently played ones
   // unless they hold it already (it keeps its place then); the oldest
   // beyond the limit ("LastVisitedStationsCounter") go. The station is
@@ -420,6 +427,7 @@ class CStationManager {
   std::unique_ptr<CRadioDefFolder> m_directories;                  // under m_lock
   std::unique_ptr<CLimitedStationsFolder> m_lastVisited;    // under m_lock
   std::unique_ptr<CLimitedStationsFolder> m_mostVisited;    // under m_lock
+  std::vector<CRadioDef> m_clipboard;                        // under m_lock
   void LoadImageMaps();
   static constexpr int kImageMapCount = 5;
   std::unique_ptr<COvImageMap> m_imageMaps[kImageMapCount];

@@ -47,11 +47,6 @@ using webradio::Lower;
 
 int KbitOf(int rate) { return rate > 1000 ? rate / 1000 : rate; }
 
-// The clipboard folder: what the last cut or copy put there, the top
-// entries without parent, each folder before its contents.
-std::mutex g_clipboardLock;
-std::vector<CRadioDef> g_clipboard;
-
 // An entry with everything below it, the entry first, each folder before
 // its contents.
 void CollectTree(CStationManager* manager, const CRadioDef& entry, std::vector<CRadioDef>& out) {
@@ -828,13 +823,11 @@ UINT CWebRadioExplorerListbox::ClipboardFormat() {
 }
 
 std::vector<CRadioDef> CWebRadioExplorerListbox::GetClipboardFolder() {
-  std::lock_guard<std::mutex> hold(g_clipboardLock);
-  return g_clipboard;
+  return CStationManager::GetInstance()->GetClipboard();
 }
 
 void CWebRadioExplorerListbox::ClearClipboardFolder() {
-  std::lock_guard<std::mutex> hold(g_clipboardLock);
-  g_clipboard.clear();
+  CStationManager::GetInstance()->ClearClipboard();
 }
 
 bool CWebRadioExplorerListbox::CutOrCopy(UINT format, bool cut) {
@@ -864,10 +857,7 @@ bool CWebRadioExplorerListbox::CutOrCopy(UINT format, bool cut) {
     entries.insert(entries.end(), tree.begin(), tree.end());
     if (cut) taken.push_back(entry.guid);
   }
-  {
-    std::lock_guard<std::mutex> hold(g_clipboardLock);
-    g_clipboard = entries;
-  }
+  manager->SetClipboard(entries);
   if (!taken.empty()) {
     manager->DeleteEntries(taken);
     Refresh();

@@ -3,6 +3,8 @@
 # that they are instrumented too.
 set(webradio_fuzz_sources streams/WebRadioID3v2.cpp streams/WebRadioMetaInfoList.cpp)
 list(TRANSFORM webradio_fuzz_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+# The letter-case helpers the meta-info list compares with.
+list(APPEND webradio_fuzz_sources ${PROJECT_SOURCE_DIR}/foundation/TextCase.cpp)
 add_executable(webradio_trailer_fuzz tests/MetaTrailerFuzz.cpp ${webradio_fuzz_sources})
 target_include_directories(webradio_trailer_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(webradio_trailer_fuzz PRIVATE platform_msxml platform_win32)
@@ -16,7 +18,7 @@ set_tests_properties(WebradioFuzz.trailer PROPERTIES TIMEOUT 240
 # The same over the song scan's wish-list file.
 add_executable(webradio_brimset_fuzz tests/BrimsetWishListFuzz.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/recording/BrimsetWishList.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/streams/WebRadioMetaInfoList.cpp)
+               ${CMAKE_CURRENT_SOURCE_DIR}/streams/WebRadioMetaInfoList.cpp ${PROJECT_SOURCE_DIR}/foundation/TextCase.cpp)
 target_include_directories(webradio_brimset_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(webradio_brimset_fuzz PRIVATE platform_msxml platform_win32)
 target_compile_options(webradio_brimset_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "appgui/ConnectionOptions.h"
+#include "foundation/TextCase.h"
 #include "platform/com/ComApi.h"
 #include "platform/com/OleAuto.h"
 #include "platform/msxml/MsXml.h"
@@ -104,12 +105,7 @@ CHTTPFileParser::~CHTTPFileParser() {
   if (m_finished != nullptr) CloseHandle(m_finished);
 }
 
-std::wstring CHTTPFileParser::Lower(const std::wstring& text) {
-  std::wstring lower = text;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); });
-  return lower;
-}
+std::wstring CHTTPFileParser::Lower(const std::wstring& text) { return sonvera::text::Lower(text); }
 
 bool CHTTPFileParser::BeginsWith(const std::wstring& lower, const wchar_t* prefix) {
   return lower.compare(0, std::wcslen(prefix), prefix) == 0;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "appgui/ConnectionOptions.h"
+#include "foundation/TextCase.h"
 #include "platform/mfc/Internet.h"
 #include "platform/win32/nls/CodePage.h"
 #include "platform/win32/system/Time.h"
@@ -33,11 +34,7 @@ std::unique_ptr<CHttpDownloadSession> MakeSession(DWORD timeoutMs, bool smallBuf
   }
 }
 
-std::wstring Lower(std::wstring text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); });
-  return text;
-}
+using sonvera::text::Lower;
 
 bool IsHttpAddress(const std::wstring& address) {
   const std::wstring lower = Lower(address);

@@ -12,6 +12,7 @@
 #include "database/DBAccessMap.h"
 #include "database/DBEvent.h"
 #include "database/DataSet.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "views/lists/FilesListboxController.h"
 #include "webradio/recording/BrimsetEngine.h"
@@ -56,12 +57,7 @@ std::wstring PathOf(CMVJorvoItem* item) {
   return record != nullptr ? std::wstring(static_cast<const wchar_t*>(record->GetPath().ToString())) : std::wstring();
 }
 
-bool SameText(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (towlower(a[i]) != towlower(b[i])) return false;
-  return true;
-}
+bool SameText(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 // The query's condition: source 103 and added after the start.
 bool BuildCondition(int64_t startTime, IOVDBCondition** out) {

@@ -5,19 +5,14 @@
 #include <cwctype>
 #include <iterator>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/system/Uuid.h"
 #include "webradio/stations/RadioDefFolder.h"
 
 namespace {
 
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* head) {
-  const size_t length = std::wcslen(head);
-  if (text.size() < length) return false;
-  for (size_t at = 0; at < length; ++at)
-    if (std::towlower(text[at]) != std::towlower(head[at])) return false;
-  return true;
-}
+using sonvera::text::StartsWithNoCase;
 
 using Node = CSerializer::Node;
 
@@ -75,8 +70,7 @@ std::wstring RadioGuidText(const GUID& guid) {
   if (::UuidToStringW(&uuid, &text) != RPC_S_OK || text == nullptr) return {};
   std::wstring result(reinterpret_cast<const wchar_t*>(text));
   ::RpcStringFreeW(&text);
-  for (wchar_t& c : result) c = static_cast<wchar_t>(std::towlower(c));
-  return result;
+  return sonvera::text::Lower(result);
 }
 
 void WriteRadioDefAttributes(const CRadioDef& entry, const CSerializer::Node& element) {

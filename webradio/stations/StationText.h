@@ -5,13 +5,11 @@
 
 #include <string>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/nls/Characters.h"
 
 namespace webradio {
 
-inline std::wstring Lower(std::wstring text) {
-  if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
+using sonvera::text::Lower;
 
 }  // namespace webradio

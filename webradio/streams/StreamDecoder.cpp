@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "foundation/PortionedTodo.h"
+#include "foundation/TextCase.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/OleDateTime.h"
 #include "platform/win32/base/Text.h"
@@ -37,11 +38,7 @@ IWebStreamDecoder* MakeDecoder(const CRadioDef& station) {
 std::mutex g_decodersLock;
 std::vector<CMP3Stream*> g_decoders;
 
-bool SameAddress(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-           return std::towlower(std::wint_t(x)) == std::towlower(std::wint_t(y));
-         });
-}
+bool SameAddress(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 }  // namespace
 

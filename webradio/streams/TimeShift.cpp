@@ -12,6 +12,7 @@
 
 #include "config/RegistrySettings.h"
 #include "foundation/OvLog4CPlus.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
@@ -61,13 +62,7 @@ constexpr int kNameTries = 1000;
 
 bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool EqualNoCase(const std::wstring& a, const wchar_t* b) {
-  const size_t n = std::wcslen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
+bool EqualNoCase(const std::wstring& a, const wchar_t* b) { return sonvera::text::EqualsNoCase(a, b); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileSystem.h"
 
@@ -194,8 +195,7 @@ std::wstring FormatSamplePosition(int64_t samples, bool localized) {
 }
 
 std::wstring MakeWildcardPattern(const std::wstring& text) {
-  std::wstring p;
-  for (wchar_t c : text) p += wchar_t(std::towlower(c));
+  std::wstring p = sonvera::text::Lower(text);
   const size_t first = p.find_first_not_of(L' ');
   if (first == std::wstring::npos) return {};
   p = p.substr(first, p.find_last_not_of(L' ') - first + 1);
@@ -228,11 +228,7 @@ bool WildcardMatch(const std::wstring& pattern, const std::wstring& text) {
 
 namespace {
 
-std::wstring Lower(const std::wstring& text) {
-  std::wstring out;
-  for (wchar_t c : text) out += wchar_t(std::towlower(c));
-  return out;
-}
+using sonvera::text::Lower;
 
 // The extension of a path's last component, with its dot ("" for none).
 std::wstring ExtensionOf(const std::wstring& path) {

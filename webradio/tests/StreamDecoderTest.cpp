@@ -864,9 +864,14 @@ TEST(StationReliability, FailedConnectionsAreCountedAgainstTheStation) {
   LoopbackServer refusing([](LoopbackServer&, int fd, const LoopbackServer::Request&) {
     LoopbackServer::Send(fd, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
   });
+  // The station keeps the metadata interval it announces: a block after
+  // every 8000 audio bytes. (Plain MP3 behind "icy-metaint" is out of step:
+  // the stream rightly fails it at byte 8000, and whether the open saw it
+  // play first was a matter of timing.)
+  const std::string body = WithMetadata(mp3, 8000, 0, "", "Loopback - Ton");
   LoopbackServer sending([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
     LoopbackServer::Send(fd, IcyHead(8000));
-    for (size_t at = 0; at < mp3.size(); at += 4096) LoopbackServer::Send(fd, mp3.substr(at, 4096));
+    for (size_t at = 0; at < body.size(); at += 4096) LoopbackServer::Send(fd, body.substr(at, 4096));
     for (int i = 0; i < 10 && !s.Hold(1); ++i) {
     }
   });

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/nls/Characters.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -20,10 +21,7 @@ const wchar_t* const kNoStationFound =
 
 namespace {
 
-std::wstring Lower(std::wstring text) {
-  if (!text.empty()) ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
+using sonvera::text::Lower;
 
 bool Blank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
