@@ -9,14 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
+#include "platform/testing/Ocr.h"
 #include "platform/testing/ScreenPicture.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -82,8 +85,50 @@ HANDLE StartWithTheStations(const std::string& home, const std::string& output, 
   return process;
 }
 
+constexpr int kRowHeight = 17;
+constexpr int kRowsRead = 6;
+
+// The titles of the list's first rows as the screen shows them, read by
+// tesseract row by row from the title column.
+std::vector<std::string> RowTitles(const apptest::ListArea& list, const std::string& png) {
+  std::vector<std::string> titles;
+  if (RunTool({"import", "-window", "root", png}).exitCode != 0) return titles;
+  sonvera::testing::OcrLayout line;
+  line.segmentation = 7;
+  for (int row = 0; row < kRowsRead; ++row) {
+    const auto read = sonvera::testing::ReadPictureText(png, list.left + 18, list.top + kRowHeight * row, 220,
+                                                        kRowHeight, line);
+    titles.push_back(read.ok ? read.text : std::string());
+  }
+  return titles;
+}
+
+int RowShowing(const std::vector<std::string>& titles, const std::string& wanted) {
+  for (size_t row = 0; row < titles.size(); ++row)
+    if (sonvera::testing::TextShows(titles[row], wanted)) return static_cast<int>(row);
+  return -1;
+}
+
+// Waits until the list shows a row titled `wanted` (with `root` true: at
+// the top level, below "Favoriten"; false: inside a folder, where the
+// favourites are not listed) and gives its row; -1 after 30 s. The rows
+// are found by what they read, not by where they are expected: the program
+// shows them when it has read its lists, and a folder when it has opened.
+int WaitForRow(const apptest::ListArea& list, const std::string& png, const std::string& wanted, bool root) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    const std::vector<std::string> titles = RowTitles(list, png);
+    const bool atRoot = RowShowing(titles, "Favoriten") == 0;
+    const int row = RowShowing(titles, wanted);
+    if (row >= 0 && atRoot == root) return row;
+    Sleep(250);
+  } while (std::chrono::steady_clock::now() < until);
+  return -1;
+}
+
 void DoubleClickRow(const apptest::ListArea& list, int row) {
-  RunTool({"xdotool", "mousemove", "--sync", std::to_string(list.left + 60), std::to_string(list.top + 8 + 17 * row)});
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(list.left + 60),
+           std::to_string(list.top + 8 + kRowHeight * row)});
   RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
 }
 
@@ -99,7 +144,7 @@ bool WaitForSound(const std::string& output) {
 
 TEST(WebradioLastVisitedProgram, APlayedStationIsAmongTheRecentlyPlayedAfterARestart) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  apptest::RequireTools({"xdotool", "import", "sox", "oggenc"});
+  apptest::RequireTools({"xdotool", "import", "sox", "oggenc", "tesseract"});
   const std::string home = apptest::FreshHome("program-webradiolastvisited");
   const std::string audio = ToneOgg(home);
   ASSERT_GT(audio.size(), 50000u);
@@ -134,7 +179,10 @@ TEST(WebradioLastVisitedProgram, APlayedStationIsAmongTheRecentlyPlayedAfterARes
   apptest::ListArea list;
   HANDLE process = StartWithTheStations(home, first, "webradio-lastvisited-first.png", &window, &list);
   ASSERT_NE(process, nullptr);
-  DoubleClickRow(list, 1);
+  const std::string rows = sonvera::testing::ScreenshotPath("webradio-lastvisited-rows.png");
+  const int station = WaitForRow(list, rows, "Vorbis FM", true);
+  ASSERT_GT(station, 0) << "no row \"Vorbis FM\" below the favourites; see " << rows;
+  DoubleClickRow(list, station);
   const bool heard = WaitForSound(first);
   sonvera::testing::XRequestClose(window.id);
   EXPECT_EQ(apptest::FinishProgram(process), 0u);
@@ -168,11 +216,15 @@ TEST(WebradioLastVisitedProgram, APlayedStationIsAmongTheRecentlyPlayedAfterARes
   const std::string second = home + "/second.wav";
   process = StartWithTheStations(home, second, "webradio-lastvisited-root.png", &window, &list);
   ASSERT_NE(process, nullptr);
-  DoubleClickRow(list, 1);
-  Sleep(2500);
-  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("webradio-lastvisited-folder.png")});
-  EXPECT_EQ(streams.load(), 1) << "the row below the favourites played instead of opening a folder";
-  DoubleClickRow(list, 1);
+  const int folder = WaitForRow(list, rows, "Zuletzt", true);
+  EXPECT_EQ(folder, 1) << "the recently played folder is not the row below the favourites; see " << rows;
+  ASSERT_GT(folder, 0) << "see " << rows;
+  DoubleClickRow(list, folder);
+  const std::string opened = sonvera::testing::ScreenshotPath("webradio-lastvisited-folder.png");
+  const int inside = WaitForRow(list, opened, "Vorbis FM", false);
+  EXPECT_EQ(streams.load(), 1) << "the folder's row played instead of opening the folder";
+  ASSERT_EQ(inside, 1) << "the opened folder does not show the station below its \"..\" row; see " << opened;
+  DoubleClickRow(list, inside);
   const bool again = WaitForSound(second);
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("webradio-lastvisited-playing.png")});
   done = true;

@@ -91,8 +91,10 @@ void CBrimsetEngine::ConfigureJob(CJobWebRadio& job, const std::wstring& genre) 
   options.RecordDir = RecordingFolder();
   options.IDTagCut = true;
   options.SetTargetFormat(kTargetFormat, genre);
-  // The scan's titles are files of their own, without a region mark.
+  // The scan's titles are files of their own, without a region mark; they
+  // go into the library.
   options.TargetSwitch = false;
+  options.TargetMode = 1;
   // An empty wish list wishes nothing in particular: everything is kept.
   options.UseRecordingLists = g_regBrimset_UseWhiteList != 0 && !m_WishList.IsEmpty();
   if (options.UseRecordingLists) {

@@ -143,6 +143,7 @@ CJobWebRadio::~CJobWebRadio() { StopJob(); }
 void CJobWebRadio::ResetState() {
   m_Options = GetLiveOptions();
   m_Options.SetTargetFormat(104, std::wstring());
+  m_Options.TargetMode = 1;
   UseTimer = true;
   DeleteAfterDone = true;
 }
@@ -228,6 +229,7 @@ CWebradioManualRecordJob::CWebradioManualRecordJob(const CRadioDef& station) : C
   options.IDTagCut = false;
   options.UseRecordingLists = false;
   options.SetTargetFormat(104, std::wstring());
+  options.TargetMode = 1;
 }
 
 void CWebradioManualRecordJob::StartJob() {
@@ -384,6 +386,7 @@ void CJobWebRadio::StopJob() {
   std::vector<std::wstring> finished;
   int targetFormat = 0;
   std::wstring targetText;
+  bool registered = false;
   {
     CSingleLock hold(&m_jobMutex, TRUE);
     ClearStartRequest();
@@ -406,6 +409,7 @@ void CJobWebRadio::StopJob() {
     }
     targetFormat = m_Options.TargetFormat;
     targetText = m_Options.TargetFormatText;
+    registered = m_Options.TargetMode != 0;
     LogStatus(kStopped);
     m_pStream->Stop(eCommandRecorder);
     m_pStream->Close(eCommandRecorder);
@@ -416,7 +420,7 @@ void CJobWebRadio::StopJob() {
     m_bRunning = false;
     NotifyStopped();
   }
-  HandOn(finished, targetFormat, targetText);
+  HandOn(finished, targetFormat, targetText, registered);
 }
 
 void CJobWebRadio::CLevelMeter::OnSamplesReceived(int, const BYTE* data, DWORD length) {
@@ -452,9 +456,12 @@ void CJobWebRadio::CloseTarget() {
   timeShift.SetTitleFilter(nullptr, TargetId());
 }
 
-void CJobWebRadio::HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText) {
+void CJobWebRadio::HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText,
+                          bool registered) {
   for (const std::wstring& path : files) {
     OnRecordingFinished(path);
+    // Only a registering target's recordings go into the library.
+    if (!registered) continue;
     if (RecordingSink sink = g_recordingSink.load()) sink(path, targetFormat, targetText, MakeRecordedPublic);
   }
 }
@@ -463,6 +470,7 @@ void CJobWebRadio::HandOnFinishedFiles() {
   std::vector<std::wstring> finished;
   int targetFormat = 0;
   std::wstring targetText;
+  bool registered = false;
   {
     CSingleLock hold(&m_jobMutex, TRUE);
     if (m_pStream == nullptr) return;
@@ -473,8 +481,9 @@ void CJobWebRadio::HandOnFinishedFiles() {
     if (finished.empty()) return;
     targetFormat = m_Options.TargetFormat;
     targetText = m_Options.TargetFormatText;
+    registered = m_Options.TargetMode != 0;
   }
-  HandOn(finished, targetFormat, targetText);
+  HandOn(finished, targetFormat, targetText, registered);
 }
 
 void CJobWebRadio::OnTick(const COleDateTime& now) {

@@ -125,7 +125,7 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
  private:
   // The files the recorder ended since the last time, to the sink.
   void HandOnFinishedFiles();
-  void HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText);
+  void HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText, bool registered);
   void LogStatus(const wchar_t* text);
   void ResetState();
   void StartLocked();

@@ -529,6 +529,63 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
   }
 }
 
+// The recordings of a target with its register flag (TargetMode) set go to
+// the library's sink with the job's registration code; with it cleared the
+// file is recorded all the same, and nothing is registered. A fresh job
+// registers.
+std::vector<std::pair<std::wstring, int>> g_registered;
+void RecordRegistration(const std::wstring& path, int targetFormat, const std::wstring&, bool) {
+  g_registered.emplace_back(path, targetFormat);
+}
+
+TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
+  const std::string mp3 = ToneMp3(dir_, "2");
+  ASSERT_GT(mp3.size(), 20000u);
+  const size_t metaint = 4000;
+  const std::string body = IcyBody(mp3, metaint, {{4000, "Anna - Eins"}});
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, IcyHead(metaint) + body);
+  });
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = server.Url("/one");
+  {
+    CJobWebRadio fresh(station);
+    EXPECT_EQ(fresh.GetOptions().TargetMode, 1) << "a recording job registers its recordings";
+  }
+  CJobWebRadio::SetRecordingSink(&RecordRegistration);
+  const struct {
+    const char* folder;
+    int targetMode;
+    size_t registered;
+  } cases[] = {{"eingetragen", 1, 1}, {"nicht-eingetragen", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    g_registered.clear();
+    auto* job = new CJobWebRadio(station);
+    job->AddRef();
+    job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(dir_ + "/" + c.folder);
+    job->GetOptions().IDTagCut = false;
+    job->GetOptions().TargetMode = c.targetMode;
+    job->StartJob();
+    ASSERT_TRUE(job->IsRunning());
+    const auto start = Clock::now();
+    while (job->GetStreamStatus() == eWebRadioPlaying && Clock::now() - start < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    job->StopJob();
+    job->Release();
+    const std::vector<std::string> files = FilesIn(dir_ + "/" + c.folder);
+    ASSERT_EQ(files.size(), 1u) << "the recording is made either way";
+    ASSERT_EQ(g_registered.size(), c.registered);
+    if (c.registered > 0) {
+      EXPECT_EQ(g_registered[0].second, 104);
+      EXPECT_NE(g_registered[0].first.find(sonvera::win32::Utf8ToWide(files[0])), std::wstring::npos);
+    }
+  }
+  CJobWebRadio::SetRecordingSink(nullptr);
+}
+
 // A station published as an M3U list is recorded from the stream the list
 // names: the recording (ffprobe) holds all the stream sent.
 TEST_F(JobWebRadioTest, APlaylistStationIsRecordedFromTheStreamItsListNames) {

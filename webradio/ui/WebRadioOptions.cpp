@@ -22,6 +22,7 @@ CWebRadioOptions& CWebRadioOptions::operator=(const CWebRadioOptions& other) {
   TargetFormat = other.TargetFormat;
   TargetFormatText = other.TargetFormatText;
   TargetSwitch = other.TargetSwitch;
+  TargetMode = other.TargetMode;
   return *this;
 }
 

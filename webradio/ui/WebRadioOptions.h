@@ -95,4 +95,8 @@ class CWebRadioOptions : public CSerializer {
   // Whether a recording begins with a region mark, "Region-Anfang" (not
   // stored; the song scan's recordings begin without).
   bool TargetSwitch = true;
+  // The recording target's register flag (not stored): not 0, a finished
+  // recording is taken into the media library. The recording jobs set 1;
+  // the player's own time shift keeps 0.
+  int TargetMode = 0;
 };
