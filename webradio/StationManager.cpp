@@ -588,6 +588,30 @@ bool CStationManager::LoadStationList(const std::wstring& path, bool notify) {
   return LoadStationFile(path, IsStationFileName(path), notify);
 }
 
+const wchar_t* const CStationManager::kStationListBroken =
+    L"Die Senderliste konnte nicht geladen werden. Wahrscheinlich ist die Datei \"stations.msf\" zerst\u00f6rt.\n"
+    L"F\u00fchren Sie ein Sender-Update durch und starten Sie die Applikation erneut.";
+
+bool CStationManager::LoadAll(const std::wstring& path) {
+  SetListFilePath(path);
+  bool loaded = true;
+  if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) loaded = LoadStationList(path, true);
+  EnsureOptionsRead();
+  if (!loaded) {
+    WebradioMessage(kStationListBroken, MB_OK | MB_ICONWARNING);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_versionMajor = 2;
+    m_versionMinor = 0;
+    // The folder files stay unread, so that the exit saves neither them nor
+    // the list over what could not be read: their links would have lost
+    // their stations.
+    return false;
+  }
+  // The favourites and the recently played, then the most played.
+  EnsureFolderFilesRead();
+  return true;
+}
+
 bool CStationManager::LoadStationFile(const std::wstring& path, bool enciphered, bool notify) {
   CSerializerDocument document;
   if (!ReadStationDocument(path, enciphered, document)) return false;

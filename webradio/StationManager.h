@@ -143,6 +143,16 @@ class CStationManager {
   // false (lists unchanged) for a missing, unreadable, undecipherable,
   // oversized or malformed file. The favourites folder is always there.
   bool LoadStationList(const std::wstring& path, bool notify = true);
+  // The first reading of everything, in this order: the station list at
+  // `path` (it becomes the list's file), the options, the favourites and
+  // the recently played ("Favorites.msf", "LVS.msf"), then the most played
+  // computed anew. A list file that is there but cannot be read shows
+  // kStationListBroken (a warning) and leaves version 2.0 with empty
+  // lists, its folder files unread (the exit then overwrites none of the
+  // files); a missing one is the empty list the program starts with (no
+  // message). False when the list could not be read.
+  bool LoadAll(const std::wstring& path);
+  static const wchar_t* const kStationListBroken;
   // The same with the cipher chosen by the caller: `enciphered` reads the
   // file deciphered, else as plain XML. The path becomes the last station
   // file (GetLastStationFile).

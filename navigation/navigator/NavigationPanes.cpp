@@ -146,9 +146,7 @@ void LoadStationListOnce() {
   done = true;
   const std::wstring path = UserConfigFile(kStationListFileName);
   if (path.empty()) return;
-  CStationManager* manager = CStationManager::GetInstance();
-  manager->SetListFilePath(path);
-  manager->LoadStationList(path, true);
+  CStationManager::GetInstance()->LoadAll(path);
 }
 
 void SetControlId(CWnd& window, UINT id) {

@@ -20,7 +20,9 @@
 #include "appgui/SerializerDocument.h"
 #include "config/ConfigurationManager.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "webradio/StationManager.h"
+#include "webradio/WebradioServices.h"
 #include "webradio/stations/RadioDefFolder.h"
 
 namespace {
@@ -628,5 +630,75 @@ TEST_F(StationFoldersTest, AFolderFileOfTheUsersFolderComesBackIntoItsFolder) {
   }
   EXPECT_FALSE(manager->SaveFolderFile(*manager->GetLastVisited(), L"../Escaped.msf"));
   EXPECT_FALSE(manager->SaveFolderFile(*manager->GetLastVisited(), L"..\\Escaped.msf"));
+  OvConfigurationManager::SetFactory(nullptr);
+}
+
+namespace {
+std::vector<std::pair<std::wstring, UINT>> g_loadMessages;
+int RecordLoadMessage(const wchar_t* text, UINT flags) {
+  g_loadMessages.emplace_back(text != nullptr ? text : L"", flags);
+  return IDOK;
+}
+}  // namespace
+
+// The first reading of everything: a list that is there but cannot be read
+// is told once as a warning, leaves version 2.0 and empty lists, and the
+// exit then overwrites neither it nor the folder files; a missing list is
+// the empty start without a word; a good one brings the recently played
+// stations back from their file.
+TEST_F(StationFoldersTest, TheFirstReadingTellsAListThatCannotBeReadAndKeepsItsFiles) {
+  static FolderConfigurationFactory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  SetWebradioMessageHandler(&RecordLoadMessage);
+  for (const char* name : {"user-LVS.msf", "user-Favorites.msf", "user-WebRadioOptions.xml"})
+    std::remove(HostFile(name).c_str());
+  ASSERT_TRUE(manager->AddLastVisited(Entry(kJazz)));
+  ASSERT_TRUE(manager->SaveFolderFile(*manager->GetLastVisited(), L"LVS.msf"));
+  const std::string played = Read(HostFile("user-LVS.msf"));
+  ASSERT_GT(played.size(), 50u);
+  Write(HostFile("start.xml"), kList);
+  Write(HostFile("broken.xml"), "<document><Folder guid=\"{10000000-0000-0000-0000-000000000001}\"");
+  const struct {
+    const char* file;
+    bool read;
+    size_t messages;
+    int major;  // checked for the list that cannot be read
+    std::vector<std::wstring> recent;
+  } cases[] = {
+      {"broken.xml", false, 1, 2, {}},
+      {"start.xml", true, 0, 0, {L"Jazz"}},
+      {"absent.xml", true, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    g_loadMessages.clear();
+    CStationManager::DestroyInstance();
+    manager = CStationManager::GetInstance();
+    EXPECT_EQ(manager->LoadAll(WinFile(c.file)), c.read);
+    ASSERT_EQ(g_loadMessages.size(), c.messages);
+    if (c.messages > 0) {
+      EXPECT_EQ(g_loadMessages[0].first, CStationManager::kStationListBroken);
+      EXPECT_NE(g_loadMessages[0].second & MB_ICONWARNING, 0u);
+    }
+    int major = -1, minor = -1;
+    manager->GetListVersion(major, minor);
+    if (!c.read) {
+      EXPECT_EQ(major, c.major);
+      EXPECT_EQ(minor, 0);
+      EXPECT_EQ(manager->GetEntries(CStationManager::FavouritesFolder()).size(), 0u);
+    }
+    EXPECT_EQ(Recent(), c.recent);
+    EXPECT_EQ(manager->GetListFilePath(), WinFile(c.file));
+    // The exit's saving.
+    manager->SaveAll();
+    if (!c.read) {
+      EXPECT_EQ(Read(HostFile(c.file)), "<document><Folder guid=\"{10000000-0000-0000-0000-000000000001}\"")
+          << "the list that could not be read is kept";
+      EXPECT_EQ(Read(HostFile("user-LVS.msf")), played) << "the recently played file is kept";
+    }
+  }
+  SetWebradioMessageHandler(nullptr);
+  CStationManager::DestroyInstance();
+  manager = CStationManager::GetInstance();
   OvConfigurationManager::SetFactory(nullptr);
 }
