@@ -62,25 +62,31 @@ HANDLE StartWithTheStations(const std::string& home, const std::string& output, 
   apptest::WaitForShownMainWindow(process, home, window);
   const std::string png = sonvera::testing::ScreenshotPath(shot);
   sonvera::testing::ScreenPicture picture;
-  bool found = false;
-  for (int i = 0; i < 100 && !found; ++i) {
-    if (i > 0) Sleep(200);
-    found = picture.Take(png) && apptest::FindListArea(picture, *window, list);
-  }
-  EXPECT_TRUE(found) << "no station list; see " << png;
-  Sleep(1000);
-  // The station chosen last is selected again at the start; its bar would
-  // stand for the list's top. A click below the rows clears the choice.
-  if (found) {
-    RunTool({"xdotool", "mousemove", "--sync", std::to_string(list->left + 60), std::to_string(list->bottom - 10)});
-    RunTool({"xdotool", "click", "1"});
-    Sleep(500);
-    found = false;
-    for (int i = 0; i < 20 && !found; ++i) {
+  // The list's place once it holds steady and shows rows: a place read
+  // while the page is still being laid out is the bare window, and a click
+  // meant for the list lands on the console below it.
+  auto findList = [&](bool rows) {
+    for (int i = 0; i < 20; ++i) {
       if (i > 0) Sleep(200);
-      found = picture.Take(png) && apptest::FindListArea(picture, *window, list);
+      if (apptest::FindSteadyListArea(*window, png, list) &&
+          (!rows || (picture.Take(png) && apptest::TextRows(picture, *list) >= 1)))
+        return true;
     }
-    EXPECT_TRUE(found) << "no station list; see " << png;
+    return false;
+  };
+  bool found = findList(false);
+  EXPECT_TRUE(found) << "no station list; see " << png;
+  // The station chosen last is selected again at the start; its bar would
+  // stand for the list's top (and hide the rows above it). A click on the
+  // list's empty ground clears the choice: on the window's middle line,
+  // where the list's ground was found, below its few rows; a place below
+  // that may be the console's.
+  if (found) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(list->left + 60),
+             std::to_string(window->y + window->height / 2)});
+    RunTool({"xdotool", "click", "1"});
+    found = findList(true);
+    EXPECT_TRUE(found) << "no station list with rows; see " << png;
   }
   return process;
 }
