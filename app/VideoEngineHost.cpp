@@ -12,6 +12,7 @@
 #include "app/VideoPicturesInstall.h"
 #include "app/VideoVisualisers.h"
 #include "foundation/OVThread.h"
+#include "playback/JorvoSetup.h"
 #include "playback/PlayEngine.h"
 #include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
@@ -44,16 +45,31 @@ class CAppVideoEngineHost : public IVideoEngineHost {
     if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->Settings().fixedRatioMode = mode;
   }
   // The engine thread's new engine: the effect catalogue is built once,
-  // the pictures and slide shows join it (the engine loads its first visual
-  // itself once the start-up is finished).
+  // the pictures and slide shows join it (the engine makes its interactive
+  // visuals and loads its first visual once the start-up is finished).
   void SetEngine(CVideoEngine* engine) override {
     if (engine != nullptr) {
       BuildVideoEffectCatalogueOnce();
-      CreateInteractiveVisualsOnce();
     } else {
       SetVideoInteractiveVisuals({});
     }
     ConnectVideoPictures(engine);
+  }
+  void CreateInteractiveVisuals() override { CreateInteractiveVisualsOnce(); }
+  // The active deck's video tracks become unused (their clips released).
+  int ClearActiveDeckVideo() override {
+    CPlaylistPlayer* player = GetPlaylistPlayer();
+    CJorvoSetup* deck = player != nullptr ? player->GetActiveSetup() : nullptr;
+    if (deck == nullptr) return 0;
+    deck->ResetVideoTracks(0, IVideoArrangement::kSlots - 1);
+    return 1;
+  }
+  // The playlist keeps no arrangement per song: nothing can be tied to one.
+  int LinkOwnSetupToSong(IVideoArrangement*) override { return 0; }
+  // Video files are chosen starting in "My Videos".
+  std::wstring GetDefaultFolder() override {
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    return app != nullptr ? app->GetMediaFolder(2) : std::wstring();
   }
   HWND GetMainWindow() override {
     CRaradaDoApp* app = CRaradaDoApp::Get();

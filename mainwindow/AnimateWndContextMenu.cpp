@@ -8,9 +8,18 @@
 #include "platform/win32/user/Menu.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/WinUser.h"
+#include "video/VideoEngine.h"
 #include "skin/controls/Menu.h"
 
-bool IAnimateWndContextMenu::IsSelectMode() const { return g_regFullscreen_UseButtonsForSelect != 0; }
+// The buttons select only while the engine shows its pictures plainly (the
+// modes 1, 4 and 9 leave the mouse free), or when there is no engine.
+bool IAnimateWndContextMenu::IsSelectMode() const {
+  if (g_regFullscreen_UseButtonsForSelect == 0) return false;
+  CVideoEngine* engine = GetVideoEngine();
+  if (engine == nullptr) return true;
+  const int mode = engine->GetCurrentModeId();
+  return mode == 1 || mode == 4 || mode == 9;
+}
 
 bool IAnimateWndContextMenu::IsAnyPlayerActive() const {
   CJorvoMain* main = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr;

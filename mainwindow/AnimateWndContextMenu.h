@@ -46,7 +46,8 @@ class IAnimateWndContextMenu {
   // Builds the menu and tracks it at the point; the choice goes to `window`.
   virtual void ShowContextMenu(int x, int y, HWND window);
 
-  // "UseButtonsForSelect" is on (there is no mix engine with other modes).
+  // "UseButtonsForSelect" is on and the video engine (when there is one) is
+  // in its mode 1, 4 or 9.
   virtual bool IsSelectMode() const;
 
   bool IsLongPressArmed() const { return m_bLeftArmed; }

@@ -442,6 +442,19 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     case 1998:  // "No Visualizer"
       if (CVideoEngine* engine = GetVideoEngine()) engine->SwitchVisualOff();
       return true;
+    case 1995:  // "Pegelanzeige": the engine's own power meter
+      if (CVideoEngine* engine = GetVideoEngine()) engine->RequestPowerOut();
+      return true;
+    case 1999:  // "Automatic": the visuals change by themselves
+      if (CVideoEngine* engine = GetVideoEngine()) engine->ToggleAutoChange();
+      return true;
+    case 35096:  // "Visuals": back to the visuals' source type
+      if (CVideoEngine* engine = GetVideoEngine()) {
+        engine->SetSourceType(3);
+        engine->EnumerateVisuals();
+        engine->RequestVisual(0);
+      }
+      return true;
     case 35283:  // "Videospur bearbeiten...": the video track dialog
       RunVideoTrackDialog(L"", 1, nullptr);
       return true;
@@ -548,6 +561,14 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       g_regSetup_ShowID3TagExplorer.FireChanged(&g_regSetup_ShowID3TagExplorer);
       return true;
     default:
+      if (commandId >= CVideoEngine::kCmdFirstVisual &&
+          commandId < CVideoEngine::kCmdFirstVisual + CVideoEngine::kVisualMenuEntries) {
+        // An entry of the engine's visual menu.
+        if (CVideoEngine* engine = GetVideoEngine()) {
+          engine->RequestVisual(static_cast<int>(commandId - CVideoEngine::kCmdFirstVisual));
+          return true;
+        }
+      }
       if (IsAutoBackupCommand(commandId)) {  // "Stand vom ..." below "Datenbank wiederherstellen"
         RunAutoBackupRestoreCommand(window, commandId);
         return true;

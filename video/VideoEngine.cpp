@@ -115,6 +115,11 @@ CVideoEngineState* CVideoEngine::GetCurrentMode() {
   return m_currentMode;
 }
 
+int CVideoEngine::GetCurrentModeId() {
+  std::lock_guard<std::recursive_mutex> hold(m_modeLock);
+  return m_currentMode != nullptr ? m_currentMode->GetModeId() : 0;
+}
+
 int CVideoEngine::SwitchMode(int modeId) {
   std::lock_guard<std::recursive_mutex> hold(m_modeLock);
   CVideoEngineState* current = m_currentMode;

@@ -29,6 +29,8 @@ constexpr UINT kMsgVideoFinishStartup = 1347;  // wParam: event to set when done
 constexpr UINT kMsgVideoPause = 1042;
 constexpr UINT kMsgVideoResume = 1043;
 
+struct tagOFNW;
+
 class CVideoEngine {
  public:
   CVideoEngine();
@@ -191,6 +193,42 @@ class CVideoEngine {
   // EnumerateVisuals.
   void LoadFirstVisual(const std::wstring& root = std::wstring());
 
+  // ---- choosing visuals and sources (VideoVisualChoice.cpp) ----
+  // The visual menu's commands: 2020 + n the list's entry n (the first
+  // 79), 1995 the power meter, 1996 the spectrum, 1998 visuals off, 1999
+  // the automatic change, 35096 the visuals' source type (3).
+  static constexpr UINT kCmdPowerOut = 1995, kCmdAnalyzer = 1996, kCmdVisualsOff = 1998, kCmdAutomatic = 1999;
+  static constexpr UINT kCmdFirstVisual = 2020, kCmdVisualSource = 35096;
+  static constexpr int kVisualMenuEntries = 79;
+  struct SVisualMenuRow {
+    UINT command = 0;  // 0: a separator
+    std::wstring text;
+    bool checked = false;
+  };
+  // The rows of the visual menu for a source type and list: the visuals'
+  // own commands (their type) or the way back to them (other types), then
+  // the list's names with a separator after every eighth entry.
+  static std::vector<SVisualMenuRow> BuildVisualMenu(int sourceType, int autoChange,
+                                                     const std::vector<std::wstring>& visuals);
+  // Rebuilds the list and shows the menu at (x, y) of the screen for
+  // `owner` (the main window when null), which gets the chosen command.
+  // Nothing without an owner or a list. GUI thread.
+  void ShowVisualMenu(int x, int y, HWND owner);
+  // Asks the program to tie the own arrangement to the playing song and
+  // says how that went (59373 or 59374, returned); the change word gets 1.
+  int LinkSetupToSong();
+  // The video file of the source types 1 and 6: the file dialog, starting
+  // at the file chosen last (GUI thread).
+  void ChooseVideoFile();
+  std::wstring GetVideoFile();
+  // Asks again for the source of the current type (the video file, or the
+  // slide show's dialog for type 5; nothing for the others), then loads
+  // the shown visual again with it.
+  void ChooseSourceFile();
+  // The start-up's interactive visuals (through the host), then the first
+  // visual. Engine thread, after 1347.
+  void CreateInteractiveVisuals();
+
   // ---- overlays (VideoOverlays.cpp) ----
   void SetTagOverlayActive(int on);
   int IsTagOverlayActive() const { return m_overlaySwitches.load() & 2; }
@@ -292,6 +330,8 @@ class CVideoEngine {
   void DeleteModes();
   void DeleteCrossfades() { m_crossfades.clear(); }
   CVideoEngineState* GetCurrentMode();
+  // The current mode's id, 0 without modes.
+  int GetCurrentModeId();
 
   // Mouse events of the video windows, handed to the current mode.
   void OnMouseMove(UINT flags, int x, int y);
@@ -420,6 +460,7 @@ class CVideoEngine {
   std::wstring m_lastSongPath;  // engine thread
   std::atomic<int> m_visualStep{0};
   std::atomic<int> m_requestedPosition{-1};
+  std::wstring m_videoFile;  // under m_visualListLock
   std::atomic<int> m_visualFileRequested{0};
   std::wstring m_visualFileRequest;  // under m_visualListLock
   std::wstring m_shownPathCopy;      // under m_visualListLock
@@ -491,6 +532,17 @@ struct VideoInteractiveVisuals {
 };
 void SetVideoInteractiveVisuals(const VideoInteractiveVisuals& visuals);
 VideoInteractiveVisuals GetVideoInteractiveVisuals();
+
+// Has the program clear the video slots of the active deck's arrangement
+// (the video monitor does before it shows the engine's own visuals); the
+// host's answer, 0 without a host.
+int ClearPlayerVideo();
+// The dialogs of the visual choice, replaceable for tests: the file dialog
+// (GetOpenFileNameW's contract) and the message box (MessageBoxW's).
+using VideoOpenFileDialog = BOOL (*)(tagOFNW* ofn);
+VideoOpenFileDialog SetVideoOpenFileDialog(VideoOpenFileDialog dialog);
+using VideoMessageBox = int (*)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+VideoMessageBox SetVideoMessageBox(VideoMessageBox box);
 
 // The engine thread: makes the engine, sets `readyEvent` once its queue and
 // timer run, waits for 1347, then renders a frame per tick until WM_QUIT or

@@ -43,6 +43,15 @@ class IVideoEngineHost {
   virtual bool GetPlayingSongTags(SVideoSongTags*) { return false; }
   // The path of the song loaded on the active deck; empty without one.
   virtual std::wstring GetPlayingSongPath() { return std::wstring(); }
+  // Clears the video slots of the active deck's arrangement; 1 when there
+  // was one to clear.
+  virtual int ClearActiveDeckVideo() { return 0; }
+  // Ties the engine's own arrangement to the playing song; 1 on success.
+  virtual int LinkOwnSetupToSong(IVideoArrangement*) { return 0; }
+  // The interactive visuals of the start-up (the mouse effects).
+  virtual void CreateInteractiveVisuals() {}
+  // The folder file dialogs start in (the application's default folder).
+  virtual std::wstring GetDefaultFolder() { return std::wstring(); }
 };
 
 IVideoEngineHost* SetVideoEngineHost(IVideoEngineHost* host);

@@ -125,10 +125,10 @@ UINT VideoEngineThreadProc(LPVOID readyEvent) {
       break;
     }
   }
-  // The effect catalogue comes with the engine's host; the first visual
-  // is loaded here, before the first frame.
+  // The effect catalogue comes with the engine's host; the interactive
+  // visuals and the first visual are made here, before the first frame.
   if (startupDone != nullptr) {
-    engine->LoadFirstVisual();
+    engine->CreateInteractiveVisuals();
     g_startupFinished.store(1);
     SetEvent(startupDone);
   }

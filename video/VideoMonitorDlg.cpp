@@ -595,12 +595,17 @@ bool CVideoMonitorDlg::OnFramePress(UINT message, POINT client) {
   const RECT field = PresetInfoRect();
   const bool onField = ::PtInRect(&field, client) != 0;
   if (onField && (message == WM_LBUTTONDOWN || message == WM_RBUTTONUP)) {
-    // The visuals are the engine's own arrangement: it keeps it from here on.
-    if (CVideoEngine* engine = GetVideoEngine(); engine != nullptr && engine->UsesOwnSetup() == 0)
+    CVideoEngine* engine = GetVideoEngine();
+    if (engine == nullptr) return true;
+    // The visuals are the engine's own arrangement: the player's video
+    // gives way and the engine keeps its own from here on.
+    if (message == WM_LBUTTONDOWN && engine->UsesOwnSetup() == 0) {
+      ClearPlayerVideo();
       engine->KeepOwnSetup();
+    }
     POINT at{field.left, field.top};
     ClientToScreen(&at);
-    ShowContextMenu(at);
+    engine->ShowVisualMenu(at.x, at.y, m_hWnd);
     return true;
   }
   const RECT type = FieldRect(L"PresetType");
@@ -612,10 +617,9 @@ bool CVideoMonitorDlg::OnFramePress(UINT message, POINT client) {
       return true;
     }
     if (message == WM_RBUTTONUP) {
-      // Asks again for the source of the type: the slide show's dialog
-      // (the other types have no choice of their own here).
-      if (CVideoEngine* engine = GetVideoEngine(); engine != nullptr && engine->GetSourceType() == 5)
-        PostMessage(kMsgEditSlideShow, 0, 0);
+      // Asks again for the source of the type (the video file, the slide
+      // show's dialog).
+      if (CVideoEngine* engine = GetVideoEngine()) engine->ChooseSourceFile();
       return true;
     }
   }
@@ -757,6 +761,8 @@ VideoSlideShowEditor SetVideoSlideShowEditor(VideoSlideShowEditor editor) {
   return g_slideShowEditor.exchange(editor);
 }
 
+VideoSlideShowEditor GetVideoSlideShowEditor() { return g_slideShowEditor.load(); }
+
 int CVideoMonitorDlg::EditSlideShow() {
   CVideoEngine* engine = GetVideoEngine();
   VideoSlideShowEditor editor = g_slideShowEditor.load();
@@ -832,7 +838,8 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdPresetMenu: {
       RECT button{};
       if (HWND control = reinterpret_cast<HWND>(lParam)) ::GetWindowRect(control, &button);
-      ShowContextMenu(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+      if (CVideoEngine* engine = GetVideoEngine())
+        engine->ShowVisualMenu((button.left + button.right) / 2, (button.top + button.bottom) / 2, m_hWnd);
       return TRUE;
     }
     case kCmdZoom:
@@ -853,12 +860,7 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
           engine->KeepOwnSetup();
           engine->AddFlags(1);
         } else {
-          // Nothing ties a visual to a song in this program: say so rather
-          // than pretend it was tied.
-          ::MessageBoxW(m_hWnd,
-                        L"Das aktuelle Video-Setup kann nur mit spielenden Audiotracks in der Playliste verbunden "
-                        L"werden!",
-                        L"Videomonitor", MB_OK | MB_ICONINFORMATION);
+          engine->LinkSetupToSong();
         }
       }
       return TRUE;
@@ -949,6 +951,14 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case kCmdVisualAutomatic:
       if (CVideoEngine* engine = GetVideoEngine()) engine->ToggleAutoChange();
+      return TRUE;
+    case CVideoEngine::kCmdVisualSource:
+      // The visual menu's way back to the visuals' source type.
+      if (CVideoEngine* engine = GetVideoEngine()) {
+        engine->SetSourceType(3);
+        engine->EnumerateVisuals();
+        engine->RequestVisual(0);
+      }
       return TRUE;
     case kCmdLoadVisual:
       ChooseVisualFile();

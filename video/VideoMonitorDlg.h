@@ -54,6 +54,7 @@ bool CopyVideoMonitorPicture(std::vector<BYTE>* packedDib);
 // slide-show options do nothing.
 using VideoSlideShowEditor = int (*)(CWnd* owner, int browseAtOnce);
 VideoSlideShowEditor SetVideoSlideShowEditor(VideoSlideShowEditor editor);
+VideoSlideShowEditor GetVideoSlideShowEditor();
 
 // One row of the view-size menu: a command (0 a separator) and its text.
 struct SVideoMonitorMenuRow {

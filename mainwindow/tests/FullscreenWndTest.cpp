@@ -24,6 +24,9 @@
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
+#include "foundation/OVThread.h"
+#include "platform/win32/kernel/Sync.h"
+#include "video/VideoEngine.h"
 #include "config/ConfigurationManager.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/Tool.h"
@@ -533,4 +536,34 @@ TEST(AnimateWndContextMenuSetting, ToggleSelectModeAnswersTheNewValueAndTheMenuP
   EXPECT_EQ(IAnimateWndContextMenu::ToggleSelectMode(), 0);
   EXPECT_EQ(static_cast<int>(g_regFullscreen_UseButtonsForSelect), 0);
   g_regFullscreen_UseButtonsForSelect = before;
+}
+
+// The buttons select only while the video engine (when one runs) is in a
+// mode that leaves the mouse free: its normal mode 1, not its bypass 8.
+TEST_F(FullscreenContextMenuTest, SelectModeFollowsTheVideoEnginesMode) {
+  g_regFullscreen_UseButtonsForSelect = TRUE;
+  ASSERT_EQ(GetVideoEngine(), nullptr);
+  EXPECT_TRUE(rec->IsSelectMode()) << "without an engine the setting decides";
+  HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  COVJorvoThread* thread = COVJorvoThread::Create(&VideoEngineThreadProc, ready, L"VideoEngine", -1);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  CloseHandle(ready);
+  CVideoEngine* engine = GetVideoEngine();
+  ASSERT_NE(engine, nullptr);
+  const struct {
+    int mode;
+    bool select;
+  } cases[] = {{1, true}, {8, false}, {1, true}};
+  for (const auto& c : cases) {
+    engine->SwitchMode(c.mode);
+    ASSERT_EQ(engine->GetCurrentModeId(), c.mode);
+    EXPECT_EQ(rec->IsSelectMode(), c.select) << c.mode;
+  }
+  g_regFullscreen_UseButtonsForSelect = FALSE;
+  EXPECT_FALSE(rec->IsSelectMode());
+  PostThreadMessageW(GetVideoEngineThreadId(), WM_QUIT, 0, 0);
+  SetVideoEngineStop();
+  EXPECT_EQ(WaitForSingleObject(*thread, 10000), WAIT_OBJECT_0);
+  delete thread;
 }
