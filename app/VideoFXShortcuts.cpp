@@ -2,10 +2,10 @@
 
 #include <cstring>
 #include <cwchar>
-#include <cwctype>
 #include <memory>
 
 #include "config/CRMCounterTable.h"
+#include "foundation/TextCase.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/CommonDialogs.h"
@@ -13,6 +13,13 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoMonitorDlg.h"
+#include "video/VideoTargets.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/user/Messages.h"
+#include "platform/win32/user/Window.h"
+#include "playback/JorvoSetup.h"
+#include "playback/PlayerHost.h"
+#include "playback/PlaylistPlayer.h"
 
 namespace {
 
@@ -48,8 +55,8 @@ EPictureKind KindOfPath(const std::wstring& path) {
   const size_t dot = path.find_last_of(L'.');
   const size_t slash = path.find_last_of(L"\\/");
   std::wstring extension;
-  if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) extension = path.substr(dot + 1);
-  for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(c));
+  if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash))
+    extension = sonvera::text::Lower(path.substr(dot + 1));
   if (extension == L"jpg" || extension == L"jpeg") return EPictureKind::kJpeg;
   if (extension == L"bmp") return EPictureKind::kBmp;
   return EPictureKind::kPng;
@@ -293,14 +300,139 @@ bool CVideoFXShortcutManager::WritePictureFile(const std::vector<BYTE>& packedDi
   return written;
 }
 
+// ---- the video windows' questions ----
+
+namespace {
+
+// Full-screen mode on (1) or off (0), as the main window takes it.
+constexpr UINT kMsgScreenMode = 1364;
+
+std::wstring NameOfPath(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring SizeText(int width, int height) {
+  wchar_t text[48];
+  std::swprintf(text, 48, L"%i x %i", width, height);
+  return text;
+}
+
+HWND MainWindow() {
+  IVideoEngineHost* host = GetVideoEngineHost();
+  return host != nullptr ? host->GetMainWindow() : nullptr;
+}
+
+}  // namespace
+
+CVideoFXShortcutManager::SDeckVideo CVideoFXShortcutManager::ActiveDeckVideo() {
+  SDeckVideo deck;
+  IVideoEngineHost* host = GetVideoEngineHost();
+  if (host != nullptr) deck.path = host->GetPlayingSongPath();
+  CPlaylistPlayer* player = GetPlaylistPlayer();
+  CJorvoSetup* setup = player != nullptr ? player->GetActiveSetup() : nullptr;
+  if (setup != nullptr && setup->IsVideoMode()) {
+    deck.directVideo = true;
+    setup->GetVideoSize(&deck.width, &deck.height);
+  }
+  return deck;
+}
+
+void CVideoFXShortcutManager::Tell(const wchar_t* text) { MessageBoxW(MainWindow(), text, L"", MB_OK); }
+
+int CVideoFXShortcutManager::IsDirectVideoActive(int tell) {
+  if (!ActiveDeckVideo().directVideo) return 0;
+  if (tell != 0)
+    Tell(L"F\u00fcr die optimale Wiedergabe wird das aktuelle Setup in einem speziellen DirectVideo Modus gespielt. "
+         L"Daher sind einige Funktionen des Programmes jetzt nicht verf\u00fcgbar.\r\nDie Wiedergabeoptimierung kann "
+         L"in den Video-Optionen aktiviert bzw. deaktiviert werden.");
+  return 1;
+}
+
+void CVideoFXShortcutManager::AttachDirectVideoWindow(HWND window) {
+  CPlaylistPlayer* player = GetPlaylistPlayer();
+  CJorvoSetup* setup = player != nullptr ? player->GetActiveSetup() : nullptr;
+  if (setup == nullptr || !setup->IsVideoMode()) return;
+  HWND target = window != nullptr ? window : GetVideoWindow();
+  if (target != nullptr) setup->SetDirectVideoWindow(target, INFINITE);
+}
+
+void CVideoFXShortcutManager::RefreshVideoTexts() {
+  CVideoEngine* engine = Engine();
+  if (engine == nullptr) return;
+  const SDeckVideo deck = ActiveDeckVideo();
+  if (deck.directVideo) {
+    m_videoFileName = NameOfPath(deck.path);
+    if (deck.width != 0 && deck.height != 0) m_videoSizeText = SizeText(deck.width, deck.height);
+    return;
+  }
+  std::wstring path;
+  if (engine->UsesOwnSetup() == 0)
+    path = deck.path;
+  else if (engine->GetSourceType() == 5)
+    path = engine->GetSlidePath();
+  else if (engine->GetSourceType() == 3) {
+    m_videoFileName.clear();
+    m_videoSizeText.clear();
+    return;
+  } else {
+    return;
+  }
+  if (path.empty()) return;
+  m_videoFileName = NameOfPath(path);
+  int width = 0, height = 0;
+  engine->GetNativeSourceSize(&width, &height);
+  if (width != 0 && height != 0) m_videoSizeText = SizeText(width, height);
+}
+
+std::wstring CVideoFXShortcutManager::GetVideoFileName() {
+  RefreshVideoTexts();
+  return m_videoFileName;
+}
+
+std::wstring CVideoFXShortcutManager::GetVideoSizeText() {
+  RefreshVideoTexts();
+  return m_videoSizeText;
+}
+
+HWND CVideoFXShortcutManager::GetVideoWindow() {
+  // The window the engine draws into first is the full-screen picture
+  // while that shows (it takes over from the monitor).
+  if (CVideoTargetManager* targets = CVideoTargetManager::GetInstance())
+    if (HWND primary = targets->GetPrimaryWindow(); primary != nullptr && ::IsWindowVisible(primary)) return primary;
+  HWND monitor = GetVideoMonitorHandle();
+  return monitor != nullptr && ::IsWindowVisible(monitor) ? monitor : nullptr;
+}
+
+void CVideoFXShortcutManager::ToggleMonitorPlacement() {
+  HWND main = MainWindow();
+  if (main == nullptr) return;
+  HWND monitor = GetVideoMonitorHandle();
+  if (monitor != nullptr && ::IsWindowVisible(monitor)) {
+    // The monitor gives the video to the main window's full-screen view.
+    ::SendMessageW(monitor, WM_COMMAND, CVideoMonitorDlg::kCmdExit, 0);
+    ::SendMessageW(main, kMsgScreenMode, 1, 0);
+    if (IsDirectVideoActive(0) != 0) ResetDirectVideoWindow();
+  } else {
+    // Back into the monitor (shown on top), full-screen mode ends.
+    if (IMainWindowCommandHost* window = GetMainWindowCommandHost()) window->ToggleVideoWindow();
+    if (IsDirectVideoActive(0) != 0) AttachDirectVideoWindow(GetVideoMonitorHandle());
+    ::PostMessageW(main, kMsgScreenMode, 0, 0);
+  }
+}
+
 CVideoFXShortcutManager* GetVideoFXShortcutManager() { return g_manager.get(); }
 
 void InstallVideoFXShortcutManager(bool on) {
   if (on) {
     if (!g_manager) g_manager = std::make_unique<CVideoFXShortcutManager>();
     SetVideoFXShortcutCommands(g_manager.get());
+    SetVideoWindowServices(g_manager.get());
   } else {
-    if (g_manager) SetVideoFXShortcutCommands(nullptr);
+    if (g_manager) {
+      SetVideoFXShortcutCommands(nullptr);
+      SetVideoWindowServices(nullptr);
+    }
     g_manager.reset();
   }
 }

@@ -13,10 +13,13 @@
 
 #include "app/VideoPhotoFXHub.h"
 #include "appgui/CommandTable.h"
+#include "video/VideoWindowServices.h"
 
 class CVideoEngine;
 
-class CVideoFXShortcutManager : public CPhotoFXGUIManager, public IVideoFXShortcutCommands {
+class CVideoFXShortcutManager : public CPhotoFXGUIManager,
+                                public IVideoFXShortcutCommands,
+                                public IVideoWindowServices {
  public:
   using EngineSource = CVideoEngine* (*)();
   // `engine` finds the engine changes go to (the process's by default).
@@ -75,6 +78,27 @@ class CVideoFXShortcutManager : public CPhotoFXGUIManager, public IVideoFXShortc
   // the setting "JpgExport"/"DefaultJpgQuality", ".bmp" BMP, else PNG.
   static bool WritePictureFile(const std::vector<BYTE>& packedDib, const std::wstring& path);
 
+  // The video windows' questions (IVideoWindowServices). The direct-video
+  // mode: the active deck plays its video through the direct-video player;
+  // told, the user learns (string 59386) that some functions are not there.
+  int IsDirectVideoActive(int tell) override;
+  // In the direct-video mode: the player draws into `window`, or back into
+  // the program's video window (GetVideoWindow) when null.
+  void AttachDirectVideoWindow(HWND window) override;
+  void ResetDirectVideoWindow() { AttachDirectVideoWindow(nullptr); }
+  // The video's name and "w x h" size, refreshed on each call: the direct
+  // video's file and size; the player's song with the engine's picture
+  // size; the slide show's picture; empty for the visuals. Kept as they
+  // were when none of these applies.
+  std::wstring GetVideoFileName() override;
+  std::wstring GetVideoSizeText() override;
+  // The full-screen window's picture while it shows, else the video
+  // monitor's window while it shows, else none.
+  HWND GetVideoWindow() override;
+  // By where the video goes: from the monitor into the main window's
+  // full-screen view (1364, 1), or from there back into the monitor (1364, 0).
+  void ToggleMonitorPlacement() override;
+
   // The on-screen texts: a value of -32768..32767 as -100..100 percent in
   // the resource's format, or "ein"/"aus".
   static std::wstring PercentText(UINT stringId, int value);
@@ -92,11 +116,23 @@ class CVideoFXShortcutManager : public CPhotoFXGUIManager, public IVideoFXShortc
   virtual bool CopyShownPicture(std::vector<BYTE>* packedDib);
   virtual bool AskExportPath(std::wstring* path);
   virtual void ReportExportFailure(const std::wstring& path);
+  // What the video texts and the direct-video checks read: the active
+  // deck's direct-video state (its file, its picture size) and song path.
+  struct SDeckVideo {
+    bool directVideo = false;
+    std::wstring path;
+    int width = 0, height = 0;
+  };
+  virtual SDeckVideo ActiveDeckVideo();
+  virtual void Tell(const wchar_t* text);
 
  private:
   CVideoEngine* Engine() const;
   void SetPictureValue(int index, UINT stringId, int value);
   void SetColourValue(int index, int value);
+  void RefreshVideoTexts();
+
+  std::wstring m_videoFileName, m_videoSizeText;
 
   EngineSource m_engine;
 };

@@ -16,6 +16,7 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoImageScaler.h"
+#include "video/VideoWindowServices.h"
 #include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/gdi/Dc.h"
 #include "platform/win32/gdi/Regions.h"
@@ -591,12 +592,17 @@ void CVideoMonitorDlg::PaintSkin(HDC dc) {
 // A press on the skin's frame: on "PresetInfo" the visual menu at the
 // field's top left, elsewhere a drag (left) or the menu at the point
 // (right).
+bool CVideoMonitorDlg::IsDirectVideoShown(int tell) {
+  IVideoWindowServices* services = GetVideoWindowServices();
+  return services != nullptr && services->IsDirectVideoActive(tell) != 0;
+}
+
 bool CVideoMonitorDlg::OnFramePress(UINT message, POINT client) {
   const RECT field = PresetInfoRect();
   const bool onField = ::PtInRect(&field, client) != 0;
   if (onField && (message == WM_LBUTTONDOWN || message == WM_RBUTTONUP)) {
     CVideoEngine* engine = GetVideoEngine();
-    if (engine == nullptr) return true;
+    if (engine == nullptr || IsDirectVideoShown(1)) return true;
     // The visuals are the engine's own arrangement: the player's video
     // gives way and the engine keeps its own from here on.
     if (message == WM_LBUTTONDOWN && engine->UsesOwnSetup() == 0) {
@@ -855,6 +861,7 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       UpdateControls();
       return TRUE;
     case kCmdLinkToAudio:
+      if (IsDirectVideoShown(0)) return TRUE;
       if (CVideoEngine* engine = GetVideoEngine()) {
         if (engine->UsesOwnSetup() == 0) {
           engine->KeepOwnSetup();

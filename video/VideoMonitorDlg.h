@@ -229,6 +229,10 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   void StorePlacement();
   void PaintSkin(HDC dc);
   void UpdatePresetInfo();
+  // The direct-video player owns the picture (the program's answer; told
+  // to the user with `tell`): the visuals' menus and the tie to the song
+  // are not there then.
+  bool IsDirectVideoShown(int tell);
   bool OnFramePress(UINT message, POINT client);
   void UpdateControls();
   void SetFieldText(const wchar_t* key, const std::wstring& text);

@@ -13,6 +13,7 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoMonitorDlg.h"
+#include "video/VideoWindowServices.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ int RunMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT 
 
 std::atomic<VideoOpenFileDialog> g_openFileDialog{&RunOpenFileDialog};
 std::atomic<VideoMessageBox> g_messageBox{&RunMessageBox};
+std::atomic<IVideoWindowServices*> g_windowServices{nullptr};
 
 // The video file's buffer: the file chosen last, at most 2047 characters.
 constexpr size_t kVideoFileChars = 2048;
@@ -36,6 +38,12 @@ VideoOpenFileDialog SetVideoOpenFileDialog(VideoOpenFileDialog dialog) {
 VideoMessageBox SetVideoMessageBox(VideoMessageBox box) {
   return g_messageBox.exchange(box != nullptr ? box : &RunMessageBox);
 }
+
+IVideoWindowServices* SetVideoWindowServices(IVideoWindowServices* services) {
+  return g_windowServices.exchange(services);
+}
+
+IVideoWindowServices* GetVideoWindowServices() { return g_windowServices.load(); }
 
 int ClearPlayerVideo() {
   IVideoEngineHost* host = GetVideoEngineHost();

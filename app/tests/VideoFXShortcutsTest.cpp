@@ -364,3 +364,60 @@ TEST(VideoFXShortcutExport, AFileThatCannotBeWrittenIsReported) {
   EXPECT_FALSE(std::filesystem::exists(file));
   std::filesystem::remove_all(folder);
 }
+
+// ---- the video windows' questions ----
+
+namespace {
+
+class CDeckManager : public CManager {
+ public:
+  SDeckVideo deck;
+  std::vector<std::wstring> told;
+
+ protected:
+  SDeckVideo ActiveDeckVideo() override { return deck; }
+  void Tell(const wchar_t* text) override { told.emplace_back(text); }
+};
+
+}  // namespace
+
+TEST_F(VideoFXShortcuts, TheDirectVideoModeIsToldOnlyWhenAsked) {
+  CDeckManager manager;
+  const struct {
+    bool directVideo;
+    int tell;
+    int answer;
+    size_t told;
+  } cases[] = {{false, 1, 0, 0}, {false, 0, 0, 0}, {true, 0, 1, 0}, {true, 1, 1, 1}};
+  for (const auto& c : cases) {
+    manager.told.clear();
+    manager.deck.directVideo = c.directVideo;
+    EXPECT_EQ(manager.IsDirectVideoActive(c.tell), c.answer);
+    ASSERT_EQ(manager.told.size(), c.told);
+  }
+  EXPECT_NE(manager.told[0].find(L"speziellen DirectVideo Modus"), std::wstring::npos);
+  EXPECT_NE(manager.told[0].find(L"Video-Optionen"), std::wstring::npos);
+}
+
+TEST_F(VideoFXShortcuts, TheVideoTextsFollowWhatShows) {
+  CDeckManager manager;
+  // The direct video: its file and its player's size; a size it does not
+  // report keeps the text before.
+  manager.deck = {true, L"C:\\Filme\\Urlaub.avi", 720, 576};
+  EXPECT_EQ(manager.GetVideoFileName(), L"Urlaub.avi");
+  EXPECT_EQ(manager.GetVideoSizeText(), L"720 x 576");
+  manager.deck = {true, L"C:\\Filme\\Zwei.mpg", 0, 0};
+  EXPECT_EQ(manager.GetVideoFileName(), L"Zwei.mpg");
+  EXPECT_EQ(manager.GetVideoSizeText(), L"720 x 576");
+  // The player's song while the engine follows the player.
+  ASSERT_EQ(engine->UsesOwnSetup(), 0);
+  manager.deck = {false, L"C:\\Musik\\Lied.mp4", 0, 0};
+  EXPECT_EQ(manager.GetVideoFileName(), L"Lied.mp4");
+  // No song: the texts stay.
+  manager.deck = {false, L"", 0, 0};
+  EXPECT_EQ(manager.GetVideoFileName(), L"Lied.mp4");
+  // Without an engine nothing is refreshed.
+  g_engine = nullptr;
+  manager.deck = {true, L"C:\\Filme\\Drei.avi", 320, 240};
+  EXPECT_EQ(manager.GetVideoFileName(), L"Lied.mp4");
+}

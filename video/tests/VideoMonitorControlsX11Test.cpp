@@ -29,6 +29,7 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoMonitorDlg.h"
+#include "video/VideoWindowServices.h"
 
 namespace {
 
@@ -410,4 +411,47 @@ TEST_F(VideoMonitorControlsX11, ARightClickOnThePictureOpensTheMenuWhoseCloseRow
   EXPECT_NE(during.load(), before) << "no menu at the pointer";
   EXPECT_FALSE(::IsWindowVisible(monitor->GetSafeHwnd())) << "\"Videomonitor schlie\u00dfen\" left the monitor shown";
   EXPECT_TRUE(PumpUntil([&] { return screen.IsCursorHidden() == 0; }, 2)) << "the cursor stayed hidden";
+}
+
+namespace {
+// The program's answers about the video on screen: the direct video as the
+// test sets it, each question counted.
+class CWindowServices : public IVideoWindowServices {
+ public:
+  int IsDirectVideoActive(int tell) override {
+    if (active != 0 && tell != 0) ++told;
+    return active;
+  }
+  void AttachDirectVideoWindow(HWND) override {}
+  std::wstring GetVideoFileName() override { return std::wstring(); }
+  std::wstring GetVideoSizeText() override { return std::wstring(); }
+  HWND GetVideoWindow() override { return nullptr; }
+  void ToggleMonitorPlacement() override {}
+  int active = 0;
+  int told = 0;
+};
+}  // namespace
+
+// "Zum Titel" while the direct-video player shows the picture does nothing
+// and says nothing; without it the engine takes its own arrangement.
+TEST_F(VideoMonitorControlsX11, TheTieToTheSongIsRefusedSilentlyWhileTheDirectVideoShows) {
+  CWindowServices services;
+  IVideoWindowServices* before = SetVideoWindowServices(&services);
+  Open(false);
+  CVideoEngine* engine = GetVideoEngine();
+  for (int active : {1, 0}) {
+    SCOPED_TRACE(active);
+    services.active = active;
+    ASSERT_TRUE(Click(3229));
+    // The state value 4 (keep the own arrangement) is unset or 0 until set.
+    auto kept = [&] {
+      int keep = 0;
+      engine->GetStateInt(4, &keep);
+      return keep;
+    };
+    PumpUntil([&] { return kept() == (active != 0 ? 0 : 1); }, 2);
+    EXPECT_EQ(kept(), active != 0 ? 0 : 1);
+  }
+  EXPECT_EQ(services.told, 0);
+  SetVideoWindowServices(before);
 }
