@@ -428,10 +428,12 @@ void InstallVideoFXShortcutManager(bool on) {
     if (!g_manager) g_manager = std::make_unique<CVideoFXShortcutManager>();
     SetVideoFXShortcutCommands(g_manager.get());
     SetVideoWindowServices(g_manager.get());
+    SetVideoZoomListener(g_manager.get());
   } else {
     if (g_manager) {
       SetVideoFXShortcutCommands(nullptr);
       SetVideoWindowServices(nullptr);
+      SetVideoZoomListener(nullptr);
     }
     g_manager.reset();
   }

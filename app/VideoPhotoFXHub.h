@@ -9,6 +9,7 @@
 //
 // GUI thread only; the lists themselves may be changed from any thread.
 
+#include "video/VideoWindowServices.h"
 #include <array>
 #include <string>
 
@@ -225,11 +226,6 @@ class IDFMNaviHdrOptiListener {
   virtual ~IDFMNaviHdrOptiListener() = default;
   virtual void ToggleEffectsOff() = 0;
   virtual void SetDestructive(int on) = 0;
-};
-class IZoomFxListener {
- public:
-  virtual ~IZoomFxListener() = default;
-  virtual void OnZoomChanged() = 0;
 };
 
 class IPhotoFXGUIManager : public INaviOptiAdvancedDlgListener,

@@ -2,6 +2,7 @@
 // (ToggleFullscreen, SetScreenMode), the monitor toggle and the covering
 // test.
 #include "app/Raradado.h"
+#include "video/VideoWindowServices.h"
 #include "mainwindow/detail/VideoWindowCommands.h"
 #include "mainwindow/FullscreenWnd.h"
 #include "mainwindow/JorvoMain.h"
@@ -36,16 +37,26 @@ void TellNotEnded() {
 
 }  // namespace
 
+namespace {
+// A double click in a video window: the video full screen.
+void RequestFullscreenOfMainWindow() {
+  if (CRaradaDoDlg* main = CRaradaDoDlg::GetMainDlg(); main != nullptr && main->GetSafeHwnd() != nullptr)
+    main->ShowVideoMonitor(1, 1);
+}
+}  // namespace
+
 void CRaradaDoDlg::InstallVideoWindowCommands(bool install) {
   if (install) {
     if (!m_pVideoCommands) m_pVideoCommands = std::make_unique<CVideoWindowCommands>(*this);
     SetMainWindowCommandHost(m_pVideoCommands.get());
+    SetVideoFullscreenRequest(&RequestFullscreenOfMainWindow);
     return;
   }
   if (!m_pVideoCommands) return;
   // Only this window's host goes; a newer window's stays.
   IMainWindowCommandHost* previous = SetMainWindowCommandHost(nullptr);
   if (previous != m_pVideoCommands.get()) SetMainWindowCommandHost(previous);
+  else SetVideoFullscreenRequest(nullptr);
 }
 
 CFullscreenWnd* CRaradaDoDlg::GetFullscreenWindow() {

@@ -1,5 +1,6 @@
 #include "video/AnimateWnd.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +55,19 @@ CAnimateWnd::CAnimateWnd() : m_params(std::make_unique<VideoTrackParams>()) {
   if (ReadSkinIntValues(L"Video", L"BackgroundColor", rgb) && rgb.size() >= 3 && rgb[0] > 0 && rgb[0] < 256 &&
       rgb[1] > 0 && rgb[1] < 256 && rgb[2] > 0 && rgb[2] < 256)
     SetBackgroundColor(RGB(rgb[0], rgb[1], rgb[2]));
+  if (IZoomFxListener* hub = GetVideoZoomListener()) AddZoomListener(hub);
+}
+
+void CAnimateWnd::AddZoomListener(IZoomFxListener* listener) {
+  if (listener == nullptr) return;
+  std::lock_guard<std::mutex> hold(m_zoomListenersLock);
+  if (std::find(m_zoomListeners.begin(), m_zoomListeners.end(), listener) == m_zoomListeners.end())
+    m_zoomListeners.push_back(listener);
+}
+
+void CAnimateWnd::RemoveZoomListener(IZoomFxListener* listener) {
+  std::lock_guard<std::mutex> hold(m_zoomListenersLock);
+  m_zoomListeners.erase(std::remove(m_zoomListeners.begin(), m_zoomListeners.end(), listener), m_zoomListeners.end());
 }
 
 CAnimateWnd::~CAnimateWnd() {
@@ -340,9 +354,9 @@ void CAnimateWnd::OnPaint() {
   g_framePending.store(0);
 }
 
-void CAnimateWnd::Forward(UINT message, WPARAM wParam, LPARAM lParam) {
+bool CAnimateWnd::Forward(UINT message, WPARAM wParam, LPARAM lParam) {
   CVideoEngine* engine = GetVideoEngine();
-  if (engine == nullptr || m_enabled.load() == 0) return;
+  if (engine == nullptr || m_enabled.load() == 0) return false;
   const UINT flags = static_cast<UINT>(LOWORD(wParam));
   const POINT p = PointOf(lParam);
   switch (message) {
@@ -375,6 +389,7 @@ void CAnimateWnd::Forward(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
+  return true;
 }
 
 LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -419,7 +434,10 @@ LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEWHEEL:
       RestartCursorTimer();
-      Forward(message, wParam, lParam);
+      if (Forward(message, wParam, lParam)) {
+        std::lock_guard<std::mutex> hold(m_zoomListenersLock);
+        for (IZoomFxListener* listener : m_zoomListeners) listener->OnZoomChanged();
+      }
       break;
     case WM_TIMER:
       if (wParam != kTimerIdleCursor) break;
@@ -448,7 +466,8 @@ LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDBLCLK:
       CaptureMouse();
-      Forward(message, wParam, lParam);
+      // The main window shows the video full screen.
+      if (Forward(message, wParam, lParam)) RequestVideoFullscreen();
       break;
     case WM_RBUTTONDBLCLK:
       Forward(message, wParam, lParam);

@@ -17,11 +17,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/gdi/GdiTypes.h"
 #include "video/VideoComposition.h"
 #include "video/VideoTargets.h"
+#include "video/VideoWindowServices.h"
 
 class CVideoEngine;
 // The track block (video/dialogs/VideoDlg.h; its effect entries and the
@@ -59,6 +61,11 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
 
   // A child window of `parent` at `rect` (parent's client coordinates).
   BOOL CreateScreen(CWnd* parent, const RECT& rect, UINT id);
+
+  // The listeners told when the wheel turned over the window (forwarded to
+  // the engine); the photo-effect hub's joins at construction.
+  void AddZoomListener(IZoomFxListener* listener);
+  void RemoveZoomListener(IZoomFxListener* listener);
   // The owner gets the screen's key messages; priority 1 is the window that
   // composes and draws (the target manager picks the highest).
   // With `params`, the window shows that track block (all its bytes).
@@ -151,7 +158,8 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   void ClearBuffers();
   void ClearBuffer(BITMAPINFOHEADER* buffer);
   void ReleaseBuffers();
-  void Forward(UINT message, WPARAM wParam, LPARAM lParam);
+  // False when nothing was forwarded (no engine, or the window disabled).
+  bool Forward(UINT message, WPARAM wParam, LPARAM lParam);
 
   std::unique_ptr<VideoTrackParams> m_params;
   CWnd* m_pOwner = nullptr;
@@ -169,6 +177,8 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   COLORREF m_background = 0;
   BITMAPINFOHEADER* m_buffers[3] = {nullptr, nullptr, nullptr};
   SVideoTargetPicture m_picture;
+  std::mutex m_zoomListenersLock;
+  std::vector<IZoomFxListener*> m_zoomListeners;
 };
 
 // The screen of a dialog (the video monitor): its button presses and

@@ -25,6 +25,8 @@ int RunMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT 
 std::atomic<VideoOpenFileDialog> g_openFileDialog{&RunOpenFileDialog};
 std::atomic<VideoMessageBox> g_messageBox{&RunMessageBox};
 std::atomic<IVideoWindowServices*> g_windowServices{nullptr};
+std::atomic<IZoomFxListener*> g_zoomListener{nullptr};
+std::atomic<VideoFullscreenRequest> g_fullscreenRequest{nullptr};
 
 // The video file's buffer: the file chosen last, at most 2047 characters.
 constexpr size_t kVideoFileChars = 2048;
@@ -44,6 +46,17 @@ IVideoWindowServices* SetVideoWindowServices(IVideoWindowServices* services) {
 }
 
 IVideoWindowServices* GetVideoWindowServices() { return g_windowServices.load(); }
+
+IZoomFxListener* SetVideoZoomListener(IZoomFxListener* listener) { return g_zoomListener.exchange(listener); }
+IZoomFxListener* GetVideoZoomListener() { return g_zoomListener.load(); }
+
+VideoFullscreenRequest SetVideoFullscreenRequest(VideoFullscreenRequest request) {
+  return g_fullscreenRequest.exchange(request);
+}
+
+void RequestVideoFullscreen() {
+  if (VideoFullscreenRequest request = g_fullscreenRequest.load()) request();
+}
 
 int ClearPlayerVideo() {
   IVideoEngineHost* host = GetVideoEngineHost();

@@ -29,3 +29,20 @@ class IVideoWindowServices {
 
 IVideoWindowServices* SetVideoWindowServices(IVideoWindowServices* services);  // not owned
 IVideoWindowServices* GetVideoWindowServices();
+
+// Told when the mouse wheel turned over a video window. The video windows
+// hold such listeners; the photo-effect hub's (SetVideoZoomListener) joins
+// every window made while it is set.
+class IZoomFxListener {
+ public:
+  virtual ~IZoomFxListener() = default;
+  virtual void OnZoomChanged() = 0;
+};
+IZoomFxListener* SetVideoZoomListener(IZoomFxListener* listener);  // not owned
+IZoomFxListener* GetVideoZoomListener();
+
+// The main window's video full-screen request (a double click in a video
+// window asks for it); installed by the main window, nothing without it.
+using VideoFullscreenRequest = void (*)();
+VideoFullscreenRequest SetVideoFullscreenRequest(VideoFullscreenRequest request);
+void RequestVideoFullscreen();

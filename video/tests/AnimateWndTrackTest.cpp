@@ -16,6 +16,10 @@
 #include "video/AnimateWnd.h"
 #include "video/VideoTrackParams.h"
 #include "video/dialogs/VideoDlg.h"
+#include "foundation/OVThread.h"
+#include "platform/win32/kernel/Sync.h"
+#include "video/VideoEngine.h"
+#include "video/VideoWindowServices.h"
 
 namespace {
 
@@ -262,4 +266,65 @@ TEST(VideoTrackChunk, TheChunkFillsTheBlockAndOldLayoutsGetEmptyEffectEntries) {
       ASSERT_EQ(block[i], expected) << "byte " << i;
     }
   }
+}
+
+// ---- the wheel's listeners and the double click's full screen ----------------------
+
+namespace {
+struct CZoomCount : IZoomFxListener {
+  void OnZoomChanged() override { ++told; }
+  int told = 0;
+};
+int g_fullscreenRequests = 0;
+void CountFullscreenRequest() { ++g_fullscreenRequests; }
+}  // namespace
+
+// Only what reached the engine counts: no engine, or a disabled window,
+// tells no listener and asks for no full screen. The hub joins every window
+// made while it is set; a removed listener hears nothing more.
+TEST_F(AnimateWndTrack, TheWheelTellsTheZoomListenersAndADoubleClickAsksForFullScreen) {
+  CZoomCount hub, extra;
+  IZoomFxListener* hubBefore = SetVideoZoomListener(&hub);
+  VideoFullscreenRequest requestBefore = SetVideoFullscreenRequest(&CountFullscreenRequest);
+  g_fullscreenRequests = 0;
+  CAnimateWnd window;
+  ASSERT_TRUE(window.CreateScreen(&holder, RECT{0, 0, 80, 40}, 2));
+  window.AddZoomListener(&extra);
+  window.AddZoomListener(&extra);  // once only
+  auto wheelAndDoubleClick = [&] {
+    ::SendMessageW(window.GetSafeHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(15, 15));
+    ::SendMessageW(window.GetSafeHwnd(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 10));
+    ::SendMessageW(window.GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    ::SendMessageW(window.GetSafeHwnd(), WM_RBUTTONDBLCLK, 0, MAKELPARAM(10, 10));
+  };
+  ASSERT_EQ(GetVideoEngine(), nullptr);
+  wheelAndDoubleClick();
+  EXPECT_EQ(hub.told + extra.told + g_fullscreenRequests, 0) << "nothing reached an engine";
+
+  HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  COVJorvoThread* thread = COVJorvoThread::Create(&VideoEngineThreadProc, ready, L"VideoEngine", -1);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  CloseHandle(ready);
+  const struct {
+    bool enabled;
+    bool removeExtra;
+    int hub, extra, requests;
+  } cases[] = {{true, false, 1, 1, 1}, {false, false, 1, 1, 1}, {true, true, 2, 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.enabled) + std::to_string(c.removeExtra));
+    if (c.enabled) window.EnableTarget(); else window.DisableTarget();
+    if (c.removeExtra) window.RemoveZoomListener(&extra);
+    wheelAndDoubleClick();
+    EXPECT_EQ(hub.told, c.hub);
+    EXPECT_EQ(extra.told, c.extra);
+    EXPECT_EQ(g_fullscreenRequests, c.requests) << "only the left double click asks";
+  }
+  PostThreadMessageW(GetVideoEngineThreadId(), WM_QUIT, 0, 0);
+  SetVideoEngineStop();
+  EXPECT_EQ(WaitForSingleObject(*thread, 10000), WAIT_OBJECT_0);
+  delete thread;
+  window.DestroyWindow();
+  SetVideoFullscreenRequest(requestBefore);
+  SetVideoZoomListener(hubBefore);
 }
