@@ -12,6 +12,7 @@
 #include "platform/win32/gdi/GdiTypes.h"
 #include "video/VideoAudioAnalyzer.h"
 #include "video/VideoComposition.h"
+#include "video/VideoImageScaler.h"
 #include "visuals/effects/VisualEffects.h"
 #include "visuals/visualisers/FractalVisualisers.h"
 #include "visuals/visualisers/PowerOut.h"
@@ -226,17 +227,20 @@ int RenderVisualiserSlot(BITMAPINFOHEADER* frame, int width, int height, SVideoS
 
 int StretchVisualiserPicture(const BITMAPINFOHEADER* picture, BITMAPINFOHEADER* frame, int width, int height) {
   if (picture == nullptr || frame == nullptr || width <= 0 || height <= 0) return 0;
-  // Nearest pixel of the picture for each pixel of the frame (both
-  // bottom-up, rows padded to 4 bytes).
-  const int pw = picture->biWidth, ph = picture->biHeight;
-  if (pw <= 0 || ph <= 0) return 0;
-  const uint8_t* from = reinterpret_cast<const uint8_t*>(picture) + sizeof(BITMAPINFOHEADER);
-  uint8_t* into = reinterpret_cast<uint8_t*>(frame) + sizeof(BITMAPINFOHEADER);
-  const int fromStride = CVisRenderer::StrideOf(pw), intoStride = CVisRenderer::StrideOf(width);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = from + static_cast<size_t>(static_cast<int64_t>(y) * ph / height) * fromStride;
-    uint8_t* out = into + static_cast<size_t>(y) * intoStride;
-    for (int x = 0; x < width; ++x) std::memcpy(out + x * 3, row + static_cast<int64_t>(x) * pw / width * 3, 3);
-  }
-  return 1;
+  if (picture->biWidth <= 0 || picture->biHeight <= 0) return 0;
+  // The frame's pixels follow its header: the header is made the frame's
+  // own, then the image scaler copies the nearest pixel of the picture for
+  // each pixel of the frame over the whole frame.
+  *frame = BITMAPINFOHEADER{};
+  frame->biSize = sizeof(BITMAPINFOHEADER);
+  frame->biWidth = width;
+  frame->biHeight = height;
+  frame->biPlanes = 1;
+  frame->biBitCount = 24;
+  frame->biSizeImage = static_cast<DWORD>(CVisRenderer::StrideOf(width) * height);
+  CVideoImageScaler scaler(frame, picture);
+  scaler.m_keepAspect = 0;
+  scaler.m_enlargeSmall = 1;
+  scaler.m_nearestNeighbour = 1;
+  return scaler.Scale();
 }

@@ -170,3 +170,63 @@ TEST(VisualHostOutside, ItemsBecomeEffectsAndThePictureFillsTheFrame) {
   SetVizmodVisualizerFactory(previous);
   g_standIn = nullptr;
 }
+
+// The visualiser's picture reaches the frame through the image scaler's
+// nearest-pixel copy. Each picture pixel names its own place, so the frame
+// tells which picture pixel each of its pixels took: whole-number
+// enlargements take exactly the pixels of the straight index mapping
+// (x * pictureWidth / width) the frame had before, other sizes stay within
+// half a step of it, and every frame pixel is a picture pixel.
+TEST(VisualiserStretch, TheFrameTakesTheNearestPicturePixelsAsItAlwaysHad) {
+  const int pw = 320, ph = 240;
+  const int pictureStride = (pw * 3 + 3) & ~3;
+  std::vector<uint8_t> picture(40 + static_cast<size_t>(pictureStride) * ph);
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(picture.data());
+  *header = BITMAPINFOHEADER{};
+  header->biSize = 40;
+  header->biWidth = pw;
+  header->biHeight = ph;
+  header->biPlanes = 1;
+  header->biBitCount = 24;
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x) {
+      uint8_t* p = picture.data() + 40 + static_cast<size_t>(y) * pictureStride + x * 3;
+      p[0] = static_cast<uint8_t>(x & 0xFF);
+      p[1] = static_cast<uint8_t>(y);
+      p[2] = static_cast<uint8_t>(x >> 8);
+    }
+  const struct {
+    int width, height;
+    bool exact;
+  } sizes[] = {{320, 240, true}, {640, 480, true}, {960, 720, true}, {64, 48, false}, {500, 300, false},
+               {1280, 720, false}, {7, 5, false}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    const int stride = (size.width * 3 + 3) & ~3;
+    std::vector<uint8_t> frame(40 + static_cast<size_t>(stride) * size.height, 0x55);
+    ASSERT_EQ(StretchVisualiserPicture(header, reinterpret_cast<BITMAPINFOHEADER*>(frame.data()), size.width,
+                                       size.height),
+              1);
+    const double halfStepX = 0.5 * pw / size.width + 1, halfStepY = 0.5 * ph / size.height + 1;
+    int mismatches = 0;
+    for (int y = 0; y < size.height; ++y)
+      for (int x = 0; x < size.width; ++x) {
+        const uint8_t* p = frame.data() + 40 + static_cast<size_t>(y) * stride + x * 3;
+        const int takenX = p[0] | (p[2] << 8), takenY = p[1];
+        ASSERT_LT(takenX, pw);
+        const int beforeX = static_cast<int>(static_cast<int64_t>(x) * pw / size.width);
+        const int beforeY = static_cast<int>(static_cast<int64_t>(y) * ph / size.height);
+        if (size.exact) {
+          if (takenX != beforeX || takenY != beforeY) ++mismatches;
+        } else {
+          if (std::abs(takenX - beforeX) > halfStepX || std::abs(takenY - beforeY) > halfStepY) ++mismatches;
+        }
+      }
+    EXPECT_EQ(mismatches, 0);
+  }
+  // Nothing to draw from or into.
+  std::vector<uint8_t> frame(40 + 12 * 2, 0);
+  auto* out = reinterpret_cast<BITMAPINFOHEADER*>(frame.data());
+  EXPECT_EQ(StretchVisualiserPicture(nullptr, out, 4, 2), 0);
+  EXPECT_EQ(StretchVisualiserPicture(header, out, 0, 2), 0);
+}
