@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "foundation/PerformanceMeter.h"
 #include "foundation/PerformanceProbes.h"
@@ -110,28 +111,40 @@ BITMAPINFOHEADER* ConvertTo24Bit(const BITMAPINFOHEADER* picture) {
 void ReduceByAreaAverage(const BYTE* source, int sourceStride, const SImageRegion& from, BYTE* destination,
                          int destinationStride, const SImageRegion& to) {
   const int64_t sw = from.width, sh = from.height, dw = to.width, dh = to.height;
-  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-  // Footprint edges in 16.16 fixed point.
-  auto edge = [](int64_t i, int64_t s, int64_t d) { return (i * s << 16) / d; };
-  const unsigned __int128 factor = static_cast<unsigned __int128>((dw * dh << 16) / (sw * sh));
+  // (Row sums are 32 bits wide: at most 16,777,215 source rows.)
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || sh > 16777215) return;
+  // Exact weights: counted in destination pixels' parts, source column sx
+  // spans [sx * dw, (sx + 1) * dw) and destination column x the footprint
+  // [x * sw, (x + 1) * sw) (rows alike); a source pixel's weight is the part
+  // of it the footprint covers. Separable: the footprint's rows are summed
+  // by their weights into one row of the source's width, then each
+  // footprint's columns of that row. The sum over the footprint's area
+  // (sw * sh parts) divided by that area is the average, truncated: never
+  // above the exact average, less than one step below, a flat colour itself.
+  // A row sum is at most 255 * sh: 32 bits hold it for any picture.
+  std::vector<uint32_t> rows(static_cast<size_t>(sw) * 3);
+  const uint64_t area = static_cast<uint64_t>(sw) * static_cast<uint64_t>(sh);
   for (int64_t y = 0; y < dh; ++y) {
-    const int64_t y0 = edge(y, sh, dh), y1 = edge(y + 1, sh, dh);
+    const int64_t y0 = y * sh, y1 = (y + 1) * sh;
+    std::fill(rows.begin(), rows.end(), 0);
+    for (int64_t sy = y0 / dh; sy * dh < y1 && sy < sh; ++sy) {
+      const uint32_t wy = static_cast<uint32_t>(std::min(y1, (sy + 1) * dh) - std::max(y0, sy * dh));
+      const BYTE* row = source + (from.y + sy) * sourceStride + from.x * 3;
+      uint32_t* sum = rows.data();
+      for (int64_t i = 0; i < sw * 3; ++i) sum[i] += wy * row[i];
+    }
+    BYTE* out = destination + (to.y + y) * destinationStride + to.x * 3;
     for (int64_t x = 0; x < dw; ++x) {
-      const int64_t x0 = edge(x, sw, dw), x1 = edge(x + 1, sw, dw);
-      unsigned __int128 sums[3] = {0, 0, 0};
-      for (int64_t sy = y0 >> 16; (sy << 16) < y1; ++sy) {
-        const int64_t wy = std::min(y1, (sy + 1) << 16) - std::max(y0, sy << 16);
-        const BYTE* row = source + (from.y + sy) * sourceStride + from.x * 3;
-        for (int64_t sx = x0 >> 16; (sx << 16) < x1; ++sx) {
-          const int64_t wx = std::min(x1, (sx + 1) << 16) - std::max(x0, sx << 16);
-          const uint64_t w = static_cast<uint64_t>(wx * wy) >> 16;
-          for (int c = 0; c < 3; ++c) sums[c] += static_cast<unsigned __int128>(w) * row[sx * 3 + c];
-        }
+      const int64_t x0 = x * sw, x1 = (x + 1) * sw;
+      uint64_t sums[3] = {0, 0, 0};
+      for (int64_t sx = x0 / dw; sx * dw < x1 && sx < sw; ++sx) {
+        const uint64_t wx = static_cast<uint64_t>(std::min(x1, (sx + 1) * dw) - std::max(x0, sx * dw));
+        const uint32_t* column = rows.data() + sx * 3;
+        for (int c = 0; c < 3; ++c) sums[c] += wx * column[c];
       }
-      BYTE* out = destination + (to.y + y) * destinationStride + (to.x + x) * 3;
       for (int c = 0; c < 3; ++c) {
-        const unsigned __int128 value = (sums[c] * factor) >> 32;
-        out[c] = static_cast<BYTE>(value > 255 ? 255 : static_cast<unsigned>(value));
+        const uint64_t value = sums[c] / area;
+        out[x * 3 + c] = static_cast<BYTE>(value > 255 ? 255 : value);
       }
     }
   }

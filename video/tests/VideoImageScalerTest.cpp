@@ -171,6 +171,51 @@ TEST(VideoImageScaler, TheAreaReductionAveragesEachFootprint) {
       }
 }
 
+// The reduction over other size pairs (large steps, steps just over two,
+// a single row or column) keeps the same bounds, and a flat colour stays
+// exactly itself however the footprints fall.
+TEST(VideoImageScaler, TheAreaReductionKeepsItsBoundsAndFlatColours) {
+  const struct {
+    int sw, sh, dw, dh;
+  } sizes[] = {{1003, 751, 64, 48}, {301, 199, 149, 97}, {640, 1, 3, 1}, {1, 480, 1, 7}, {2000, 1500, 640, 480}};
+  std::mt19937 random(11);
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.sw) + "x" + std::to_string(size.sh) + " to " + std::to_string(size.dw) + "x" +
+                 std::to_string(size.dh));
+    SPicture source(size.sw, size.sh), destination(size.dw, size.dh);
+    BYTE* s = PackedPicturePixels(source.header);
+    const int ss = Row24(size.sw), ds = Row24(size.dw);
+    for (DWORD i = 0; i < source.header->biSizeImage; ++i) s[i] = random() & 0xFF;
+    SImageRegion from{0, 0, size.sw, size.sh}, to{0, 0, size.dw, size.dh};
+    ReduceByAreaAverage(s, ss, from, PackedPicturePixels(destination.header), ds, to);
+    const BYTE* d = PackedPicturePixels(destination.header);
+    int outside = 0;
+    for (int y = 0; y < size.dh; ++y)
+      for (int x = 0; x < size.dw; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const double x0 = double(x) * size.sw / size.dw, x1 = double(x + 1) * size.sw / size.dw;
+          const double y0 = double(y) * size.sh / size.dh, y1 = double(y + 1) * size.sh / size.dh;
+          double sum = 0;
+          for (int sy = int(y0); sy < y1; ++sy)
+            for (int sx = int(x0); sx < x1; ++sx)
+              sum += (std::min<double>(x1, sx + 1) - std::max<double>(x0, sx)) *
+                     (std::min<double>(y1, sy + 1) - std::max<double>(y0, sy)) * s[sy * ss + sx * 3 + c];
+          const double average = sum / ((x1 - x0) * (y1 - y0));
+          const int got = d[y * ds + x * 3 + c];
+          if (got > average + 1e-6 || got < average - 1.05) ++outside;
+        }
+    EXPECT_EQ(outside, 0);
+    for (BYTE flat : {BYTE(0), BYTE(17), BYTE(255)}) {
+      std::memset(s, flat, source.header->biSizeImage);
+      ReduceByAreaAverage(s, ss, from, PackedPicturePixels(destination.header), ds, to);
+      int changed = 0;
+      for (int y = 0; y < size.dh; ++y)
+        for (int x = 0; x < size.dw * 3; ++x) changed += d[y * ds + x] != flat ? 1 : 0;
+      EXPECT_EQ(changed, 0) << int(flat);
+    }
+  }
+}
+
 // A smooth picture made by ffmpeg, scaled by us into a 640 x 360 frame and
 // by ffmpeg's bilinear scale into the 480 x 360 the bars leave.
 TEST(VideoImageScaler, AResizeMatchesFfmpegsScaleOfTheSamePicture) {
