@@ -96,6 +96,66 @@ std::vector<CVidEff*> CVidEffChain::CollectEffects(const VidEffKeySet& keys) con
   return list;
 }
 
+// A new active effect on top of `fresh` (newest first).
+void CVidEffChain::PushEnvelope(VidEffEnvelope** fresh, CVidEff* effect, int delay, int decay, int sustain,
+                                int release) {
+  auto* e = new VidEffEnvelope;
+  e->effect = effect;
+  e->delay = delay;
+  e->decay = decay;
+  e->sustain = sustain;
+  e->release = release;
+  e->next = *fresh;
+  *fresh = e;
+}
+
+// The layer's eight key events: a press starts every effect its keys
+// trigger with the event's envelope (and releases their release keys), a
+// release releases its keys; each event is taken.
+void CVidEffChain::CollectKeyEvents(VidEffLayer* layer, VidEffKeySet* pressed, VidEffKeySet* released,
+                                    VidEffEnvelope** fresh) {
+  const int count = VidEffRegistry::EffectCount();
+  for (int k = 0; k < 8; ++k) {
+    VidEffKeyEvent& event = layer->events[k];
+    const int32_t kind = event.kind;
+    if (kind == 1) {
+      *pressed |= layer->keySets[k];
+      for (int i = 0; i < count; ++i) {
+        CVidEff* effect = VidEffRegistry::EffectAt(i);
+        if (!effect->GetTriggerKeys().Meets(layer->keySets[k])) continue;
+        PushEnvelope(fresh, effect, event.delay, event.decay, event.sustain, event.release);
+        *released |= effect->GetReleaseKeys();
+      }
+      event.kind = 0;
+    } else if (kind == 2) {
+      *released |= layer->keySets[k];
+      event.kind = 0;
+    }
+  }
+}
+
+// The held keys against the slot's: keys let go are released, keys newly
+// held (not pressed by an event already) start their effects, at once and
+// full unless the layer follows the effects' own envelopes.
+void CVidEffChain::CollectHeldKeyChanges(VidEffLayer* layer, int slot, VidEffKeySet* pressed, VidEffKeySet* released,
+                                         VidEffEnvelope** fresh) {
+  const VidEffKeySet changed = m_wantedKeys ^ m_slotKeys[slot];
+  VidEffKeySet newlyPressed = changed & m_wantedKeys;
+  *released |= changed & m_slotKeys[slot];
+  newlyPressed = newlyPressed.Remove(*pressed);
+  *pressed |= newlyPressed;
+  if (!newlyPressed.Any()) return;
+  const int count = VidEffRegistry::EffectCount();
+  for (int i = 0; i < count; ++i) {
+    CVidEff* effect = VidEffRegistry::EffectAt(i);
+    if (!effect->GetTriggerKeys().Meets(newlyPressed)) continue;
+    if (layer->envelopeMode < 2)
+      PushEnvelope(fresh, effect, 0, 0, 255, 0);
+    else
+      PushEnvelope(fresh, effect, effect->GetDelay(), effect->GetDecay(), effect->GetSustain(), effect->GetRelease());
+  }
+}
+
 int CVidEffChain::UpdateSlot(VidEffLayer* layer, uint32_t now) {
   if (layer->layerId == 0) layer->layerId = ++m_layerIdCounter;
   int slot = -1;
@@ -116,49 +176,8 @@ int CVidEffChain::UpdateSlot(VidEffLayer* layer, uint32_t now) {
 
   VidEffKeySet pressed, released;
   VidEffEnvelope* fresh = nullptr;  // newest first
-  auto push = [&](CVidEff* effect, int delay, int decay, int sustain, int release) {
-    auto* e = new VidEffEnvelope;
-    e->effect = effect;
-    e->delay = delay;
-    e->decay = decay;
-    e->sustain = sustain;
-    e->release = release;
-    e->next = fresh;
-    fresh = e;
-  };
-  const int count = VidEffRegistry::EffectCount();
-  // Key events.
-  for (int k = 0; k < 8; ++k) {
-    VidEffKeyEvent& event = layer->events[k];
-    const int32_t kind = event.kind;
-    if (kind == 1) {
-      pressed |= layer->keySets[k];
-      for (int i = 0; i < count; ++i) {
-        CVidEff* effect = VidEffRegistry::EffectAt(i);
-        if (!effect->GetTriggerKeys().Meets(layer->keySets[k])) continue;
-        push(effect, event.delay, event.decay, event.sustain, event.release);
-        released |= effect->GetReleaseKeys();
-      }
-      event.kind = 0;
-    } else if (kind == 2) {
-      released |= layer->keySets[k];
-      event.kind = 0;
-    }
-  }
-  // Held keys.
-  const VidEffKeySet changed = m_wantedKeys ^ m_slotKeys[slot];
-  VidEffKeySet newlyPressed = changed & m_wantedKeys;
-  released |= changed & m_slotKeys[slot];
-  newlyPressed = newlyPressed.Remove(pressed);
-  pressed |= newlyPressed;
-  if (newlyPressed.Any()) {
-    for (int i = 0; i < count; ++i) {
-      CVidEff* effect = VidEffRegistry::EffectAt(i);
-      if (!effect->GetTriggerKeys().Meets(newlyPressed)) continue;
-      if (layer->envelopeMode < 2) push(effect, 0, 0, 255, 0);
-      else push(effect, effect->GetDelay(), effect->GetDecay(), effect->GetSustain(), effect->GetRelease());
-    }
-  }
+  CollectKeyEvents(layer, &pressed, &released, &fresh);
+  CollectHeldKeyChanges(layer, slot, &pressed, &released, &fresh);
   m_slotKeys[slot] = m_wantedKeys;
   // Of several new starts of the same effect keys the newest wins.
   VidEffKeySet seen;

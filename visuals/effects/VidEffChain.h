@@ -84,6 +84,11 @@ class CVidEffChain {
  private:
   static constexpr int kSlots = 4;
   int UpdateSlot(VidEffLayer* layer, uint32_t now);
+  static void PushEnvelope(VidEffEnvelope** fresh, CVidEff* effect, int delay, int decay, int sustain, int release);
+  static void CollectKeyEvents(VidEffLayer* layer, VidEffKeySet* pressed, VidEffKeySet* released,
+                               VidEffEnvelope** fresh);
+  void CollectHeldKeyChanges(VidEffLayer* layer, int slot, VidEffKeySet* pressed, VidEffKeySet* released,
+                             VidEffEnvelope** fresh);
   std::vector<CVidEff*> CollectEffects(const VidEffKeySet& keys) const;
   static void FreeList(VidEffEnvelope*& list);
 
