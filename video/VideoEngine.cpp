@@ -11,6 +11,7 @@
 #include "platform/win32/user/Messages.h"
 #include "video/VideoAudioAnalyzer.h"
 #include "video/VideoEngineHost.h"
+#include "visuals/effects/VidEff.h"
 #include "video/VideoTargets.h"
 
 namespace {

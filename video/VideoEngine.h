@@ -30,6 +30,7 @@ constexpr UINT kMsgVideoPause = 1042;
 constexpr UINT kMsgVideoResume = 1043;
 
 struct tagOFNW;
+class VidEffParamList;
 
 class CVideoEngine {
  public:
@@ -318,10 +319,18 @@ class CVideoEngine {
   std::wstring GetSlideFileName();
   // The colour values reach the slide slot's effect lists, which come with
   // the effect chain; until then these are refused (0).
+  // The slide colour values reach the slide slot's effects: each under its
+  // effect key as an entry of the slot's parameter list, the keys pressed in
+  // the slot's chains while a value is not 0 and let go when all are. 1 when
+  // there was a slide slot.
   int ApplyColourValues();
   int ApplyColourPair();
   int ApplySlideColourRecord();
   int ApplyPictureValue18();
+  // The slide slot's parameter list (made on first use, the engine's),
+  // with `keys` (key numbers) added to or removed from both of the slot's
+  // chains; null unless the engine shows its own slide show (type 5).
+  VidEffParamList* GetSlideEffectLists(const std::vector<int>& keys, int add);
 
   // 1 when switched. A switch whose mode is missing or refuses leaves the
   // current mode and clears the mode's change request.
@@ -493,6 +502,7 @@ class CVideoEngine {
   int m_slideColourValues[8] = {};
   int m_slideColourRecord[4] = {};
   int m_pictureValue18 = 0;
+  std::unique_ptr<VidEffParamList> m_slideEffectParameters;
   std::atomic<int> m_applyColourValues{0};
   SVideoPictureRecord m_pictureRecord;
   std::wstring m_shownPath;

@@ -13,6 +13,7 @@
 #include "video/PixelRoutines.h"
 #include "video/VideoEngine.h"
 #include "video/VideoImageScaler.h"
+#include "visuals/effects/VidEff.h"
 
 namespace {
 
@@ -287,10 +288,78 @@ std::wstring CVideoEngine::GetSlideFileName() {
 
 // The slide slot's effect lists belong to the effect chain, which the
 // engine does not have yet: the values are kept, not applied.
-int CVideoEngine::ApplyColourValues() { return 0; }
-int CVideoEngine::ApplyColourPair() { return 0; }
-int CVideoEngine::ApplySlideColourRecord() { return 0; }
-int CVideoEngine::ApplyPictureValue18() { return 0; }
+VidEffParamList* CVideoEngine::GetSlideEffectLists(const std::vector<int>& keys, int add) {
+  if (m_sourceType != 5 || UsesOwnSetup() == 0) return nullptr;
+  IVideoArrangement* own = GetOwnArrangement();
+  if (own == nullptr) return nullptr;
+  SVideoSlot* slot = nullptr;
+  for (int n = 0; n < IVideoArrangement::kSlots && slot == nullptr; ++n) {
+    if (own->GetSlotKind(n) != IVideoArrangement::kVideoKind) continue;
+    SVideoSlot* candidate = own->GetVideoSlot(n);
+    if (candidate != nullptr && (candidate->flags1 & kVideoSlotSlideShow) != 0) slot = candidate;
+  }
+  if (slot == nullptr) return nullptr;
+  if (!m_slideEffectParameters) m_slideEffectParameters = std::make_unique<VidEffParamList>();
+  slot->effectParameters = m_slideEffectParameters.get();
+  for (int key : keys) {
+    if (key < 0 || key >= 32 * SVideoSlot::kKeyWords) continue;
+    const DWORD bit = DWORD(1) << (key % 32);
+    for (DWORD* chain : {slot->effectKeys, slot->heldKeys}) {
+      if (add != 0)
+        chain[key / 32] |= bit;
+      else
+        chain[key / 32] &= ~bit;
+    }
+  }
+  return m_slideEffectParameters.get();
+}
+
+namespace {
+
+// An entry of a slide slot's list: the one key, the entry number, an int.
+void PutSlideEntry(VidEffParamList* list, int key, int id, int value) {
+  VidEffParam entry;
+  entry.keys = VidEffKeySet::Bit(key);
+  entry.id = id;
+  entry.kind = kVidEffParamInt;
+  entry.SetInt(value);
+  list->Add(entry);
+}
+
+}  // namespace
+
+int CVideoEngine::ApplyColourValues() {
+  const int* v = m_slideColourValues;
+  const bool any = v[0] != 0 || v[1] != 0 || v[2] != 0 || v[5] != 0 || v[6] != 0 || v[7] != 0;
+  VidEffParamList* list = GetSlideEffectLists({130, 129, 128, 14, 13, 12}, any ? 1 : 0);
+  if (list == nullptr) return 0;
+  const int entries[][2] = {{12, v[0]}, {130, v[7]}, {129, v[6]}, {128, v[5]}, {13, v[2]}, {14, v[1]}};
+  for (const auto& e : entries) PutSlideEntry(list, e[0], 0, e[1]);
+  return 1;
+}
+
+int CVideoEngine::ApplyColourPair() {
+  VidEffParamList* list = GetSlideEffectLists({118}, m_slideColourValues[4] != 0 ? 1 : 0);
+  if (list == nullptr) return 0;
+  PutSlideEntry(list, 118, 1, m_slideColourValues[3]);
+  PutSlideEntry(list, 118, 0, m_slideColourValues[4]);
+  return 1;
+}
+
+int CVideoEngine::ApplySlideColourRecord() {
+  const int* r = m_slideColourRecord;
+  VidEffParamList* list = GetSlideEffectLists({131}, r[0] != 0 || r[1] != 0 || r[2] != 0 || r[3] != 0 ? 1 : 0);
+  if (list == nullptr) return 0;
+  for (int i = 0; i < 4; ++i) PutSlideEntry(list, 131, i, r[i]);
+  return 1;
+}
+
+int CVideoEngine::ApplyPictureValue18() {
+  VidEffParamList* list = GetSlideEffectLists({132}, m_pictureValue18 != 0 ? 1 : 0);
+  if (list == nullptr) return 0;
+  PutSlideEntry(list, 132, 0, m_pictureValue18);
+  return 1;
+}
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "video/PixelRoutines.h"
 #include "video/VideoComposition.h"
 #include "video/VideoEngine.h"
+#include "visuals/effects/VidEff.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoImageScaler.h"
 
@@ -815,4 +816,56 @@ TEST_F(VideoComposition, SlideCaptionsAnnouncedPicturesAndThePictureRecord) {
   engine->AnnounceNextPicture(L"C:\\Fotos\\c.jpg");
   EXPECT_EQ(store.preload, L"C:\\Fotos\\c.jpg");
   engine->SetPictureStore(nullptr);
+}
+
+// The slide's colour values reach the slide slot's effects: each under its
+// key in the slot's parameter list, the keys held in both of the slot's
+// chains while a value is set and let go once all are 0; other source types
+// have no slide lists.
+TEST_F(VideoComposition, TheSlideColourValuesReachTheSlideSlotsEffects) {
+  SPicture picture(kW, kH);
+  FillPattern(picture, 5);
+  CFakePictureStore store;
+  store.current = &picture;
+  const int values[8] = {40, -7, 12, 3, 9, 0, 5, -2};
+  std::memcpy(store.colourValues, values, sizeof values);
+  engine->SetPictureStore(&store);
+  auto own = std::make_unique<CFakeArrangement>();
+  SVideoSlot& slot = own->AddAviSlot(0, nullptr);
+  slot.flags1 = kVideoSlotSlideShow;
+  engine->SetOwnArrangement(std::move(own));
+  engine->SetSourceType(5);
+  host.decks[0] = nullptr;
+  SVideoFrameRequest request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  ASSERT_NE(slot.effectParameters, nullptr);
+  auto held = [&](int key) {
+    const DWORD bit = DWORD(1) << (key % 32);
+    return (slot.effectKeys[key / 32] & bit) != 0 && (slot.heldKeys[key / 32] & bit) != 0;
+  };
+  auto entry = [&](int key, int id) -> int {
+    const VidEffParamList* list = slot.effectParameters;
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (list->GetAt(i).keys == VidEffKeySet::Bit(key) && list->GetAt(i).id == id) return list->GetAt(i).IntValue();
+    return 0x7FFFFFFF;
+  };
+  const struct {
+    int key, id, value;
+  } entries[] = {{12, 0, 40}, {14, 0, -7}, {13, 0, 12}, {118, 1, 3}, {118, 0, 9},
+                 {128, 0, 0}, {129, 0, 5}, {130, 0, -2}};
+  for (const auto& e : entries) {
+    EXPECT_EQ(entry(e.key, e.id), e.value) << e.key << "/" << e.id;
+    EXPECT_TRUE(held(e.key)) << e.key;
+  }
+  // All values 0: the keys are let go (the entries stay, at 0).
+  std::memset(store.colourValues, 0, sizeof store.colourValues);
+  engine->RequestRedraw();
+  request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  for (const auto& e : entries) {
+    EXPECT_FALSE(held(e.key)) << e.key;
+    EXPECT_EQ(entry(e.key, e.id), 0) << e.key;
+  }
+  engine->SetSourceType(3);
+  EXPECT_EQ(engine->GetSlideEffectLists({12}, 1), nullptr);
 }
