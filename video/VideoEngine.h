@@ -213,8 +213,8 @@ class CVideoEngine {
                                                      const std::vector<std::wstring>& visuals);
   // Rebuilds the list and shows the menu at (x, y) of the screen for
   // `owner` (the main window when null), which gets the chosen command.
-  // Nothing without an owner or a list. GUI thread.
-  void ShowVisualMenu(int x, int y, HWND owner);
+  // Nothing (0) without an owner or a list; 1 when it showed. GUI thread.
+  int ShowVisualMenu(int x, int y, HWND owner);
   // Asks the program to tie the own arrangement to the playing song and
   // says how that went (59373 or 59374, returned); the change word gets 1.
   int LinkSetupToSong();

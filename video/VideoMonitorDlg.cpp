@@ -611,7 +611,9 @@ bool CVideoMonitorDlg::OnFramePress(UINT message, POINT client) {
     }
     POINT at{field.left, field.top};
     ClientToScreen(&at);
-    engine->ShowVisualMenu(at.x, at.y, m_hWnd);
+    // Without setup files of its own the engine has no visual menu: the
+    // monitor's menu, with the built-in visuals, opens instead.
+    if (engine->ShowVisualMenu(at.x, at.y, m_hWnd) == 0) ShowContextMenu(at);
     return true;
   }
   const RECT type = FieldRect(L"PresetType");
@@ -844,8 +846,9 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdPresetMenu: {
       RECT button{};
       if (HWND control = reinterpret_cast<HWND>(lParam)) ::GetWindowRect(control, &button);
-      if (CVideoEngine* engine = GetVideoEngine())
-        engine->ShowVisualMenu((button.left + button.right) / 2, (button.top + button.bottom) / 2, m_hWnd);
+      const POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+      CVideoEngine* engine = GetVideoEngine();
+      if (engine == nullptr || engine->ShowVisualMenu(centre.x, centre.y, m_hWnd) == 0) ShowContextMenu(centre);
       return TRUE;
     }
     case kCmdZoom:

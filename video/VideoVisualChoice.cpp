@@ -84,16 +84,16 @@ std::vector<CVideoEngine::SVisualMenuRow> CVideoEngine::BuildVisualMenu(int sour
   return rows;
 }
 
-void CVideoEngine::ShowVisualMenu(int x, int y, HWND owner) {
+int CVideoEngine::ShowVisualMenu(int x, int y, HWND owner) {
   EnumerateVisuals();
   if (owner == nullptr) {
     IVideoEngineHost* host = GetVideoEngineHost();
     owner = host != nullptr ? host->GetMainWindow() : nullptr;
   }
   const std::vector<std::wstring> visuals = GetVisualList();
-  if (owner == nullptr || visuals.empty()) return;
+  if (owner == nullptr || visuals.empty()) return 0;
   HMENU menu = CreatePopupMenu();
-  if (menu == nullptr) return;
+  if (menu == nullptr) return 0;
   for (const SVisualMenuRow& row : BuildVisualMenu(m_sourceType, m_autoChange.load(), visuals)) {
     if (row.command == 0)
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -103,6 +103,7 @@ void CVideoEngine::ShowVisualMenu(int x, int y, HWND owner) {
   // The owner gets the chosen command as WM_COMMAND.
   TrackPopupMenu(menu, TPM_LEFTBUTTON, x, y, 0, owner, nullptr);
   DestroyMenu(menu);
+  return 1;
 }
 
 int CVideoEngine::LinkSetupToSong() {
