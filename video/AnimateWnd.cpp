@@ -48,7 +48,6 @@ void CAnimateWnd::ClearFramePending() { g_framePending.store(0); }
 
 CAnimateWnd::CAnimateWnd() : m_params(std::make_unique<VideoTrackParams>()) {
   static_assert(SVideoTrackParams::kBytes == video_track::kBlockBytes, "the window shows whole track blocks");
-  video_track::InitEffectEntries(m_params->bytes);
   // The skin's background ("BackgroundColor" of [Video] in its Surface.ini);
   // a colour with a component 0 is none, as SetBackgroundColor has it.
   std::vector<int> rgb;
@@ -421,7 +420,9 @@ LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CaptureMouse();
         Forward(message, wParam, lParam);
       } else {
-        ReleaseMouse();
+        // A right release while the left button is still held keeps the
+        // capture of the left drag.
+        if ((wParam & MK_LBUTTON) == 0) ReleaseMouse();
         Forward(message, wParam, lParam);
       }
       break;

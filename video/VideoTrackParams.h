@@ -1,8 +1,7 @@
 #pragma once
 // The video settings block of one arrangement track (1512 bytes, stored in
 // the arrangement file as one chunk): plain 32-bit fields and ten video
-// effect entries of 36 bytes, eight in a row from byte 280, one at 568 and
-// one at 604. Header only: the arrangement reader, the video windows and
+// effect entries of 36 bytes, in a row from byte 280. Header only: the arrangement reader, the video windows and
 // the video dialog share it.
 
 #include <cstddef>
@@ -35,7 +34,7 @@ constexpr int kEffectEntries = 10;
 constexpr size_t kOldLayoutBytes = 480;
 
 // The byte offset of effect entry 0 to 9 in the block.
-constexpr int EffectEntryOffset(int index) { return index < 8 ? 280 + 36 * index : index == 8 ? 568 : 604; }
+constexpr int EffectEntryOffset(int index) { return 280 + 36 * index; }
 
 // Sets the block's ten effect entries empty.
 inline void InitEffectEntries(uint8_t* block) {

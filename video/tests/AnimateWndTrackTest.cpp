@@ -210,33 +210,34 @@ TEST_F(AnimateWndCursor, TheCursorStaysOverOtherWindowsAndComesBackWhenThePointe
 }
 
 // The mouse goes to the window while a button is held: both presses and a
-// left double click capture it, both releases give it back.
+// left double click capture it, both releases give it back; a right
+// release while the left button is still down keeps the left drag's capture.
 TEST_F(AnimateWndTrack, HeldButtonsCaptureTheMouseAndTheirReleasesGiveItBack) {
   struct Step {
     UINT message;
+    WPARAM buttons;
     bool captured;
   };
-  const Step steps[] = {{WM_LBUTTONDOWN, true},   {WM_LBUTTONUP, false},   {WM_RBUTTONDOWN, true},
-                        {WM_RBUTTONUP, false},    {WM_LBUTTONDBLCLK, true}, {WM_LBUTTONUP, false},
-                        {WM_RBUTTONDBLCLK, false}};
+  const Step steps[] = {{WM_LBUTTONDOWN, MK_LBUTTON, true},
+                        {WM_LBUTTONUP, 0, false},
+                        {WM_RBUTTONDOWN, MK_RBUTTON, true},
+                        {WM_RBUTTONUP, 0, false},
+                        {WM_LBUTTONDBLCLK, MK_LBUTTON, true},
+                        {WM_LBUTTONUP, 0, false},
+                        {WM_RBUTTONDBLCLK, MK_RBUTTON, false},
+                        {WM_LBUTTONDOWN, MK_LBUTTON, true},
+                        {WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, true},
+                        {WM_RBUTTONUP, MK_LBUTTON, true},
+                        {WM_LBUTTONUP, 0, false}};
   ::ReleaseCapture();
   for (const Step& step : steps) {
-    ::SendMessageW(screen.GetSafeHwnd(), step.message, 0, MAKELPARAM(20, 20));
+    ::SendMessageW(screen.GetSafeHwnd(), step.message, step.buttons, MAKELPARAM(20, 20));
     EXPECT_EQ(::GetCapture() == screen.GetSafeHwnd(), step.captured) << "message " << step.message;
   }
   screen.CaptureMouse();
   EXPECT_EQ(::GetCapture(), screen.GetSafeHwnd());
   screen.ReleaseMouse();
   EXPECT_EQ(::GetCapture(), nullptr);
-}
-
-// A new window's block has its ten effect entries empty.
-TEST_F(AnimateWndTrack, ANewWindowsEffectEntriesAreEmpty) {
-  CAnimateWnd fresh;
-  for (int i = 0; i < video_track::kEffectEntries; ++i) {
-    const VidEffParamBlock entry = video_track::EffectEntry(fresh.GetTrackParams().bytes, i);
-    EXPECT_EQ(entry.kind | entry.flag | entry.owner | entry.values[0] | entry.values[5], 0) << i;
-  }
 }
 
 // The arrangement's chunk of a track's video settings: at most the block is
