@@ -50,13 +50,12 @@ std::wstring Format(const wchar_t* format, const std::wstring& a, const std::wst
   return text.data();
 }
 
-std::wstring Lower(const std::wstring& text) { return sonvera::text::Lower(text); }
 
 std::wstring ExtensionOf(const std::wstring& path) {
   const size_t dot = path.find_last_of(L'.');
   const size_t separator = path.find_last_of(L"\\/");
   if (dot == std::wstring::npos || (separator != std::wstring::npos && dot < separator)) return std::wstring();
-  return Lower(path.substr(dot + 1));
+  return sonvera::text::Lower(path.substr(dot + 1));
 }
 
 std::wstring WithBackslash(std::wstring folder) {
@@ -145,7 +144,7 @@ HRESULT MarkedFilesOf(const std::wstring& folder, CUserInterfaceCallback* progre
     return r;
   }
   const std::string realFolder = ovdba::RealHostPath(folder.c_str());
-  const std::wstring lowerFolder = Lower(folder);
+  const std::wstring lowerFolder = sonvera::text::Lower(folder);
   int position = 0;
   while (GoOn(progress)) {
     TOVDBPtr<IOVDBDataSet> row;
@@ -158,7 +157,7 @@ HRESULT MarkedFilesOf(const std::wstring& folder, CUserInterfaceCallback* progre
     CString path;
     if (row->GetFullPath(path) < 0) continue;
     const std::wstring file = static_cast<const wchar_t*>(path);
-    if (file.size() <= folder.size() || Lower(file.substr(0, folder.size())) != lowerFolder) continue;
+    if (file.size() <= folder.size() || sonvera::text::Lower(file.substr(0, folder.size())) != lowerFolder) continue;
     // A row may point anywhere; only what really lies in the folder goes in.
     if (!ovdba::IsInsideFolder(ovdba::RealHostPath(file.c_str()), realFolder)) continue;
     // The folder's own spelling, so that the entry is named relative to it.
@@ -267,9 +266,9 @@ bool AcceptableEntry(CZipArchive& archive, int index, const std::wstring& databa
     if (c == L'/') c = L'\\';
   while (!name.empty() && name.front() == L'\\') name.erase(0, 1);
   if (name.empty()) return false;
-  isBackup = Lower(name) == Lower(kLibraryBackupEntry);
+  isBackup = sonvera::text::Lower(name) == sonvera::text::Lower(kLibraryBackupEntry);
   const std::wstring first = name.substr(0, name.find(L'\\'));
-  return databaseFileName.empty() || Lower(first) != Lower(databaseFileName);
+  return databaseFileName.empty() || sonvera::text::Lower(first) != sonvera::text::Lower(databaseFileName);
 }
 
 // Moves every file of the work folder to the same place below the database
@@ -365,7 +364,7 @@ HRESULT RestoreLibraryFrom(const wchar_t* backup, int logLevel, const wchar_t* l
           fs::remove(fs::path(workHost) / "ORVEL.FBK", ec);
           // Entry names keep their case; the engine backup may be "orvel.fbk".
           for (const auto& entry : fs::directory_iterator(workHost, ec))
-            if (entry.is_regular_file() && Lower(entry.path().filename().wstring()) == L"orvel.fbk")
+            if (entry.is_regular_file() && sonvera::text::Lower(entry.path().filename().wstring()) == L"orvel.fbk")
               fs::remove(entry.path(), ec);
           std::wstring failed;
           if (!MoveIntoDatabaseFolder(workHost, databaseHost, failed)) {
@@ -492,35 +491,58 @@ HRESULT DeleteLibrary(bool deletePlaylists, std::wstring& error, CUserInterfaceC
 
 namespace {
 
-std::atomic<HANDLE> g_verificationThread{nullptr};
-std::atomic<HRESULT> g_verificationResult{S_FALSE};
+// One run of "VerifyInitDB": each run keeps its own handle, result and
+// state, so that a thread that outlives its shut-down wait touches nothing
+// of a run after it.
+struct VerificationRun {
+  std::function<HRESULT()> login;
+  std::atomic<HANDLE> thread{nullptr};  // whoever exchanges it first closes it
+  HANDLE taken = nullptr;               // set once the shut-down took the handle
+  HRESULT result = S_FALSE;             // under g_doneLock
+  bool done = false;                    // under g_doneLock
+  bool ended = false;                   // under g_doneLock: the thread is gone
+  ~VerificationRun() {
+    if (taken != nullptr) ::CloseHandle(taken);
+  }
+};
+
+std::shared_ptr<VerificationRun> g_verification;  // under g_verificationLock
 std::atomic<bool> g_verificationStarted{false};
-std::mutex g_verificationLock;  // guards the start
+std::mutex g_verificationLock;
 std::mutex g_doneLock;
 std::condition_variable g_doneChanged;
-bool g_verificationDone = true;
 
-void MarkVerificationDone(HRESULT result) {
-  g_verificationResult.store(result);
+std::shared_ptr<VerificationRun> CurrentVerification() {
+  std::lock_guard<std::mutex> lock(g_verificationLock);
+  return g_verification;
+}
+
+void MarkVerificationDone(VerificationRun& run, HRESULT result) {
   {
     std::lock_guard<std::mutex> lock(g_doneLock);
-    g_verificationDone = true;
+    run.result = result;
+    run.done = true;
   }
   g_doneChanged.notify_all();
 }
 
 DWORD WINAPI VerifyInitDBThread(LPVOID parameter) {
-  std::unique_ptr<std::function<HRESULT()>> login(static_cast<std::function<HRESULT()>*>(parameter));
+  std::unique_ptr<std::shared_ptr<VerificationRun>> own(static_cast<std::shared_ptr<VerificationRun>*>(parameter));
+  VerificationRun& run = **own;
   SetThreadDescription(GetCurrentThread(), L"VerifyInitDB");
   // The first log-in starts the private server, creates the library on a
   // first start and verifies (or repairs) it otherwise; a user that opened
   // the library first leaves nothing to do here.
-  const HRESULT result = CDatabaseHandler::GetInstance().OpenOnStartUpThread(*login);
-  MarkVerificationDone(result);
+  const HRESULT result = CDatabaseHandler::GetInstance().OpenOnStartUpThread(run.login);
+  MarkVerificationDone(run, result);
   // The shut-down takes the handle; until then (at most 100 s) the thread
   // stays, and whoever takes the handle closes it.
-  for (int round = 0; round < 1000 && g_verificationThread.load() != nullptr; ++round) ::Sleep(100);
-  if (HANDLE own = g_verificationThread.exchange(nullptr)) ::CloseHandle(own);
+  ::WaitForSingleObject(run.taken, 100000);
+  if (HANDLE handle = run.thread.exchange(nullptr)) ::CloseHandle(handle);
+  {
+    std::lock_guard<std::mutex> lock(g_doneLock);
+    run.ended = true;
+  }
   return result == S_OK ? 0 : 1;
 }
 
@@ -528,27 +550,37 @@ DWORD WINAPI VerifyInitDBThread(LPVOID parameter) {
 
 bool StartLibraryVerification(std::function<HRESULT()> login) {
   std::lock_guard<std::mutex> start(g_verificationLock);
-  if (g_verificationThread.load() != nullptr) return false;
-  g_verificationStarted.store(true);
-  g_verificationResult.store(S_FALSE);
-  {
+  if (g_verification != nullptr) {
+    // A run's thread that is still there (also one whose shut-down wait ran
+    // out) keeps the place.
     std::lock_guard<std::mutex> lock(g_doneLock);
-    g_verificationDone = false;
+    if (!g_verification->ended) return false;
   }
-  auto* parameter = new std::function<HRESULT()>(std::move(login));
-  HANDLE thread = ::CreateThread(nullptr, 0, &VerifyInitDBThread, parameter, CREATE_SUSPENDED, nullptr);
+  g_verificationStarted.store(true);
+  auto run = std::make_shared<VerificationRun>();
+  run->login = std::move(login);
+  run->taken = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_verification = run;
+  auto* parameter = new std::shared_ptr<VerificationRun>(run);
+  HANDLE thread = run->taken == nullptr ? nullptr
+                                        : ::CreateThread(nullptr, 0, &VerifyInitDBThread, parameter, CREATE_SUSPENDED, nullptr);
   if (thread == nullptr) {
     delete parameter;
-    MarkVerificationDone(E_FAIL);
+    MarkVerificationDone(*run, E_FAIL);
+    std::lock_guard<std::mutex> lock(g_doneLock);
+    run->ended = true;
     return false;
   }
-  g_verificationThread.store(thread);
+  run->thread.store(thread);
   ::ResumeThread(thread);
   return true;
 }
 
 bool WaitForLibraryVerification(DWORD milliseconds) {
-  HANDLE thread = g_verificationThread.exchange(nullptr);
+  const std::shared_ptr<VerificationRun> run = CurrentVerification();
+  if (run == nullptr) return true;
+  HANDLE thread = run->thread.exchange(nullptr);
+  ::SetEvent(run->taken);
   if (thread == nullptr) return true;
   const bool ended = ::WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
   ::CloseHandle(thread);
@@ -558,8 +590,15 @@ bool WaitForLibraryVerification(DWORD milliseconds) {
 bool WasLibraryVerificationStarted() { return g_verificationStarted.load(); }
 
 bool WaitForLibraryVerificationResult(DWORD milliseconds) {
+  const std::shared_ptr<VerificationRun> run = CurrentVerification();
+  if (run == nullptr) return true;
   std::unique_lock<std::mutex> lock(g_doneLock);
-  return g_doneChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return g_verificationDone; });
+  return g_doneChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [&run] { return run->done; });
 }
 
-HRESULT GetLibraryVerificationResult() { return g_verificationResult.load(); }
+HRESULT GetLibraryVerificationResult() {
+  const std::shared_ptr<VerificationRun> run = CurrentVerification();
+  if (run == nullptr) return S_FALSE;
+  std::lock_guard<std::mutex> lock(g_doneLock);
+  return run->result;
+}

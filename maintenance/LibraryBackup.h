@@ -81,10 +81,11 @@ int DeleteStoredPlaylists(CUserInterfaceCallback* progress = nullptr);
 // Starts the thread "VerifyInitDB" (suspended, then resumed): it opens the
 // library with `login` (CDatabaseHandler::OpenOnStartUpThread: the first
 // log-in starts the private server and verifies or repairs the library),
-// keeps the result and marks the verification done; then it waits, 100 ms
-// a round for at most 1000 rounds, until WaitForLibraryVerification takes
-// its handle, and ends. False when the thread could not be made (the
-// result is then E_FAIL) or one was started already.
+// keeps the result and marks the verification done; then it waits (at most
+// 100 s) until WaitForLibraryVerification takes its handle, and ends. False
+// when the thread could not be made (the result is then E_FAIL) or the
+// thread of an earlier start is still there (also after a shut-down wait
+// that ran out).
 bool StartLibraryVerification(std::function<HRESULT()> login);
 // At shut-down: takes the thread's handle (one exchange, so that exactly
 // one side lets go of it) and waits up to `milliseconds` for the thread to

@@ -299,32 +299,34 @@ CDatabaseHandler::VolumePrompt CDatabaseHandler::SetVolumePrompt(VolumePrompt pr
 }
 
 bool CDatabaseHandler::ResolveVolumeRoot(CFileInfo& record, bool noPrompt) {
-  bool keepTrying = true;
-  for (;;) {
-    if (!record.IsOffline() || !keepTrying) return true;
-    if (!EnsureOpen()) return false;
+  if (!record.IsOffline()) return true;
+  if (!EnsureOpen()) return false;
+  // Puts the volume's current root in place of the record's "*:" (or of
+  // its old drive); false while the volume is not mounted.
+  const auto lookUp = [this, &record]() {
     TOVDBPtr<IOVDBVolume> volume;
     CString root;
-    if (!GetVolume(record, volume) || volume->GetDrive(root) != 0 || root.IsEmpty()) {
-      keepTrying = false;
-    } else {
-      std::wstring now = static_cast<const wchar_t*>(root);
-      if (now.rfind(L"\\\\", 0) == 0) {
-        record.SetOffline(false);
-      } else {
-        const std::wstring path = static_cast<const wchar_t*>(record.GetPath().ToString());
-        while (!now.empty() && now.back() == L'\\') now.pop_back();
-        // "*:" is the placeholder of the root: the rest stays.
-        const std::wstring rest = path.rfind(L"*:", 0) == 0 ? path.substr(2) : path.substr(std::min<size_t>(2, path.size()));
-        record.SetPath(OvOSAL::OvPath((now + rest).c_str()));
-        record.SetOffline(false);
-      }
+    if (!GetVolume(record, volume) || volume->GetDrive(root) != 0 || root.IsEmpty()) return false;
+    std::wstring now = static_cast<const wchar_t*>(root);
+    const bool share = now.rfind(L"\\\\", 0) == 0;
+    const std::wstring path = static_cast<const wchar_t*>(record.GetPath().ToString());
+    const bool placeholder = path.rfind(L"*:", 0) == 0;
+    // A share's path of its own already names its root.
+    if (placeholder || !share) {
+      while (!now.empty() && now.back() == L'\\') now.pop_back();
+      const std::wstring rest = path.substr(std::min<size_t>(2, path.size()));
+      record.SetPath(OvOSAL::OvPath((now + rest).c_str()));
     }
-    if (record.IsOffline()) {
-      if (noPrompt) return false;
-      if (!g_volumePrompt.load()(record)) return false;
-    }
-  }
+    record.SetOffline(false);
+    return true;
+  };
+  if (lookUp()) return true;
+  if (noPrompt) return false;
+  if (!g_volumePrompt.load()(record)) return false;
+  // Asked once: the volume may be there now; if not, the record goes on
+  // offline.
+  lookUp();
+  return true;
 }
 
 void CDatabaseHandler::OnFileMoved(const CFileInfo& oldRecord, const CFileInfo& newRecord) {

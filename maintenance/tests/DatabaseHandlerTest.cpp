@@ -10,6 +10,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -575,6 +577,12 @@ TEST(DatabaseHandler, TheStartUpThreadsEndLeavesTheLibraryOpenForLaterUsers) {
   EXPECT_TRUE(read) << "record " << id;
 }
 
+// Runs its action when the scope ends, also when an ASSERT leaves early.
+struct OnScopeEnd {
+  std::function<void()> action;
+  ~OnScopeEnd() { action(); }
+};
+
 // The start-up's verification: "VerifyInitDB" opens the library on its
 // own thread, a second start while it is there is refused, its result is
 // there once it opened; the thread then waits for the shut-down, which
@@ -601,6 +609,50 @@ TEST(DatabaseHandler, TheStartUpVerificationOpensAndEndsWhenTheShutDownTakesIt) 
   ASSERT_TRUE(WaitForLibraryVerificationResult(120000));
   EXPECT_EQ(GetLibraryVerificationResult(), S_OK);
   EXPECT_TRUE(WaitForLibraryVerification(30000));
+}
+
+// A shut-down wait that runs out leaves the thread in its log-in: a start
+// after it is refused until that thread is gone, the late thread's result
+// is its own run's, and the run after it keeps its own result and handle.
+TEST(DatabaseHandler, AVerificationThreadThatOutlivedItsWaitKeepsItsPlaceAndItsOwnResult) {
+  ovdba::CDBAccessMap::LogoutGlobalMap();  // so that the log-in runs
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  bool releasedOnce = false;
+  const OnScopeEnd unblock{[&] {
+    if (!releasedOnce) release.set_value();
+  }};
+  std::atomic<int> logins{0};
+  auto blocked = [released, &logins]() -> HRESULT {
+    ++logins;
+    released.wait();
+    return static_cast<HRESULT>(0x80004005);
+  };
+  auto second = [&logins]() -> HRESULT {
+    ++logins;
+    return static_cast<HRESULT>(0x80004004);
+  };
+  ASSERT_TRUE(StartLibraryVerification(blocked));
+  EXPECT_FALSE(WaitForLibraryVerification(50)) << "the blocked log-in ended";
+  EXPECT_FALSE(StartLibraryVerification(second)) << "a second verification ran beside the late one";
+  EXPECT_FALSE(WaitForLibraryVerificationResult(0));
+  releasedOnce = true;
+  release.set_value();
+  ASSERT_TRUE(WaitForLibraryVerificationResult(30000));
+  EXPECT_EQ(GetLibraryVerificationResult(), static_cast<HRESULT>(0x80004005));
+  // The late thread ends on its own (its handle was taken); then a start is
+  // taken again.
+  bool started = false;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       !started && std::chrono::steady_clock::now() < until;) {
+    started = StartLibraryVerification(second);
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(started) << "the late thread kept its place";
+  ASSERT_TRUE(WaitForLibraryVerificationResult(30000));
+  EXPECT_EQ(GetLibraryVerificationResult(), static_cast<HRESULT>(0x80004004));
+  EXPECT_TRUE(WaitForLibraryVerification(30000));
+  EXPECT_EQ(logins.load(), 2);
 }
 
 // Last of all (it logs the engine out): once the run's connections all
@@ -690,8 +742,11 @@ TEST(DatabaseHandler, LoadFolderInfoCopiesTheDirectoryRowsFlagsAndVolume) {
 
 int g_volumePrompts = 0;
 bool g_volumeAnswer = false;
-bool CountedVolumePrompt(CFileInfo&) {
+// The volume the user "inserts" while asked (0: none).
+DWORD g_volumeInserted = 0;
+bool CountedVolumePrompt(CFileInfo& record) {
   ++g_volumePrompts;
+  if (g_volumeAnswer && g_volumeInserted != 0) record.SetLibraryVolumeId(g_volumeInserted);
   return g_volumeAnswer;
 }
 
@@ -704,6 +759,10 @@ TEST(DatabaseHandler, ResolveVolumeRootFindsTheMountedRootAndAsksOnceForAnAbsent
   ASSERT_EQ(Open(), 0);
   CDatabaseHandler& handler = CDatabaseHandler::GetInstance();
   const CDatabaseHandler::VolumePrompt before = CDatabaseHandler::SetVolumePrompt(&CountedVolumePrompt);
+  const OnScopeEnd restorePrompt{[before] {
+    CDatabaseHandler::SetVolumePrompt(before);
+    g_volumeInserted = 0;
+  }};
 
   const std::string host = sonvera::testing::TestRoot() + "/handler-resolve/Here.mp3";
   std::filesystem::create_directories(std::filesystem::path(host).parent_path());
@@ -740,6 +799,8 @@ TEST(DatabaseHandler, ResolveVolumeRootFindsTheMountedRootAndAsksOnceForAnAbsent
   // where its volume is mounted now.
   IFileInfoLibrary* previous = GetFileInfoLibrary();
   SetFileInfoLibrary(&handler);
+  {
+  const OnScopeEnd restoreLibrary{[previous] { SetFileInfoLibrary(previous); }};
   CFileInfo opened;
   ASSERT_TRUE(handler.LoadFileInfoByPath(path.c_str(), opened));
   opened.SetPathText((L"*:" + path.substr(2)).c_str());
@@ -748,7 +809,7 @@ TEST(DatabaseHandler, ResolveVolumeRootFindsTheMountedRootAndAsksOnceForAnAbsent
   EXPECT_TRUE(COrvelFM::GetInstance()->EnsureFileAvailable(&opened, true));
   EXPECT_FALSE(opened.IsOffline());
   EXPECT_EQ(Utf8(opened.GetPath().ToString()), WideToUtf8(path));
-  SetFileInfoLibrary(previous);
+  }
 
   const auto row = RowOfTitle("Resolve Away");
   ASSERT_GT(Number(row, "C_FILEID"), 0);
@@ -769,7 +830,19 @@ TEST(DatabaseHandler, ResolveVolumeRootFindsTheMountedRootAndAsksOnceForAnAbsent
     EXPECT_TRUE(absent.IsOffline());
     EXPECT_EQ(Utf8(absent.GetPath().ToString()), "*:\\Resolve\\Away.mp3");
   }
-  CDatabaseHandler::SetVolumePrompt(before);
+
+  // A Yes after the volume came: it is looked up again and found.
+  const std::wstring root = path.substr(0, path.find(L'\\'));
+  CFileInfo inserted;
+  ASSERT_TRUE(handler.LoadFileInfoById(static_cast<int>(Number(row, "C_FILEID")), inserted));
+  ASSERT_TRUE(inserted.IsOffline());
+  g_volumePrompts = 0;
+  g_volumeAnswer = true;
+  g_volumeInserted = static_cast<DWORD>(volumeId);
+  EXPECT_TRUE(handler.ResolveVolumeRoot(inserted, false));
+  EXPECT_EQ(g_volumePrompts, 1);
+  EXPECT_FALSE(inserted.IsOffline());
+  EXPECT_EQ(Utf8(inserted.GetPath().ToString()), WideToUtf8(root + L"\\Resolve\\Away.mp3"));
 }
 
 // String resources by number: a registered one's text, and for a number no
