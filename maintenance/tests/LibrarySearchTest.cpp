@@ -757,6 +757,12 @@ TEST(FileSearch, TheDiskResultReadsTheLibraryOncePerFoundFileAndNoTags) {
   CCountingLibrary counting;
   IFileInfoLibrary* previous = GetFileInfoLibrary();
   SetFileInfoLibrary(&counting);
+  // Also when an ASSERT leaves early: the library must not stay a dead
+  // stack object.
+  struct Restore {
+    IFileInfoLibrary* previous;
+    ~Restore() { SetFileInfoLibrary(previous); }
+  } restore{previous};
   CFileSearchResultHD* result = search->GetResult();
   ovdba::TOVDBColumnsOfInterest columns;
   columns.set(ovdba::ovdbciFilename);
@@ -773,7 +779,6 @@ TEST(FileSearch, TheDiskResultReadsTheLibraryOncePerFoundFileAndNoTags) {
   }
   const double perFile =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count() / kFiles;
-  SetFileInfoLibrary(previous);
   std::printf("disk result: %d found files, %zu in the library, %.3f ms per found file\n", kFiles, delivered.size(),
               perFile);
   EXPECT_EQ(counting.reads, 0) << "records were looked up beside the library read";

@@ -212,6 +212,10 @@ void CArtistCleanDlg::CreateList() {
   if (m_pList == nullptr) {
     m_pList = new CID3ArtistList();
     m_pList->AddRef();
+    // Once per list: the destructor takes both away once.
+    m_pList->AddListener(static_cast<COV_Listener*>(&m_events));
+    // The arrow keys move in the list; the dialog's own keys come first.
+    AddTarget(m_pList, kListKeyPriority);
   }
   // The place of the list inside the frame, in dialog units.
   RECT r{12, 67, 352, 221};
@@ -221,9 +225,6 @@ void CArtistCleanDlg::CreateList() {
     return;
   m_pList->SetupColumns();
   m_pList->ApplyLayoutLook(*this, L"IDC_ARTIST_LIST");
-  m_pList->AddListener(static_cast<COV_Listener*>(&m_events));
-  // The arrow keys move in the list; the dialog's own keys come first.
-  AddTarget(m_pList, kListKeyPriority);
   SetActiveTarget(m_pList);
   if (HWND view = m_pList->GetViewHwnd()) {
     ::SetWindowPos(view, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);

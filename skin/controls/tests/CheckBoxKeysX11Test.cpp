@@ -23,6 +23,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/user/UiState.h"
 #include "skin/controls/UniButton.h"
+#include "skin/controls/tests/DialogX11Support.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/tests/SkinFixtureFiles.h"
@@ -127,25 +128,10 @@ class SkinCheckBoxKeys : public ::testing::Test {
   HWND Item(UINT id) { return ::GetDlgItem(dialog_.GetSafeHwnd(), int(id)); }
   bool Checked(UINT id) { return ::SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
   // The dialog's messages as a modeless dialog's loop hands them on.
-  void Pump(int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-      MSG msg;
-      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (dialog_.GetSafeHwnd() != nullptr && ::IsDialogMessageW(dialog_.GetSafeHwnd(), &msg)) continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-      }
-      ::Sleep(5);
-    }
-  }
-  // Pumps until `done` holds (at most about 5 s).
+  void Pump(int rounds) { skintest::PumpDialog(dialog_, skintest::DialogLoop::kDialogMessage, rounds); }
   template <class F>
   bool PumpUntil(F done) {
-    for (int i = 0; i < 1000; ++i) {
-      if (done()) return true;
-      Pump(1);
-    }
-    return done();
+    return skintest::PumpDialogUntil(dialog_, skintest::DialogLoop::kDialogMessage, done);
   }
   bool ClickOn(UINT id) {
     RECT r{};
@@ -260,13 +246,7 @@ TEST_F(SkinCheckBoxKeys, APanelsCheckBoxLeavesTheFocusWhereItWas) {
   EXPECT_EQ(::GetFocus(), Item(IDOK));
 }
 
-// The pixels that differ between two pictures of the dialog within the
-// rectangle `crop` ("WxH+X+Y").
-int DifferingPixels(const std::string& a, const std::string& b, const std::string& crop) {
-  const auto r = sonvera::testing::RunTool({"compare", "-metric", "AE", "(", a, "-crop", crop, "+repage", ")", "(", b,
-                                            "-crop", crop, "+repage", ")", "null:"});
-  return std::atoi((r.err.empty() ? r.out : r.err).c_str());
-}
+using skintest::DifferingPixels;
 
 TEST_F(SkinCheckBoxKeys, TheFocusedBoxShowsAFocusFrame) {
   const std::string before = sonvera::testing::ScreenshotPath("skin-checkbox-unfocused.png");

@@ -19,6 +19,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "skin/controls/ComboBox.h"
 #include "skin/controls/UniButton.h"
+#include "skin/controls/tests/DialogX11Support.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/tests/SkinFixtureFiles.h"
@@ -125,24 +126,10 @@ class SkinComboKeys : public ::testing::Test {
   HWND Face() { return list_->GetFace()->GetSafeHwnd(); }
   // The messages as the program's loop hands them on: the windows' own
   // keys first (the face takes its keys there), then the dialog's.
-  void Pump(int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-      MSG msg;
-      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (dialog_.GetSafeHwnd() != nullptr && CWnd::WalkPreTranslateTree(dialog_.GetSafeHwnd(), &msg)) continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-      }
-      ::Sleep(5);
-    }
-  }
+  void Pump(int rounds) { skintest::PumpDialog(dialog_, skintest::DialogLoop::kPreTranslate, rounds); }
   template <class F>
   bool PumpUntil(F done) {
-    for (int i = 0; i < 1000; ++i) {
-      if (done()) return true;
-      Pump(1);
-    }
-    return done();
+    return skintest::PumpDialogUntil(dialog_, skintest::DialogLoop::kPreTranslate, done);
   }
   bool IsDefault(HWND button) { return (::GetWindowLongW(button, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON; }
 

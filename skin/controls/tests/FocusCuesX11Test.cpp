@@ -18,6 +18,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/user/UiState.h"
 #include "skin/controls/UniButton.h"
+#include "skin/controls/tests/DialogX11Support.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/tests/SkinFixtureFiles.h"
@@ -110,24 +111,10 @@ class SkinFocusCues : public ::testing::Test {
     utils_.reset();
   }
   HWND Item(UINT id) { return ::GetDlgItem(dialog_.GetSafeHwnd(), int(id)); }
-  void Pump(int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-      MSG msg;
-      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (dialog_.GetSafeHwnd() != nullptr && ::IsDialogMessageW(dialog_.GetSafeHwnd(), &msg)) continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-      }
-      ::Sleep(5);
-    }
-  }
+  void Pump(int rounds) { skintest::PumpDialog(dialog_, skintest::DialogLoop::kDialogMessage, rounds); }
   template <class F>
   bool PumpUntil(F done) {
-    for (int i = 0; i < 1000; ++i) {
-      if (done()) return true;
-      Pump(1);
-    }
-    return done();
+    return skintest::PumpDialogUntil(dialog_, skintest::DialogLoop::kDialogMessage, done);
   }
   // The box's place in a picture of the whole dialog.
   std::string BoxCrop() {
@@ -155,11 +142,28 @@ class SkinFocusCues : public ::testing::Test {
   HWND clicked_ = nullptr;
 };
 
-// The pixels that differ between two pictures within `crop` ("WxH+X+Y").
-int DifferingPixels(const std::string& a, const std::string& b, const std::string& crop) {
-  const auto r = sonvera::testing::RunTool({"compare", "-metric", "AE", "(", a, "-crop", crop, "+repage", ")", "(", b,
-                                            "-crop", crop, "+repage", ")", "null:"});
-  return std::atoi((r.err.empty() ? r.out : r.err).c_str());
+using skintest::DifferingPixels;
+
+// The count is compare's answer: alike and differing pictures give their
+// count, a comparison that failed (a missing picture, a crop outside the
+// picture) gives -1, never a count of 0.
+TEST(SkinDialogPictures, DifferingPixelsCountsOnlyWhatCompareJudged) {
+  const std::string white = sonvera::testing::ScreenshotPath("differing-white.png");
+  const std::string dotted = sonvera::testing::ScreenshotPath("differing-dotted.png");
+  ASSERT_EQ(sonvera::testing::RunTool({"convert", "-size", "8x8", "xc:white", white}).exitCode, 0);
+  ASSERT_EQ(sonvera::testing::RunTool({"convert", "-size", "8x8", "xc:white", "-fill", "black", "-draw", "point 1,1",
+                                       "-draw", "point 5,6", dotted})
+                .exitCode,
+            0);
+  const struct {
+    std::string a, b, crop;
+    int count;
+  } cases[] = {{white, white, "8x8+0+0", 0},
+               {white, dotted, "8x8+0+0", 2},
+               {white, dotted, "4x4+0+0", 1},
+               {white, white + ".missing", "8x8+0+0", -1},
+               {white + ".missing", white + ".missing", "8x8+0+0", -1}};
+  for (const auto& c : cases) EXPECT_EQ(DifferingPixels(c.a, c.b, c.crop), c.count) << c.a << " " << c.b << " " << c.crop;
 }
 
 struct CueCase {

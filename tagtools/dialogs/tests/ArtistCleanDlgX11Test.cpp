@@ -100,11 +100,25 @@ std::vector<std::string> Rows(CArtistCleanDlg& dialog) {
   return rows;
 }
 
-void Key(const std::string& keys) {
+// Presses the keys and pumps until `done` holds (the state they lead to).
+void Key(const std::string& keys, const std::function<bool()>& done) {
   ASSERT_TRUE(keys.find('+') != std::string::npos ? sonvera::testing::XPressCombo(keys)
                                                   : sonvera::testing::XPressKey(keys));
-  Pump(300);
+  ASSERT_TRUE(PumpUntil(done)) << keys << " did not lead where expected";
 }
+
+// The list's rows and the new name the focus row leads to.
+std::function<bool()> RowsAndName(CArtistCleanDlg& dialog, std::vector<std::string> rows, std::string name) {
+  return [&dialog, rows = std::move(rows), name = std::move(name)] {
+    return Rows(dialog) == rows && NewName(dialog) == name;
+  };
+}
+
+// Runs its action when the scope ends, also when an ASSERT leaves early.
+struct OnScopeEnd {
+  std::function<void()> action;
+  ~OnScopeEnd() { action(); }
+};
 
 class ArtistCleanDlgX11 : public ::testing::Test {
  protected:
@@ -173,25 +187,29 @@ TEST_F(ArtistCleanDlgX11, KeysMoveTheFocusRowSelectApplyAndClose) {
   // The keys go to the list.
   ::SetFocus(list->GetViewHwnd());
   Pump(100);
-  Key("Up");
+  ASSERT_NO_FATAL_FAILURE(
+      Key("Up", RowsAndName(dialog, {"Harbour Lights, The * <", "The Harbour Lights"}, "Harbour Lights, The")));
   EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Harbour Lights, The * <", "The Harbour Lights"}));
   EXPECT_EQ(NewName(dialog), "Harbour Lights, The");
-  Key("shift+Down");
+  ASSERT_NO_FATAL_FAILURE(Key("shift+Down", RowsAndName(dialog, {"Harbour Lights, The *", "The Harbour Lights * <"},
+                                                        "The Harbour Lights")));
   EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Harbour Lights, The *", "The Harbour Lights * <"}));
   EXPECT_EQ(NewName(dialog), "The Harbour Lights");
 
   // Return: "Übernehmen" with the focus row's name over both spellings,
   // confirmed; then the next group by itself.
   g_answers = {IDYES};
-  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(Key("Return", [box, &dialog] {
+    return Caption(box) == "K?nstler: \"T N S\"" && !Rows(dialog).empty() && Rows(dialog)[0].rfind("T N S *", 0) == 0;
+  }));
   EXPECT_EQ(g_asked, (std::vector<UINT>{64467, 64442}));
   EXPECT_EQ(g_writes, (std::vector<std::pair<std::string, std::string>>{{"Harbour Lights, The", "The Harbour Lights"}}));
   EXPECT_EQ(Caption(box), "K?nstler: \"T N S\"");
   EXPECT_EQ(Rows(dialog)[0].rfind("T N S *", 0), 0u);
 
   // Escape closes.
-  Key("Escape");
-  EXPECT_TRUE(::IsWindow(box) == FALSE || ::IsWindowVisible(box) == FALSE) << "Escape did not close the dialog";
+  ASSERT_NO_FATAL_FAILURE(
+      Key("Escape", [box] { return ::IsWindow(box) == FALSE || ::IsWindowVisible(box) == FALSE; }));
   if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
 }
 
@@ -207,9 +225,15 @@ TEST_F(ArtistCleanDlgX11, InTheDefaultSkinTheDialogIsDarkAndItsListTakesTheKeys)
   RegisterSkinnedControlsWithDesigner();
   COVGUIUtils utils;
   SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin.string()).c_str());
+  const COvBaseListbox_Jorvo::TemplateApplier before = COvBaseListbox_Jorvo::ViewTemplateApplier();
+  const OnScopeEnd restore{[&before, &skin] {
+    COvBaseListbox_Jorvo::ViewTemplateApplier() = before;
+    SetCurrentSkinFolder(nullptr);
+    std::error_code ignored;
+    fs::remove_all(skin, ignored);
+  }};
   // The lists take their layout sections through the skin's tree-list
   // templates, as the program connects them at its start.
-  const COvBaseListbox_Jorvo::TemplateApplier before = COvBaseListbox_Jorvo::ViewTemplateApplier();
   COvBaseListbox_Jorvo::ViewTemplateApplier() = [](COV_OVTLCView* view, COVIniFile* ini, const wchar_t* name) {
     return ApplySkinViewTemplate(view, ini, name);
   };
@@ -231,12 +255,10 @@ TEST_F(ArtistCleanDlgX11, InTheDefaultSkinTheDialogIsDarkAndItsListTakesTheKeys)
     ASSERT_NE(list, nullptr);
     ::SetFocus(list->GetViewHwnd());
     Pump(100);
-    Key("Up");
+    ASSERT_NO_FATAL_FAILURE(
+        Key("Up", RowsAndName(dialog, {"Harbour Lights, The * <", "The Harbour Lights"}, "Harbour Lights, The")));
     EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Harbour Lights, The * <", "The Harbour Lights"}));
     EXPECT_EQ(NewName(dialog), "Harbour Lights, The");
     dialog.DestroyWindow();
   }
-  COvBaseListbox_Jorvo::ViewTemplateApplier() = before;
-  SetCurrentSkinFolder(nullptr);
-  fs::remove_all(skin);
 }
