@@ -222,8 +222,7 @@ std::vector<std::wstring> CDBCleanupDestFolderDlg::GetFolders() const {
   // After the dialog: the folders it ended with.
   if (m_pList == nullptr || m_pList->GetView() == nullptr) return m_final;
   std::vector<std::wstring> folders;
-  if (m_pList != nullptr)
-    for (CFolderItem* item : m_pList->GetFolderItems()) folders.push_back(item->GetFolderPath());
+  for (CFolderItem* item : m_pList->GetFolderItems()) folders.push_back(item->GetFolderPath());
   return folders;
 }
 

@@ -48,13 +48,15 @@ bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
 }
 void Pump(int milliseconds) { PumpUntil([] { return false; }, milliseconds); }
 
-void ClickAt(POINT p) {
+// Clicks at the screen point and pumps until `done` holds (what the click
+// leads to).
+void ClickAt(POINT p, const std::function<bool()>& done) {
   ASSERT_TRUE(sonvera::testing::XMoveTo(p.x, p.y));
   Pump(100);
   ASSERT_TRUE(sonvera::testing::XLeftButton(true));
   Pump(80);
   ASSERT_TRUE(sonvera::testing::XLeftButton(false));
-  Pump(200);
+  ASSERT_TRUE(PumpUntil(done)) << "the click at " << p.x << "," << p.y << " did not lead where expected";
 }
 
 POINT CentreOf(HWND window) {
@@ -144,18 +146,19 @@ TEST_F(DestFolderDlgX11, RowsShowTakeThePointerAndGoToTheScanner) {
     ASSERT_EQ(rows.size(), 3u);
     POINT row{};
     ASSERT_TRUE(RowPoint(dialog, rows[1], &row));
-    ClickAt(row);
+    ASSERT_NO_FATAL_FAILURE(ClickAt(row, [&] { return list->GetCurrentFolderItem() == rows[1]; }));
     EXPECT_EQ(list->GetCurrentFolderItem(), rows[1]);
-    ClickAt(CentreOf(::GetDlgItem(h, Dlg::IDC_BUTTON2)));
+    ASSERT_NO_FATAL_FAILURE(
+        ClickAt(CentreOf(::GetDlgItem(h, Dlg::IDC_BUTTON2)), [&] { return Rows(dialog).size() == 2u; }));
     afterRemove = Paths(dialog);
 
     // The last row clicked becomes the current one.
     const std::vector<Dlg::CFolderItem*> left = Rows(dialog);
     ASSERT_EQ(left.size(), 2u);
     ASSERT_TRUE(RowPoint(dialog, left[1], &row));
-    ClickAt(row);
+    ASSERT_NO_FATAL_FAILURE(ClickAt(row, [&] { return list->GetCurrentFolderItem() == left[1]; }));
     if (Dlg::CFolderItem* current = list->GetCurrentFolderItem()) currentAfterClick = current->GetFolderPath();
-    ClickAt(CentreOf(::GetDlgItem(h, IDOK)));
+    ASSERT_NO_FATAL_FAILURE(ClickAt(CentreOf(::GetDlgItem(h, IDOK)), [&] { return !dialog.ContinueModal(); }));
   }});
   EXPECT_EQ(IDOK, dialog.DoModal());
   EXPECT_FALSE(owner.Exhausted());
@@ -183,17 +186,21 @@ TEST_F(DestFolderDlgX11, ReturnStartsTheSearchFromTheButtonsAndFromTheList) {
     const std::vector<std::wstring> start = {Folder("Hoerbuch")};
     scanner.SetSearchFolders(&start);
     Dlg dialog(&scanner, &owner);
-    owner.Script({[&](HWND) {
-      Pump(200);
+    owner.Script({[&](HWND h) {
+      // The default button has the focus once the dialog is up.
+      ASSERT_TRUE(PumpUntil([&] { return Rows(dialog).size() == 1u && ::GetFocus() == ::GetDlgItem(h, IDOK); }));
       if (clickRow) {
         const std::vector<Dlg::CFolderItem*> rows = Rows(dialog);
         ASSERT_EQ(rows.size(), 1u);
         POINT row{};
         ASSERT_TRUE(RowPoint(dialog, rows[0], &row));
-        ClickAt(row);
+        HWND view = dialog.GetFolderList()->GetViewHwnd();
+        ASSERT_NO_FATAL_FAILURE(ClickAt(row, [&] {
+          return dialog.GetFolderList()->GetCurrentFolderItem() == rows[0] && ::GetFocus() == view;
+        }));
       }
       ASSERT_TRUE(sonvera::testing::XPressKey("Return"));
-      Pump(500);
+      ASSERT_TRUE(PumpUntil([&] { return !dialog.ContinueModal(); })) << "Return did not end the dialog";
     }});
     EXPECT_EQ(IDOK, dialog.DoModal()) << (clickRow ? "after a click on the row" : "at once");
     EXPECT_FALSE(owner.Exhausted());
