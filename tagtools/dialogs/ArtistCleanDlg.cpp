@@ -378,11 +378,12 @@ bool CArtistCleanDlg::ApplyName(bool& stay) {
   if (m_pGroup == nullptr || m_sNewName.empty()) return false;
   WaitCursor wait;
   std::wstring names;
-  if (m_pList != nullptr)
+  COV_OVTLCView* view = m_pList != nullptr ? m_pList->GetView() : nullptr;
+  if (view != nullptr)
     for (CListArtistItem* row : m_pList->GetArtistItems()) {
       CID3Item* artist = row->GetArtistItem();
       if (artist == nullptr) continue;
-      if (m_pList->IsRowSelected(row))
+      if (view->IsItemSelected(row))
         names += artist->GetName() + L"\n";
       else
         m_pGroup->Remove(artist);

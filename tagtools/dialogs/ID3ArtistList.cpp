@@ -1,11 +1,11 @@
 #include "tagtools/dialogs/ID3ArtistList.h"
 
-#include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
 #include "platform/crt/Strings.h"
 #include "platform/mfc/AfxWin.h"
 #include "skin/treelist/TreeListCtrl.h"
 #include "skin/treelist/TreeListView.h"
+#include "tagtools/dialogs/TagListLook.h"
 #include "tagtools/ArtistMatching.h"
 
 CListArtistItem::CListArtistItem(CID3Item* artist, int order)
@@ -36,14 +36,7 @@ void CID3ArtistList::SetupColumns() {
   view->SetColumns(L"-1,0", L"0,500", L"\"\",\"K\u00fcnstler\"");
   view->SetViewStyle(2);
   SetSortColumnById(-2, 0, 0);
-  // The skin's image list 0 where the skin has one (a skin without it is
-  // not told off for it here).
-  if (CSkinImageListMgr::GetInstance()->GetImageList(0, false) != nullptr) SetStateIcons(true);
-  if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
-    if (HFONT font = reinterpret_cast<HFONT>(::SendMessageW(main->GetSafeHwnd(), WM_GETFONT, 0, 0))) {
-      LOGFONTW look{};
-      if (::GetObjectW(font, sizeof(look), &look) != 0) view->SetFont(&look, false);
-    }
+  ApplyTagListLook(*this, *view);
 }
 
 int CID3ArtistList::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int, bool) {
@@ -77,14 +70,6 @@ std::vector<CListArtistItem*> CID3ArtistList::GetArtistItems() {
 }
 
 CListArtistItem* CID3ArtistList::GetFocusArtistItem() { return dynamic_cast<CListArtistItem*>(GetCurrentItem()); }
-
-bool CID3ArtistList::IsRowSelected(COV_OVTLCViewItem* item) {
-  if (item == nullptr || GetView() == nullptr) return false;
-  for (COV_OVTLCViewItem* selected = GetFirstSelectedItem(); selected != nullptr;
-       selected = GetNextSelectedItem(selected))
-    if (selected == item) return true;
-  return false;
-}
 
 void CID3ArtistList::RemoveAllArtists() {
   DeleteAllItems();

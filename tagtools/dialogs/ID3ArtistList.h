@@ -4,7 +4,6 @@
 // activating a row (Enter, double click) only makes it the current row and
 // keeps its selection, where other lists would play it. GUI thread only.
 
-#include <functional>
 #include <vector>
 
 #include "appgui/JorvoBaseListbox.h"
@@ -31,7 +30,7 @@ class CListArtistItem : public CMVJorvoItem {
 
 class CID3ArtistList : public CJorvoBaseListbox {
  public:
-  enum : int { kArtistColumn = 0, kArtistColumnWidth = 500 };
+  enum : int { kArtistColumn = 0 };
   CID3ArtistList() { m_sortColumn = -1; }
   // The hidden first column and the artist column ("Künstler", 500), view
   // style 2, the skin's image list 0 and the main window's font.
@@ -46,7 +45,6 @@ class CID3ArtistList : public CJorvoBaseListbox {
   // The rows in list order.
   std::vector<CListArtistItem*> GetArtistItems();
   CListArtistItem* GetFocusArtistItem();
-  bool IsRowSelected(COV_OVTLCViewItem* item);
   void RemoveAllArtists();
 
  private:

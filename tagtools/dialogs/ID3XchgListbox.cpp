@@ -1,11 +1,11 @@
 #include "tagtools/dialogs/ID3XchgListbox.h"
 
-#include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
 #include "platform/crt/Strings.h"
 #include "platform/mfc/AfxWin.h"
 #include "skin/treelist/TreeListCtrl.h"
 #include "skin/treelist/TreeListView.h"
+#include "tagtools/dialogs/TagListLook.h"
 #include "tagtools/TagSearch.h"
 
 namespace {
@@ -49,14 +49,7 @@ void CID3XchgListbox::SetupColumns() {
   if (view == nullptr) return;
   view->SetColumns(L"-1,0,1,2", L"0,300,300,390", L"\"\",\"Vorher\",\"Nachher\",\"Pfad\"");
   view->SetViewStyle(2);
-  // The skin's image list 0 where the skin has one (a skin without it is
-  // not told off for it here).
-  if (CSkinImageListMgr::GetInstance()->GetImageList(0, false) != nullptr) SetStateIcons(true);
-  if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
-    if (HFONT font = reinterpret_cast<HFONT>(::SendMessageW(main->GetSafeHwnd(), WM_GETFONT, 0, 0))) {
-      LOGFONTW look{};
-      if (::GetObjectW(font, sizeof(look), &look) != 0) view->SetFont(&look, false);
-    }
+  ApplyTagListLook(*this, *view);
 }
 
 std::vector<CID3XchgItem*> CID3XchgListbox::GetXchgItems() {
@@ -66,18 +59,12 @@ std::vector<CID3XchgItem*> CID3XchgListbox::GetXchgItems() {
   return items;
 }
 
-bool CID3XchgListbox::IsRowSelected(COV_OVTLCViewItem* item) {
-  if (item == nullptr || GetView() == nullptr) return false;
-  for (COV_OVTLCViewItem* selected = GetFirstSelectedItem(); selected != nullptr;
-       selected = GetNextSelectedItem(selected))
-    if (selected == item) return true;
-  return false;
-}
-
 int CID3XchgListbox::RemoveSelectedRows() {
+  COV_OVTLCView* view = GetView();
+  if (view == nullptr) return 0;
   int removed = 0;
   for (CID3XchgItem* row : GetXchgItems())
-    if (IsRowSelected(row)) {
+    if (view->IsItemSelected(row)) {
       DeleteItemAndObject(row);
       ++removed;
     }

@@ -37,7 +37,6 @@ class CID3XchgListbox : public CJorvoBaseListbox {
   // (390); view style 2, the skin's image list 0, the main window's font.
   void SetupColumns();
   std::vector<CID3XchgItem*> GetXchgItems();
-  bool IsRowSelected(COV_OVTLCViewItem* item);
   // Takes the selected rows out (and destroys them); the number taken.
   int RemoveSelectedRows();
 };

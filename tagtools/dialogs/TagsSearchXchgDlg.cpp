@@ -435,7 +435,7 @@ void CID3TagsSearchXchgDlg::OnAreaOrFieldChanged(bool switchView) {
   ReleaseDriveList();
   WriteControls();
   if (m_nArea == 0) AttachDriveList();
-  SetAutoComplete(false);
+  // Detaches the edits first, then attaches them to the field's list.
   SetAutoComplete(true);
 }
 

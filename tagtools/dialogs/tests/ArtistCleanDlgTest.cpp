@@ -90,7 +90,7 @@ class ArtistCleanDlgTest : public ::testing::Test {
     for (CListArtistItem* row : list->GetArtistItems()) {
       wchar_t text[256] = {};
       row->GetColumnText(CID3ArtistList::kArtistColumn, text, 256);
-      rows.push_back(Narrow(text) + (list->IsRowSelected(row) ? " *" : ""));
+      rows.push_back(Narrow(text) + (list->GetView()->IsItemSelected(row) ? " *" : ""));
     }
     return rows;
   }

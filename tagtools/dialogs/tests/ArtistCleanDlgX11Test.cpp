@@ -94,7 +94,7 @@ std::vector<std::string> Rows(CArtistCleanDlg& dialog) {
   for (CListArtistItem* row : list->GetArtistItems()) {
     wchar_t text[256] = {};
     row->GetColumnText(CID3ArtistList::kArtistColumn, text, 256);
-    rows.push_back(Narrow(text) + (list->IsRowSelected(row) ? " *" : "") +
+    rows.push_back(Narrow(text) + (list->GetView()->IsItemSelected(row) ? " *" : "") +
                    (list->GetFocusArtistItem() == row ? " <" : ""));
   }
   return rows;
