@@ -167,7 +167,8 @@ bool Selected(HWND hwnd, List* l, int i) {
   return MultiSel(StyleOf(hwnd)) ? l->items[static_cast<size_t>(i)].sel : l->cursel == i;
 }
 
-void DrawItem(HWND hwnd, HDC dc, List* l, int i, HBRUSH bg) {
+// hideFocus: the focus cues are hidden (asked once per paint).
+void DrawItem(HWND hwnd, HDC dc, List* l, int i, HBRUSH bg, bool hideFocus) {
   DWORD style = StyleOf(hwnd);
   RECT r = ItemRect(hwnd, l, i);
   bool sel = Selected(hwnd, l, i);
@@ -179,7 +180,7 @@ void DrawItem(HWND hwnd, HDC dc, List* l, int i, HBRUSH bg) {
     di.itemID = static_cast<UINT>(i);
     di.itemAction = ODA_DRAWENTIRE;
     di.itemState = (sel ? ODS_SELECTED : 0) | (focusItem ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED) |
-                   (HidesFocus(hwnd) ? ODS_NOFOCUSRECT : 0);
+                   (hideFocus ? ODS_NOFOCUSRECT : 0);
     di.hwndItem = l->combo ? l->combo : hwnd;  // a combo's items are the combo's
     di.hDC = dc;
     di.rcItem = r;
@@ -201,7 +202,7 @@ void DrawItem(HWND hwnd, HDC dc, List* l, int i, HBRUSH bg) {
   UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | ((style & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0);
   DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &tr, fmt);
   SetTextColor(dc, normalText);
-  if (focusItem && !HidesFocus(hwnd)) DrawFocusRect(dc, &r);
+  if (focusItem && !hideFocus) DrawFocusRect(dc, &r);
 }
 
 void Paint(HWND hwnd, HDC dc) {
@@ -212,9 +213,10 @@ void Paint(HWND hwnd, HDC dc) {
   HBRUSH bg = ControlColor(hwnd, dc, WM_CTLCOLORLISTBOX);
   HGDIOBJ oldFont = SelectObject(dc, l->font ? l->font : DefaultFont());
   SetBkMode(dc, TRANSPARENT);
+  const bool hideFocus = HidesFocus(hwnd);
   int y = 0;
   for (int i = l->top; i < Count(l) && y < c.bottom; ++i) {
-    DrawItem(hwnd, dc, l, i, bg);
+    DrawItem(hwnd, dc, l, i, bg, hideFocus);
     y += HeightOf(hwnd, l, i);
   }
   if (y < c.bottom) {

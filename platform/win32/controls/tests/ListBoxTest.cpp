@@ -325,5 +325,33 @@ TEST(CtlListBox, TheFocusRectangleOfTheListsFollowsTheFocusCues) {
   }
 }
 
+// A paint asks the focus cues once, however many items it draws (owner
+// drawn or not).
+TEST(CtlListBox, APaintAsksTheFocusCuesOnce) {
+  static int queries = 0;
+  static WNDPROC original = nullptr;
+  const WNDPROC counting = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_QUERYUISTATE) ++queries;
+    return CallWindowProcW(original, hwnd, message, wParam, lParam);
+  };
+  for (DWORD style : {DWORD(LBS_NOINTEGRALHEIGHT), DWORD(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT)}) {
+    SCOPED_TRACE(style);
+    Parent parent;
+    HWND list = parent.Add(L"ListBox", L"", WS_BORDER | style, 10, 10, 150, 200, 63);
+    for (const wchar_t* item : {L"Eins", L"Zwei", L"Drei", L"Vier", L"F\u00fcnf", L"Sechs"})
+      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(list, LB_SETCURSEL, 2, 0);
+    SetFocus(list);
+    original = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(counting)));
+    ASSERT_NE(original, nullptr);
+    Paint(parent.hwnd());
+    queries = 0;
+    InvalidateRect(list, nullptr, FALSE);
+    Paint(parent.hwnd());
+    EXPECT_EQ(queries, 1);
+    SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+  }
+}
+
 }  // namespace
 }  // namespace sonvera::controls::tests
