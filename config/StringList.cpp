@@ -43,8 +43,8 @@ bool COvStringList::PrepareKey(const wchar_t* text, int length) {
   key = work.data();
   if (caseInsensitive) {
     wchar_t* folded = work.data() + n + 1;
-    const std::wstring lowered = sonvera::text::Lower(std::wstring_view(text, static_cast<size_t>(n)));
-    wmemcpy(folded, lowered.data(), static_cast<size_t>(n));
+    wmemcpy(folded, text, static_cast<size_t>(n));
+    sonvera::text::LowerInPlace(folded, static_cast<size_t>(n));
     folded[n] = 0;
     foldedKey = folded;
   } else {

@@ -63,7 +63,7 @@ void ReplaceGermanDigraphs(std::wstring& text, int language) {
 
 void PrepareArtistName(std::wstring& text, bool romanNumerals, int language) {
   if (romanNumerals) ReplaceRomanNumerals(text);
-  text = sonvera::text::Lower(text);
+  sonvera::text::LowerInPlace(text.data(), text.size());
   if (text == L"v") {
     text.clear();
     return;

@@ -18,8 +18,6 @@ using ovdba::TOVDBPtr;
 
 namespace {
 
-std::wstring Lower(const std::wstring& text) { return sonvera::text::Lower(text); }
-
 std::wstring Text(const OvOSAL::OvString& text) { return std::wstring(static_cast<const wchar_t*>(text)); }
 
 // The pattern's whole integer value, as the C run-time reads it.
@@ -65,8 +63,8 @@ void FindTagMatch(const STagMatchOptions& options, const std::wstring& pattern, 
   position = -1;
   end = -1;
   if (pattern.empty()) return;
-  const std::wstring what = options.caseSensitive ? pattern : Lower(pattern);
-  const std::wstring in = options.caseSensitive ? text : Lower(text);
+  const std::wstring what = options.caseSensitive ? pattern : sonvera::text::Lower(pattern);
+  const std::wstring in = options.caseSensitive ? text : sonvera::text::Lower(text);
   size_t from = 0;
   for (;;) {
     const size_t at = in.find(what, from);

@@ -81,8 +81,6 @@ TEST(NlsCompare, LinguisticOrderAndFlags) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-// Sorting by keys gives CompareStringW's order under the same flags, the
-// word sort's marks included; a key ends with its only zero byte.
 // lstrcmpiW is a linguistic comparison: umlauts and their capitals are the
 // same letter whatever the C runtime's locale, but "Ä" sorts beside "A", not
 // after "z" as an order by code point puts it.
@@ -101,6 +99,8 @@ TEST(NlsCompare, CaseInsensitiveCompareFoldsUmlautsAndSortsThemLinguistically) {
   }
 }
 
+// Sorting by keys gives CompareStringW's order under the same flags, the
+// word sort's marks included; a key ends with its only zero byte.
 TEST(NlsCompare, SortKeysOrderAsCompareString) {
   const wchar_t* words[] = {L"Apfel", L"Äpfel", L"apfel", L"Arzt", L"Bach", L"bach", L"Zebra", L"10", L"9",
                             L"coop", L"co-op", L"co--op", L"coo-p", L"Co-op", L"it's", L"its", L"a-c", L"ab",
