@@ -532,12 +532,13 @@ std::int32_t CJpgImport::LoadBytes() {
   sonvera::jpeg::Header header;
   if (!ReadWholeFile(m_path, bytes) || !sonvera::jpeg::ReadHeader(bytes.data(), bytes.size(), header) ||
       header.width <= 0 || header.height <= 0)
-    return 1;
+    return kImportNoJpegHeader;
+  const std::uint64_t rows = Rgb24PixelBytes(header.width, header.height);
+  if (rows > kMaxJpegPixelBytes) return kImportTooLarge;
   ImageInfo described;
   described.format = 1;
   described.width = header.width;
   described.height = header.height;
-  const std::uint64_t rows = Rgb24PixelBytes(header.width, header.height);
   described.byteSize = static_cast<std::int32_t>(rows > 0x7fffffff ? 0x7fffffff : rows);
   described.scaling = 23;
   m_info = described;
@@ -571,10 +572,10 @@ std::int32_t CJpgImport::ReadPixels(BITMAPINFOHEADER* header, void* pixels, unsi
     height = JpegScaledSide(m_info.height, eighths);
     needed = Rgb24PixelBytes(width, height);
   }
-  if (needed > pixelBytes) return kImportCannotRead;
+  if (needed > pixelBytes) return kJpegBufferTooSmall;
   const std::int32_t decoded =
       DecodeJpegScaled(m_bytes.data(), m_bytes.size(), eighths, width, height, static_cast<BYTE*>(pixels));
-  if (decoded != kImportOk) return 4;
+  if (decoded != kImportOk) return kJpegDecodeError;
   *header = BITMAPINFOHEADER{};
   header->biSize = kInfoHeaderBytes;
   header->biWidth = width;

@@ -24,6 +24,8 @@ namespace sonvera::images {
 
 enum : std::int32_t {
   kImportOk = 0,
+  kImportNoJpegHeader = 1,   // the JPEG importer: the file holds no readable JPEG header
+  kImportTooLarge = 2,       // the JPEG importer: the declared picture is over kMaxJpegPixelBytes
   kImportCannotRead = 3,     // not opened, read error, no importer, converter arguments
   kImportNotThisFormat = 4,  // name not taken, bad BMP header, no converter
   kImportNoPath = 5,
@@ -32,8 +34,18 @@ enum : std::int32_t {
   kImportNotThisPair = 8,    // a converter that does not take the two formats
 };
 
+// The JPEG importer's ReadPixels answers with two numbers its callers rely
+// on, which the codes above give other meanings in the other importers.
+enum : std::int32_t {
+  kJpegBufferTooSmall = 3,  // too small for the picture at every reduction the options ask
+  kJpegDecodeError = 4,     // the data stopped decoding
+};
+
 // The largest DIB of a BMP file that is read (header, palette and rows).
 constexpr std::uint32_t kMaxBmpDibBytes = 104857599u;
+// The largest 24-bit pixel area of a JPEG that is described and decoded;
+// a header that declares more is refused before anything is allocated.
+constexpr std::uint64_t kMaxJpegPixelBytes = kMaxBmpDibBytes * 4ull;
 
 struct ImageInfo {
   std::int32_t reserved = 0;
@@ -144,10 +156,11 @@ class CBmpImport : public CImageImportBase {
 // Open). ReadPixels decodes at full size; when the caller's buffer is too
 // small for that and options are given, at the largest of the half,
 // quarter and eighth reductions they ask for (libjpeg-turbo's scaled IDCT).
-// Results: GetInfo 0, 5 without path, 6 when the decoder cannot be set up,
-// 1 when the file cannot be read as JPEG; ReadPixels 0, 7 null buffers,
-// 5 without path, 1 no readable header, 3 the buffer still too small, 4 a
-// decoding error.
+// Results: GetInfo kImportOk, kImportNoPath, kImportDecoderFailed when
+// the decoder cannot be set up, kImportNoJpegHeader when the file cannot be
+// read as JPEG, kImportTooLarge when its header declares more than
+// kMaxJpegPixelBytes; ReadPixels those and kImportBadArguments for null
+// buffers, kJpegBufferTooSmall, kJpegDecodeError.
 class CJpgImport : public CImageImportBase {
  public:
   CJpgImport() = default;

@@ -83,16 +83,32 @@ BITMAPINFOHEADER* AllocateDib(int width, int height, int& bytes) {
   return dib;
 }
 
+// How far DecodeJpegFile came with a file.
+enum class EJpegRead {
+  eNotJpeg,   // the name is no ".jpg" or the file holds no JPEG header
+  eRefused,   // a JPEG, but too large: nothing else may try it
+  eFailed,    // a JPEG header, but the data did not decode
+  eDecoded,
+};
+
 // A JPEG read once and decoded once, at the smallest DCT scale that still
 // covers the picture fitted into wantWidth x wantHeight, straight into a
 // packed DIB of the thumbnails' memory; the fine resize comes after.
-BITMAPINFOHEADER* DecodeJpegFile(const std::wstring& path, int wantWidth, int wantHeight, int& bytes) {
+BITMAPINFOHEADER* DecodeJpegFile(const std::wstring& path, int wantWidth, int wantHeight, int& bytes,
+                                 EJpegRead& outcome) {
   bytes = 0;
+  outcome = EJpegRead::eNotJpeg;
   sonvera::images::CJpgImport jpeg;
   sonvera::images::ImageInfo info;
-  if (jpeg.Open(path.c_str()) != sonvera::images::kImportOk || jpeg.GetInfo(&info) != sonvera::images::kImportOk)
+  if (jpeg.Open(path.c_str()) != sonvera::images::kImportOk) return nullptr;
+  const std::int32_t described = jpeg.GetInfo(&info);
+  if (described == sonvera::images::kImportTooLarge) outcome = EJpegRead::eRefused;
+  if (described != sonvera::images::kImportOk) return nullptr;
+  if (info.width > covers::kMaxPictureSide || info.height > covers::kMaxPictureSide) {
+    outcome = EJpegRead::eRefused;
     return nullptr;
-  if (info.width > covers::kMaxPictureSide || info.height > covers::kMaxPictureSide) return nullptr;
+  }
+  outcome = EJpegRead::eFailed;
   LONG fitWidth = 0, fitHeight = 0;
   covers::FitSize(info.width, info.height, wantWidth, wantHeight, fitWidth, fitHeight);
   const int eighths = sonvera::images::SmallestJpegScale(info.width, info.height, fitWidth, fitHeight);
@@ -106,6 +122,7 @@ BITMAPINFOHEADER* DecodeJpegFile(const std::wstring& path, int wantWidth, int wa
     bytes = 0;
     return nullptr;
   }
+  outcome = EJpegRead::eDecoded;
   return dib;
 }
 
@@ -113,7 +130,7 @@ BITMAPINFOHEADER* DecodeJpegFile(const std::wstring& path, int wantWidth, int wa
 // at least as large as it is when fitted into wantWidth x wantHeight (JPEGs
 // are decoded no larger than that allows): JPEG and BMP through the
 // importers, everything else (PNG, GIF, ".jpeg" …, and a ".jpg" that is no
-// JPEG) decoded from its bytes.
+// JPEG) decoded from its bytes. A JPEG too large to decode gets nothing.
 BITMAPINFOHEADER* DecodePictureFile(const std::wstring& path, int wantWidth, int wantHeight, int& bytes) {
   if (const ThumbnailPictureLoader loader = g_pictureLoader.load()) {
     BITMAPINFOHEADER* loaded = loader(path, std::max(wantWidth, wantHeight), bytes);
@@ -121,9 +138,14 @@ BITMAPINFOHEADER* DecodePictureFile(const std::wstring& path, int wantWidth, int
     if (loaded != nullptr) CPackedDIB::FreeBytes(loaded, bytes);
     bytes = 0;
   }
-  if (BITMAPINFOHEADER* jpeg = DecodeJpegFile(path, wantWidth, wantHeight, bytes)) return jpeg;
+  EJpegRead jpegRead = EJpegRead::eNotJpeg;
+  if (BITMAPINFOHEADER* jpeg = DecodeJpegFile(path, wantWidth, wantHeight, bytes, jpegRead)) return jpeg;
+  if (jpegRead == EJpegRead::eRefused) return nullptr;
+  // A ".jpg" name is the JPEG importer's alone: the dispatcher would only
+  // run it once more, at full size.
   sonvera::images::CImageImport import;
-  if (import.Open(path.c_str()) == sonvera::images::kImportOk) {
+  if (sonvera::images::CJpgImport().Open(path.c_str()) != sonvera::images::kImportOk &&
+      import.Open(path.c_str()) == sonvera::images::kImportOk) {
     BITMAPINFOHEADER* dib = nullptr;
     unsigned long total = 0;
     if (import.ReadPacked(dib, total, nullptr) == sonvera::images::kImportOk && total <= 0x7fffffff) {

@@ -555,3 +555,48 @@ TEST_F(ImageImportTest, TheJpegImporterReadsItsFileOnce) {
   EXPECT_TRUE(importer.Bytes().empty());
   EXPECT_EQ(importer.GetInfo(&info), 1);
 }
+
+// A small JPEG whose frame header declares a huge picture is refused from
+// its header: no importer allocates for it, and the thumbnail gets nothing
+// from the fallbacks either.
+TEST_F(ImageImportTest, AJpegDeclaringAHugePictureIsRefusedFromItsHeader) {
+  const fs::path small = dir_ / "small.jpg";
+  ASSERT_EQ(RunTool({"convert", "-size", "16x8", "gradient:red-blue", small.string()}).exitCode, 0);
+  std::ifstream in(small, std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t frame = original.find("\xFF\xC0", 2, 2);
+  ASSERT_NE(frame, std::string::npos);
+  struct SCase {
+    int width, height;
+  };
+  // 20000 x 20000 is over the largest side too; 16000 x 12000 is within
+  // it but over the pixel limit.
+  for (const SCase c : {SCase{20000, 20000}, SCase{16000, 12000}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::string bytes = original;
+    bytes[frame + 5] = static_cast<char>(c.height >> 8);
+    bytes[frame + 6] = static_cast<char>(c.height & 0xFF);
+    bytes[frame + 7] = static_cast<char>(c.width >> 8);
+    bytes[frame + 8] = static_cast<char>(c.width & 0xFF);
+    const fs::path huge = Write("huge.jpg", bytes);
+    ASSERT_LT(fs::file_size(huge), 4096u);
+    CJpgImport jpeg;
+    ASSERT_EQ(jpeg.Open(Mapped(huge).c_str()), kImportOk);
+    ImageInfo info;
+    EXPECT_EQ(jpeg.GetInfo(&info), kImportTooLarge);
+    BITMAPINFOHEADER* dib = nullptr;
+    unsigned long total = 0;
+    EXPECT_EQ(jpeg.ReadPacked(dib, total, nullptr), kImportTooLarge);
+    EXPECT_EQ(dib, nullptr);
+    EXPECT_EQ(total, 0u);
+    CImageImport import;
+    ASSERT_EQ(import.Open(Mapped(huge).c_str()), kImportOk);
+    EXPECT_EQ(import.ReadPacked(dib, total, nullptr), kImportTooLarge);
+    EXPECT_EQ(dib, nullptr);
+    CThumbnail thumbnail;
+    EXPECT_FALSE(thumbnail.LoadPicture(Mapped(huge), 64, 0));
+  }
+  // The same file as it was still loads.
+  CThumbnail thumbnail;
+  EXPECT_TRUE(thumbnail.LoadPicture(Mapped(small), 64, 0));
+}
