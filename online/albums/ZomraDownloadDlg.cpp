@@ -672,6 +672,8 @@ void CZomraDownloadDlg::ListSelectedAlbum() {
   m_pListedAlbum = item;
   m_bListing = true;
   m_bListAgain = false;
+  const HWND window = GetSafeHwnd();
+  bool stoppedEarly = false;
   std::lock_guard<std::recursive_mutex> lock(m_albumLock);
   m_pMediaList->DeleteAllItems();
   if (item != nullptr && item->IsAlbum()) {
@@ -715,17 +717,33 @@ void CZomraDownloadDlg::ListSelectedAlbum() {
         if (!m_pMediaList->AddItem(mediaItem)) mediaItem->Release();
         if (progress != nullptr) {
           progress->SetPos(static_cast<int>(100 * i / count));
+          // Handlers run meanwhile: the window may close, another album
+          // may be chosen (the item may be gone then).
           progress->PumpMessages();
-          if (progress->IsCancelled()) break;
+          if (!::IsWindow(window)) {
+            stoppedEarly = true;
+            break;
+          }
+          if (FocusedTreeItem() != item) m_bListAgain = true;
+          if (progress->IsCancelled()) {
+            stoppedEarly = true;
+            break;
+          }
         }
-        if (m_bListAgain) break;
+        if (m_bListAgain) {
+          stoppedEarly = true;
+          break;
+        }
       }
-      m_pMediaList->SetSortColumn(CMVZomraMediaItem::eColName, false);
+      if (::IsWindow(window)) m_pMediaList->SetSortColumn(CMVZomraMediaItem::eColName, false);
     }
     if (host != nullptr && progress != nullptr) host->DestroyProgressDlg(progress);
     if (own) SetBusy(false);
   }
   m_bListing = false;
+  // A half-filled list is not the album's: choosing it again lists it.
+  if (stoppedEarly) m_pListedAlbum = nullptr;
+  if (!::IsWindow(window)) return;
   m_pMediaList->Invalidate();
   UpdateMediaInfo();
   // The album chosen meanwhile is listed once this one is done.

@@ -110,7 +110,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // Sent to a page's frame while an upload, download or background-music
   // transfer runs (wParam 1) and when it ended (0).
   // kListAgainMessage (posted to itself): list the chosen album again.
-  enum : UINT { kOwnerBusyMessage = 0x8065, kListAgainMessage = 0x8065 };
+  enum : UINT { kOwnerBusyMessage = 0x8065, kListAgainMessage = 0x8068 };
   // Posted by the thumbnail worker when a job is done.
   enum : UINT { WM_THUMBNAIL_DONE = 0x8067 };
   // The progress window of uploads: wParam 0 closes it, 1 opens it (text

@@ -1026,6 +1026,62 @@ TEST_F(AlbumManager, AListingKeepsTheTreeListOnAndTheOtherControlsOff) {
   EXPECT_EQ((std::vector<int>{25, 50, 75, 100}), progress.positions);
 }
 
+// A listing stopped half-way (cancelled, or another album chosen while it
+// ran) leaves no album counted as listed: choosing the same album again,
+// or choosing another one and the first back before the listing noticed,
+// lists it whole.
+TEST_F(AlbumManager, AnAlbumWhoseListingStoppedHalfWayIsListedWholeWhenChosenAgain) {
+  const long listed = service.AddAlbum(folder, "Liste", "1");
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) service.AddMedium(listed, name, "", 1);
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Rahmen", WS_POPUP | WS_VISIBLE, 0, 0, 900, 640, nullptr,
+                             nullptr));
+  struct Watching : RecordingProgress {
+    std::function<void()> onPump;
+    void PumpMessages() override {
+      RecordingProgress::PumpMessages();
+      if (onPump) onPump();
+    }
+  } progress;
+  SetProgressDialogHost(&progress);
+  int afterCancel = -1, afterCancelAgain = -1, afterSwitchBack = -1;
+  bool relisted = false;
+  {
+    CZomraDownloadDlg dialog(&frame);
+    ASSERT_TRUE(dialog.CreatePage(&frame));
+    dialog.Activate(frame.GetSafeHwnd(), 32868);
+    ASSERT_TRUE(dialog.IsSignedIn());
+    // Cancelled after two media, then the same album again.
+    progress.cancelAfterPumps = progress.pumps + 2;
+    ListAlbum(dialog, L"Liste");
+    afterCancel = CountItems(dialog.MediaList());
+    progress.cancelAfterPumps = 0;
+    ListAlbum(dialog, L"Liste");
+    afterCancelAgain = CountItems(dialog.MediaList());
+    // Another album and the first again, chosen during the first medium.
+    ListAlbum(dialog, L"Rom");
+    bool switched = false;
+    progress.onPump = [&] {
+      if (switched) return;
+      switched = true;
+      ListAlbum(dialog, L"Rom");
+      ListAlbum(dialog, L"Liste");
+    };
+    ListAlbum(dialog, L"Liste");
+    progress.onPump = nullptr;
+    relisted = PumpUntil([&] { return CountItems(dialog.MediaList()) == 4; });
+    afterSwitchBack = CountItems(dialog.MediaList());
+    dialog.DestroyWindow();
+  }
+  SetProgressDialogHost(nullptr);
+  frame.DestroyWindow();
+  EXPECT_GT(afterCancel, 0);
+  EXPECT_LT(afterCancel, 4) << "the cancel did not stop the listing";
+  EXPECT_EQ(4, afterCancelAgain) << "the half list stayed";
+  EXPECT_TRUE(relisted);
+  EXPECT_EQ(4, afterSwitchBack) << "the half list stayed";
+}
+
 TEST_F(AlbumManager, UploadsShowTheirProgressAndACancelEndsThem) {
   const long mixed = service.AddAlbum(folder, "Gemischt", "1,3,2");
   std::vector<std::wstring> paths;
