@@ -281,10 +281,14 @@ bool Get(const std::string& url, std::string& body) {
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+  // A sign-out breaks the download off.
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &quiet);
   const CURLcode result = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.status);
   curl_easy_cleanup(curl);
-  if (result != CURLE_OK || transfer.tooLong || exchange.status != 200) return false;
+  if (result != CURLE_OK || transfer.tooLong || quiet.cancelled || exchange.status != 200) return false;
   body = std::move(exchange.body);
   return true;
 }
