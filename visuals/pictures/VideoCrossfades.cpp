@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "config/ProgramPath.h"
-#include "foundation/OvPath.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
 #include "skin/drawing/detail/ImageFilters.h"
@@ -276,11 +275,7 @@ CrossfadeReader::~CrossfadeReader() {
 }
 
 std::wstring CrossfadeReader::GetDefinitionPath() {
-  OvOSAL::OvPath path(GetProgramFilePath());
-  path.SetFileNameAndExt(OvOSAL::OvString(L""));
-  path.AppendDir(L"VideoFX\\SlideShow");
-  path.SetFileNameAndExt(OvOSAL::OvString(L"Crossfades.xml"));
-  return static_cast<const wchar_t*>(path);
+  return static_cast<const wchar_t*>(GetFilePathInProgramFolder(L"VideoFX\\SlideShow\\Crossfades.xml"));
 }
 
 bool CrossfadeReader::MaskFileUsable(const CrossfadeAttributes& attributes) const {
