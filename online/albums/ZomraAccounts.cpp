@@ -301,11 +301,13 @@ struct CZomraTraceScope::Impl {
   UTLogScope scope;
 };
 
-CZomraTraceScope::CZomraTraceScope(const wchar_t* function) : m_pImpl(new Impl(function)) {}
+// With the private log off (nearly always) the scope holds nothing.
+CZomraTraceScope::CZomraTraceScope(const wchar_t* function)
+    : m_pImpl(g_bPrivateLog ? new Impl(function) : nullptr) {}
 CZomraTraceScope::~CZomraTraceScope() { delete m_pImpl; }
 
 void CZomraTraceScope::Line(const wchar_t* format, const wchar_t* text) {
-  if (m_pImpl->scope.IsActive()) UTLogPrintf(m_pImpl->scope, format, text != nullptr ? text : L"");
+  if (m_pImpl != nullptr && m_pImpl->scope.IsActive()) UTLogPrintf(m_pImpl->scope, format, text != nullptr ? text : L"");
 }
 
 void CZomraAccountManager::DestroyInstance() {
