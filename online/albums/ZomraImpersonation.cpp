@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "config/ConfigurationManager.h"
@@ -273,15 +274,11 @@ bool CZomraImpersonation::LoadServiceList(const wchar_t* preferred) {
 namespace {
 std::wstring (*g_productPathSource)() = nullptr;
 
-// A text into a UTF-16 field of N units with its terminator; false (the
-// field empty) when it does not fit.
-template <size_t N>
-bool PutText(char16_t (&field)[N], const std::wstring& text) {
-  const std::u16string units = sonvera::win32::WideToUtf16(text);
-  std::fill(std::begin(field), std::end(field), u'\0');
-  if (units.size() >= N) return false;
-  std::copy(units.begin(), units.end(), field);
-  return true;
+// A text into a UTF-16 field of a packed record (Bytes its size, at
+// offset) with its terminator; false (the field empty) when it does not fit.
+template <size_t Bytes>
+bool PutText(void* record, size_t offset, const std::wstring& text) {
+  return WritePackedText<Bytes>(record, offset, sonvera::win32::WideToUtf16(text));
 }
 }  // namespace
 
@@ -313,9 +310,13 @@ HRESULT CZomraImpersonation::GetSettingsDownload(TZomraSettingsDownload* downloa
   // Texts that do not fit are refused whole rather than cut.
   TZomraSettingsDownload filled = *download;
   filled.zero = 0;
-  if (!PutText(filled.link, link) || !PutText(filled.localFile, local) || !PutText(filled.defaultExtension, L"ini") ||
-      !PutText(filled.filePattern, L"*.ini") ||
-      !PutText(filled.fileFilter, L"ORVEL Setting (*.ini)|*.ini|All Files (*.*)|*.*||"))
+  using Record = TZomraSettingsDownload;
+  if (!PutText<sizeof(Record::link)>(&filled, offsetof(Record, link), link) ||
+      !PutText<sizeof(Record::localFile)>(&filled, offsetof(Record, localFile), local) ||
+      !PutText<sizeof(Record::defaultExtension)>(&filled, offsetof(Record, defaultExtension), L"ini") ||
+      !PutText<sizeof(Record::filePattern)>(&filled, offsetof(Record, filePattern), L"*.ini") ||
+      !PutText<sizeof(Record::fileFilter)>(&filled, offsetof(Record, fileFilter),
+                                           L"ORVEL Setting (*.ini)|*.ini|All Files (*.*)|*.*||"))
     return E_FAIL;
   // The notification does nothing and its context is this object; both are
   // 32-bit fields of the record, which cannot hold a pointer here.
@@ -331,10 +332,11 @@ HRESULT CZomraImpersonation::GetApplicationInfo(TZomraApplicationInfo* info) {
   if (OvConfigurationManager* config = OvConfigurationManager::GetInstance())
     folder = static_cast<const wchar_t*>(config->GetCommonConfigDir());
   info->size = static_cast<int32_t>(sizeof(TZomraApplicationInfo));
-  PutText(info->configFolder, folder);
-  PutText(info->configFolder2, folder);
-  PutText(info->configFolder3, folder);
-  PutText(info->externalConfigCopy, L"");
+  using Record = TZomraApplicationInfo;
+  PutText<sizeof(Record::configFolder)>(info, offsetof(Record, configFolder), folder);
+  PutText<sizeof(Record::configFolder2)>(info, offsetof(Record, configFolder2), folder);
+  PutText<sizeof(Record::configFolder3)>(info, offsetof(Record, configFolder3), folder);
+  PutText<sizeof(Record::externalConfigCopy)>(info, offsetof(Record, externalConfigCopy), L"");
   return S_OK;
 }
 

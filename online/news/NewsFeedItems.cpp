@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <cstdio>
@@ -256,8 +257,13 @@ HRESULT COV_NewsFeedCollectionSynchronizer::GetApplicationInfo(TZomraApplication
       listener->OnGetApplicationInfo(this, &info);
     m_firingInfo = false;
   }
+  // The four path fields, each 260 UTF-16 units with the terminator.
+  using Record = TZomraApplicationInfo;
+  constexpr size_t kOffsets[4] = {offsetof(Record, configFolder), offsetof(Record, configFolder2),
+                                  offsetof(Record, configFolder3), offsetof(Record, externalConfigCopy)};
+  static_assert(sizeof(Record::configFolder) == TNewsFeedAppInfo::kPathChars * sizeof(char16_t));
+  static_assert(sizeof(Record::externalConfigCopy) == TNewsFeedAppInfo::kPathChars * sizeof(char16_t));
   auto* bytes = reinterpret_cast<unsigned char*>(record2084);
-  constexpr size_t kOffsets[4] = {4, 524, 1044, 1564};
   for (int p = 0; p < 4; ++p) {
     const wchar_t* path = info.paths[p];
     const size_t length = wcsnlen(path, TNewsFeedAppInfo::kPathChars);

@@ -311,8 +311,10 @@ HRESULT DownloadSettings(IUnknown* callback) {
   const HRESULT asked = sink->GetSettingsDownload(record.get());
   sink->Release();
   if (asked != S_OK) return E_NOTIMPL;
-  const std::string link = UsableAddress(Utf16ToUtf8(TextOf(record->link)));
-  const std::wstring local = Utf16ToWide(TextOf(record->localFile));
+  const std::string link = UsableAddress(Utf16ToUtf8(
+      ReadPackedText<sizeof(TZomraSettingsDownload::link)>(record.get(), offsetof(TZomraSettingsDownload, link))));
+  const std::wstring local = Utf16ToWide(ReadPackedText<sizeof(TZomraSettingsDownload::localFile)>(
+      record.get(), offsetof(TZomraSettingsDownload, localFile)));
   std::string host;
   if (link.empty()) return ZomraFailure(kZomraErrUnreachable);
   if (local.empty() || !sonvera::win32::MapToHostPath(local, sonvera::win32::MapPurpose::Create, host))

@@ -9,8 +9,12 @@
 // own failures are also kept as a code of 10000 to 10066 with a text that
 // the session's GetLastError answers.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
 
 #include "platform/com/Unknown.h"
 #include "platform/win32/base/Types.h"
@@ -198,6 +202,29 @@ struct TZomraSettingsDownload {
   uint32_t context;  // handed to it
 };
 #pragma pack(pop)
+
+// The text fields of the packed records may lie at odd offsets: they are
+// read and written byte-wise through an aligned copy, never through a
+// char16_t reference or pointer into the record. Bytes is the field's
+// size (sizeof(Record::field)), offset offsetof(Record, field).
+template <std::size_t Bytes>
+std::u16string ReadPackedText(const void* record, std::size_t offset) {
+  char16_t units[Bytes / sizeof(char16_t)];
+  std::memcpy(units, static_cast<const unsigned char*>(record) + offset, sizeof units);
+  std::size_t n = 0;
+  while (n < std::size(units) && units[n] != 0) ++n;
+  return std::u16string(units, n);
+}
+// The field holds the text and zeros after it; false (and only zeros)
+// when the text with its terminator does not fit.
+template <std::size_t Bytes>
+bool WritePackedText(void* record, std::size_t offset, const std::u16string& text) {
+  char16_t units[Bytes / sizeof(char16_t)] = {};
+  const bool fits = text.size() < std::size(units);
+  if (fits) std::copy(text.begin(), text.end(), units);
+  std::memcpy(static_cast<unsigned char*>(record) + offset, units, sizeof units);
+  return fits;
+}
 static_assert(sizeof(TZomraProductInfo) == 272 && offsetof(TZomraProductInfo, major) == 256 &&
               offsetof(TZomraProductInfo, revision) == 268);
 static_assert(sizeof(TZomraApplicationInfo) == 2084 && offsetof(TZomraApplicationInfo, configFolder2) == 524 &&
