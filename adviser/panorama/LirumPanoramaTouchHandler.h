@@ -44,7 +44,10 @@ class CLirumPanoramaTouchHandler {
   void SetState(int state) { m_nState.store(state); }
   int GetState() const { return m_nState.load(); }
   // The pending release timer's id, 0 when none runs.
-  UINT GetTimerId() const { return m_nTimerId.load(); }
+  UINT GetTimerId() const {
+    const UINT id = m_nTimerId.load();
+    return id == kTimerFiring ? 0 : id;
+  }
   // The delay in milliseconds (tests shorten it).
   void SetReleaseDelay(int ms) { m_nReleaseDelay = ms; }
 
@@ -57,6 +60,9 @@ class CLirumPanoramaTouchHandler {
 
   std::atomic<long> m_nRefs{0};
   // Cleared by whoever ends the timer first: its callback or StopTimer.
+  // The running timer's id; kTimerPending while it is being set up,
+  // kTimerFiring while its callback writes, 0 without one.
+  static constexpr UINT kTimerPending = 0xFFFFFFFFu, kTimerFiring = 0xFFFFFFFEu;
   std::atomic<UINT> m_nTimerId{0};
   int m_nReleaseDelay = kReleaseDelay;
   std::atomic<int> m_nState{eInitial};

@@ -84,6 +84,25 @@ TEST(LirumPanoramaTouch, ATouchReleaseReachesStateFourAfterTheDelay) {
   EXPECT_EQ(h->Release(), 0);
 }
 
+// A timer that fires almost at once, maybe before its start has stored its id,
+// still releases and gives its id back; a handler released while such a
+// timer fires waits for it.
+TEST(LirumPanoramaTouch, ATimerFiringAtOnceStillReleasesAndTheHandlerOutlivesIt) {
+  for (int round = 0; round < 200; ++round) {
+    auto* h = new CLirumPanoramaTouchHandler();
+    h->AddRef();
+    h->SetReleaseDelay(1);  // the shortest delay a timer takes
+    h->StartReleaseTimer();
+    ASSERT_TRUE(WaitFor(*h, CLirumPanoramaTouchHandler::eReleased, 5000)) << "round " << round;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (h->GetTimerId() != 0 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    EXPECT_EQ(h->GetTimerId(), 0u) << "a fired timer left an id, round " << round;
+    // Released at once after another start: the timer may be firing now.
+    h->StartReleaseTimer();
+    EXPECT_EQ(h->Release(), 0);
+  }
+}
+
 TEST(LirumPanoramaTouch, ATouchKeepsTheInteractionModeUntilItsDelayHasRun) {
   CLirumPanoramaMovement movement;
   CLirumPanoramaInputManager input(&movement, nullptr);
