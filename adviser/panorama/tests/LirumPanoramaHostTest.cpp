@@ -23,6 +23,7 @@
 #include "platform/mfc/AfxWin.h"
 
 #include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -32,7 +33,32 @@ struct Setting {
   int value;
 };
 
-TEST(LirumPanoramaHost, TheDefaultPresetsAxesGoIntoTheSettingsAndTheDefinition) {
+// The settings these tests set, saved before each and put back after it
+// (also when an assertion ends it early).
+class LirumPanoramaHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (CRegInt* setting : kInts) m_ints.push_back(static_cast<int>(*setting));
+    m_loadDefaults = static_cast<BOOL>(g_regLirumPanorama_LoadDefaults);
+    m_scanAfterImport = static_cast<BOOL>(g_regLirum_ScanAfterImport);
+  }
+  void TearDown() override {
+    for (size_t i = 0; i < m_ints.size(); ++i) *kInts[i] = m_ints[i];
+    g_regLirumPanorama_LoadDefaults = m_loadDefaults;
+    g_regLirum_ScanAfterImport = m_scanAfterImport;
+  }
+
+ private:
+  inline static CRegInt* const kInts[] = {
+      &g_regLirumPanorama_X,          &g_regLirumPanorama_Y,        &g_regLirumPanorama_Z,
+      &g_regLirumPanorama_Size,       &g_regLirumPanorama_Color,    &g_regLirumPanorama_PaletteEntry,
+      &g_regLirumPanorama_Renderer,   &g_regLirumPanorama_NavigationDlg, &g_regLirumPanorama_CoordDlg,
+      &g_regLirumPanorama_MinimapDlg};
+  std::vector<int> m_ints;
+  BOOL m_loadDefaults = FALSE, m_scanAfterImport = FALSE;
+};
+
+TEST_F(LirumPanoramaHost, TheDefaultPresetsAxesGoIntoTheSettingsAndTheDefinition) {
   struct Case {
     BOOL scanAfterImport;
     bool dimensionsOffered;
@@ -72,10 +98,9 @@ TEST(LirumPanoramaHost, TheDefaultPresetsAxesGoIntoTheSettingsAndTheDefinition) 
     EXPECT_EQ(dialog.GetCurrentDefinition()->GetCount(), 6u) << "transparency keeps its placeholder";
   }
   SetLirumPanoramaSimilarity(nullptr);
-  g_regLirum_ScanAfterImport = TRUE;
 }
 
-TEST(LirumPanoramaHost, StoredAxesOutsideTheListBecomeTheFirstEntry) {
+TEST_F(LirumPanoramaHost, StoredAxesOutsideTheListBecomeTheFirstEntry) {
   g_regLirumPanorama_LoadDefaults = FALSE;
   g_regLirumPanorama_X = 3;
   g_regLirumPanorama_Y = 99;
@@ -94,7 +119,7 @@ TEST(LirumPanoramaHost, StoredAxesOutsideTheListBecomeTheFirstEntry) {
   EXPECT_FALSE(dialog.Create(nullptr)) << "no parent, no dialog";
 }
 
-TEST(LirumPanoramaHost, TheStoredKindOfSceneGoesToTheViewAndOneOutsideTheListIsTheColourCircle) {
+TEST_F(LirumPanoramaHost, TheStoredKindOfSceneGoesToTheViewAndOneOutsideTheListIsTheColourCircle) {
   g_regLirumPanorama_LoadDefaults = FALSE;
   struct Case {
     int stored, installed, kept;
@@ -113,10 +138,9 @@ TEST(LirumPanoramaHost, TheStoredKindOfSceneGoesToTheViewAndOneOutsideTheListIsT
     EXPECT_FALSE(dialog.SwitchRenderer(2));
     EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Renderer), 1 - c.installed);
   }
-  g_regLirumPanorama_Renderer = 0;
 }
 
-TEST(LirumPanoramaHost, ThePanelRecordsAreAllShownTheAlternateModeAndTheUsersChoice) {
+TEST_F(LirumPanoramaHost, ThePanelRecordsAreAllShownTheAlternateModeAndTheUsersChoice) {
   CLirumPanoramaVisualizationSettingManager panels;
   ASSERT_EQ(panels.GetCount(), 3u);
   struct Case {
@@ -139,11 +163,9 @@ TEST(LirumPanoramaHost, ThePanelRecordsAreAllShownTheAlternateModeAndTheUsersCho
   EXPECT_FALSE(panels.Get(2).m_bMinimap);
   EXPECT_TRUE(panels.Get(0).m_bMinimap);
   EXPECT_TRUE(panels.Get(1).m_bMinimap);
-  g_regLirumPanorama_NavigationDlg = 1;
-  g_regLirumPanorama_MinimapDlg = 1;
 }
 
-TEST(LirumPanoramaHost, TheRenderersScaleFollowsTheViewHeight) {
+TEST_F(LirumPanoramaHost, TheRenderersScaleFollowsTheViewHeight) {
   struct Case {
     int height;
     float scale;

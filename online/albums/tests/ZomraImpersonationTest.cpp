@@ -34,9 +34,22 @@ TZomraService Service(const std::u16string& name, const std::u16string& display,
   return s;
 }
 
+bool g_settingsLinkSet = false;
+
+void SetSettingsLink(const wchar_t* link) {
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  ini.WriteString(L"Web", L"ServicesSettingLink", link);
+  ini.Save();
+  g_settingsLinkSet = link != nullptr && *link != L'\0';
+}
+
 class ZomraImpersonation : public ::testing::Test {
  protected:
-  void TearDown() override { CZomraImpersonation::Get().ResetServiceList(); }
+  // A link a test set is gone afterwards, also when an assertion ended it.
+  void TearDown() override {
+    CZomraImpersonation::Get().ResetServiceList();
+    if (g_settingsLinkSet) SetSettingsLink(L"");
+  }
   CZomraImpersonation& object = CZomraImpersonation::Get();
 };
 
@@ -235,12 +248,6 @@ std::u16string Field(const char16_t* field, size_t units) {
   size_t n = 0;
   while (n < units && field[n] != 0) ++n;
   return std::u16string(field, n);
-}
-
-void SetSettingsLink(const wchar_t* link) {
-  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
-  ini.WriteString(L"Web", L"ServicesSettingLink", link);
-  ini.Save();
 }
 
 TEST_F(ZomraImpersonation, AllNineInterfacesAreServedAndTheIdleOnesAnswerNotImplemented) {

@@ -542,7 +542,11 @@ TEST(ThumbnailImport, PicturesLoadForTheBoxIntoTheThumbnailsMemory) {
 
   // Installed, the loader gives the thumbnails their pictures.
   const std::string file = MakePicture("thumbimport-d.jpg", 1200, 600);
-  const ThumbnailPictureLoader previous = SetThumbnailPictureLoader(&CountedImport);
+  // Put back when the test ends, also when an assertion ends it early.
+  struct SLoaderScope {
+    ThumbnailPictureLoader previous;
+    ~SLoaderScope() { SetThumbnailPictureLoader(previous); }
+  } const loaderScope{SetThumbnailPictureLoader(&CountedImport)};
   g_importLoads = 0;
   CThumbnail thumbnail;
   ASSERT_TRUE(thumbnail.LoadPicture(Win(file), 200, 0));
@@ -553,7 +557,6 @@ TEST(ThumbnailImport, PicturesLoadForTheBoxIntoTheThumbnailsMemory) {
   ASSERT_TRUE(thumbnail.EnsureSize(200, false));
   EXPECT_EQ(thumbnail.GetBits()->biWidth, 200);
   EXPECT_EQ(thumbnail.GetBits()->biHeight, 100);
-  SetThumbnailPictureLoader(previous);
 }
 
 }  // namespace
