@@ -433,8 +433,9 @@ void CLirumPanoramaControlRenderBase::PlaceMarker(int kind, CLirumPanoramaSongIn
       m_selection.source = PositionOf(*marker);
       m_selection.screen = POINT{marker->m_nScreenX, marker->m_nScreenY};
       RecomputeProjections();
-      UpdateSelectionPanels();
+      // The selection panels follow once all markers are placed.
       ShowCoverOnCursor(marker, device);
+      marker->m_nMarkerState = eShown;
       if (CFTFVItem* item = marker->GetItem()) {
         const float d = m_progress.IsCurrentSong(item) ? 1.0f : 0.35f;
         m_progress.SetDialScale(d, d, 1);
@@ -523,8 +524,13 @@ void CLirumPanoramaControlRenderBase::ApplyKind(int kind, I3dDevice* device) {
       if (kind == 2) m_progress.SetDialVisible(false);
       if (kind == 1) UpdateSelectionPanels();
     }
+    bool placed = false;
     for (CLirumPanoramaSongInfo* m : list)
-      if (m->m_nMarkerState == eNew || m->m_nMarkerState == eKept) PlaceMarker(kind, m, device);
+      if (m->m_nMarkerState == eNew || m->m_nMarkerState == eKept) {
+        PlaceMarker(kind, m, device);
+        placed = true;
+      }
+    if (kind == 1 && placed) UpdateSelectionPanels();
   }
   for (CLirumPanoramaSongInfo* m : gone) m->Release();
   device->Unlock();

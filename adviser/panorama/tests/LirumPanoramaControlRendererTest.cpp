@@ -415,6 +415,25 @@ TEST_F(LirumPanoramaControlRendererDevice, AMarkerThatGoesHandsItsModelToOneThat
   for (CLirumPanoramaSongInfo* s : {a, b, c}) s->Release();
 }
 
+// Selection markers placed by an update are shown: the next update does
+// not place them (and load the cursor's cover) once more.
+TEST_F(LirumPanoramaControlRendererDevice, PlacedSelectionMarkersAreShownAndStayPlaced) {
+  CLirumPanoramaControlRenderBase* r = Make(new CLMGalaxyControlSceneRenderer());
+  CLirumPanoramaSongInfo* a = Record(1, -0.5f, 0, 0);
+  CLirumPanoramaSongInfo* b = Record(2, 0.5f, 0, 0);
+  r->SetMarkers(1, {a, b});
+  for (int update = 0; update < 2; ++update) {
+    r->Update(device_);
+    TLirumPanoramaSongs markers = r->CopyMarkers(1);
+    ASSERT_EQ(markers.size(), 2u);
+    for (CLirumPanoramaSongInfo* m : markers) {
+      EXPECT_EQ(m->m_nMarkerState, CLirumPanoramaControlRenderBase::eShown) << "update " << update;
+      m->Release();
+    }
+  }
+  for (CLirumPanoramaSongInfo* s : {a, b}) s->Release();
+}
+
 TEST_F(LirumPanoramaControlRendererDevice, LineMarkersBuildTheirLineAndAnimateTheDrop) {
   CLirumPanoramaControlRenderBase* r = Make(new CLMBlobControlSceneRenderer());
   CLirumPanoramaSongInfo* a = Record(1, -0.5f, -0.3f, 0);
