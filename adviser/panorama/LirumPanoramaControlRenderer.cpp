@@ -22,23 +22,6 @@ unsigned RgbOf(float r, float g, float b) {
   return (channel(r) << 16) | (channel(g) << 8) | channel(b);
 }
 
-bool FileReadable(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// The bars' picture without a file: opaque white.
-std::vector<BYTE> WhitePicture(int side) {
-  std::vector<BYTE> dib(40 + static_cast<size_t>(side) * side * 4, 0xFF);
-  const int32_t header[3] = {40, side, side};
-  std::memcpy(dib.data(), header, sizeof header);
-  const uint16_t planes = 1, bits = 32;
-  std::memcpy(dib.data() + 12, &planes, 2);
-  std::memcpy(dib.data() + 14, &bits, 2);
-  std::memset(dib.data() + 16, 0, 24);
-  return dib;
-}
-
 }  // namespace
 
 // ---- CLirumPanoramaProjectionVector ----
@@ -88,19 +71,7 @@ unsigned long CLirumPanoramaControlRenderBase::Release() {
 }
 
 I3dTexture* CLirumPanoramaControlRenderBase::LoadPicture(I3dDevice* device, const wchar_t* picture, int side) {
-  if (device == nullptr || picture == nullptr) return nullptr;
-  I3dTexture* texture = nullptr;
-  const std::wstring path = m_strModelFolder + picture;
-  if (!m_strModelFolder.empty() && FileReadable(path)) {
-    if (device->LoadTextureFile(side, side, &texture, nullptr, path.c_str()) != 0) texture = nullptr;
-    return texture;
-  }
-  // Without the skin's picture: a ring for the cursors, white for the bars.
-  const bool bar = std::wcscmp(picture, L"AxisColorSel.png") == 0;
-  const std::vector<BYTE> dib = bar ? WhitePicture(side)
-                                    : CLirumPanoramaPlayingProgress::MakeRingPicture(side, 0xFFFFFF);
-  if (device->CreateTextureFromMemory(side, side, &texture, dib.data(), dib.size()) != 0) texture = nullptr;
-  return texture;
+  return LoadPanoramaPicture(device, m_strModelFolder, picture, side);
 }
 
 I3dModel* CLirumPanoramaControlRenderBase::MakeSprite(I3dDevice* device, const wchar_t* picture, int side, float sx,

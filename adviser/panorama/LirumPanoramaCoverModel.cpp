@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 #include "adviser/panorama/LirumPanoramaPlayingProgress.h"
@@ -192,6 +193,42 @@ bool CLirumPanoramaCoverModelSel::ResampleDib(std::vector<BYTE>& out, const BYTE
   return true;
 }
 
+namespace {
+
+bool FileReadable(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The bars' picture without a file: opaque white.
+std::vector<BYTE> WhitePicture(int side) {
+  std::vector<BYTE> dib(40 + static_cast<size_t>(side) * side * 4, 0xFF);
+  const int32_t header[3] = {40, side, side};
+  std::memcpy(dib.data(), header, sizeof header);
+  const uint16_t planes = 1, bits = 32;
+  std::memcpy(dib.data() + 12, &planes, 2);
+  std::memcpy(dib.data() + 14, &bits, 2);
+  std::memset(dib.data() + 16, 0, 24);
+  return dib;
+}
+
+}  // namespace
+
+I3dTexture* LoadPanoramaPicture(I3dDevice* device, const std::wstring& folder, const wchar_t* picture, int side) {
+  if (device == nullptr || picture == nullptr) return nullptr;
+  I3dTexture* texture = nullptr;
+  const std::wstring path = folder + picture;
+  if (!folder.empty() && FileReadable(path) &&
+      device->LoadTextureFile(side, side, &texture, nullptr, path.c_str()) == 0 && texture != nullptr)
+    return texture;
+  texture = nullptr;
+  const bool bar = std::wcscmp(picture, L"AxisColorSel.png") == 0;
+  const std::vector<BYTE> dib = bar ? WhitePicture(side)
+                                    : CLirumPanoramaPlayingProgress::MakeRingPicture(side, 0xFFFFFF);
+  if (device->CreateTextureFromMemory(side, side, &texture, dib.data(), dib.size()) != 0) texture = nullptr;
+  return texture;
+}
+
 void CLirumPanoramaCoverModelBase::ShowNoCover(I3dDevice*, I3dBase* node) {
   if (node != nullptr) node->RemoveTexture();
   m_pTextured = nullptr;
@@ -202,16 +239,7 @@ void CLirumPanoramaCoverModelSel::ShowNoCover(I3dDevice* device, I3dBase* node) 
   m_pTextured = nullptr;
   m_nTexturedId = -1;
   if (device == nullptr || node == nullptr) return;
-  I3dTexture* texture = nullptr;
-  const std::wstring path = m_strModelFolder + L"CursorSelect.png";
-  const DWORD attributes = m_strModelFolder.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-      device->LoadTextureFile(512, 512, &texture, nullptr, path.c_str()) != 0)
-    texture = nullptr;
-  if (texture == nullptr) {
-    const std::vector<BYTE> ring = CLirumPanoramaPlayingProgress::MakeRingPicture(512, 0xFFFFFF);
-    if (device->CreateTextureFromMemory(512, 512, &texture, ring.data(), ring.size()) != 0) texture = nullptr;
-  }
+  I3dTexture* texture = LoadPanoramaPicture(device, m_strModelFolder, L"CursorSelect.png", 512);
   if (texture == nullptr) {
     node->RemoveTexture();
     return;
@@ -234,8 +262,8 @@ bool CLirumPanoramaCoverModelBase::ApplyTexture(I3dDevice* device, I3dBase* node
   return true;
 }
 
-bool CLirumPanoramaCoverModelBase::UpdateForCoverId(I3dDevice* device, I3dBase* node, int coverId) {
-  if (UpdateForCoverId(coverId)) {
+bool CLirumPanoramaCoverModelBase::ShowFoundCover(I3dDevice* device, I3dBase* node, bool found) {
+  if (found) {
     if (m_pTextured == node && m_nTexturedId == m_nCoverId) return true;
     if (ApplyTexture(device, node)) return true;
   }
@@ -244,13 +272,11 @@ bool CLirumPanoramaCoverModelBase::UpdateForCoverId(I3dDevice* device, I3dBase* 
   return false;
 }
 
+bool CLirumPanoramaCoverModelBase::UpdateForCoverId(I3dDevice* device, I3dBase* node, int coverId) {
+  return ShowFoundCover(device, node, UpdateForCoverId(coverId));
+}
+
 bool CLirumPanoramaCoverModelBase::UpdateForItem(I3dDevice* device, I3dBase* node,
                                                  const CLirumPanoramaSongInfo* song) {
-  if (UpdateForItem(song)) {
-    if (m_pTextured == node && m_nTexturedId == m_nCoverId) return true;
-    if (ApplyTexture(device, node)) return true;
-  }
-  m_nCoverId = -1;
-  ShowNoCover(device, node);
-  return false;
+  return ShowFoundCover(device, node, UpdateForItem(song));
 }

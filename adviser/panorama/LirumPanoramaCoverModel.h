@@ -17,6 +17,13 @@
 class CLirumPanoramaSongInfo;
 class I3dBase;
 class I3dDevice;
+class I3dTexture;
+
+// A picture of the skin's model folder as a side x side texture; without
+// the file (or when it does not load) a stand-in: opaque white for
+// "AxisColorSel.png" (the bars), a white ring for the rest (the cursors).
+// Null without a device or picture, or when no texture can be made.
+I3dTexture* LoadPanoramaPicture(I3dDevice* device, const std::wstring& folder, const wchar_t* picture, int side);
 
 class CLirumPanoramaCoverModelBase {
  public:
@@ -52,6 +59,9 @@ class CLirumPanoramaCoverModelBase {
   std::vector<BYTE> MakeTexture256() const;
 
  protected:
+  // Puts the held cover on the node when found (made anew only when the
+  // cover or the node changed), else ShowNoCover; true when it shows.
+  bool ShowFoundCover(I3dDevice* device, I3dBase* node, bool found);
   // Grows the buffer and writes the header of a side x side 32-bit bitmap.
   void PrepareSquare(int side);
   std::vector<BYTE> m_buffer;
