@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/ConfigurationManager.h"
@@ -383,6 +387,57 @@ TEST_F(ZomraImpersonation, TheServiceSettingsDownloadTheProvidersFileIntoTheLoca
   SetSettingsLink(L"");
   EXPECT_FALSE(object.ConfigureService(true));
   std::remove(copy.c_str());
+  std::remove(local.c_str());
+}
+
+// A sign-out breaks off a settings download that has stalled, as it does
+// the other transfers; the file stays as it was.
+TEST_F(ZomraImpersonation, ASignOutBreaksOffAStalledSettingsDownload) {
+  using sonvera::inet::testing::LoopbackServer;
+  using Clock = std::chrono::steady_clock;
+  std::atomic<bool> asked{false}, over{false};
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n[orvel]\r\n");
+    asked = true;
+    // The rest never comes while the test waits.
+    const auto end = Clock::now() + std::chrono::seconds(40);
+    while (!over && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  const std::string library = ORVELZOMRA_LIBRARY;
+  zomra::SetClientFolder(sonvera::win32::HostToMappedPath(library.substr(0, library.rfind('/'))));
+  SetSettingsLink(sonvera::win32::Utf8ToWide(server.Url("/langsam.ini")).c_str());
+  auto record = std::make_unique<TZomraSettingsDownload>();
+  ASSERT_EQ(S_OK, object.GetSettingsDownload(record.get()));
+  std::string local;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(sonvera::win32::Utf16ToWide(Field(record->localFile, 260)),
+                                            sonvera::win32::MapPurpose::Create, local));
+  { std::ofstream(local, std::ios::binary) << "alt"; }
+  IUnknown* holder = nullptr;
+  ASSERT_TRUE(LoadZomraClientInstance(&holder));
+  ASSERT_NE(nullptr, holder);
+  IOvZomra_Session* session = nullptr;
+  holder->QueryInterface(IID_IOvZomra_Session, reinterpret_cast<void**>(&session));
+  std::atomic<int> result{-1};
+  std::thread worker([&] { result = object.ConfigureService(true) ? 1 : 0; });
+  const auto waitFor = [](const auto& done, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!done() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  const bool reached = waitFor([&] { return asked.load(); }, std::chrono::seconds(20));
+  if (session != nullptr) session->Logout();
+  const bool brokeOff = waitFor([&] { return result.load() != -1; }, std::chrono::seconds(15));
+  over = true;
+  worker.join();
+  if (session != nullptr) session->Release();
+  holder->Release();
+  EXPECT_TRUE(reached);
+  ASSERT_NE(nullptr, session);
+  EXPECT_TRUE(brokeOff) << "the download went on after the sign-out";
+  EXPECT_EQ(0, result.load());
+  std::ifstream in(local, std::ios::binary);
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ("alt", kept);
   std::remove(local.c_str());
 }
 
