@@ -2,6 +2,7 @@
 // headless on the default skin, with the drives' answers and the user's
 // choice in the external-media dialog given by the test: which listeners,
 // views and dialogs hear of each event, in which order.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -227,10 +228,12 @@ TEST_F(MainWindowDevicesTest, AReassignedLetterIsReadAgainByTheLibrary) {
     ::DispatchMessageW(&posted);
   }
   // Removal, then arrival; the drive manager's own look at the letters may
-  // add one for M: (a letter drives.ini did not have when the window opened).
-  ASSERT_GE(drives.size(), 2u);
-  EXPECT_EQ(drives[0], (std::pair<LONG_PTR, LPARAM>{kM, 0}));
-  EXPECT_EQ(drives[1], (std::pair<LONG_PTR, LPARAM>{kM, 1}));
+  // add an arrival for M: before or after them (a letter drives.ini did not
+  // have when the window opened, or had with another folder).
+  const auto removal = std::find(drives.begin(), drives.end(), std::pair<LONG_PTR, LPARAM>{kM, 0});
+  ASSERT_NE(removal, drives.end()) << "no removal of M:";
+  EXPECT_NE(std::find(removal, drives.end(), std::pair<LONG_PTR, LPARAM>{kM, 1}), drives.end())
+      << "no arrival of M: after its removal";
   for (const auto& drive : drives) EXPECT_EQ(drive.first, kM);
   ASSERT_TRUE(library.GetVolumeInformation(L"M:\\Musik\\a.mp3", nullptr, &serial, nullptr, nullptr, nullptr));
   EXPECT_EQ(serial, after);
@@ -360,10 +363,13 @@ TEST_F(MainWindowDevicesTest, AutoPlayRequests) {
   while (::PeekMessageW(&stale, window->GetSafeHwnd(), 1278, 1278, PM_REMOVE)) {
   }
   EXPECT_EQ(fail, Send(CRaradaDoDlg::kMsgAutoPlay, 0x80, reinterpret_cast<LPARAM>(L"F:\\DCIM\\")));
+  // (The drive manager's look may also tell of a letter an earlier test of
+  // this process mapped or unmapped.)
   MSG posted{};
-  ASSERT_TRUE(::PeekMessageW(&posted, window->GetSafeHwnd(), 1278, 1278, PM_REMOVE));
-  EXPECT_EQ(5u, posted.wParam);
-  EXPECT_EQ(0, posted.lParam);
+  bool lookedAtF = false;
+  while (!lookedAtF && ::PeekMessageW(&posted, window->GetSafeHwnd(), 1278, 1278, PM_REMOVE))
+    lookedAtF = posted.wParam == 5u && posted.lParam == 0;
+  EXPECT_TRUE(lookedAtF) << "no message 1278 (5, 0) for F:";
   // A network path is no drive; nothing without content flags.
   EXPECT_EQ(fail, Send(CRaradaDoDlg::kMsgAutoPlay, 0x80, reinterpret_cast<LPARAM>(L"\\\\server\\share\\")));
   EXPECT_EQ(fail, Send(CRaradaDoDlg::kMsgAutoPlay, 0, reinterpret_cast<LPARAM>(L"F:\\")));

@@ -341,6 +341,12 @@ std::vector<std::pair<std::wstring, int>> TitledColumns(COV_OVTLCView* view) {
 // The list's columns are set up every time the page opens; when it opens
 // again it shows each of them once, with the widths the closed page stored.
 TEST_F(WebradioStationsPageTest, TheListsColumnsComeBackOnceWhenThePageOpensAgain) {
+  {
+    // No layout stored by an earlier page of this process.
+    COVIniFile ini(fileslist_test::Mapped(fileslist_test::UserIni()).c_str());
+    for (const wchar_t* key : {L"ColData", L"ColWidths", L"ColNames"}) ini.WriteString(L"WEBRADIOLISTVIEW", key, L"");
+    ini.Save();
+  }
   CTabViewWebradioStations* first = OpenPage();
   ASSERT_NE(first, nullptr);
   COV_OVTLCView* before = first->GetStationList()->GetView();
