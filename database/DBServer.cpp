@@ -17,6 +17,7 @@
 #include "database/DBAccessMap.h"
 #include "database/EngineLog.h"
 #include "database/detail/Credentials.h"
+#include "foundation/TextCase.h"
 #include "platform/ibpp/PrivateServer.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/HostDirs.h"
@@ -58,10 +59,7 @@ struct CServiceHandle {
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
-}
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return sonvera::text::EqualsNoCase(a, b); }
 
 void NoteAndLog(CErrorStatus& status, int level, const std::wstring& text) {
   status.GetMessageStream() << text;

@@ -30,6 +30,7 @@
 #include "database/FileInfo.h"
 #include "database/detail/BackgroundExecution.h"
 #include "database/detail/WriteSupport.h"
+#include "foundation/TextCase.h"
 
 namespace ovdba {
 
@@ -62,10 +63,10 @@ void WriteRecordColumn(CSqlStream& out, size_t index, wchar_t column) {
   out << L'R' << static_cast<int32_t>(index) << L'_' << column;
 }
 
+// Folder and file names as keys that ignore letter case the way the
+// server's file-system collation does (beyond ASCII too).
 std::wstring Upper(const OvString& text) {
-  std::wstring out(static_cast<const wchar_t*>(text), static_cast<size_t>(text.GetLength()));
-  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-  return out;
+  return sonvera::text::Upper(std::wstring_view(static_cast<const wchar_t*>(text), static_cast<size_t>(text.GetLength())));
 }
 
 }  // namespace
