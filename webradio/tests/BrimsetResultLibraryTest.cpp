@@ -213,6 +213,10 @@ TEST_F(BrimsetResultLibrary, TheListShowsEachSongOnceAndHearsTheLibrarysNewOnes)
 // the row and its file); any other command, and one the listener refuses,
 // is the list's own.
 TEST_F(BrimsetResultLibrary, TheOwnersCommandsGoToTheListsMenuListeners) {
+  // The engine was made before the song came (the list shows what came
+  // after the engine was made; a first engine made by the reload below
+  // would be younger than the song).
+  ASSERT_NE(CBrimsetEngine::GetInstance(), nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   Write({{L"Carla - Drei.mp3", 103, L"Soul"}});
   CWnd parent;
