@@ -93,6 +93,13 @@ TEST(VideoDlgX11, TheLoadedClipPlaysInThePreviewAsFfmpegDecodesIt) {
   ASSERT_EQ(made.exitCode, 0) << made.err;
   g_clip = sonvera::win32::HostToMappedPath(clip);
   VideoDlgFileChooser previous = SetVideoDlgFileChooser(Choose);
+  // The dialog on its own template: a skin folder without layouts (without
+  // one the dialog takes the default skin beside the program, whose
+  // controls, once registered by a skinned case of this process, would be
+  // made without the skin's pictures).
+  const std::string noSkin = Root() + "/no-skin";
+  std::filesystem::create_directories(noSkin);
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(noSkin).c_str());
 
   CVideoDlgTrack track;
   SVideoTrackParams block;
@@ -150,6 +157,7 @@ TEST(VideoDlgX11, TheLoadedClipPlaysInThePreviewAsFfmpegDecodesIt) {
   EXPECT_EQ(dialog.Params().Flags() & CVideoDlg::kAviSource, CVideoDlg::kAviSource);
   ::DestroyWindow(d);
   SetVideoDlgFileChooser(previous);
+  SetCurrentSkinFolder(nullptr);
 }
 
 // ---- in the default skin ----
