@@ -150,7 +150,9 @@ TEST(VideoVisualMenuRows, TheVisualsTypeLeadsWithItsOwnCommandsOtherTypesWithThe
     ASSERT_EQ(rows.size(), c.head.size() + 3);
     for (size_t i = 0; i < c.head.size(); ++i) EXPECT_EQ(rows[i].command, c.head[i]) << i;
     for (const auto& row : rows)
-      if (row.command == CVideoEngine::kCmdAutomatic) EXPECT_EQ(row.checked, c.automaticChecked);
+      if (row.command == CVideoEngine::kCmdAutomatic) {
+        EXPECT_EQ(row.checked, c.automaticChecked);
+      }
     EXPECT_EQ(rows[c.head.size()].command, 2020u);
     EXPECT_EQ(rows[c.head.size()].text, L"V0");
     EXPECT_EQ(rows.back().command, 2022u);
@@ -241,7 +243,9 @@ TEST_F(VideoVisualChoice, AskingAgainForTheSourceFollowsTheType) {
     engine->ChooseSourceFile();
     EXPECT_EQ(g_asked.calls, c.fileDialogs);
     EXPECT_EQ(g_slideEditorCalls, c.slideEditors);
-    if (c.slideEditors != 0) EXPECT_EQ(g_slideEditorStart, 0);
+    if (c.slideEditors != 0) {
+      EXPECT_EQ(g_slideEditorStart, 0);
+    }
     EXPECT_EQ(engine->TakeVisualRequests(), c.reload ? 1 : 0);
   }
 }
