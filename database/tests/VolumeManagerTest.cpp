@@ -227,7 +227,9 @@ TEST_F(DbVolumeManager, ANetworkLetterRemappedIsNoLongerFoundByItsOldUNCPath) {
     OvString uncRoot, directory(L"pop");
     EXPECT_EQ(manager.GetUNCParts(L"N:\\pop\\a.mp3", uncRoot, directory), c.location == 4) << c.folder;
     EXPECT_STREQ(directory, L"pop") << c.folder;  // no UNC directory in front of it any more
-    if (c.location == 4) EXPECT_STREQ(uncRoot, c.unc) << c.folder;
+    if (c.location == 4) {
+      EXPECT_STREQ(uncRoot, c.unc) << c.folder;
+    }
   }
 }
 

@@ -153,7 +153,9 @@ TEST_F(SkinCheckBoxKeys, ItIsTheSkinsCheckBoxThatTheDialogShows) {
     EXPECT_NE(button->GetFlags() & OVB_STATUS, 0u) << id;
     EXPECT_EQ(button->GetHandledKeys(), unsigned(OVB_HANDLE_SPACE)) << id;
     // A box checked at start is still reached by Tab.
-    if (id != kRadioB) EXPECT_NE(::GetWindowLongW(Item(id), GWL_STYLE) & WS_TABSTOP, 0) << id;
+    if (id != kRadioB) {
+      EXPECT_NE(::GetWindowLongW(Item(id), GWL_STYLE) & WS_TABSTOP, 0) << id;
+    }
   }
   EXPECT_EQ(::GetWindowLongW(Item(kRadioB), GWL_STYLE) & WS_TABSTOP, 0);  // the template's, untouched
 }

@@ -302,7 +302,9 @@ TEST(CtlListBox, TheFocusRectangleOfTheListsFollowsTheFocusCues) {
     const std::vector<COLORREF> hidden = picture();
     // The list box looks as unfocused; the drop-down list shows its choice
     // highlighted, without a rectangle.
-    if (!combo) EXPECT_EQ(differing(hidden, unfocused), 0u);
+    if (!combo) {
+      EXPECT_EQ(differing(hidden, unfocused), 0u);
+    }
     SendMessageW(parent.hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     const std::vector<COLORREF> shown = picture();
     EXPECT_GT(differing(shown, hidden), 20u) << "no focus rectangle once the cues show";
