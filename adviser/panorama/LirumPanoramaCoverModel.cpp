@@ -222,9 +222,12 @@ I3dTexture* LoadPanoramaPicture(I3dDevice* device, const std::wstring& folder, c
       device->LoadTextureFile(side, side, &texture, nullptr, path.c_str()) == 0 && texture != nullptr)
     return texture;
   texture = nullptr;
+  // The cursors drawn in memory are thin rings at their picture's edge, so
+  // that a cursor the size of a cover disc leaves its song and the songs
+  // around it in sight.
   const bool bar = std::wcscmp(picture, L"AxisColorSel.png") == 0;
   const std::vector<BYTE> dib = bar ? WhitePicture(side)
-                                    : CLirumPanoramaPlayingProgress::MakeRingPicture(side, 0xFFFFFF);
+                                    : CLirumPanoramaPlayingProgress::MakeRingPicture(side, 0xFFFFFF, 0.85f);
   if (device->CreateTextureFromMemory(side, side, &texture, dib.data(), dib.size()) != 0) texture = nullptr;
   return texture;
 }

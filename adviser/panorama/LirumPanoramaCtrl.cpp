@@ -246,7 +246,19 @@ void CLirumPanoramaCtrl::HandleMouseMove(UINT flags, int x, int y) {
   }
 }
 
+bool CLirumPanoramaCtrl::DrawsRendererLayer() const {
+  return m_pControlRenderer != nullptr && m_pRendererLayer != nullptr && m_pSceneLayer != nullptr &&
+         m_pOverlay == m_pRendererLayer;
+}
+
 bool CLirumPanoramaCtrl::HitTestSelectionCursor(int x, int y) {
+  // The renderer's cursor lies on the plane in front of the camera.
+  if (DrawsRendererLayer()) {
+    std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
+    const bool any = !selection.empty();
+    for (CLirumPanoramaSongInfo* song : selection) song->Release();
+    return any && m_pControlRenderer->HitTestSelectionCursor(x, y);
+  }
   std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
   bool hit = false;
   RECT rc{};
@@ -380,11 +392,11 @@ void CLirumPanoramaCtrl::SetPalette(CEffPal* palette) {
 }
 
 unsigned CLirumPanoramaCtrl::ColourOfValue(float value, const CEffPal* palette) {
-  if (palette == nullptr) return ColourOfValue(value);
-  const float t = (Clamp(value, -1.0f, 1.0f) + 1.0f) / 2.0f;
-  const int index = std::clamp(static_cast<int>(std::lround(t * (CEffPal::kColours - 1))), 0, CEffPal::kColours - 1);
-  const uint8_t* bgr = palette->GetColor(index);
-  return static_cast<unsigned>(bgr[2]) << 16 | static_cast<unsigned>(bgr[1]) << 8 | bgr[0];
+  // The scene objects' rule, as the library draws its colour: a palette's
+  // entries from the last (-1) to the first (+1), else the hue wheel.
+  const CLMColour c = LirumPanoramaColourRule(value, palette);
+  const auto channel = [](float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  return channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
 
 unsigned CLirumPanoramaCtrl::ColourOf(const CLirumPanoramaSongInfo& song) const {
@@ -396,7 +408,8 @@ C3dVector CLirumPanoramaCtrl::PositionOf(const CLirumPanoramaSongInfo& song) con
 }
 
 float CLirumPanoramaCtrl::HalfSizeOf(const CLirumPanoramaSongInfo& song) const {
-  return m_fSongSize * 0.02f * (2.0f + Clamp(song.GetCoordinate(3), -1.0f, 1.0f));
+  // Half a colour-circle song as its scene object draws it in state 0.
+  return 0.5f * LirumPanoramaBlobSongSide(Clamp(song.GetCoordinate(3), -1.0f, 1.0f), m_fSongSize);
 }
 
 unsigned CLirumPanoramaCtrl::ColourOfValue(float value) {
@@ -521,19 +534,25 @@ void CLirumPanoramaCtrl::Render() {
   if (rc.right < 1 || rc.bottom < 1) return;
   ResetProjection();
   std::vector<C3dQuad> quads;
-  m_pData->Lock();
-  quads.reserve(m_pData->GetSongs().size());
-  for (CLirumPanoramaSongInfo* song : m_pData->GetSongs())
-    if (song->m_bMarked)
-      quads.push_back({PositionOf(*song), HalfSizeOf(*song), ColourOf(*song), song->m_bSelected});
-  m_pData->Unlock();
-  // The selection cursor: the cover of the last selected song as a disc.
+  // The scene object's layer draws the songs; the view draws its own
+  // squares only where no scene object could be made.
+  if (m_pSceneLayer == nullptr) {
+    m_pData->Lock();
+    quads.reserve(m_pData->GetSongs().size());
+    for (CLirumPanoramaSongInfo* song : m_pData->GetSongs())
+      if (song->m_bMarked)
+        quads.push_back({PositionOf(*song), HalfSizeOf(*song), ColourOf(*song), song->m_bSelected});
+    m_pData->Unlock();
+  }
+  // The selection cursor: the cover of the last selected song as a disc,
+  // the control renderer's when its layer is stacked.
+  const bool rendererCursor = DrawsRendererLayer();
   std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
   CLirumPanoramaSongInfo* cursor = selection.empty() ? nullptr : selection.back();
   C3dPicture picture{};
-  const bool hasCover = cursor != nullptr && m_cursorCover.UpdateForItem(cursor);
-  if (cursor != nullptr) picture = {PositionOf(*cursor), CursorHalfSizeOf(*cursor), 0};
-  if (cursor != nullptr && m_bCursorDragging) {
+  const bool hasCover = cursor != nullptr && !rendererCursor && m_cursorCover.UpdateForItem(cursor);
+  if (cursor != nullptr && !rendererCursor) picture = {PositionOf(*cursor), CursorHalfSizeOf(*cursor), 0};
+  if (cursor != nullptr && m_bCursorDragging && !rendererCursor) {
     // The dragged cursor at the pointer, as far from the camera as its
     // song; the song's framed square goes with it (the cursor of a song
     // without a cover).
@@ -648,6 +667,15 @@ bool CLirumPanoramaCtrl::BuildLayers(I3dDevice* device, I3dBase** sceneRoot, ILi
     }
     if (layer != nullptr) layer->Release();
     if (rendererRoot != nullptr) rendererRoot->Release();
+  }
+  // The control renderer's layer is the one stacked over the scene
+  // object's (the view's own drawing runs inside it, after its cursors);
+  // without a renderer the view draws into a layer of its own.
+  if (m_pOverlay == nullptr && m_pSceneLayer != nullptr) {
+    if (auto* rendererLayer = dynamic_cast<CLMSGScene*>(m_pRendererLayer)) {
+      rendererLayer->AddRef();
+      m_pOverlay = rendererLayer;
+    }
   }
   if (m_pOverlay == nullptr) {
     auto* overlay = new CLMSGScene();
@@ -821,6 +849,9 @@ void CLirumPanoramaCtrl::RefreshSceneObject() {
     if (m_pControlRenderer != nullptr) m_pControlRenderer->Relayout(device, m_pData);
     m_bSceneObjectDirty = false;
   }
+  // The view's selection changes the songs' states itself: the scene
+  // object applies the changed ones to their nodes.
+  if (auto* galaxy = dynamic_cast<CLMGalaxy*>(m_pSceneObject)) galaxy->InvalidateStates();
   m_pSceneObject->Animate(device);
   // The scene object's camera looks as the view's does.
   if (I3dCamera* camera = m_pSceneObject->GetCamera(device)) {
@@ -855,10 +886,12 @@ void CLirumPanoramaCtrl::DrawFrame(const C3dCamera&, int, int, bool newContext) 
     m_nTextureCoverId = m_nCursorTexture != 0 ? m_cursorCover.GetCoverId() : -1;
   }
   picture.texture = hasCover ? m_nCursorTexture : 0;
+  // No cursor of the view's own over the renderer's.
+  const C3dPicture* ownCursor = cursor != nullptr && !DrawsRendererLayer() ? &picture : nullptr;
   // Over the scene object's layer when there is one (it drew the ground).
   const bool overLayer = m_pSceneLayer != nullptr;
   Draw3dQuads(m_camera, rc.right, rc.bottom, overLayer ? k3dKeepFrame : m_nBackground, quads.data(), quads.size(),
-              &picture);
+              ownCursor);
   std::vector<C3dSprite> sprites;
   std::vector<C3dLine> lines;
   if (m_pPlayingSong != nullptr && m_progress.IsDialVisible()) {

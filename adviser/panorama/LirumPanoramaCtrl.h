@@ -165,7 +165,7 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   static SkinColours ReadSkinColours(const wchar_t* iniPath);
   const SkinColours& GetSkinColours() const { return m_skin; }
   // The palette the colour axis runs through (a reference is taken); null:
-  // the view's own ramp (ColourOfValue).
+  // the scene objects' hue wheel.
   void SetPalette(CEffPal* palette);
   CEffPal* GetPalette() const { return m_pPalette; }
   // The scene object drawn under the songs (null before the scene is made
@@ -176,6 +176,9 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   ILirumPanoramaControlRenderer* GetControlRenderer() const { return m_pControlRenderer; }
   // The control renderer's layer (null without one).
   ILirumPanoramaScene* GetControlRendererLayer() const { return m_pRendererLayer; }
+  // The control renderer's layer is stacked over the scene object's: its
+  // cursors are drawn, not the view's own cover disc.
+  bool DrawsRendererLayer() const;
   // ---- the scene's life ----
   // Makes the scene object the installed one (a reference is taken; null
   // uninstalls): the view hears its picks, takes its control renderer with
@@ -228,9 +231,11 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // Where a song sits in the scene, its half size and its colour.
   C3dVector PositionOf(const CLirumPanoramaSongInfo& song) const;
   float HalfSizeOf(const CLirumPanoramaSongInfo& song) const;
+  // The blue-cyan-green-yellow-red ramp the "Farbkreis" palette file holds.
   static unsigned ColourOfValue(float value);
-  // A colour-axis value through a palette: -1 is its first entry, +1 its
-  // last; 0xRRGGBB. Without a palette ColourOfValue.
+  // A colour-axis value as the scene objects draw it (0xRRGGBB): through a
+  // palette its last entry at -1 and its first at +1, without one the hue
+  // wheel (LirumPanoramaColourRule).
   static unsigned ColourOfValue(float value, const CEffPal* palette);
   unsigned ColourOf(const CLirumPanoramaSongInfo& song) const;
 

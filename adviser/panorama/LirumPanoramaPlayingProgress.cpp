@@ -23,7 +23,7 @@ int32_t ReadInt(const std::vector<BYTE>& b, size_t at) {
 void SetLirumPanoramaPlayer(ILirumPanoramaPlayer* player) { g_player = player; }
 ILirumPanoramaPlayer* GetLirumPanoramaPlayer() { return g_player; }
 
-std::vector<BYTE> CLirumPanoramaPlayingProgress::MakeRingPicture(int side, unsigned colour) {
+std::vector<BYTE> CLirumPanoramaPlayingProgress::MakeRingPicture(int side, unsigned colour, float inner) {
   std::vector<BYTE> picture(kHeader + static_cast<size_t>(side) * side * 4, 0);
   const int32_t header[] = {40, side, side};
   std::memcpy(picture.data(), header, sizeof header);
@@ -34,7 +34,7 @@ std::vector<BYTE> CLirumPanoramaPlayingProgress::MakeRingPicture(int side, unsig
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) {
       const float r = std::hypot(x + 0.5f - c, y + 0.5f - c) / c;
-      if (r < 0.62f || r > 0.95f) continue;
+      if (r < inner || r > 0.95f) continue;
       BYTE* p = picture.data() + kHeader + (static_cast<size_t>(y) * side + x) * 4;
       p[0] = colour & 0xFF;
       p[1] = (colour >> 8) & 0xFF;

@@ -33,7 +33,7 @@ class CLirumPanoramaPlayingProgress {
  public:
   // The dial's pictures of the given side: a ring, grey when empty, green
   // when full, transparent elsewhere.
-  static std::vector<BYTE> MakeRingPicture(int side, unsigned colour);
+  static std::vector<BYTE> MakeRingPicture(int side, unsigned colour, float inner = 0.62f);
   static constexpr unsigned kEmptyColour = 0x505050;
   static constexpr unsigned kFullColour = 0x30E070;
 

@@ -25,7 +25,9 @@ bool FolderExists(const std::wstring& folder) {
 }
 
 // A 256 x 256 picture drawn in memory as a 32-bit bitmap behind its header:
-// white, its alpha falling from the centre (`hard`: a disc with a soft rim).
+// white, its alpha falling from the centre (`hard`: a disc with a soft rim
+// filling the picture; otherwise a glow whose bright part is the middle
+// fifth, fading out well inside the picture's edge).
 std::vector<unsigned char> DrawnPicture(bool hard) {
   constexpr int kSide = 256;
   std::vector<unsigned char> dib(40 + kSide * kSide * 4, 0);
@@ -38,7 +40,8 @@ std::vector<unsigned char> DrawnPicture(bool hard) {
     for (int x = 0; x < kSide; ++x) {
       const float dx = (static_cast<float>(x) + 0.5f) / kSide - 0.5f, dy = (static_cast<float>(y) + 0.5f) / kSide - 0.5f;
       const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;  // 1 at the rim
-      float alpha = hard ? std::clamp((0.96f - r) / 0.04f, 0.0f, 1.0f) : std::pow(std::max(0.0f, 1.0f - r), 0.5f);
+      float alpha = hard ? std::clamp((0.96f - r) / 0.04f, 0.0f, 1.0f)
+                         : std::clamp((0.2f - r) / 0.04f, 0.0f, 1.0f) * 0.75f + 0.25f * std::pow(std::max(0.0f, 1.0f - r), 3.0f);
       unsigned char* p = dib.data() + 40 + (static_cast<size_t>(y) * kSide + x) * 4;
       p[0] = p[1] = p[2] = 0xFF;
       p[3] = static_cast<unsigned char>(std::lround(alpha * 255));
@@ -118,6 +121,10 @@ float LirumPanoramaAdaptiveAuraScale(int count) {
   if (at == 0) return 0.5f;
   const double c0 = kAuraTable[at - 1][0], s0 = kAuraTable[at - 1][1], c1 = kAuraTable[at][0], s1 = kAuraTable[at][1];
   return static_cast<float>(s0 + (count - c0) * (s1 - s0) / (c1 - c0));
+}
+
+float LirumPanoramaBlobSongSide(float size, float sizeFactor) {
+  return (size * 0.4f + 1) * kLirumPanoramaBlobAuraScale * sizeFactor * kLirumPanoramaUnitPlaneSide;
 }
 
 // ---- CLMGalaxyBase ----
@@ -203,7 +210,7 @@ I3dTexture* CLMGalaxyBase::LoadPicture(I3dDevice* device, const wchar_t* name) {
 I3dModel* CLMGalaxyBase::LoadUnitPlane(I3dDevice* device, const wchar_t* picture) {
   I3dModel* model = nullptr;
   if (!FolderExists(m_strModelFolder)) {
-    if (device->CreateSpriteModel(&model, 1.0f, 1.0f) != 0) return nullptr;
+    if (device->CreateSpriteModel(&model, kLirumPanoramaUnitPlaneSide, kLirumPanoramaUnitPlaneSide) != 0) return nullptr;
     if (picture != nullptr) {
       I3dTexture* texture = LoadPicture(device, picture);
       if (texture != nullptr) {

@@ -104,6 +104,17 @@ struct CLMColour {
 };
 CLMColour LirumPanoramaColourRule(float value, const CEffPal* palette);
 
+// The side of the unit plane every song instances when the skin has no
+// models folder (the library's sprite plane of that size): a colour-circle
+// song of size value 0 at the aura scale 0.015 is 0.08 across, one of size
+// +1 0.112, so that songs show as discs of several pixels from the start
+// position, not as dots.
+constexpr float kLirumPanoramaUnitPlaneSide = 16.0f / 3.0f;
+constexpr float kLirumPanoramaBlobAuraScale = 0.015f;
+// The side across of a colour-circle song of `size` value in state 0 with
+// the song-size factor (the unit plane at the circle's aura scale).
+float LirumPanoramaBlobSongSide(float size, float sizeFactor);
+
 // The aura scale for a collection of `count` songs.
 float LirumPanoramaAdaptiveAuraScale(int count);
 
@@ -250,6 +261,9 @@ class CLMGalaxy : public CLMGalaxyBase {
   // Applies changed visual states to the nodes (from Animate).
   void ApplyStates(I3dDevice* device);
   bool AreStatesDirty() const { return m_bStatesDirty; }
+  // States the view changed itself (its selection) are applied at the next
+  // Animate as the scene object's own changes are.
+  void InvalidateStates() { m_bStatesDirty = true; }
   CLirumPanoramaDataBase* GetData() const { return m_pData; }
 
  protected:
@@ -304,7 +318,7 @@ class CLMGalaxyCombined : public CLMAdaptedGalaxy {
 
 class CLMBlobInstanced : public CLMGalaxyInstanced {
  public:
-  CLMBlobInstanced() { m_fAuraScale = 0.015f; }
+  CLMBlobInstanced() { m_fAuraScale = kLirumPanoramaBlobAuraScale; }
   void Relayout(I3dDevice* device) override;
   bool ApplyAppearance(I3dBase* node, I3dDevice* device, float colour, float size, float alpha) override;
   void ApplySongState(int state, CLirumPanoramaSongInfo* song, I3dDevice* device) override;

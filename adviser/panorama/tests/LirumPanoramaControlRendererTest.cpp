@@ -571,7 +571,8 @@ TEST_F(LirumPanoramaControlRendererDevice, TheSelectionCursorShowsTheDefaultRing
   ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
   const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
   EXPECT_EQ(frame.PixelAt(cx, cy), 0x000000u) << "the ring's middle is open";
-  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.8f), cy), 0xFFFFFFu) << "on the ring";
+  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.7f), cy), 0x000000u) << "a thin ring: open well inside";
+  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.9f), cy), 0xFFFFFFu) << "on the ring";
   EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 1.2f), cy), 0x000000u) << "outside the cursor";
   // A converted cover goes on the cursor as a disc: its colour in the
   // middle, nothing in the corner of the square.
@@ -588,13 +589,13 @@ TEST_F(LirumPanoramaControlRendererDevice, TheSelectionCursorShowsTheDefaultRing
   cover.ShowNoCover(device_, r->GetSelectionCursor());
   ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
   EXPECT_EQ(frame.PixelAt(cx, cy), 0x000000u);
-  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.8f), cy), 0xFFFFFFu);
+  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.9f), cy), 0xFFFFFFu);
   // A song without a cover through the renderer's own path: the ring.
   CLirumPanoramaSongInfo* b = Record(2, 0, 0, 0);
   r->SetMarkers(1, {b});
   r->Update(device_);
   ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
-  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.8f), cy), 0xFFFFFFu);
+  EXPECT_EQ(frame.PixelAt(cx + static_cast<int>(radius * 0.9f), cy), 0xFFFFFFu);
   EXPECT_EQ(r->GetCoverModel().GetCoverId(), -1);
   a->Release();
   b->Release();

@@ -61,11 +61,13 @@ TEST(LirumPanoramaPalette, TheFolderOffersTheLoadablePalettesByTheirStarPart) {
   CEffPal* sunset = list.LoadPalette(0);
   ASSERT_NE(sunset, nullptr);
   EXPECT_TRUE(sunset->IsLoaded());
-  // The colour axis from the palette's first entry (-1) to its last (+1).
+  // The colour axis from the palette's last entry (-1, the picture's left
+  // end) to its first (+1, its right end), clamped beyond; a byte b is
+  // drawn as b / 256 (255 as 254).
   const struct {
     float value;
     unsigned colour;
-  } cases[] = {{-1.0f, 0xFF0000}, {-3.0f, 0xFF0000}, {1.0f, 0x0000FF}, {2.0f, 0x0000FF}};
+  } cases[] = {{-1.0f, 0x0000FE}, {-3.0f, 0x0000FE}, {1.0f, 0xFE0000}, {2.0f, 0xFE0000}};
   for (const auto& c : cases)
     EXPECT_EQ(CLirumPanoramaCtrl::ColourOfValue(c.value, sunset), c.colour) << c.value;
   const unsigned middle = CLirumPanoramaCtrl::ColourOfValue(0.0f, sunset);
@@ -86,8 +88,10 @@ TEST(LirumPanoramaPalette, AnEmptyFolderGivesNoPalette) {
   EXPECT_FALSE(list.IsLoaded());
   EXPECT_TRUE(list.GetNames().empty());
   for (int index : {0, 1, 5}) EXPECT_EQ(list.LoadPalette(index), nullptr) << index;
-  // Without a palette the view keeps its own ramp.
-  EXPECT_EQ(CLirumPanoramaCtrl::ColourOfValue(-1.0f, nullptr), CLirumPanoramaCtrl::ColourOfValue(-1.0f));
+  // Without a palette the songs take the hue wheel: -1 (no colour value)
+  // is (0.9375, 0.0234375, 0.9375), 0 is (0.9375, 5/256, 0.0234375).
+  EXPECT_EQ(CLirumPanoramaCtrl::ColourOfValue(-1.0f, nullptr), 0xEF06EFu);
+  EXPECT_EQ(CLirumPanoramaCtrl::ColourOfValue(0.0f, nullptr), 0xEF0506u);
 }
 
 // The program's own folder holds the ten palettes the design presets
@@ -171,18 +175,31 @@ TEST(LirumPanoramaLegend, TheLegendShowsTheChosenPaletteAndColourAxis) {
     ASSERT_EQ(strip.size(), static_cast<size_t>(kWidth));
     if (static_cast<size_t>(c.paletteEntry) >= programs.GetLoadedPaths().size()) {
       EXPECT_EQ(legend.GetPalette(), nullptr);
-      for (int x : {0, kWidth / 2, kWidth - 1})
-        EXPECT_EQ(strip[static_cast<size_t>(x)],
-                  CLirumPanoramaCtrl::ColourOfValue(-1.0f + 2.0f * static_cast<float>(x) / (kWidth - 1)))
-            << "the view's ramp at " << x;
+      // The hue wheel the songs take without a palette: magenta at both
+      // ends (-1 and +1 fall into the last sector), red with a little green
+      // just above 0.
+      const struct {
+        int x;
+        unsigned colour;
+      } wheel[] = {{0, 0xEF06EF}, {kWidth / 2, 0xEF0906}, {kWidth - 1, 0xEF06EF}};
+      for (const auto& w : wheel)
+        EXPECT_EQ(strip[static_cast<size_t>(w.x)], w.colour) << "the hue wheel at " << w.x;
       continue;
     }
     ASSERT_NE(legend.GetPalette(), nullptr);
     const std::vector<unsigned> file = FilePixels(programs.GetLoadedPaths()[static_cast<size_t>(c.paletteEntry)]);
     ASSERT_EQ(file.size(), 768u);
+    // Column by column the picture from its left end (the axis's -1, the
+    // palette's last entry) to its right end, each byte b drawn as b / 256.
+    const auto drawn = [](unsigned rgb) {
+      unsigned out = 0;
+      for (int shift : {16, 8, 0})
+        out |= static_cast<unsigned>(std::lround(((rgb >> shift) & 0xFF) / 256.0 * 255)) << shift;
+      return out;
+    };
     for (int x = 0; x < kWidth; ++x) {
-      const long entry = std::lround(static_cast<double>(x) / (kWidth - 1) * 767);
-      EXPECT_EQ(strip[static_cast<size_t>(x)], file[static_cast<size_t>(767 - entry)])
+      const long at = std::min(767L, static_cast<long>(static_cast<double>(x) / (kWidth - 1) * 768 - 0.0005));
+      EXPECT_EQ(strip[static_cast<size_t>(x)], drawn(file[static_cast<size_t>(at)]))
           << "palette " << c.paletteEntry << " column " << x;
     }
     EXPECT_NE(strip.front(), strip.back()) << "a strip, not one colour";

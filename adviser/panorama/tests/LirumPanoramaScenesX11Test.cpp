@@ -145,8 +145,6 @@ TEST(LirumPanoramaScenesX11, EachKindDrawsItsSongsOnTheScreen) {
     CLirumPanoramaSongInfo* cyan = songs->Add(0.7f, -0.3f, 0.5f);
     CLMGalaxy* object = kind == 0 ? static_cast<CLMGalaxy*>(new CLMBlobCombined()) : new CLMGalaxyCombined();
     object->AddRef();
-    // The colour circle's dots a few pixels wide: the song-size slider.
-    if (kind == 0) object->SetSongSize(6);
     {
       CSceneObjectCtrl ctrl(object, songs);
       ctrl.SetSkinColours(0x101820, 0x101820, 0, 0);
@@ -184,7 +182,10 @@ TEST(LirumPanoramaScenesX11, EachKindDrawsItsSongsOnTheScreen) {
     object->Release();
     songs->Release();
   }
-  EXPECT_GE(widths[0], 3) << "the colour circle's dot is seen";
+  // At the start position, without the song-size slider, a colour-circle
+  // song is a disc of several pixels (its unit plane sized for it), not a
+  // dot of one or two.
+  EXPECT_GE(widths[0], 8) << "the colour circle's disc is seen";
   EXPECT_GT(widths[1], widths[0] * 2) << "the galaxy's glow is wider than the circle's dot";
   DestroyWindow(top);
   Pump();

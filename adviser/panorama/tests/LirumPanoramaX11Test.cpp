@@ -292,8 +292,11 @@ void CheckLegend(CLirumPanoramaVisualizationDlg& dialog, const std::wstring& pal
   ASSERT_EQ(palette.size(), 768u);
   std::string report;
   for (int x = 0; x < width; ++x) {
+    // The strip runs from -1 at its left (the palette's last entry, the
+    // picture's left end) to +1 (its first, the picture's right end): the
+    // picture left to right, as the songs take the entries.
     const long entry = std::lround(static_cast<double>(x) / (width - 1) * 767);
-    const long expected = palette[static_cast<size_t>(767 - entry)];
+    const long expected = palette[static_cast<size_t>(entry)];
     if (!Near(screen[static_cast<size_t>(x)], expected, 3))
       report += "column " + std::to_string(x) + ": " + Hex(screen[static_cast<size_t>(x)]) + " instead of " + Hex(expected) + "\n";
   }
@@ -442,6 +445,14 @@ class StartedPanorama {
   bool m_hostMade = false;
 };
 
+// Half the selection cursor across on the screen, in pixels: the control
+// renderer's unit square scaled to the view's scale less 0.3, on the plane
+// 5 units in front of the camera.
+float SelectionCursorPixels() {
+  const float side = CLirumPanoramaCtrl::ScaleForHeight(kHeight) - 0.3f;
+  return side / 2 * 2.4142136f / 5.0f * kHeight / 2;
+}
+
 struct Place {
   POINT centre;   // on the screen
   POINT frame;    // a point of the frame a selected song gets, outside its square
@@ -535,9 +546,11 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     auto mismatches = [&](size_t selected) {
       std::string report;
       for (size_t i = 0; i < places.size(); ++i) {
+        // The selected song is drawn white and larger than the others.
         const long at = sonvera::testing::ScreenPixel(places[i].centre.x, places[i].centre.y);
-        if (!Near(at, places[i].colour, 3))
-          report += "song " + std::to_string(i) + ": " + Hex(at) + " instead of " + Hex(places[i].colour) + "\n";
+        const long expected = i == selected ? 0xFFFFFF : places[i].colour;
+        if (!Near(at, expected, 3))
+          report += "song " + std::to_string(i) + ": " + Hex(at) + " instead of " + Hex(expected) + "\n";
         const long frame = sonvera::testing::ScreenPixel(places[i].frame.x, places[i].frame.y);
         const bool white = Near(frame, 0xFFFFFF, 3);
         if (white != (i == selected))
@@ -587,10 +600,11 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
       data->Lock();
       CLirumPanoramaSongInfo* song = data->GetSongs()[2];
       const C3dScreenPoint s = view.GetSceneCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
-      const float disc = view.CursorHalfSizeOf(*song) * 2.4142136f / s.m * kHeight / 2;
+      const float disc = SelectionCursorPixels();
       data->Unlock();
-      POINT inside{static_cast<LONG>(s.x + disc * 0.6f), static_cast<LONG>(s.y)};
-      POINT corner{static_cast<LONG>(s.x + disc * 0.9f), static_cast<LONG>(s.y - disc * 0.9f)};
+      // Below the song, left of it: the song's panel lies above and right.
+      POINT inside{static_cast<LONG>(s.x - disc * 0.6f), static_cast<LONG>(s.y + disc * 0.3f)};
+      POINT corner{static_cast<LONG>(s.x - disc * 0.9f), static_cast<LONG>(s.y + disc * 0.9f)};
       ClientToScreen(viewWnd, &inside);
       ClientToScreen(viewWnd, &corner);
       auto coverShown = [&] {
@@ -600,8 +614,10 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
       };
       EXPECT_TRUE(PumpUntil(coverShown)) << Hex(sonvera::testing::ScreenPixel(places[2].centre.x, places[2].centre.y))
                                          << " " << Hex(sonvera::testing::ScreenPixel(corner.x, corner.y));
-      EXPECT_EQ(view.GetCursorCover().GetCoverId(), kCoverId);
-      EXPECT_EQ(view.GetCursorCover().GetConversionCount(), 1) << "converted once";
+      auto* renderer = dynamic_cast<CLirumPanoramaControlRenderBase*>(view.GetControlRenderer());
+      ASSERT_NE(renderer, nullptr);
+      EXPECT_EQ(renderer->GetCoverModel().GetCoverId(), kCoverId);
+      EXPECT_EQ(renderer->GetCoverModel().GetConversionCount(), 1) << "converted once";
       EXPECT_TRUE(Screenshot("panorama-x11-cover.png"));
     }
     ASSERT_TRUE(SingleClickAt(places[2].centre.x, places[2].centre.y));
@@ -814,10 +830,10 @@ TEST(PanoramaX11, TheSongsTakeTheColoursOfTheChosenPalette) {
     const std::vector<SongOnScreen> shown = SongsOnScreen(view);
     ASSERT_EQ(shown.size(), std::size(rows));
     for (const SongOnScreen& song : shown) probes.push_back(Probe{song.centre, song.colour, song.ramp});
-    // The lowest rating is the palette's first entry, the highest (255 of
-    // 256) next to its last.
-    EXPECT_EQ(probes.front().colour, 0x5A008C);
-    EXPECT_TRUE(Near(probes.back().colour, 0xFFDC00, 3)) << Hex(probes.back().colour);
+    // The lowest rating is the palette's last entry (yellow, the left end
+    // of its picture), the highest (255 of 256) next to its first (purple).
+    EXPECT_TRUE(Near(probes.front().colour, 0xFFDC00, 3)) << Hex(probes.front().colour);
+    EXPECT_TRUE(Near(probes.back().colour, 0x5A008C, 3)) << Hex(probes.back().colour);
     auto report = [&] {
       std::string text;
       for (size_t i = 0; i < probes.size(); ++i) {
@@ -920,7 +936,11 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
       return c;
     }();
     auto groundAt = [&](const Where& w) { return sonvera::testing::ScreenPixel(w.centre.x + 300, w.centre.y - 40); };
-    auto songShows = [&](const Where& w) { return Near(sonvera::testing::ScreenPixel(w.centre.x, w.centre.y), w.colour, 3); };
+    // A song shows in its colour, the selected one white; probed just off
+    // its centre, where the playing song's highlight bars cross.
+    auto songShows = [&](const Where& w, bool selected = false) {
+      return Near(sonvera::testing::ScreenPixel(w.centre.x + 3, w.centre.y + 3), selected ? 0xFFFFFF : w.colour, 3);
+    };
     std::string report;
     ASSERT_TRUE(PumpUntil([&] { return songShows(at[0]) && !Near(groundAt(at[0]), ground, 3); }))
         << "no panel before a song is chosen: " << Hex(groundAt(at[0]));
@@ -928,7 +948,7 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
     // A click selects the first song: its panel shows, the song stays in sight.
     ASSERT_TRUE(sonvera::testing::XClickAt(at[0].centre.x, at[0].centre.y));
     EXPECT_TRUE(PumpUntil([&] { return Near(groundAt(at[0]), ground, 3); })) << Hex(groundAt(at[0]));
-    EXPECT_TRUE(songShows(at[0])) << "the panel lies behind its song";
+    EXPECT_TRUE(songShows(at[0], true)) << "the panel lies behind its song";
     EXPECT_EQ(std::wstring(view.GetSelectionPanel().GetTitle()), rows[0].title);
     EXPECT_TRUE(view.GetSelectionPanel().IsVisible());
     EXPECT_TRUE(Screenshot("panorama-x11-songinfo.png"));
@@ -1507,9 +1527,9 @@ void Drag(POINT from, POINT to, int steps = 8) {
 // (and a key on a combo box), each judged from the screen: the share of
 // changed pixels where the songs are, the ground's colour, the strips'
 // texts; the settings keep each choice.
-// The user's choice of scene object: the view draws the colour circle's
-// songs (under its own squares) or, once the galaxy is chosen, the
-// galaxy's glows around them; choosing the circle again takes them away.
+// The user's choice of scene object draws the songs: the colour circle's
+// discs or, once the galaxy is chosen, the galaxy's glows, in the songs'
+// colours at their centres; choosing the circle again takes the glows away.
 TEST(PanoramaX11, TheChosenSceneObjectDrawsUnderTheSongs) {
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
   if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
@@ -1546,17 +1566,17 @@ TEST(PanoramaX11, TheChosenSceneObjectDrawsUnderTheSongs) {
     dialog.OnRendererChanged(1);  // the colour circle
     ASSERT_NE(dynamic_cast<CLMBlobCombined*>(view.GetSceneObject()), nullptr);
     std::vector<SongOnScreen> songs = SongsOnScreen(view);
-    // Just outside the middle song's square, to its right.
+    // Just outside the middle song's disc, to its right.
     const POINT beside{songs[1].centre.x + static_cast<int>(songs[1].pixels / 2) + 4, songs[1].centre.y};
     ASSERT_TRUE(PumpUntil([&] {
       return Near(sonvera::testing::ScreenPixel(beside.x, beside.y), CLirumPanoramaCtrl::kBackground, 3);
-    })) << "the circle's dot lies under the square: " << Hex(sonvera::testing::ScreenPixel(beside.x, beside.y));
+    })) << "the circle's disc ends there: " << Hex(sonvera::testing::ScreenPixel(beside.x, beside.y));
     dialog.OnRendererChanged(0);  // the galaxy
     ASSERT_NE(dynamic_cast<CLMGalaxyCombined*>(view.GetSceneObject()), nullptr);
     EXPECT_TRUE(PumpUntil([&] {
       return !Near(sonvera::testing::ScreenPixel(beside.x, beside.y), CLirumPanoramaCtrl::kBackground, 12);
     })) << "the galaxy's glow around the song: " << Hex(sonvera::testing::ScreenPixel(beside.x, beside.y));
-    EXPECT_TRUE(PumpUntil(songsDrawn)) << "the view's squares still over the glows";
+    EXPECT_TRUE(PumpUntil(songsDrawn)) << "the glows in the songs' colours";
     EXPECT_TRUE(Screenshot("panorama-x11-galaxy.png"));
     EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Renderer), CLirumPanoramaDesignTemplate::eRendererGalaxy);
     dialog.OnRendererChanged(1);
@@ -1671,7 +1691,9 @@ TEST(PanoramaX11, TheControlRendererFollowsTheViewAndAPresetsKindTakesEffectAtOn
     EXPECT_NE(dynamic_cast<CLMBlobControlSceneRenderer*>(view.GetControlRenderer()), nullptr);
     // The view still picks: a click on a song selects it.
     songs = SongsOnScreen(view);
-    ASSERT_TRUE(PumpUntil([&] { return Near(sonvera::testing::ScreenPixel(songs[0].centre.x, songs[0].centre.y),
+    // Beside its centre: the playing song's upright highlight bar runs
+    // through the songs, which share their X.
+    ASSERT_TRUE(PumpUntil([&] { return Near(sonvera::testing::ScreenPixel(songs[0].centre.x + 3, songs[0].centre.y + 3),
                                             songs[0].colour, 3); }));
     ASSERT_TRUE(sonvera::testing::XClickAt(songs[0].centre.x, songs[0].centre.y));
     EXPECT_TRUE(PumpUntil([&] {
@@ -1770,10 +1792,12 @@ TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
                ChangedShare(before, after, around) > 0.25;
       });
       const double share = ChangedShare(before, after, around);
-      // From about 14 x 14 pixels of 120 x 120 to six times the side (86 x
-      // 86): about half of the region.
-      EXPECT_GT(share, 0.4) << "the middle song's square grew";
-      EXPECT_LT(share, 0.7);
+      // The song is a disc: from about 14 pixels across to six times that
+      // (86), the ring between the two discs of the 120 x 120 region changed,
+      // about two fifths of it.
+      const double ring = 3.14159265 * (songs[1].pixels * songs[1].pixels - small * small) / (120.0 * 120.0);
+      EXPECT_GT(ring, 0.3);
+      EXPECT_NEAR(share, ring, 0.06) << "the middle song's disc grew";
     }
 
     // 2. The background fader to its right end: the ground turns bright.
@@ -2386,12 +2410,15 @@ TEST(PanoramaX11, APlaylistsPathTheSongsMenuAndADragOutOfTheViewByMouse) {
     std::atomic<bool> read{false};
     sonvera::testing::OcrText menuText;
     std::thread reader([&] {
-      // Read until the menu's rows show (a loaded machine draws it late).
+      // Read until the menu's rows show (a loaded machine draws it late):
+      // the column from the click point on, where the menu opens, so that
+      // the legend's combo boxes on its left do not join its rows.
       const std::string png = sonvera::testing::ScreenshotPath("panorama-x11-menu.png");
+      const int left = std::max(0, static_cast<int>(at[1].x) - 10);
       for (int attempt = 0; attempt < 10; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         if (sonvera::testing::RunTool({"import", "-window", "root", png}).exitCode == 0)
-          menuText = sonvera::testing::ReadPictureText(png, 0, 0, 0, 0, {6, 200});
+          menuText = sonvera::testing::ReadPictureText(png, left, 0, 420, 800, {6, 200});
         if (menuText.ok && sonvera::testing::TextShows(menuText.text, "Kopieren")) break;
       }
       sonvera::testing::XPressKey("Escape");

@@ -27,13 +27,16 @@ struct Palette {
 // Ten palettes, in the folder's (alphabetical) order the palette entries
 // 0 to 9 of the design presets. Entry 2, "Farbkreis", which the default
 // presets choose, is the view's own colour ramp: blue over cyan, green and
-// yellow to red.
+// yellow to red along the colour axis. The songs take the entry 767 - index
+// for the axis index, so the axis's lower end (-1) is the last entry; the
+// row is stored from the last entry at the picture's left to the first at
+// its right, so every picture runs along the axis from left to right.
 const std::vector<Palette>& Palettes() {
   static const std::vector<Palette> all = {
       {"Abendrot", {{0, 60, 0, 90}, {384, 220, 40, 60}, {767, 255, 200, 120}}},
       {"Bernstein", {{0, 90, 40, 0}, {384, 220, 140, 20}, {767, 255, 235, 150}}},
-      {"Farbkreis", {{0, 0x20, 0x50, 0xFF}, {192, 0x20, 0xD0, 0xFF}, {384, 0x40, 0xE0, 0x40}, {575, 0xFF, 0xE0, 0x20},
-                     {767, 0xFF, 0x40, 0x20}}},
+      {"Farbkreis", {{0, 0xFF, 0x40, 0x20}, {192, 0xFF, 0xE0, 0x20}, {383, 0x40, 0xE0, 0x40}, {575, 0x20, 0xD0, 0xFF},
+                     {767, 0x20, 0x50, 0xFF}}},
       {"Gletscher", {{0, 40, 60, 110}, {384, 120, 180, 230}, {767, 240, 250, 255}}},
       {"Glut", {{0, 120, 0, 0}, {384, 255, 120, 0}, {767, 255, 255, 160}}},
       {"Lagune", {{0, 0, 90, 90}, {384, 0, 200, 160}, {767, 200, 255, 220}}},
