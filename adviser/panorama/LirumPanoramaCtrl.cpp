@@ -197,9 +197,16 @@ void CLirumPanoramaCtrl::SetDataDefinition(CLirumPanoramaDataDefinition* definit
 }
 
 void CLirumPanoramaCtrl::Rebuild() {
-  if (m_pDefinition != nullptr) m_pData->BuildFromDefinition(m_pDefinition, GetClientAspect());
-  m_bSceneObjectDirty = true;
+  OnBeforeReinitialize();
   m_bFrameChanged = true;
+}
+
+void CLirumPanoramaCtrl::OnBeforeReinitialize() {
+  if (m_pDefinition != nullptr && m_pData != nullptr) {
+    CPerformanceMeterScope probe(&PerformanceProbe(ePerf_Lirum_Panorama_GetKavrelData));
+    m_pData->BuildFromDefinition(m_pDefinition, GetClientAspect());
+  }
+  m_bSceneObjectDirty = true;
 }
 
 void CLirumPanoramaCtrl::SetSongSize(float value) {
@@ -599,11 +606,13 @@ void CLirumPanoramaCtrl::Render() {
   for (CLirumPanoramaSongInfo* song : selection) song->Release();
   if (!shown) return;
   ++m_nFrames;
+  OnAfterRenderFrame();
+}
+
+void CLirumPanoramaCtrl::OnAfterRenderFrame() {
   m_bFrameChanged = false;
-  if (keep) {
-    const std::vector<ILirumPanoramaRenderNotifications*> listeners = m_renderListeners;
-    for (ILirumPanoramaRenderNotifications* l : listeners) l->OnFrameRendered();
-  }
+  const std::vector<ILirumPanoramaRenderNotifications*> listeners = m_renderListeners;
+  for (ILirumPanoramaRenderNotifications* l : listeners) l->OnFrameRendered();
 }
 
 bool CLirumPanoramaCtrl::CreateScene(I3dBase** scene, ILirumPanoramaScene** renderer) {
@@ -764,9 +773,7 @@ bool CLirumPanoramaCtrl::OnDeviceReady(I3dDevice* device) {
   if (m_pPendingScene == nullptr || device == nullptr) return false;
   // The songs get the new kind's nodes; the selection starts afresh.
   ClearSelection();
-  m_pData->Lock();
-  for (CLirumPanoramaSongInfo* song : m_pData->GetSongs()) song->SetNode(nullptr);
-  m_pData->Unlock();
+  m_pData->ReleaseModels();
   RecreateScene();
   for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->ShowNoSong(1, 1);
   m_bFrameChanged = true;
@@ -840,19 +847,34 @@ void CLirumPanoramaCtrl::RefreshSceneObject() {
   if (m_bSceneObjectDirty) {
     // A rebuilt data set: its songs get new nodes.
     m_pSceneLayer->ResetLayer(0);
-    m_pData->Lock();
-    for (CLirumPanoramaSongInfo* song : m_pData->GetSongs()) song->SetNode(nullptr);
-    m_pData->Unlock();
+    m_pData->ReleaseModels();
     m_pSceneObject->SetPalette(m_pPalette);
     m_pSceneObject->AttachView(device, m_pSceneLayer, 0);
     m_pSceneObject->Relayout(device);
     if (m_pControlRenderer != nullptr) m_pControlRenderer->Relayout(device, m_pData);
     m_bSceneObjectDirty = false;
   }
-  // The view's selection changes the songs' states itself: the scene
-  // object applies the changed ones to their nodes.
-  if (auto* galaxy = dynamic_cast<CLMGalaxy*>(m_pSceneObject)) galaxy->InvalidateStates();
-  m_pSceneObject->Animate(device);
+  OnBeforeRenderFrame();
+}
+
+void CLirumPanoramaCtrl::OnBeforeRenderFrame() {
+  I3dDevice* device = GetDevice();
+  int mode = 0;
+  if (m_pSceneObject != nullptr) {
+    // The view's selection changes the songs' states itself: with a frame
+    // due the scene object applies the changed ones to their nodes.
+    if (m_bFrameChanged)
+      if (auto* galaxy = dynamic_cast<CLMGalaxy*>(m_pSceneObject)) galaxy->InvalidateStates();
+    if (m_pSceneObject->Animate(device) != 0) mode = 1;
+    SyncSceneCamera();
+  }
+  // The scene's change wins over the renderer's.
+  if (m_pControlRenderer != nullptr && m_pControlRenderer->Animate(device) != 0 && mode == 0) mode = 2;
+  SetRenderMode(mode);
+}
+
+void CLirumPanoramaCtrl::SyncSceneCamera() {
+  I3dDevice* device = GetDevice();
   // The scene object's camera looks as the view's does.
   if (I3dCamera* camera = m_pSceneObject->GetCamera(device)) {
     const C3dVector p = m_camera.GetPosition(), t = m_camera.GetTarget();
@@ -868,7 +890,6 @@ void CLirumPanoramaCtrl::RefreshSceneObject() {
       OnCameraMoved(p.x, p.y, p.z);
     }
   }
-  if (m_pControlRenderer != nullptr) m_pControlRenderer->Animate(device);
 }
 
 void CLirumPanoramaCtrl::DrawFrame(const C3dCamera&, int, int, bool newContext) {
@@ -1534,7 +1555,9 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
           m_nDropPhase = (m_nDropPhase + 1) % 100;
           m_bFrameChanged = true;
         }
-        if (m_bFrameChanged) Render();
+        // A frame when something changed or the scene or the renderer
+        // moved at the last one; none while drawing is switched off.
+        if (IsRenderEnabled() && (m_bFrameChanged || GetRenderMode() != 0)) Render();
         return 0;
       }
       break;

@@ -225,6 +225,15 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   C3dCamera& GetSceneCamera() { return m_camera; }
   CLirumPanoramaMovement& GetMovement() { return m_movement; }
   CLirumPanoramaInputManager& GetInputManager() { return m_input; }
+  // Puts the input manager's synchronisation interface on a list the
+  // caller gives (the minimap's camera moves) or takes it off; nothing
+  // without a list.
+  void AddInputManagerTo(CListenerAccu<ILirumPanoramaMinimapSynchronisation>* list) {
+    if (list != nullptr) list->AddListener(&m_input);
+  }
+  void RemoveInputManagerFrom(CListenerAccu<ILirumPanoramaMinimapSynchronisation>* list) {
+    if (list != nullptr) list->RemoveListener(&m_input);
+  }
 
   // The client aspect: width / height, 1 when either is below 2 pixels.
   float GetClientAspect() const;
@@ -279,6 +288,16 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   bool IsSelectionDirty() const { return m_bSelectionDirty; }
   // Draws a frame now.
   void Render();
+  // The frame loop's hooks, run around each frame the view draws: before
+  // it the scene object and the control renderer animate (render mode 1
+  // when the scene changed, 2 when only the renderer did, 0 when neither:
+  // the next tick draws again only then or when something else changed);
+  // after it the render-notification listeners hear of the frame. Before
+  // the scene is made ready again the definition is applied to the data
+  // anew with the current aspect.
+  void OnBeforeRenderFrame() override;
+  void OnAfterRenderFrame() override;
+  void OnBeforeReinitialize() override;
   // The cover disc of the last selected song (the selection cursor).
   const CLirumPanoramaCoverModelSel& GetCursorCover() const { return m_cursorCover; }
   // Its half size in the scene for a song.
@@ -477,6 +496,8 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   C3dVector m_lastCameraSent{1e9f, 1e9f, 1e9f};
   // New songs get their nodes, all songs their place (render lock held).
   void RefreshSceneObject();
+  // The scene object's camera looks as the view's does.
+  void SyncSceneCamera();
   CLirumPanoramaMovement m_movement;
   CLirumPanoramaInputManager m_input;
   float m_fSongSize = 1.0f;

@@ -69,6 +69,12 @@ ULONG CLirumPanoramaDataBase::Release() {
   return left;
 }
 
+void CLirumPanoramaDataBase::ReleaseModels() {
+  Lock();
+  for (CLirumPanoramaSongInfo* song : m_songs) song->SetNode(nullptr);
+  Unlock();
+}
+
 TLirumPanoramaSongs CLirumPanoramaDataBase::CopySongs() {
   OvOSAL::OvCriticalSectionLock guard(m_lock);
   TLirumPanoramaSongs copy = m_songs;

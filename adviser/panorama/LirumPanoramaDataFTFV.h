@@ -113,6 +113,9 @@ class CLirumPanoramaDataBase : public CListenerAccu<ILirumPanoramaDataNotify> {
   void Unlock() { m_lock.Unlock(); }
   // Counted copies of the songs taken under the lock (the caller releases each).
   TLirumPanoramaSongs CopySongs();
+  // The songs let go of their scene nodes (under the lock): a scene that
+  // goes, or is filled anew, takes its nodes with it.
+  void ReleaseModels();
 
   static int FindSongIndex(const TLirumPanoramaSongs& songs, std::uint64_t songId);
   static int CountMarked(const TLirumPanoramaSongs& songs);

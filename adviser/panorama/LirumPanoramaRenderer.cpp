@@ -464,9 +464,7 @@ bool CLMGalaxy::Create(I3dDevice* device, ILirumPanoramaScene** scene, I3dBase**
 void CLMGalaxy::ReleaseDevice(I3dDevice* device) {
   if (m_pData != nullptr) {
     // The nodes belong to the scene that goes.
-    m_pData->Lock();
-    for (CLirumPanoramaSongInfo* song : m_pData->GetSongs()) song->SetNode(nullptr);
-    m_pData->Unlock();
+    m_pData->ReleaseModels();
   }
   SetData(nullptr);
   m_bStatesDirty = false;
@@ -750,11 +748,13 @@ void CLMAdaptedGalaxy::Relayout(I3dDevice* device) {
     count = static_cast<int>(m_pData->GetSongs().size());
     m_pData->Unlock();
   }
-  if (count != m_nLastSongCount && count != 0) {
-    m_fAuraScale = LirumPanoramaAdaptiveAuraScale(count);
-    m_nLastSongCount = count;
-  }
+  if (count != m_nLastSongCount && count != 0) m_fAuraScale = AdaptiveAuraScale(count);
   CLMGalaxyInstanced::Relayout(device);
+}
+
+float CLMAdaptedGalaxy::AdaptiveAuraScale(int count) {
+  m_nLastSongCount = count;
+  return LirumPanoramaAdaptiveAuraScale(count);
 }
 
 void CLMBlobInstanced::Relayout(I3dDevice* device) {

@@ -298,6 +298,9 @@ class CLMAdaptedGalaxy : public CLMGalaxyInstanced {
  public:
   void Relayout(I3dDevice* device) override;
   int GetLastSongCount() const { return m_nLastSongCount; }
+  // The aura scale for `count` songs (LirumPanoramaAdaptiveAuraScale); the
+  // count becomes the last song count.
+  float AdaptiveAuraScale(int count);
 
  protected:
   int m_nLastSongCount = 0;

@@ -91,7 +91,7 @@ CLirumPanoramaVisualizationDlg::CLirumPanoramaVisualizationDlg() {
   m_legend.AddDataListener(this);
   m_minimap.CLirumPanoramaMinimapDlg::Navigation::AddListener(this);
   m_minimap.CLirumPanoramaMinimapDlg::ControlMessages::AddListener(&m_view);
-  m_minimap.CLirumPanoramaMinimapDlg::Synchronisation::AddListener(&m_view.GetInputManager());
+  m_view.AddInputManagerTo(static_cast<CLirumPanoramaMinimapDlg::Synchronisation*>(&m_minimap));
   m_view.AddRemoteControlListener(this);
   m_view.GetMovement().AddListener(static_cast<ILirumPanoramaZoomNotify*>(this));
   if (m_view.GetData() != nullptr) m_view.GetData()->AddListener(static_cast<ILirumPanoramaDataNotify*>(this));
@@ -105,7 +105,7 @@ CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
   m_legend.RemoveDataListener(this);
   m_minimap.CLirumPanoramaMinimapDlg::Navigation::RemoveListener(this);
   m_minimap.CLirumPanoramaMinimapDlg::ControlMessages::RemoveListener(&m_view);
-  m_minimap.CLirumPanoramaMinimapDlg::Synchronisation::RemoveListener(&m_view.GetInputManager());
+  m_view.RemoveInputManagerFrom(static_cast<CLirumPanoramaMinimapDlg::Synchronisation*>(&m_minimap));
   m_view.RemoveRemoteControlListener(this);
   m_view.RemoveRenderNotificationListener(this);
   m_songPanel.CListenerAccu<ILirumPanoramaSonginfoMessages>::RemoveListener(&m_view);
@@ -369,6 +369,8 @@ void CLirumPanoramaVisualizationDlg::RemoveListeners(ISongSelectionFTFV* selecti
 void CLirumPanoramaVisualizationDlg::Show(bool show) {
   if (m_hWnd == nullptr) return;
   ShowWindow(m_hWnd, show ? SW_SHOW : SW_HIDE);
+  // The view draws only while the dialog is shown.
+  m_view.SetRenderEnabled(show);
   if (show) {
     LayOut();
     if (m_view.GetSafeHwnd() != nullptr) InvalidateRect(m_view.GetSafeHwnd(), nullptr, FALSE);

@@ -465,14 +465,14 @@ void CVisualization3DCtrl::RenderFrame() {
     draw = front != nullptr && process == GetCurrentProcessId();
   }
   if (m_bForceFrame.exchange(false)) draw = true;
-  if (!draw) return;
+  if (!draw || !m_bRenderEnabled.load()) return;
   {
     CPerformanceMeterScope probe(&PerformanceProbe(ePerf_Lirum_Panorama_RenderScene));
     OvOSAL::OvCriticalSectionLock hold(m_renderLock);
     if (m_pDevice == nullptr || m_pRenderer == nullptr) return;
     CDeviceLock device(m_pDevice);
     m_pRenderer->SetCamera(GetCamera());
-    UpdateScene();
+    OnBeforeRenderFrame();
     if (m_nRenderMode != 0) {
       const int style = m_nRenderMode == 1 || m_nRenderMode == 2 ? -1 : m_nRenderMode == 3 ? 1 : 0;
       if (m_pRenderer->Render(style) != 0) {
@@ -488,7 +488,7 @@ void CVisualization3DCtrl::RenderFrame() {
       }
     }
   }
-  AfterFrame();
+  OnAfterRenderFrame();
 }
 
 void CVisualization3DCtrl::RenderNow() {
@@ -556,7 +556,7 @@ void CVisualization3DCtrl::RecreateScene() {
 void CVisualization3DCtrl::RequestDeviceReset() { SetEvent(m_hResetRequest); }
 
 void CVisualization3DCtrl::ResetDevice() {
-  BeforeReset();
+  OnBeforeReinitialize();
   {
     OvOSAL::OvCriticalSectionLock hold(m_renderLock);
     CDeviceLock device(m_pDevice);

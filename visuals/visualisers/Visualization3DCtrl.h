@@ -79,7 +79,9 @@ class CVisualization3DCtrl : public CListenerAccu<IPanoramaNotify>, public CThre
   virtual void Resize(int ignored, int width, int height);
   virtual int GetThreadPriority() { return 1; }
   virtual int GetFramePeriod() { return 20; }
-  virtual void UpdateScene() {}
+  // Before each frame on the render thread (the derived control animates
+  // its scene and sets the render mode).
+  virtual void OnBeforeRenderFrame() {}
   virtual bool CreateScene(I3dBase** scene, ILirumPanoramaScene** renderer) {
     if (scene) *scene = nullptr;
     if (renderer) *renderer = nullptr;
@@ -88,14 +90,18 @@ class CVisualization3DCtrl : public CListenerAccu<IPanoramaNotify>, public CThre
   virtual void RestoreResources(I3dDevice*) {}
   virtual void ReleaseResources() {}
   virtual I3dCamera* GetCamera() { return nullptr; }
-  virtual void BeforeReset() {}
+  // Before the device is reset and the scene made ready again.
+  virtual void OnBeforeReinitialize() {}
   virtual void SetRenderMode(int mode) { m_nRenderMode = mode; }
-  virtual void EnableRendering(int flag) { m_nRenderMode = flag != 0 ? 1 : 0; }
+  // Switches drawing of the 3D window on or off: while off no frame is
+  // drawn (the host turns it off while its dialog is hidden).
+  virtual void SetRenderEnabled(bool on) { m_bRenderEnabled = on; }
   virtual void OnDeviceLost() {}
   virtual void Reserved22() {}
   virtual bool LoadPresentationLayer();
   virtual void Stop();
-  virtual void AfterFrame() {}
+  // After each frame on the render thread.
+  virtual void OnAfterRenderFrame() {}
 
   // Background = background 1 x (1 - x) + background 2 x x per channel
   // (truncated); a change goes to the renderer (alpha 0).
@@ -110,6 +116,7 @@ class CVisualization3DCtrl : public CListenerAccu<IPanoramaNotify>, public CThre
 
   int GetState() const { return m_nState.load(); }
   int GetRenderMode() const { return m_nRenderMode; }
+  bool IsRenderEnabled() const { return m_bRenderEnabled.load(); }
   bool IsRefused() const { return m_bRefused.load() != 0; }
   bool IsBusy() const { return m_bBusy.load() != 0; }
   bool IsDeviceLostFlagSet() const { return m_bDeviceLost.load() != 0; }
@@ -188,6 +195,7 @@ class CVisualization3DCtrl : public CListenerAccu<IPanoramaNotify>, public CThre
   void* m_pRenderSource = nullptr;
   std::atomic<int> m_bRefused{0};
   int m_nRenderMode = 1;
+  std::atomic<bool> m_bRenderEnabled{true};
   int m_nStopFlag = 0;
   std::atomic<int> m_nFrames{0};
   mutable OvOSAL::OvCriticalSection m_nameLock;

@@ -71,6 +71,8 @@ struct Recorder : IPanoramaNotify {
 class CTestCtrl : public CVisualization3DCtrl {
  public:
   CTestCtrl() { SetRenderSource(this); }
+  // One frame as the render thread draws it.
+  void DrawOnce() { RenderFrame(); }
   ~CTestCtrl() override {
     EndThreads();
     for (I3dModel* m : m_sprites) m->Release();
@@ -98,7 +100,7 @@ class CTestCtrl : public CVisualization3DCtrl {
     return true;
   }
   I3dCamera* GetCamera() override { return m_pCamera; }
-  void BeforeReset() override { ++resets; }
+  void OnBeforeReinitialize() override { ++resets; }
   bool CheckHardware() override {
     ++checks;
     return hardwareSufficient ? CVisualization3DCtrl::CheckHardware() : false;
@@ -327,8 +329,16 @@ TEST_F(Vis3D, AZeroSizeOnlyRecordsItAndRecreatingMakesANewScene) {
   ASSERT_TRUE(PumpUntil([&] { return ctrl->GetFramesRendered() > frames; }));
   ctrl->SetRenderMode(0);
   EXPECT_EQ(ctrl->GetRenderMode(), 0);
-  ctrl->EnableRendering(5);
-  EXPECT_EQ(ctrl->GetRenderMode(), 1);
+  ctrl->SetRenderMode(1);
+  // Switched off, a frame the render thread is asked for is not drawn;
+  // switched on again, frames come.
+  ctrl->SetRenderEnabled(false);
+  EXPECT_FALSE(ctrl->IsRenderEnabled());
+  const int off = ctrl->GetFramesRendered();
+  ctrl->DrawOnce();
+  EXPECT_EQ(ctrl->GetFramesRendered(), off) << "drawn while off";
+  ctrl->SetRenderEnabled(true);
+  ASSERT_TRUE(PumpUntil([&] { return ctrl->GetFramesRendered() > off; })) << "no frames once on again";
 }
 
 }  // namespace
