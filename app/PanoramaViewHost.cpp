@@ -17,14 +17,34 @@
 namespace {
 
 // An analysis object exists while the music-analysis server is ready. The
-// server has no table of similarity axes, so a dimension has no value.
+// dimensions offered as axes are the generator's visual attribute axes
+// (its axis table), a song's value on one comes from its cache.
 class CPlextonPanoramaSimilarity : public ILirumPanoramaSimilarity {
  public:
   bool HasSimilarityObject() override {
     CKavrelPlextonLock guard;
     return guard.Get() != nullptr;
   }
-  float GetAxisValue(int, ULONG, ULONG) override { return -1.0f; }
+  float GetAxisValue(int dimension, ULONG songLow, ULONG songHigh) override {
+    CKavrelPlextonLock guard;
+    if (guard.Get() == nullptr) return -1.0f;
+    return guard.Get()->GetKavrelAxisValue(dimension, (static_cast<ULONGLONG>(songHigh) << 32) | songLow);
+  }
+  std::vector<int> GetAxisDimensions() override {
+    std::vector<int> dimensions;
+    for (int id = CKavrelPlextonImpl::NextKavrelAxis(-1, true); id >= 0; id = CKavrelPlextonImpl::NextKavrelAxis(id, true))
+      dimensions.push_back(id);
+    return dimensions;
+  }
+  bool GetAxisTexts(int dimension, std::wstring& name, std::wstring& low, std::wstring& high) override {
+    OvOSAL::OvString n, l, h;
+    if (!CKavrelPlextonImpl::GetKavrelAxisName(dimension, n) || !CKavrelPlextonImpl::GetKavrelAxisLabels(dimension, l, h))
+      return false;
+    name = static_cast<const wchar_t*>(n);
+    low = static_cast<const wchar_t*>(l);
+    high = static_cast<const wchar_t*>(h);
+    return true;
+  }
 };
 
 CPlextonPanoramaSimilarity g_similarity;

@@ -163,15 +163,15 @@ class CKavrelPlextonImpl {
   // For a negative id the first axis (visual-only: the first visual one);
   // otherwise the one after the given (visual-only: -1 when that one is not
   // visual); -1 for an unknown or the last id.
-  static int GetNextAxisId(int axisId, bool visualOnly);
+  static int NextKavrelAxis(int axisId, bool visualOnly);
   // The axis's name and the texts of its two ends; for an unknown id the
   // text "AXIS <id> - the name can't be found in the resource!" and false.
-  static bool GetAxisName(int axisId, OvOSAL::OvString& name);
-  static bool GetAxisEndTexts(int axisId, OvOSAL::OvString& low, OvOSAL::OvString& high);
+  static bool GetKavrelAxisName(int axisId, OvOSAL::OvString& name);
+  static bool GetKavrelAxisLabels(int axisId, OvOSAL::OvString& low, OvOSAL::OvString& high);
   // The track's value on the axis from the cache (filled on first use:
   // from the file when it fits the session, else from the server); -1.0
   // for an unknown axis or track, or when the cache cannot be filled.
-  float GetAxisValue(int axisId, ULONGLONG tuid);
+  float GetKavrelAxisValue(int axisId, ULONGLONG tuid);
   // A track analysed since the cache was filled (under the instance lock).
   void AddPendingAddition(ULONGLONG tuid);
   // The cache file "VisSavedCache.dat" beside the session file, when that

@@ -181,7 +181,7 @@ int CKavrelPlextonImpl::GetAxisIndex(int axisId) {
   return -1;
 }
 
-int CKavrelPlextonImpl::GetNextAxisId(int axisId, bool visualOnly) {
+int CKavrelPlextonImpl::NextKavrelAxis(int axisId, bool visualOnly) {
   if (axisId < 0) {
     if (!visualOnly) return kAxes[0].id;
     for (const Axis& axis : kAxes)
@@ -195,7 +195,7 @@ int CKavrelPlextonImpl::GetNextAxisId(int axisId, bool visualOnly) {
   return next.id;
 }
 
-bool CKavrelPlextonImpl::GetAxisName(int axisId, OvString& name) {
+bool CKavrelPlextonImpl::GetKavrelAxisName(int axisId, OvString& name) {
   const int index = GetAxisIndex(axisId);
   if (index < 0) {
     name = UnknownAxisText(axisId);
@@ -205,7 +205,7 @@ bool CKavrelPlextonImpl::GetAxisName(int axisId, OvString& name) {
   return true;
 }
 
-bool CKavrelPlextonImpl::GetAxisEndTexts(int axisId, OvString& low, OvString& high) {
+bool CKavrelPlextonImpl::GetKavrelAxisLabels(int axisId, OvString& low, OvString& high) {
   const int index = GetAxisIndex(axisId);
   if (index < 0) {
     low = UnknownAxisText(axisId);
@@ -219,7 +219,7 @@ bool CKavrelPlextonImpl::GetAxisEndTexts(int axisId, OvString& low, OvString& hi
 
 // ---- values ----------------------------------------------------------------------
 
-float CKavrelPlextonImpl::GetAxisValue(int axisId, ULONGLONG tuid) {
+float CKavrelPlextonImpl::GetKavrelAxisValue(int axisId, ULONGLONG tuid) {
   OvCriticalSectionLock hold(m_lock);
   if (!IsReady()) return -1.0f;
   FlushPendingRemovals();

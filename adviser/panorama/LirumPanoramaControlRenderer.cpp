@@ -46,7 +46,7 @@ void CLirumPanoramaProjectionVector::Project(const C3dVector& camera) {
 
 CLirumPanoramaControlRenderBase::CLirumPanoramaControlRenderBase()
     : m_strModelFolder(CLirumPanoramaLineBase::DefaultModelsFolder()) {
-  m_progress.SetDialScale(1, 1, 1);
+  m_progress.SetDialSize(1);
   m_coverModel.SetModelFolder(m_strModelFolder);
 }
 

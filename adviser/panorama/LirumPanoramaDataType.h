@@ -260,17 +260,29 @@ struct CLirumVisTemplateParameter {
   int m_nKind;
 };
 
-class CLirumPanoramaDesignTemplate {
+// What a design preset answers: its (value, kind) pair per axis slot, its
+// renderer, its palette entry and its name. The presets are values the
+// host keeps in its list (not counted).
+class ILirumPanoramaDesignTemplate {
+ public:
+  virtual ~ILirumPanoramaDesignTemplate() = default;
+  // The pair of an axis slot 0-4; another number gives the first pair;
+  // null when the template has no such pair.
+  virtual const CLirumVisTemplateParameter* GetParameter(int axisSlot) const = 0;  // 1
+  virtual int GetRenderer() const = 0;                                             // 2
+  virtual int GetPaletteEntry() const = 0;                                         // 3
+  virtual std::wstring GetName() const = 0;                                        // 4
+};
+
+class CLirumPanoramaDesignTemplate : public ILirumPanoramaDesignTemplate {
  public:
   enum { eRendererBlob = 0, eRendererGalaxy = 1 };
   CLirumPanoramaDesignTemplate(int paletteEntry, int renderer, std::wstring name,
                                std::vector<CLirumVisTemplateParameter> parameters);
-  // The pair of an axis slot 0-4; another number gives the first pair;
-  // null when the template has no such pair.
-  const CLirumVisTemplateParameter* GetParameter(int axisSlot) const;
-  int GetRenderer() const { return m_nRenderer; }
-  int GetPaletteEntry() const { return m_nPaletteEntry; }
-  std::wstring GetName() const { return m_strName; }
+  const CLirumVisTemplateParameter* GetParameter(int axisSlot) const override;
+  int GetRenderer() const override { return m_nRenderer; }
+  int GetPaletteEntry() const override { return m_nPaletteEntry; }
+  std::wstring GetName() const override { return m_strName; }
 
   // The ten built-in presets in their order.
   static void BuildPresets(std::vector<CLirumPanoramaDesignTemplate>& presets);

@@ -317,9 +317,7 @@ void CLirumPanoramaLegendDlg::FillPaletteCombo(int selection) {
   RECT client{};
   m_paletteCombo.GetClientRect(&client);
   m_palettes.Build(static_cast<int>(client.right - client.left), kNarrowInset);
-  const std::vector<std::wstring>& names = m_palettes.GetLoadedNames();
-  if (m_paletteCombo.GetCount() == 0)
-    for (const std::wstring& name : names) m_paletteCombo.AddString(name.c_str());
+  m_palettes.FillComboEx(m_paletteCombo, selection);
   if (selection >= 0 && selection < m_paletteCombo.GetCount()) m_paletteCombo.SetCurSel(selection);
 }
 

@@ -66,18 +66,26 @@ bool CLirumPanoramaLineByPlane::BuildPath(const std::vector<const CLirumPanorama
   m_nodes.clear();
   m_lines.clear();
   for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == nullptr) return false;
-    C3dVector p = PositionOf(path[i]);
-    p.z += 0.001f;
-    m_nodes.push_back({p, 1.0f / (static_cast<float>(i) * 0.6f + 1.0f), i == 0, path[i]->GetSongId()});
-    if (i + 1 < path.size() && path[i + 1] != nullptr) {
-      CLine line{};
-      if (LineBetween(PositionOf(path[i]), PositionOf(path[i + 1]), kLineNode, line)) {
-        m_fLength += line.length + kLineNode;
-        line.fromId = path[i]->GetSongId();
-        line.toId = path[i + 1]->GetSongId();
-        m_lines.push_back(line);
-      }
+    const CLirumPanoramaSongInfo* previous = i > 0 ? path[i - 1] : nullptr;
+    const CLirumPanoramaSongInfo* next = i + 1 < path.size() ? path[i + 1] : nullptr;
+    if (!BuildSongNode(static_cast<int>(i), path[i], previous, next)) return false;
+  }
+  return true;
+}
+
+bool CLirumPanoramaLineByPlane::BuildSongNode(int index, const CLirumPanoramaSongInfo* song,
+                                              const CLirumPanoramaSongInfo*, const CLirumPanoramaSongInfo* next) {
+  if (song == nullptr) return false;
+  C3dVector p = PositionOf(song);
+  p.z += 0.001f;
+  m_nodes.push_back({p, 1.0f / (static_cast<float>(index) * 0.6f + 1.0f), index == 0, song->GetSongId()});
+  if (next != nullptr) {
+    CLine line{};
+    if (LineBetween(PositionOf(song), PositionOf(next), kLineNode, line)) {
+      m_fLength += line.length + kLineNode;
+      line.fromId = song->GetSongId();
+      line.toId = next->GetSongId();
+      m_lines.push_back(line);
     }
   }
   return true;

@@ -100,6 +100,10 @@ class CLirumPanoramaLineByPlane : public CLirumPanoramaLineBase {
   // Nodes and lines of the songs in path order; the path length grows by
   // each line and a node's width.
   bool BuildPath(const std::vector<const CLirumPanoramaSongInfo*>& path) override;
+  // The node of the path's `index`th song and the line on to the next song
+  // (none at the path's end); false without a song.
+  bool BuildSongNode(int index, const CLirumPanoramaSongInfo* song, const CLirumPanoramaSongInfo* previous,
+                     const CLirumPanoramaSongInfo* next);
   void ResetLength() override { m_fLength = 0; }
   // The song's node goes, and the lines that end at it.
   void DetachSong(const CLirumPanoramaSongInfo* song, bool flag) override;

@@ -33,7 +33,33 @@ class ILirumPanoramaAutoMovement {
   virtual void Stop() = 0;
 };
 
-class CLirumPanoramaMovement : public CListenerAccu<ILirumPanoramaZoomNotify> {
+// What moves a scene object's camera, in the order of its operations: the
+// scene objects drive their mover only through these.
+class ICameraMover {
+ public:
+  virtual ~ICameraMover() = default;
+  virtual void SetCamera(C3dCamera* camera) = 0;
+  virtual void OnDrag(int x, int y) = 0;
+  virtual void OnDragStart(int x, int y) = 0;
+  virtual void OnDragEnd() = 0;
+  virtual void OnWheel(short delta, int x, int y, int width, int height) = 0;
+  virtual void Zoom(double factor) = 0;
+  virtual void SetRotation(float x, float y, float z) = 0;
+  virtual int OnKey(UINT code, bool down) = 0;
+  virtual void MoveTo(float x, float y, float z) = 0;
+  virtual void SetHome(float x, float y, float z) = 0;
+  virtual C3dVector GetHome() const = 0;
+  virtual void MoveToFraction(float fx, float fy) = 0;
+  virtual void Invalidate() = 0;
+  virtual void SetDragEnabled(bool on) = 0;
+  virtual bool IsDragEnabled() const = 0;
+  virtual void AddZoomListener(ILirumPanoramaZoomNotify* listener) = 0;
+  virtual void RemoveZoomListener(ILirumPanoramaZoomNotify* listener) = 0;
+  // Applies the changes of the frame; 1 when the camera moved.
+  virtual int Tick() = 0;
+};
+
+class CLirumPanoramaMovement : public ICameraMover, public CListenerAccu<ILirumPanoramaZoomNotify> {
  public:
   enum EDirection { eNone = 0, eUp = 1, eDown = 2, eLeft = 3, eRight = 4, eForward = 5, eBack = 6, eHome = 7 };
 
@@ -41,29 +67,31 @@ class CLirumPanoramaMovement : public CListenerAccu<ILirumPanoramaZoomNotify> {
   ~CLirumPanoramaMovement() override = default;
 
   // The camera is not owned; its position and target are the start values.
-  void SetCamera(C3dCamera* camera);
+  void SetCamera(C3dCamera* camera) override;
   void SetAutoMovement(ILirumPanoramaAutoMovement* source) { m_pAuto = source; }
-  void OnDragStart(int x, int y);
-  void OnDrag(int x, int y);
-  void OnDragEnd() {}
+  void OnDragStart(int x, int y) override;
+  void OnDrag(int x, int y) override;
+  void OnDragEnd() override {}
   // The wheel delta (positive away from the user) at a window point of a
   // window of width x height.
-  void OnWheel(short delta, int x, int y, int width, int height);
-  void Zoom(double factor);
-  void SetRotation(float x, float y, float z);
+  void OnWheel(short delta, int x, int y, int width, int height) override;
+  void Zoom(double factor) override;
+  void SetRotation(float x, float y, float z) override;
   // Key codes: 0x26 up, 0x28 down, 0x25 left, 0x27 right, 0x21 forward,
   // 0x22 back, 0x23 home; 1 when the key is one of them.
-  int OnKey(UINT code, bool down);
-  void MoveTo(float x, float y, float z);
-  void SetHome(float x, float y, float z) { m_home = {x, y, z}; }
-  C3dVector GetHome() const { return m_home; }
-  void MoveToFraction(float fx, float fy);
-  void Invalidate() { m_bDirty = true; }
-  void SetDragEnabled(bool on) { m_bDragEnabled = on; }
-  bool IsDragEnabled() const { return m_bDragEnabled; }
+  int OnKey(UINT code, bool down) override;
+  void MoveTo(float x, float y, float z) override;
+  void SetHome(float x, float y, float z) override { m_home = {x, y, z}; }
+  C3dVector GetHome() const override { return m_home; }
+  void MoveToFraction(float fx, float fy) override;
+  void Invalidate() override { m_bDirty = true; }
+  void SetDragEnabled(bool on) override { m_bDragEnabled = on; }
+  bool IsDragEnabled() const override { return m_bDragEnabled; }
+  void AddZoomListener(ILirumPanoramaZoomNotify* listener) override { AddListener(listener); }
+  void RemoveZoomListener(ILirumPanoramaZoomNotify* listener) override { RemoveListener(listener); }
   void MoveHome();
   // Once per frame: applies the changes to the camera; 1 when it moved.
-  int Tick();
+  int Tick() override;
 
   float GetSpeed() const { return m_fSpeed; }
   C3dVector GetCurrentPosition() const { return {m_current[0], m_current[1], m_current[2]}; }

@@ -135,3 +135,11 @@ CEffPal* CLirumPanoramaPaletteList::LoadPalette(int index) const {
   palette->AddRef();
   return palette;
 }
+
+void CLirumPanoramaPaletteList::FillComboEx(CComboBox& combo, int selection) const {
+  if (combo.GetSafeHwnd() == nullptr || m_wide == nullptr || ImageList_GetImageCount(m_wide) <= 0 || combo.GetCount() != 0)
+    return;
+  const int count = std::min(ImageList_GetImageCount(m_wide), static_cast<int>(m_loadedNames.size()));
+  for (int i = 0; i < count; ++i) combo.AddString(m_loadedNames[static_cast<size_t>(i)].c_str());
+  if (selection >= 0 && selection < count) combo.SetCurSel(selection);
+}

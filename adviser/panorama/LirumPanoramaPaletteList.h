@@ -11,6 +11,8 @@
 
 #include "platform/win32/gdi/ImageList.h"
 
+class CComboBox;
+
 class CEffPal;
 
 class CLirumPanoramaPaletteList {
@@ -48,6 +50,10 @@ class CLirumPanoramaPaletteList {
   // width.
   HIMAGELIST GetWideImages() const { return m_wide; }
   HIMAGELIST GetNarrowImages() const { return m_narrow; }
+  // Fills an empty palette combo once the strips exist: one row per strip
+  // (the palette's name, its index the row's strip) and the row
+  // `selection` chosen; an empty list or a filled combo is left alone.
+  void FillComboEx(CComboBox& combo, int selection) const;
   // The colours (0xRRGGBB) of a strip `width` pixels wide of the palette
   // picture `index`: the picture's row from its left end to its right end
   // (entry 767 at the left, entry 0 at the right), sampled at each

@@ -62,6 +62,8 @@ class CLirumPanoramaPlayingProgress {
   std::uint64_t GetCurrentSongId() const { return m_nCurrentSongId; }
   // The dial's size factor and its place in the scene.
   void SetDialScale(float x, float y, float z) { m_scale = {x, y, z}; }
+  // The dial's size: (s, s, 1).
+  void SetDialSize(float s) { SetDialScale(s, s, 1); }
   const C3dVector& GetDialScale() const { return m_scale; }
   void SetDialPosition(float x, float y, float z) { m_position = {x, y, z}; }
   const C3dVector& GetDialPosition() const { return m_position; }

@@ -158,7 +158,7 @@ void CLMGalaxyBase::ReleaseDevice(I3dDevice*) {
     m_pPalette = nullptr;
   }
   if (m_pMover != nullptr) {
-    m_pMover->RemoveListener(this);
+    m_pMover->RemoveZoomListener(this);
     delete m_pMover;
     m_pMover = nullptr;
   }
@@ -185,7 +185,7 @@ bool CLMGalaxyBase::SetUpCamera(I3dDevice* device) {
 void CLMGalaxyBase::ConnectMover() {
   if (m_pMover == nullptr) return;
   m_pMover->SetCamera(&m_moverCamera);
-  m_pMover->AddListener(this);
+  m_pMover->AddZoomListener(this);
   m_pMover->Invalidate();
 }
 

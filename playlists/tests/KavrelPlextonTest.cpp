@@ -984,25 +984,25 @@ TEST_F(KavrelPlextonTest, TheAxisValuesAreCachedSavedBesideTheSessionAndReadBack
   ASSERT_NE(guard.Get(), nullptr);
   // The axis table: ids ascending, visual from 2090 on, the names.
   std::vector<int> all, visual;
-  for (int id = CKavrelPlextonImpl::GetNextAxisId(-1, false); id >= 0; id = CKavrelPlextonImpl::GetNextAxisId(id, false))
+  for (int id = CKavrelPlextonImpl::NextKavrelAxis(-1, false); id >= 0; id = CKavrelPlextonImpl::NextKavrelAxis(id, false))
     all.push_back(id);
-  for (int id = CKavrelPlextonImpl::GetNextAxisId(-1, true); id >= 0; id = CKavrelPlextonImpl::GetNextAxisId(id, true))
+  for (int id = CKavrelPlextonImpl::NextKavrelAxis(-1, true); id >= 0; id = CKavrelPlextonImpl::NextKavrelAxis(id, true))
     visual.push_back(id);
   EXPECT_EQ(all, (std::vector<int>{1010, 1011, 2090, 2270, 2280, 2700, 2730, 2740, 2750, 2760}));
   EXPECT_EQ(visual, (std::vector<int>{2090, 2270, 2280, 2700, 2730, 2740, 2750, 2760}));
-  EXPECT_EQ(CKavrelPlextonImpl::GetNextAxisId(1010, true), -1);  // the next one is not visual
-  EXPECT_EQ(CKavrelPlextonImpl::GetNextAxisId(2761, false), -1);
+  EXPECT_EQ(CKavrelPlextonImpl::NextKavrelAxis(1010, true), -1);  // the next one is not visual
+  EXPECT_EQ(CKavrelPlextonImpl::NextKavrelAxis(2761, false), -1);
   EXPECT_EQ(CKavrelPlextonImpl::GetAxisIndex(2760), 9);
   EXPECT_EQ(CKavrelPlextonImpl::GetAxisIndex(2000), -1);
   OvOSAL::OvString name, low, high;
-  EXPECT_TRUE(CKavrelPlextonImpl::GetAxisName(2730, name));
+  EXPECT_TRUE(CKavrelPlextonImpl::GetKavrelAxisName(2730, name));
   EXPECT_EQ(name, OvOSAL::OvString(L"Traurig-fr\u00f6hlich"));
-  EXPECT_TRUE(CKavrelPlextonImpl::GetAxisEndTexts(2760, low, high));
+  EXPECT_TRUE(CKavrelPlextonImpl::GetKavrelAxisLabels(2760, low, high));
   EXPECT_EQ(low, OvOSAL::OvString(L"m\u00e4nnlich"));
   EXPECT_EQ(high, OvOSAL::OvString(L"weiblich"));
-  EXPECT_FALSE(CKavrelPlextonImpl::GetAxisName(42, name));
+  EXPECT_FALSE(CKavrelPlextonImpl::GetKavrelAxisName(42, name));
   EXPECT_EQ(name, OvOSAL::OvString(L"AXIS 42 - the name can't be found in the resource!"));
-  EXPECT_FALSE(CKavrelPlextonImpl::GetAxisEndTexts(42, low, high));
+  EXPECT_FALSE(CKavrelPlextonImpl::GetKavrelAxisLabels(42, low, high));
   EXPECT_EQ(low, name);
   EXPECT_EQ(high, name);
 
@@ -1011,17 +1011,17 @@ TEST_F(KavrelPlextonTest, TheAxisValuesAreCachedSavedBesideTheSessionAndReadBack
   std::map<int, std::map<int, float>> value;  // song -> axis -> value
   std::vector<int> present;
   for (int song = 0; song < static_cast<int>(Songs().size()); ++song) {
-    if (guard->GetAxisValue(2700, Tuid(song)) < 0) continue;
+    if (guard->GetKavrelAxisValue(2700, Tuid(song)) < 0) continue;
     present.push_back(song);
     for (int axis : all) {
-      value[song][axis] = guard->GetAxisValue(axis, Tuid(song));
+      value[song][axis] = guard->GetKavrelAxisValue(axis, Tuid(song));
       EXPECT_GE(value[song][axis], 0.0f) << song << " " << axis;
       EXPECT_LE(value[song][axis], 100.0f) << song << " " << axis;
     }
   }
   ASSERT_GE(present.size(), 7u);
-  EXPECT_EQ(guard->GetAxisValue(2000, Tuid(0)), -1.0f);
-  EXPECT_EQ(guard->GetAxisValue(2700, 0x7FFF0000ull), -1.0f);
+  EXPECT_EQ(guard->GetKavrelAxisValue(2000, Tuid(0)), -1.0f);
+  EXPECT_EQ(guard->GetKavrelAxisValue(2700, 0x7FFF0000ull), -1.0f);
   for (int tone : {0, 3, 5})
     for (int noise : {1, 4, 7}) {
       EXPECT_LT(value[tone][2700], value[noise][2700]) << "density";
@@ -1089,16 +1089,16 @@ TEST_F(KavrelPlextonTest, TheAxisValuesAreCachedSavedBesideTheSessionAndReadBack
     guard->ResetVisCache();
     guard->BindVisCache(session);
     guard->MarkVisCacheForLoad(true, expected);
-    return guard->GetAxisValue(2700, Tuid(0));
+    return guard->GetKavrelAxisValue(2700, Tuid(0));
   };
   EXPECT_EQ(reload(good, rows), 77.5f);
-  EXPECT_EQ(guard->GetAxisValue(2750, Tuid(3)), value[3][2750]);
+  EXPECT_EQ(guard->GetKavrelAxisValue(2750, Tuid(3)), value[3][2750]);
   // Not used: a load that is not enabled, another track count, and files
   // damaged in the ways that matter; the server's value comes back.
   guard->ResetVisCache();
   guard->BindVisCache(session);
   guard->MarkVisCacheForLoad(false, rows);
-  EXPECT_EQ(guard->GetAxisValue(2700, Tuid(0)), value[0][2700]);
+  EXPECT_EQ(guard->GetKavrelAxisValue(2700, Tuid(0)), value[0][2700]);
   EXPECT_EQ(reload(good, rows - 1), value[0][2700]);
   struct Damage {
     const char* what;
@@ -1120,9 +1120,9 @@ TEST_F(KavrelPlextonTest, TheAxisValuesAreCachedSavedBesideTheSessionAndReadBack
   // A removed track loses its row; the file saved without a session file
   // to take the time from is not left behind.
   guard->RemoveVisCacheRow(Tuid(3));
-  EXPECT_EQ(guard->GetAxisValue(2750, Tuid(3)), -1.0f);
+  EXPECT_EQ(guard->GetKavrelAxisValue(2750, Tuid(3)), -1.0f);
   EXPECT_EQ(guard->GetVisCacheRowCount(), rows - 1);
-  EXPECT_EQ(guard->GetAxisValue(2750, Tuid(5)), value[5][2750]);
+  EXPECT_EQ(guard->GetKavrelAxisValue(2750, Tuid(5)), value[5][2750]);
   guard->SaveVisCache(OvOSAL::OvString(sonvera::win32::HostToMappedPath(HostPath("no-such-session.ses3")).c_str()));
   EXPECT_FALSE(fs::exists(cache));
 }
@@ -1134,12 +1134,12 @@ TEST_F(KavrelPlextonTest, ATrackAnalysedAgainKeepsItsOneRowAndARemovedOneComesBa
   {
     CKavrelPlextonLock guard;
     ASSERT_NE(guard.Get(), nullptr);
-    bright = guard->GetAxisValue(2750, Tuid(5));
+    bright = guard->GetKavrelAxisValue(2750, Tuid(5));
     ASSERT_GE(bright, 0.0f);
     // Song 3's row goes out of the cache (not the session).
     guard->RemoveVisCacheRow(Tuid(3));
     rows = guard->GetVisCacheRowCount();
-    EXPECT_EQ(guard->GetAxisValue(2750, Tuid(3)), -1.0f);
+    EXPECT_EQ(guard->GetKavrelAxisValue(2750, Tuid(3)), -1.0f);
   }
   for (int song : {5, 3}) {
     CFileInfo* record = Record(song);
@@ -1151,8 +1151,8 @@ TEST_F(KavrelPlextonTest, ATrackAnalysedAgainKeepsItsOneRowAndARemovedOneComesBa
   }
   CKavrelPlextonLock guard;
   ASSERT_NE(guard.Get(), nullptr);
-  EXPECT_EQ(guard->GetAxisValue(2750, Tuid(5)), bright);  // the same sound again
-  EXPECT_GE(guard->GetAxisValue(2750, Tuid(3)), 0.0f);
+  EXPECT_EQ(guard->GetKavrelAxisValue(2750, Tuid(5)), bright);  // the same sound again
+  EXPECT_GE(guard->GetKavrelAxisValue(2750, Tuid(3)), 0.0f);
   EXPECT_EQ(guard->GetVisCacheRowCount(), rows + 1);    // song 3 again, song 5 once
 }
 
