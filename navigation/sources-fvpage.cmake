@@ -1,5 +1,5 @@
 # The file-view tab page and the library page over the shared library core.
-list(APPEND navigation_sources tabs/TabViewFV.cpp tabs/TabViewVisualization.cpp tabs/TabViewTouch.cpp tabs/TabViewDB.cpp tabs/TabViewDBRecorded.cpp)
+list(APPEND navigation_sources tabs/TabViewFV.cpp tabs/TabViewVisualization.cpp tabs/TabViewTouch.cpp tabs/LirumPanoramaTouchDlg.cpp tabs/TabViewDB.cpp tabs/TabViewDBRecorded.cpp)
 
 # Headless page over a library in a private Firebird server, checked with isql-fb.
 sonvera_tests(navigation_fvpage_tests
@@ -30,3 +30,10 @@ if(TARGET platform_testing_x11)
     SOURCES tabs/tests/TabViewVisualizationX11Test.cpp DEPS navigation views adviser_panorama platform_testing_x11
     NEEDS default_skin)
 endif()
+
+# The touch mode's full-screen dialog, headless with the default skin: run
+# modally over a main window, ended and minimised by its touch page.
+sonvera_tests(navigation_touchdlg_tests
+  SOURCES tabs/tests/LirumPanoramaTouchDlgTest.cpp
+  DEPS navigation views)
+add_dependencies(navigation_touchdlg_tests default_skin)
