@@ -1718,6 +1718,23 @@ TEST(PanoramaX11, TheControlRendererFollowsTheViewAndAPresetsKindTakesEffectAtOn
       return !f.views.selections.empty() && f.views.selections.back() == std::vector<CFTFVItem*>{items[1]};
     })) << "the clicks after the ground's were handled";
     EXPECT_EQ(f.views.activated.size(), 2u) << "nothing played from the ground";
+
+    // Frame pacing: with nothing moving the next tick draws nothing (render
+    // mode 0); a new marker list is the renderer's change (2); a camera move
+    // of the scene object is the scene's (1), which wins.
+    ASSERT_TRUE(PumpUntil([&] {
+      view.OnBeforeRenderFrame();
+      return view.GetRenderMode() == 0;
+    })) << "still drawing with nothing moving";
+    view.GetControlRenderer()->SetMarkers(5, {songs[2].song});
+    view.OnBeforeRenderFrame();
+    EXPECT_EQ(view.GetRenderMode(), 2) << "the renderer's markers changed";
+    view.OnBeforeRenderFrame();
+    EXPECT_EQ(view.GetRenderMode(), 0) << "applied once";
+    view.GetControlRenderer()->SetMarkers(5, {});
+    view.GetSceneObject()->Redraw();
+    view.OnBeforeRenderFrame();
+    EXPECT_EQ(view.GetRenderMode(), 1) << "the scene's change wins";
   }
   g_regLirumPanorama_Renderer = CLirumPanoramaDesignTemplate::eRendererBlob;
   for (CFVFileItem* item : items) item->Release();
