@@ -37,6 +37,7 @@
 #include "navigation/navigator/PlaylistFileNodes.h"
 #include "navigation/navigator/PlaylistNodes.h"
 #include "navigation/navigator/WebradioNodes.h"
+#include "navigation/tabs/LirumPanoramaTouchDlg.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabContainerLirumCtrl.h"
 #include "navigation/tabs/TabViewFV.h"
@@ -575,6 +576,10 @@ class TabContainerPane : public IMainWindowPane {
     // The main window has no start-up display to wait for: the 3D modes of
     // the library pages may be asked for at once.
     m_container->AllowPanorama();
+    // A library page switched to "Touch" gets the touch form in the main
+    // window's place.
+    m_touch = std::make_unique<CLirumPanoramaTouchFormOpener>(m_container.get());
+    m_container->AddListener(m_touch.get());
     m_container->SetPageFactory(ETabPage::eLibrary, [this](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewDB([this] { return CombinedCore(); }, owner, container, nullptr,
                                                       container->IsPanoramaAllowed()));
@@ -658,6 +663,8 @@ class TabContainerPane : public IMainWindowPane {
   // The window's browse history, which the pages add to and step through.
   IBrowseHistoryListener* m_history;
   std::unique_ptr<CFVCombinedCore> m_core;
+  // Outlives the container it listens to.
+  std::unique_ptr<CLirumPanoramaTouchFormOpener> m_touch;
   std::unique_ptr<CTabContainer> m_container;
   CWnd m_empty;
   std::unique_ptr<CTourPart> m_tour;

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "navigation/console/TransportConsoleTouchDlg.h"
+#include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewVisualization.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -11,6 +13,12 @@
 BEGIN_MESSAGE_MAP(CLirumPanoramaTouchDlg, CContainerDlg)
   ON_WM_SIZE()
 END_MESSAGE_MAP()
+
+namespace {
+CLirumPanoramaTouchDlg* g_running = nullptr;
+}
+
+CLirumPanoramaTouchDlg* CLirumPanoramaTouchDlg::Running() { return g_running; }
 
 void CLirumPanoramaTouchDlg::RegisterTemplate() {
   static std::once_flag once;
@@ -45,6 +53,7 @@ CLirumPanoramaTouchDlg::CLirumPanoramaTouchDlg(UINT templateId, const wchar_t* l
 }
 
 CLirumPanoramaTouchDlg::~CLirumPanoramaTouchDlg() {
+  if (g_running == this) g_running = nullptr;
   m_pTabView->CListenerAccu<ITouch2TabViewCommunication>::RemoveListener(this);
   if (m_pTabView->GetSafeHwnd() != nullptr) m_pTabView->DestroyWindow();
   m_pTabView->Release();
@@ -73,6 +82,7 @@ BOOL CLirumPanoramaTouchDlg::OnInitDialog() {
   ::SetActiveWindow(GetSafeHwnd());
   if (CWnd* main = GetParent(); main != nullptr && main->GetSafeHwnd() != nullptr) main->ShowWindow(SW_HIDE);
   (void)result;
+  g_running = this;
   return TRUE;
 }
 
@@ -83,9 +93,35 @@ void CLirumPanoramaTouchDlg::OnSize(UINT type, int cx, int cy) {
 }
 
 void CLirumPanoramaTouchDlg::CloseTouchView(int result) {
+  if (g_running == this) g_running = nullptr;
   if (GetSafeHwnd() != nullptr) EndDialog(result);
 }
 
 void CLirumPanoramaTouchDlg::MinimiseTouchView() {
   if (GetSafeHwnd() != nullptr) ShowWindow(SW_MINIMIZE);
+}
+
+void CLirumPanoramaTouchFormOpener::OnTouchViewRequested(int flag, int argument) {
+  if (flag != 1 || m_bRunning) return;
+  CTabViewVisualization* page =
+      m_pContainer != nullptr ? dynamic_cast<CTabViewVisualization*>(m_pContainer->GetActiveView()) : nullptr;
+  // The main window: the top of the container's windows.
+  HWND top = m_pContainer != nullptr && m_pContainer->GetSafeHwnd() != nullptr
+                 ? ::GetAncestor(m_pContainer->GetSafeHwnd(), GA_ROOT)
+                 : nullptr;
+  CWnd* main = top != nullptr ? CWnd::FromHandle(top) : AfxGetMainWnd();
+  CKeyboardHandlerBase* keys = nullptr;
+  if (auto* dialog = dynamic_cast<COVJorvoDialog*>(main)) keys = dialog->GetKeyboardHandler();
+  m_bRunning = true;
+  {
+    CLirumPanoramaTouchDlg touch(CLirumPanoramaTouchDlg::IDD, CLirumPanoramaTouchDlg::kLayoutFile, page, main, keys,
+                                 argument != 0);
+    m_nLastResult = static_cast<int>(touch.DoModal());
+  }
+  m_bRunning = false;
+  // The main window comes back in the touch dialog's place.
+  if (main != nullptr && main->GetSafeHwnd() != nullptr) {
+    main->ShowWindow(SW_SHOW);
+    ::SetActiveWindow(main->GetSafeHwnd());
+  }
 }

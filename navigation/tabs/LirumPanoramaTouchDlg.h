@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "appgui/ContainerDlg.h"
+#include "navigation/tabs/TabViewInterfaces.h"
 #include "navigation/tabs/TabViewTouch.h"
 
 class CKeyboardHandlerBase;
@@ -53,6 +54,9 @@ class CLirumPanoramaTouchDlg : public CContainerDlg, public ITouch2TabViewCommun
 
   // The popup template 2241 (once).
   static void RegisterTemplate();
+  // The touch dialog that runs now (between its initialisation and its
+  // end), or null.
+  static CLirumPanoramaTouchDlg* Running();
 
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
@@ -64,4 +68,29 @@ class CLirumPanoramaTouchDlg : public CContainerDlg, public ITouch2TabViewCommun
   std::unique_ptr<CTransportConsoleTouchDlg> m_pConsole;
   CTabViewTouch* m_pTabView = nullptr;  // counted (the page deletes itself)
   RECT m_target{0, 0, 0, 0};
+};
+
+class CTabContainer;
+
+// The main window's side of the touch mode: a library page switched to
+// "Touch" asks its container for the touch form (OnTouchViewRequested
+// (1, intermission)); this listener of the container runs the touch dialog
+// modally in the main window's place over the container's active page and
+// shows the main window again when the dialog ends (the page has taken the
+// mode the touch page chose). A request while one runs is ignored.
+class CLirumPanoramaTouchFormOpener : public ITabViewContainerListener {
+ public:
+  // `container` may be null (no page: the touch page shows no files).
+  explicit CLirumPanoramaTouchFormOpener(CTabContainer* container) : m_pContainer(container) {}
+  void OnSidePaneState(CTabContainer*, bool, bool, const wchar_t*) override {}
+  void OnSplitterCheckClicked(bool) override {}
+  void OnListActivated(CJorvoBaseListbox*, IPlaylist*) override {}
+  void OnTouchViewRequested(int flag, int argument) override;
+  // The result of the touch dialog that ran last (-1 before the first).
+  int GetLastResult() const { return m_nLastResult; }
+
+ private:
+  CTabContainer* m_pContainer;
+  bool m_bRunning = false;
+  int m_nLastResult = -1;
 };

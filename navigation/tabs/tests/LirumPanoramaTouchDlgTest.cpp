@@ -138,4 +138,52 @@ TEST_F(LirumPanoramaTouchDlgTest, MinimisingKeepsTheModalLoopAndAViewButtonEndsI
   EXPECT_TRUE(touch.iconicAtClose) << "minimised, and the modal loop went on";
 }
 
+// The main window's side: the container's touch request runs the touch
+// dialog modally; the main window hides while it runs and shows again when
+// "Ende" ended it. A second request while it runs opens no second one.
+TEST_F(LirumPanoramaTouchDlgTest, TheTouchRequestRunsTheDialogInTheMainWindowsPlace) {
+  CLirumPanoramaTouchFormOpener opener(nullptr);
+  EXPECT_EQ(CLirumPanoramaTouchDlg::Running(), nullptr);
+  struct Script : CWnd {
+    CLirumPanoramaTouchFormOpener* opener = nullptr;
+    CWnd* main = nullptr;
+    bool sawDialog = false, mainShown = true, secondOpened = false;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message != WM_APP + 1) return CWnd::WindowProc(message, wParam, lParam);
+      CLirumPanoramaTouchDlg* running = CLirumPanoramaTouchDlg::Running();
+      if (running == nullptr) {
+        // Not up yet: look again at the next turn of the loop.
+        PostMessage(WM_APP + 1, 0, 0);
+        return 0;
+      }
+      sawDialog = true;
+      mainShown = (::GetWindowLongW(main->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+      opener->OnTouchViewRequested(1, 0);
+      secondOpened = CLirumPanoramaTouchDlg::Running() != running;
+      PostClick(running->GetTabView(), CTabViewTouch::IDC_BTN_EXIT);
+      return 0;
+    }
+  } script;
+  script.opener = &opener;
+  script.main = &main;
+  ASSERT_TRUE(script.CreateEx(0, AfxRegisterWndClass(0), L"Script", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  // In the program the main window is the container's top window; here
+  // there is no container, so the application's main window is used.
+  CWnd* before = AfxGetApp()->m_pMainWnd;
+  AfxGetApp()->m_pMainWnd = &main;
+  script.PostMessage(WM_APP + 1, 0, 0);
+  opener.OnTouchViewRequested(1, 0);
+  AfxGetApp()->m_pMainWnd = before;
+  EXPECT_TRUE(script.sawDialog);
+  EXPECT_FALSE(script.mainShown) << "hidden while the touch dialog ran";
+  EXPECT_FALSE(script.secondOpened);
+  EXPECT_EQ(opener.GetLastResult(), CTabViewTouch::kEndExit);
+  EXPECT_NE(::GetWindowLongW(main.GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE, 0) << "the main window is back";
+  EXPECT_EQ(CLirumPanoramaTouchDlg::Running(), nullptr);
+  // Other requests than the touch form's open nothing.
+  opener.OnTouchViewRequested(0, 0);
+  EXPECT_EQ(opener.GetLastResult(), CTabViewTouch::kEndExit);
+  script.DestroyWindow();
+}
+
 }  // namespace
