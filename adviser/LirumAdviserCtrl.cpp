@@ -32,6 +32,7 @@
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/process/Threads.h"
+#include "playlists/KavrelAudioChamber.h"
 #include "playlists/KavrelParameters.h"
 #include "playlists/PLGenEngine.h"
 #include "playlists/PLGenLibrary.h"
@@ -240,7 +241,9 @@ namespace {
 // Runs one command; false when the stop event was seen while answering.
 bool RunCommand(CLirumAdviserCtrl::CChannel& channel, const CLirumAdviserCtrl::CCommand& command) {
   IPLGenSimilarity* similarity = GetPLGenSimilarity();
-  if (similarity == nullptr || command.kind != 1) {
+  const bool librarySong = command.kind == CLirumAdviserCtrl::CCommand::eLibrarySong;
+  const bool object = command.kind == CLirumAdviserCtrl::CCommand::eReferenceObject;
+  if (similarity == nullptr || (!librarySong && !object) || (object && command.referenceObject == nullptr)) {
     channel.PostEmpty(command);
     return true;
   }
@@ -255,7 +258,7 @@ bool RunCommand(CLirumAdviserCtrl::CChannel& channel, const CLirumAdviserCtrl::C
     CCountedRecord& operator=(const CCountedRecord&) = delete;
   } held;
   CFileInfo& reference = *held.record;
-  if (!LookupSimilarTrack(library, command.analysisKey, reference)) {
+  if (librarySong && !LookupSimilarTrack(library, command.analysisKey, reference)) {
     channel.PostEmpty(command);
     return true;
   }
@@ -268,7 +271,15 @@ bool RunCommand(CLirumAdviserCtrl::CChannel& channel, const CLirumAdviserCtrl::C
   parameters.SetResultCount(ConfigInt(L"LIRUM", L"CtrlKavrelSearchCount", 20));
   CKavrelParameters2* query = parameters.GetKavrelParameters();
   CKavrelAnswers answers;
-  const bool found = query != nullptr && similarity->FindSimilar(reference, *query, answers);
+  bool found = false;
+  if (query != nullptr) {
+    if (librarySong) {
+      found = similarity->FindSimilar(reference, *query, answers);
+    } else {
+      // The command's copy holds its reference for the query's length.
+      found = similarity->FindSimilarToObject(command.referenceObject, *query, answers);
+    }
+  }
   int posted = 0;
   if (found) {
     ++g_crmKAVREL_Ctrl_Search_Offline;
@@ -319,18 +330,50 @@ void CommandLoop(CLirumAdviserCtrl::CChannel& channel) {
 
 // ---- answers ----
 
+CLirumAdviserCtrl::CCommand::CCommand(const CCommand& other)
+    : kind(other.kind),
+      generation(other.generation),
+      statusText(other.statusText),
+      analysisKey(other.analysisKey) {
+  SetReferenceObject(other.referenceObject);
+}
+
+CLirumAdviserCtrl::CCommand& CLirumAdviserCtrl::CCommand::operator=(const CCommand& other) {
+  if (this == &other) return *this;
+  kind = other.kind;
+  generation = other.generation;
+  statusText = other.statusText;
+  analysisKey = other.analysisKey;
+  SetReferenceObject(other.referenceObject);
+  return *this;
+}
+
+CLirumAdviserCtrl::CCommand::~CCommand() { SetReferenceObject(nullptr); }
+
+void CLirumAdviserCtrl::CCommand::SetReferenceObject(CKavrelAudioChamber* object) {
+  if (object == referenceObject) return;
+  if (object != nullptr) object->AddRef();
+  CKavrelAudioChamber* old = referenceObject;
+  referenceObject = object;
+  if (old != nullptr) old->Release();
+}
+
+CLirumAdviserCtrl::CKavrelResponseItem::CKavrelResponseItem(CFileInfo* record) : m_pRecord(record) {
+  if (m_pRecord != nullptr) m_pRecord->AddRef();
+}
+
+CLirumAdviserCtrl::CKavrelResponseItem::~CKavrelResponseItem() {
+  if (m_pRecord != nullptr) m_pRecord->Release();
+}
+
 CLirumAdviserCtrl::CResponse::CResponse() : errorCode(7) { ++g_liveResponses; }
 
 CLirumAdviserCtrl::CResponse::CResponse(CFileInfo* file, uint64_t key, float value)
-    : record(file), trackKey(key), similarity(static_cast<int32_t>(value * 100.0f)) {
-  if (record != nullptr) record->AddRef();
+    : resultItem(file), trackKey(key), similarity(static_cast<int32_t>(value * 100.0f)) {
   ++g_liveResponses;
 }
 
-CLirumAdviserCtrl::CResponse::~CResponse() {
-  if (record != nullptr) record->Release();
-  --g_liveResponses;
-}
+CLirumAdviserCtrl::CResponse::~CResponse() { --g_liveResponses; }
 
 ULONG CLirumAdviserCtrl::CResponse::AddRef() {
   return static_cast<ULONG>(++m_nRefs);
@@ -349,6 +392,7 @@ long CLirumAdviserCtrl::CResponse::GetLiveCount() { return g_liveResponses.load(
 void CLirumAdviserCtrl::SetConfigIntSource(ConfigIntSource source) { g_configSource = source; }
 
 void CLirumAdviserCtrl::SetActions(IActions* actions) { g_actions = actions; }
+CLirumAdviserCtrl::IActions* CLirumAdviserCtrl::GetActions() { return g_actions; }
 
 CLirumAdviserCtrl::CLirumAdviserCtrl() = default;
 
@@ -713,10 +757,24 @@ void CLirumAdviserCtrl::StopWorker() {
 
 bool CLirumAdviserCtrl::QueueFileQuery(DWORD keyLow, DWORD keyHigh, bool immediate) {
   CCommand command;
-  command.kind = 1;
+  command.kind = CCommand::eLibrarySong;
   command.generation = m_nGeneration;
   command.statusText = kTextPreparing;
   command.analysisKey = (static_cast<uint64_t>(keyHigh) << 32) | keyLow;
+  m_pending = command;
+  m_bHasPending = true;
+  if (m_nSpeedCallDelay <= 0 || immediate || m_hWnd == nullptr) return SendPendingQuery();
+  KillTimer(kQueryTimer);
+  SetTimer(kQueryTimer, static_cast<UINT>(m_nSpeedCallDelay), nullptr);
+  return true;
+}
+
+bool CLirumAdviserCtrl::QueueReferenceQuery(CKavrelAudioChamber* reference, bool immediate) {
+  CCommand command;
+  command.kind = CCommand::eReferenceObject;
+  command.generation = m_nGeneration;
+  command.statusText = kTextPreparing;
+  command.SetReferenceObject(reference);
   m_pending = command;
   m_bHasPending = true;
   if (m_nSpeedCallDelay <= 0 || immediate || m_hWnd == nullptr) return SendPendingQuery();
@@ -1766,7 +1824,8 @@ int CLirumAdviserCtrl::VisibleWidth() const {
 
 void CLirumAdviserCtrl::OnResponse(CResponse* response, int32_t generation) {
   m_bShowMessage = false;
-  if (response->command.kind == 1 && generation == m_nGeneration) {
+  const uint32_t kind = response->command.kind;
+  if ((kind == CCommand::eLibrarySong || kind == CCommand::eReferenceObject) && generation == m_nGeneration) {
     if (response->trackKey != 0) {
       AddResultBlock(*response);
     } else {
@@ -1784,7 +1843,7 @@ void CLirumAdviserCtrl::AddResultBlock(const CResponse& response) {
   ++g_crmKAVREL_Ctrl_Search_Offline_Titles;
   CBlock block;
   block.owner = this;
-  block.record = response.record;
+  block.record = response.resultItem.Get();
   if (block.record != nullptr) block.record->AddRef();
   block.trackKey = response.trackKey;
   block.similarity = response.similarity;

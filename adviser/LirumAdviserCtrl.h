@@ -29,6 +29,7 @@
 
 class CFileInfo;
 class CFileInfoArray;
+class CKavrelAudioChamber;
 class CLirumAdviserFullTextTip;
 class CStaticTopTextWnd;
 class COV_DIB;
@@ -47,12 +48,37 @@ class CLirumAdviserCtrl : public CStatic {
   enum EEmptyState { eShowsBlocks = 0, eNoSong = 1, eBuilding = 2, eNoResult = 3 };
 
   // One request. Kind 1 asks for songs similar to a library song, given by
-  // its similarity track id (the analysis key).
+  // its similarity track id (the analysis key); kind 2 for songs similar to
+  // an analysis of a played song (the reference object, one counted
+  // reference held by every copy of the command).
   struct CCommand {
-    uint32_t kind = 0;  // 0 empty, 1 library song
+    enum : uint32_t { eEmpty = 0, eLibrarySong = 1, eReferenceObject = 2 };
+    CCommand() = default;
+    CCommand(const CCommand& other);
+    CCommand& operator=(const CCommand& other);
+    ~CCommand();
+    // Takes a reference to the object (null for none), dropping the one held.
+    void SetReferenceObject(CKavrelAudioChamber* object);
+
+    uint32_t kind = eEmpty;
     int32_t generation = 0;
     OvOSAL::OvString statusText;
     uint64_t analysisKey = 0;
+    CKavrelAudioChamber* referenceObject = nullptr;
+  };
+
+  // The similar song of an answer: a counted reference to its record.
+  class CKavrelResponseItem {
+   public:
+    CKavrelResponseItem() = default;
+    explicit CKavrelResponseItem(CFileInfo* record);
+    CKavrelResponseItem(const CKavrelResponseItem&) = delete;
+    CKavrelResponseItem& operator=(const CKavrelResponseItem&) = delete;
+    ~CKavrelResponseItem();
+    CFileInfo* Get() const { return m_pRecord; }
+
+   private:
+    CFileInfo* m_pRecord = nullptr;
   };
 
   // One answer; counted (starts at 0, the creator adds the first
@@ -69,7 +95,7 @@ class CLirumAdviserCtrl : public CStatic {
     ULONG Release();
 
     CCommand command;
-    CFileInfo* record = nullptr;
+    CKavrelResponseItem resultItem;
     uint64_t trackKey = 0;
     int32_t similarity = 0;  // percent, truncated
     bool last = false;
@@ -160,8 +186,12 @@ class CLirumAdviserCtrl : public CStatic {
     // of in the library (ShowFile).
     virtual bool IsExplorerViewActive() { return false; }
     virtual bool ShowFileInExplorer(const CFileInfo& /*record*/) { return false; }
+    // The song the first playing player plays (the record filled); false
+    // when nothing plays.
+    virtual bool GetPlayingFile(CFileInfo& /*record*/) { return false; }
   };
   static void SetActions(IActions* actions);
+  static IActions* GetActions();
   // What a click at the point of the block meets.
   enum EBlockArea { eAreaNone, eAreaTitle, eAreaArtist, eAreaCover, eAreaSimilarity, eAreaFavourite, eAreaPlay };
   // The block under a point of the client area (-1 for none) and the area
@@ -260,6 +290,9 @@ class CLirumAdviserCtrl : public CStatic {
   // request waits; each new one restarts the wait and only the newest
   // survives.
   bool QueueFileQuery(DWORD keyLow, DWORD keyHigh, bool immediate);
+  // Asks for the songs similar to an analysis of a played song (the
+  // command keeps its own reference to the object); as QueueFileQuery.
+  bool QueueReferenceQuery(CKavrelAudioChamber* reference, bool immediate);
   bool SendPendingQuery();
   bool PostCommand(CCommand command);
   // The worker's side: the command of the slot (then empty), false when

@@ -1,6 +1,7 @@
 #include "adviser/LirumAdviserDlg.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "appgui/InformationDlg.h"
@@ -8,6 +9,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "media/FileInfoArray.h"
+#include "playlists/KavrelAudioChamber.h"
 #include "playlists/PLGenLibrary.h"
 
 namespace {
@@ -22,6 +24,18 @@ const wchar_t kTextNoRecommendation[] =
 const wchar_t kTextOwnCollectionNotPossible[] =
     L"F\u00fcr diese Ansicht ist die Anzeige der \u00e4hnlichen Titel aus der eigenen Musiksammlung nicht "
     L"m\u00f6glich.";  // 59983
+
+const wchar_t kTextPlayingSong[] = L"Der gerade spielende Song";  // 59761
+const wchar_t kTextShowNow[] =
+    L"Zu dem gerade spielenden Titel wurden Empfehlungen ermittelt. Wollen Sie, dass sie jetzt angezeigt "
+    L"werden?";  // 59979
+const wchar_t kTextNotIdentified[] = L"%s konnte nicht identifiziert werden. (\"%s\")";  // 59760
+const wchar_t kTextCanAdviseNow[] =
+    L"F\u00fcr den Titel \"%s\" k\u00f6nnen nun die Empfehlungen ermittelt werden. Wollen Sie es tun?";  // 59965
+// The program's own flag of its message box beside the MB_ styles.
+constexpr UINT kProgramBoxFlag = 0x20000000;
+constexpr UINT kHelpCanAdvise = 59965;
+constexpr UINT kHelpNotIdentified = 59760;
 
 int ShowProgramMessage(const wchar_t* text, UINT id, UINT flags) {
   return CBaseInformationDlg<>::ShowFromAnyThread(text, id, flags, 0, nullptr, nullptr);
@@ -238,6 +252,72 @@ void CLirumAdviserDlg::ClearFile() {
   if (m_bReady && !m_control.IsBusy()) m_control.Reset(CLirumAdviserCtrl::eNoSong);
 }
 
+void CLirumAdviserDlg::OnAnalysisReady(WPARAM object, LPARAM finished) {
+  auto* reference = reinterpret_cast<CKavrelAudioChamber*>(object);
+  m_bPlaybackChecked = false;
+  bool queued = false;
+  if (reference != nullptr && finished == -1) {
+    if (g_messageBox(kTextShowNow, kHelpCanAdvise, kProgramBoxFlag | MB_YESNO | MB_ICONQUESTION) == IDYES)
+      queued = m_bReady && m_control.QueueReferenceQuery(reference, true);
+  } else {
+    OvOSAL::OvString text;
+    text.Format(kTextNotIdentified, kTextPlayingSong, kTextNoRecommendation);
+    g_messageBox(text, kHelpNotIdentified, kProgramBoxFlag | MB_ICONERROR);
+  }
+  m_reference = CFileInfo();
+  m_bHasReference = false;
+  m_bNotAnalysed = false;
+  if (queued) {
+    m_strTitle = kTextPlayingSong;
+    m_strArtist = OvOSAL::OvString();
+  } else {
+    m_strTitle = m_strArtist = kTextPlaceholder;
+    if (m_bReady && !m_control.IsBusy()) m_control.ShowMessage(kTextNoRecommendation, false);
+  }
+  InvalidateHeader();
+  // The query's command holds its own reference.
+  if (reference != nullptr) reference->Release();
+}
+
+void CLirumAdviserDlg::OnAnalysisState(WPARAM recordParam, LPARAM valuesParam) {
+  auto* record = reinterpret_cast<CFileInfo*>(recordParam);
+  std::unique_ptr<int[]> values(reinterpret_cast<int*>(valuesParam));
+  m_bPlaybackChecked = false;
+  const int value = values != nullptr ? values[0] : 0;
+  const OvOSAL::OvString name = record != nullptr ? record->GetName() : OvOSAL::OvString(kTextPlayingSong);
+  OvOSAL::OvString text;
+  int answer = IDNO;
+  if (value != 0) {
+    text.Format(kTextCanAdviseNow, static_cast<const wchar_t*>(name));
+    answer = g_messageBox(text, kHelpCanAdvise, kProgramBoxFlag | MB_YESNO | MB_ICONQUESTION);
+  } else {
+    text.Format(kTextNotIdentified, static_cast<const wchar_t*>(name), kTextNoRecommendation);
+    g_messageBox(text, kHelpNotIdentified, kProgramBoxFlag | MB_ICONERROR);
+  }
+  const bool yes = value != 0 && answer == IDYES;
+  if (yes || m_reference.GetFileType() == 0) {
+    m_strTitle = m_strArtist = kTextPlaceholder;
+    if (yes) {
+      m_reference = CFileInfo();
+      m_bHasReference = false;
+      m_bNotAnalysed = false;
+    }
+    if (m_bReady && !m_control.IsBusy()) m_control.ShowMessage(kTextNoRecommendation, false);
+    InvalidateHeader();
+  }
+  if (record != nullptr) record->Release();
+}
+
+void CLirumAdviserDlg::OnPlaybackCheck() {
+  if (m_bPlaybackChecked) return;
+  CLirumAdviserCtrl::IActions* actions = CLirumAdviserCtrl::GetActions();
+  CFileInfo playing;
+  if (actions != nullptr && actions->GetPlayingFile(playing) && m_bHasReference &&
+      m_reference.GetMediaClass() == 1 && SamePath(m_reference, playing))
+    return;
+  m_bPlaybackChecked = true;
+}
+
 void CLirumAdviserDlg::InvalidateHeader() {
   if (m_hWnd == nullptr) return;
   CRect client;
@@ -334,6 +414,15 @@ LRESULT CLirumAdviserDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
       }
       break;
+    case kMsgAnalysisReady:
+      OnAnalysisReady(wParam, lParam);
+      return 0;
+    case kMsgAnalysisState:
+      OnAnalysisState(wParam, lParam);
+      return 0;
+    case kMsgPlaybackCheck:
+      OnPlaybackCheck();
+      return 0;
     default:
       break;
   }

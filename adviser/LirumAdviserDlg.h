@@ -97,6 +97,23 @@ class CLirumAdviserDlg : public CWnd, public CListenerAccu<ILirumAdviserDlg>, pu
   const OvOSAL::OvString& GetHeaderArtist() const { return m_strArtist; }
   const CFileInfo& GetReference() const { return m_reference; }
 
+  // Messages of the analysis of a played song. 1411: wParam the analysis
+  // object (a CKavrelAudioChamber carrying one reference, or 0), lParam -1
+  // when the analysis finished. WM_APP+101: wParam the song's record
+  // (carrying one reference, or 0), lParam a new[]'d array of at least one
+  // int, whose first value tells whether the song can now be advised on.
+  // WM_APP+102: whether the reference song is the one that plays. The
+  // handlers take over what the messages carry.
+  static constexpr UINT kMsgAnalysisReady = 0x0400 + 387;  // 1411
+  static constexpr UINT kMsgAnalysisState = WM_APP + 101;
+  static constexpr UINT kMsgPlaybackCheck = WM_APP + 102;
+  // The played song's analysis is ready: asked, its recommendations are
+  // queried at once; otherwise the strip says there are none.
+  void OnAnalysisReady(WPARAM object, LPARAM finished);
+  void OnAnalysisState(WPARAM record, LPARAM values);
+  void OnPlaybackCheck();
+  bool IsPlaybackChecked() const { return m_bPlaybackChecked; }
+
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
@@ -110,6 +127,7 @@ class CLirumAdviserDlg : public CWnd, public CListenerAccu<ILirumAdviserDlg>, pu
   bool m_bHasReference = false;
   bool m_bReady = false;
   bool m_bNotAnalysed = false;
+  bool m_bPlaybackChecked = false;
   bool m_bEnabled = true;
   int m_nSourceMode = eOwnCollection;
   int m_nAppliedMode = eOwnCollection;

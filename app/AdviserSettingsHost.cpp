@@ -3,11 +3,13 @@
 #include <string>
 
 #include "adviser/LirumAdviserCtrl.h"
+#include "app/JorvoConfigIni.h"
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "mainwindow/RaradaDoDlg.h"
+#include "online/albums/ZomraImpersonation.h"
 #include "online/transfer/WebSettings.h"
-#include "platform/win32/process/ShellExecute.h"
 
 namespace {
 
@@ -42,8 +44,35 @@ std::wstring UserIniPath() {
   return static_cast<const wchar_t*>(manager->GetUserProgramIni());
 }
 
-void OpenAddress(const wchar_t* address) {
-  if (address != nullptr && *address != 0) ::ShellExecuteW(nullptr, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
+// Only web addresses reach the browser (a setting naming a file or a
+// program opens nothing).
+void OpenAddress(const wchar_t* address) { CRaradaDoDlg::OpenUrlInBrowser(address); }
+
+std::wstring ProductPath() {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr) return std::wstring();
+  wchar_t path[128] = {};
+  app->GetProductPath(path, 128);
+  return path;
+}
+
+int AddConfigCopy(std::wstring& path) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  return app != nullptr ? app->GetInstallConfig().AddExternItem(path) : -1;
+}
+
+bool ConfigCopyPath(int index, std::wstring& path) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  return app != nullptr && app->GetInstallConfig().GetExternItemPath(index, path);
+}
+
+bool ImportConfigCopy(int index) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  return app != nullptr && app->GetInstallConfig().ImportExternItem(index, false);
+}
+
+void RefreshConfigCopy(int index) {
+  if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->GetInstallConfig().RefreshCopies(index);
 }
 
 }  // namespace
@@ -57,4 +86,12 @@ void InstallAdviserSettings() {
   sources.userIniPath = &UserIniPath;
   sources.openUrl = &OpenAddress;
   SetWebSettingSources(sources);
+  // The online-service library's questions about the program.
+  CZomraImpersonation::SetProductPathSource(&ProductPath);
+  CZomraImpersonation::SConfigCopySource copies;
+  copies.add = &AddConfigCopy;
+  copies.path = &ConfigCopyPath;
+  copies.import = &ImportConfigCopy;
+  copies.refresh = &RefreshConfigCopy;
+  CZomraImpersonation::SetConfigCopySource(copies);
 }

@@ -6,6 +6,7 @@
 
 #include "app/JorvoConfigIni.h"
 #include "app/Raradado.h"
+#include "app/RegistryHandler.h"
 #include "app/detail/AppStrings.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -155,10 +156,10 @@ bool CRaradaDoApp::ApplyInstallUpdate() {
   return merged;
 }
 
-int CRaradaDoApp::ExportConfigCopy(std::wstring& path) { return GetInstallConfig().ExportCopy(path); }
-bool CRaradaDoApp::ImportConfigCopies(int id, bool remove) { return GetInstallConfig().ImportCopies(id, remove); }
+int CRaradaDoApp::ExportConfigCopy(std::wstring& path) { return GetInstallConfig().AddExternItem(path); }
+bool CRaradaDoApp::ImportConfigCopies(int id, bool remove) { return GetInstallConfig().ImportExternItem(id, remove); }
 void CRaradaDoApp::RefreshConfigCopies(int id) { GetInstallConfig().RefreshCopies(id); }
-bool CRaradaDoApp::GetConfigCopyPath(int id, std::wstring& path) { return GetInstallConfig().GetCopyPath(id, path); }
+bool CRaradaDoApp::GetConfigCopyPath(int id, std::wstring& path) { return GetInstallConfig().GetExternItemPath(id, path); }
 
 // ---- identity ----
 
@@ -170,6 +171,8 @@ CString CRaradaDoApp::GetProgramText() {
   if (!install.IsLoaded()) return CString(static_cast<const wchar_t*>(product));
   return CString(static_cast<const wchar_t*>(install.GetString(L"WEB", L"ProgramText", product)));
 }
+
+void CRaradaDoApp::GetProductPath(wchar_t* buffer, size_t capacity) { GetServicePath(buffer, capacity); }
 
 void CRaradaDoApp::ReadProgramVersion() {
   if (!m_versionText.empty()) return;

@@ -35,7 +35,7 @@ bool MakeOwnerOnlyFile(const std::wstring& path, bool truncate) {
 CJorvoConfigIni::CJorvoConfigIni() : m_file(new COVIniFile()) {}
 
 CJorvoConfigIni::~CJorvoConfigIni() {
-  ImportCopies(-1, true);
+  ImportExternItem(-1, true);
   delete m_file;
 }
 
@@ -104,7 +104,7 @@ bool CJorvoConfigIni::WriteCopy(const std::wstring& path) {
   return copy.Save(nullptr, 0, nullptr, true);
 }
 
-int CJorvoConfigIni::ExportCopy(std::wstring& path) {
+int CJorvoConfigIni::AddExternItem(std::wstring& path) {
   std::lock_guard<std::recursive_mutex> hold(m_lock);
   const int id = m_nextId++;
   wchar_t name[64];
@@ -147,7 +147,7 @@ bool CJorvoConfigIni::ImportOne(INIExternItem& item) {
   return ok;
 }
 
-bool CJorvoConfigIni::ImportCopies(int id, bool remove) {
+bool CJorvoConfigIni::ImportExternItem(int id, bool remove) {
   std::lock_guard<std::recursive_mutex> hold(m_lock);
   bool result = true;
   for (auto it = m_items.begin(); it != m_items.end();) {
@@ -173,7 +173,7 @@ void CJorvoConfigIni::RefreshCopies(int id) {
   }
 }
 
-bool CJorvoConfigIni::GetCopyPath(int id, std::wstring& path) {
+bool CJorvoConfigIni::GetExternItemPath(int id, std::wstring& path) {
   std::lock_guard<std::recursive_mutex> hold(m_lock);
   for (const INIExternItem& item : m_items) {
     if (item.id == id) {

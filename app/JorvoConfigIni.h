@@ -41,10 +41,10 @@ class CJorvoConfigIni {
   // Merges a whole ini file into the configuration and saves it.
   bool MergeAndSave(const wchar_t* sourcePath);
 
-  int ExportCopy(std::wstring& path);
-  bool ImportCopies(int id, bool remove);
+  int AddExternItem(std::wstring& path);
+  bool ImportExternItem(int id, bool remove);
   void RefreshCopies(int id);
-  bool GetCopyPath(int id, std::wstring& path);
+  bool GetExternItemPath(int id, std::wstring& path);
   size_t GetCopyCount();
 
  private:

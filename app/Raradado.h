@@ -327,6 +327,10 @@ class CRaradaDoApp : public CWinApp, public ISingletonFactory<CDriveManager> {
 
   // ---- identity (AppConfig.cpp) ----
   CString GetProgramText();
+  // The product path ("/audio/sonvera/tessaro", with the "Service"
+  // "ID_ADDON" of the configuration as "<path>/<add-on>"), cut to
+  // `capacity` characters with the terminator.
+  void GetProductPath(wchar_t* buffer, size_t capacity);
   void ReadProgramVersion();
   CString GetVersionString();
   // The version without its last part and its last point: 17.0.2.54 gives 17.02.

@@ -15,6 +15,7 @@
 #include "appgui/InformationDlg.h"
 #include "appgui/MVJorvoItem.h"
 #include "config/IniFile.h"
+#include "foundation/URLEncode.h"
 #include "appgui/ProgressDlg.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
@@ -22,6 +23,7 @@
 #include "media/FileInfo.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/system/SystemInfo.h"
+#include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 #include "video/VideoMonitorDlg.h"
@@ -476,6 +478,21 @@ CWnd* CRaradaDoDlg::BrowseExplorerTo(const wchar_t* folder) {
   CWnd* shown = BrowseExplorerTo(place);
   place->Release();
   return shown;
+}
+
+bool CRaradaDoDlg::OpenUrlInBrowser(const wchar_t* address) {
+  if (address == nullptr || *address == 0) return false;
+  OvOSAL::CURLEncode encoder(address, true);
+  const OvOSAL::OvString& encoded = encoder.GetEncodedURL();
+  // Judged on exactly what the desktop would be given.
+  if (!OvOSAL::IsWebAddress(encoded)) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  CRaradaDoDlg* window = GetMainDlg();
+  const INT_PTR result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
+      window != nullptr ? window->GetSafeHwnd() : nullptr, L"open", encoded, nullptr, nullptr, SW_SHOWMAXIMIZED));
+  return result > 32;
 }
 
 bool CRaradaDoDlg::ShowFileInExplorer(const CFileInfo& file) {

@@ -113,9 +113,7 @@ class CProgramHost : public IProvideMenuHost {
   // handed to the desktop.
   void OpenUrl(const OvString& url) override {
     if (!IsWebAddress(url)) return;
-    CRaradaDoDlg* window = CRaradaDoDlg::GetMainDlg();
-    ::ShellExecuteW(window != nullptr ? window->GetSafeHwnd() : nullptr, L"open", url, nullptr, nullptr,
-                    SW_SHOWMAXIMIZED);
+    CRaradaDoDlg::OpenUrlInBrowser(url);
   }
 
   void PostCommand(UINT id) override {

@@ -553,6 +553,10 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // The explorer shows the file's folder with the file selected and in
   // view; false when it cannot.
   bool ShowFileInExplorer(const CFileInfo& file);
+  // Opens a web address in the user's browser, maximised, after encoding
+  // it. Only http and https addresses are handed to the desktop; any other
+  // scheme (file, javascript, a program) is refused and nothing starts.
+  static bool OpenUrlInBrowser(const wchar_t* address);
   // Flags of CopyToExplorerFolder.
   enum : DWORD { kCopyToFolderMove = 1 };
   // The selection of the list `sourceId` goes into the explorer's folder:

@@ -129,6 +129,11 @@ int IPLGenSimilarity::AnalyseFileList(CFileInfoArray& list, CFileInfoArray& anal
   return 0;
 }
 
+bool IPLGenSimilarity::FindSimilarToObject(CKavrelAudioChamber* /*object*/, CKavrelParameters2& /*parameters*/,
+                                           CKavrelAnswers& /*answers*/) {
+  return false;
+}
+
 void SetPLGenSimilarity(IPLGenSimilarity* similarity) { g_similarity = similarity; }
 IPLGenSimilarity* GetPLGenSimilarity() { return g_similarity; }
 void SetPLGenMessageBox(PLGenMessageBox box) { g_messageBox = box; }

@@ -20,6 +20,7 @@
 
 class CFileInfo;
 class CFileInfoArray;
+class CKavrelAudioChamber;
 class CKavrelParameters2;
 class CKavrelRespond2;
 class CPLGenLibrary;
@@ -60,6 +61,10 @@ class IPLGenSimilarity {
   virtual bool FindSimilar(CFileInfo& file, CKavrelParameters2& parameters, CKavrelAnswers& answers) = 0;
   // The songs that match the parameter set's moods.
   virtual bool FindByParameters(CKavrelParameters2& parameters, CKavrelAnswers& answers) = 0;
+  // The songs similar to an analysis of a played song (a chamber that was
+  // fed the song's audio). By default there is none to ask: false.
+  virtual bool FindSimilarToObject(CKavrelAudioChamber* object, CKavrelParameters2& parameters,
+                                   CKavrelAnswers& answers);
   // Offers records that are not analysed yet for analysis and fills
   // `analysed` with the analysed ones: -3 when the user declined, another
   // negative value when cancelled. By default every record counts as

@@ -64,6 +64,17 @@ bool CPLGenPlextonSimilarity::FindByParameters(CKavrelParameters2& parameters, C
   return found;
 }
 
+bool CPLGenPlextonSimilarity::FindSimilarToObject(CKavrelAudioChamber* object, CKavrelParameters2& parameters,
+                                                  CKavrelAnswers& answers) {
+  if (object == nullptr) return false;
+  CKavrelPlextonLock guard;
+  if (guard.Get() == nullptr) return false;
+  TKavrelRespondList results;
+  const bool found = guard->FindSimilarToAnalysis(object, parameters, results, nullptr, nullptr);
+  MoveAnswers(results, answers);
+  return found;
+}
+
 int CPLGenPlextonSimilarity::AnalyseFileList(CFileInfoArray& list, CFileInfoArray& analysed, int options) {
   std::unique_ptr<CPLGenLibrary> own;
   CPLGenLibrary* library = m_pLibrary;

@@ -20,6 +20,9 @@ class CPLGenPlextonSimilarity : public IPLGenSimilarity {
   int GetHalfTrackCount() override;
   bool FindSimilar(CFileInfo& file, CKavrelParameters2& parameters, CKavrelAnswers& answers) override;
   bool FindByParameters(CKavrelParameters2& parameters, CKavrelAnswers& answers) override;
+  // Through the server's query of an analysis (FindSimilarToAnalysis).
+  bool FindSimilarToObject(CKavrelAudioChamber* object, CKavrelParameters2& parameters,
+                           CKavrelAnswers& answers) override;
   // Option bits: 0x01 ask first (59827; No gives -3, Cancel -2), 0x08 skip
   // analysed files (always: they are handed back as they are). Records
   // without library id, of another media class or shorter than 11 seconds

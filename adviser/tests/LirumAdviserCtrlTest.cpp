@@ -30,6 +30,8 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/plexton/Plexton.h"
+#include "playlists/KavrelAudioChamber.h"
 #include "playlists/KavrelParameters.h"
 #include "playlists/PLGenEngine.h"
 #include "playlists/PLGenLibrary.h"
@@ -70,6 +72,16 @@ class FakeSimilarity : public IPLGenSimilarity {
     return !found->second.empty();
   }
   bool FindByParameters(CKavrelParameters2&, CKavrelAnswers&) override { return false; }
+  // An analysis of a played song: the answers given for it.
+  bool FindSimilarToObject(CKavrelAudioChamber* object, CKavrelParameters2& parameters,
+                           CKavrelAnswers& answers) override {
+    std::lock_guard<std::mutex> hold(lock);
+    objects.push_back(object);
+    counts.push_back(parameters.GetCount());
+    changed.notify_all();
+    for (const auto& [tuid, value] : objectAnswers) answers.Add(tuid, value);
+    return !objectAnswers.empty();
+  }
 
   void Release(int fileId) {
     std::lock_guard<std::mutex> hold(lock);
@@ -93,6 +105,31 @@ class FakeSimilarity : public IPLGenSimilarity {
   std::vector<int> counts;
   std::vector<float> thresholds;
   std::atomic<int> returned{0};
+  std::vector<CKavrelAudioChamber*> objects;
+  std::vector<std::pair<uint64_t, float>> objectAnswers;
+};
+
+// The analysis behind a chamber of a played song; the test's chamber
+// only carries it to the technology.
+class IdleAnalyzer final : public IPlextonAnalyzer {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    if (out != nullptr) *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE SaveFingerprint(BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE AddSamples(const SHORT*, LONG) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetTempo(float* bpm) override {
+    if (bpm != nullptr) *bpm = 0.0f;
+    return S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE GetProfile(IPlextonProfile** profile) override {
+    if (profile != nullptr) *profile = nullptr;
+    return E_NOTIMPL;
+  }
+  ULONG refs = 1;
 };
 
 std::map<std::wstring, int> g_config;
@@ -243,9 +280,10 @@ class LirumAdviserCtrlTest : public ::testing::Test {
     return control->QueueFileQuery(static_cast<DWORD>(key), static_cast<DWORD>(key >> 32), immediate);
   }
   // The songs of the strip.
-  std::vector<int> Blocks() const {
+  std::vector<int> Blocks() const { return Blocks(*control); }
+  static std::vector<int> Blocks(const CLirumAdviserCtrl& strip) {
     std::vector<int> songs;
-    for (const auto& block : control->GetBlocks()) {
+    for (const auto& block : strip.GetBlocks()) {
       int found = -1;
       for (const auto& [song, id] : s_ids)
         if (block.record != nullptr && block.record->GetFileID() == id && block.trackKey == Tuid(song)) found = song;
@@ -673,4 +711,152 @@ TEST(LirumAdviserCache, TheCacheFoldersLoseTheirFilesButKeepTheirSubFolders) {
     EXPECT_EQ(left, (std::vector<std::string>{"inner", "inner/kept.jpg"})) << folder;
   }
   fs::remove_all(root);
+}
+
+namespace {
+
+int g_analysisAnswer = IDYES;
+std::vector<std::wstring> g_analysisTexts;
+int AnswerAnalysisQuestion(const wchar_t* text, UINT id, UINT flags) {
+  g_panelMessages.push_back(id);
+  g_analysisTexts.emplace_back(text != nullptr ? text : L"");
+  // The questions ask yes or no; the notes only inform.
+  return (flags & MB_YESNO) != 0 ? g_analysisAnswer : IDOK;
+}
+
+}  // namespace
+
+// The analysis of the song that plays: asked, the strip shows the songs
+// similar to the analysis at once and the header names the playing song;
+// declined or failed, the strip says there is nothing, and the analysis
+// is released either way once its query is done.
+TEST_F(LirumAdviserCtrlTest, ThePlayedSongsAnalysisIsQueriedWhenTheUserWantsIt) {
+  similarity.objectAnswers = {{Tuid(2), 0.91f}, {Tuid(7), 0.9f}, {Tuid(4), 0.6f}};
+  CLirumAdviserDlg::MessageBoxFunction oldBox = CLirumAdviserDlg::SetMessageBox(&AnswerAnalysisQuestion);
+  g_panelMessages.clear();
+  g_analysisTexts.clear();
+  CLirumAdviserDlg panel;
+  const std::wstring skin = sonvera::win32::HostToMappedPath(Skin(400));
+  ASSERT_TRUE(panel.Create(&parent, 1608, CRect(0, 0, 800, 124), skin.c_str()));
+  const long chambersBefore = CKavrelAudioChamber::GetLiveInstances();
+  IdleAnalyzer analyzer;
+  CKavrelAudioChamber* chamber = CKavrelAudioChamber::CreateForAnalyzer(&analyzer);
+  ASSERT_NE(chamber, nullptr);
+
+  struct Case {
+    int answer;
+    LPARAM finished;
+    bool queried;
+    UINT help;
+  };
+  const Case cases[] = {
+      {IDNO, -1, false, 59965},   // declined
+      {IDYES, 0, false, 59760},   // the analysis did not finish: nothing to ask
+      {IDYES, -1, true, 59965},   // wanted: queried at once, not after the delay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.help);
+    g_analysisAnswer = c.answer;
+    g_panelMessages.clear();
+    chamber->AddRef();  // the reference the message carries
+    panel.SendMessage(CLirumAdviserDlg::kMsgAnalysisReady, reinterpret_cast<WPARAM>(chamber), c.finished);
+    EXPECT_EQ(g_panelMessages, (std::vector<UINT>{c.help}));
+    if (c.queried) {
+      EXPECT_EQ(std::wstring(panel.GetControl().GetStateText()), L"Liste wird erstellt...")
+          << "sent at once, not after the request delay";
+    } else {
+      EXPECT_EQ(std::wstring(panel.GetHeaderTitle()), L"keine Angabe");
+      EXPECT_EQ(std::wstring(panel.GetControl().GetStateText()), kNothingForThisSong);
+      EXPECT_TRUE(similarity.objects.empty());
+    }
+  }
+  EXPECT_EQ(g_analysisTexts[1], L"Der gerade spielende Song konnte nicht identifiziert werden. (\"" +
+                                    std::wstring(kNothingForThisSong) + L"\")");
+  ASSERT_TRUE(PumpUntil([&] { return panel.GetControl().GetBlocks().size() == 2; }));
+  PumpFor(100);
+  EXPECT_EQ(Blocks(panel.GetControl()), (std::vector<int>{2, 4})) << "the song not analysed is left out";
+  EXPECT_EQ(similarity.objects, (std::vector<CKavrelAudioChamber*>{chamber}));
+  EXPECT_EQ(std::wstring(panel.GetHeaderTitle()), L"Der gerade spielende Song");
+  EXPECT_EQ(std::wstring(panel.GetHeaderArtist()), L"");
+  EXPECT_FALSE(panel.GetReference().HasFileID());
+
+  // The test's own reference is the last one once the query is done.
+  chamber->Release();
+  EXPECT_TRUE(PumpUntil([&] { return CKavrelAudioChamber::GetLiveInstances() == chambersBefore; }));
+  EXPECT_EQ(analyzer.refs, 1u);
+
+  // No analysis at all: the note, and the strip says there is nothing.
+  g_panelMessages.clear();
+  panel.SendMessage(CLirumAdviserDlg::kMsgAnalysisReady, 0, -1);
+  EXPECT_EQ(g_panelMessages, (std::vector<UINT>{59760}));
+  EXPECT_TRUE(panel.GetControl().GetBlocks().empty());
+  EXPECT_EQ(std::wstring(panel.GetControl().GetStateText()), kNothingForThisSong);
+  panel.DestroyWindow();
+  CLirumAdviserDlg::SetMessageBox(oldBox);
+}
+
+// The state of a played song's analysis: with the value set the user is
+// asked whether to advise on it; either way the strip and the header say
+// there is nothing yet, and a library song stays the reference until the
+// user says yes.
+TEST_F(LirumAdviserCtrlTest, ThePlayedSongsAnalysisStateAsksAndClearsTheStrip) {
+  similarity.similar[Id(0)] = {{Tuid(1), 0.9f}};
+  CLirumAdviserDlg::MessageBoxFunction oldBox = CLirumAdviserDlg::SetMessageBox(&AnswerAnalysisQuestion);
+  CLirumAdviserDlg panel;
+  const std::wstring skin = sonvera::win32::HostToMappedPath(Skin(0));
+  ASSERT_TRUE(panel.Create(&parent, 1608, CRect(0, 0, 800, 124), skin.c_str()));
+  CPLGenLibrary library;
+  CFileInfo analysed;
+  ASSERT_TRUE(library.LoadFileInfoById(Id(0), analysed));
+
+  struct Case {
+    int value;
+    int answer;
+    bool clearsReference;
+    UINT help;
+  };
+  const Case cases[] = {{1, IDNO, false, 59965}, {0, IDYES, false, 59760}, {1, IDYES, true, 59965}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value * 10 + c.answer);
+    ASSERT_TRUE(panel.SetFile(&analysed));
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetControl().GetBlocks().size() == 1; }));
+    g_panelMessages.clear();
+    g_analysisTexts.clear();
+    g_analysisAnswer = c.answer;
+    auto* record = new CFileInfo;
+    record->AddRef();
+    record->SetPathText(L"D:\\Radio\\live.mp3");
+    int* values = new int[1]{c.value};
+    panel.SendMessage(CLirumAdviserDlg::kMsgAnalysisState, reinterpret_cast<WPARAM>(record),
+                      reinterpret_cast<LPARAM>(values));
+    EXPECT_EQ(g_panelMessages, (std::vector<UINT>{c.help}));
+    ASSERT_EQ(g_analysisTexts.size(), 1u);
+    EXPECT_NE(g_analysisTexts[0].find(L"live.mp3"), std::wstring::npos) << "the message names the song";
+    // The library song's file type is not 0: only a yes changes the panel.
+    if (c.clearsReference) {
+      EXPECT_FALSE(panel.GetReference().HasFileID());
+      EXPECT_EQ(std::wstring(panel.GetHeaderTitle()), L"keine Angabe");
+      EXPECT_TRUE(panel.GetControl().GetBlocks().empty());
+      EXPECT_EQ(std::wstring(panel.GetControl().GetStateText()), kNothingForThisSong);
+    } else {
+      EXPECT_EQ(panel.GetReference().GetFileID(), Id(0));
+      EXPECT_EQ(std::wstring(panel.GetHeaderTitle()), L"Song 0");
+      EXPECT_EQ(panel.GetControl().GetBlocks().size(), 1u);
+    }
+  }
+  // No record: the playing song is named.
+  g_analysisTexts.clear();
+  g_analysisAnswer = IDNO;
+  panel.SendMessage(CLirumAdviserDlg::kMsgAnalysisState, 0, reinterpret_cast<LPARAM>(new int[2]{1, 7}));
+  ASSERT_EQ(g_analysisTexts.size(), 1u);
+  EXPECT_EQ(g_analysisTexts[0], L"F\u00fcr den Titel \"Der gerade spielende Song\" k\u00f6nnen nun die "
+                                L"Empfehlungen ermittelt werden. Wollen Sie es tun?");
+  // The playback check is made once, until the next analysis message.
+  EXPECT_FALSE(panel.IsPlaybackChecked());
+  panel.SendMessage(CLirumAdviserDlg::kMsgPlaybackCheck, 0, 0);
+  EXPECT_TRUE(panel.IsPlaybackChecked()) << "nothing plays";
+  panel.SendMessage(CLirumAdviserDlg::kMsgAnalysisReady, 0, 0);
+  EXPECT_FALSE(panel.IsPlaybackChecked());
+  panel.DestroyWindow();
+  CLirumAdviserDlg::SetMessageBox(oldBox);
 }

@@ -5,10 +5,16 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "app/AdviserSettingsHost.h"
 #include "app/JorvoConfigIni.h"
 #include "app/Raradado.h"
 #include "app/tests/AppTestSupport.h"
@@ -16,6 +22,10 @@
 #include "config/IniFile.h"
 #include "config/ProgramPath.h"
 #include "database/DBDesign.h"
+#include "online/albums/ZomraImpersonation.h"
+#include "online/transfer/WebSettings.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/system/Environment.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -217,6 +227,70 @@ TEST(AppInstallConfig, CopiesAreExportedNumberedAndImportedBack) {
   // A refreshed copy holds the configuration as it is now.
   app.RefreshConfigCopies(1);
   EXPECT_EQ(IniValue(Host(second), "WEB", "Url"), "https://example.org/b");
+}
+
+// The online-service library asks the program for its product path and for
+// the external copy of its configuration: the copy is made on the first
+// question, holds the configuration and is named again afterwards.
+TEST(AppInstallConfig, TheOnlineLibraryIsGivenTheProductPathAndOneConfigurationCopy) {
+  CRaradaDoApp app;
+  ASSERT_TRUE(app.WriteConfigString(L"WEB", L"Url", L"https://example.org/online"));
+  InstallAdviserSettings();
+  CZomraImpersonation& callbacks = CZomraImpersonation::Get();
+  TZomraProductInfo product{};
+  ASSERT_EQ(S_OK, callbacks.GetProductPath(&product));
+  EXPECT_EQ(std::u16string(product.productPath), u"/audio/sonvera/tessaro");
+  wchar_t direct[128] = {};
+  app.GetProductPath(direct, 128);
+  EXPECT_EQ(std::wstring(direct), L"/audio/sonvera/tessaro");
+
+  auto record = std::make_unique<TZomraApplicationInfo>();
+  ASSERT_EQ(S_OK, callbacks.GetApplicationInfo(record.get()));
+  const std::wstring copy = sonvera::win32::Utf16ToWide(std::u16string(record->externalConfigCopy));
+  EXPECT_TRUE(copy.find(L"\\__ExtXchg\\__ExtrnTmp_") != std::wstring::npos) << Narrow(copy);
+  EXPECT_EQ(IniValue(Host(copy), "WEB", "Url"), "https://example.org/online");
+  const int index = callbacks.GetConfigCopyIndex();
+  EXPECT_GE(index, 0);
+  std::memset(record.get(), 0, sizeof(*record));
+  ASSERT_EQ(S_OK, callbacks.GetApplicationInfo(record.get()));
+  EXPECT_EQ(sonvera::win32::Utf16ToWide(std::u16string(record->externalConfigCopy)), copy);
+  EXPECT_EQ(callbacks.GetConfigCopyIndex(), index) << "one copy for the library";
+  CZomraImpersonation::SetProductPathSource(nullptr);
+  CZomraImpersonation::SetConfigCopySource(CZomraImpersonation::SConfigCopySource{});
+}
+
+// The web-address settings open only web addresses in the browser: a
+// setting naming a file or a script starts nothing.
+TEST(AppInstallConfig, OnlyWebAddressesOfTheSettingsReachTheBrowser) {
+  const std::string root = sonvera::testing::TestRoot() + "/browser";
+  fs::create_directories(root + "/bin");
+  const std::string record = root + "/opened";
+  {
+    std::ofstream script(root + "/bin/xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record << "'\n";
+  }
+  fs::permissions(root + "/bin/xdg-open", fs::perms::owner_all);
+  wchar_t old[32768] = {};
+  const DWORD oldLength = GetEnvironmentVariableW(L"PATH", old, 32768);
+  const std::wstring oldPath(old, oldLength);
+  SetEnvironmentVariableW(L"PATH", (sonvera::win32::Utf8ToWide(root) + L"/bin:" + oldPath).c_str());
+  CRaradaDoApp app;
+  InstallAdviserSettings();
+  const wchar_t* const cases[] = {L"file:///etc/passwd", L"javascript:alert(1)", L"C:\\Windows\\notepad.exe",
+                                  L"https://example.org/hilfe?q=a b"};
+  // The refused ones first: had one been opened, its line would stand
+  // before the web address's.
+  fs::remove(record);
+  for (const wchar_t* address : cases) {
+    ASSERT_TRUE(app.WriteConfigString(L"WEB", L"HelpPage", address));
+    OpenWebPageSetting(L"HelpPage", L"");
+  }
+  for (int i = 0; i < 1000 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"https://example.org/hilfe?q=a%20b"})) << "one argument, encoded";
+  SetEnvironmentVariableW(L"PATH", oldPath.c_str());
 }
 
 TEST(AppInstallConfig, APendingUpdateBesideTheProgramIsMergedOnceAndDeleted) {

@@ -48,6 +48,9 @@ class CAdviserPlayerActions final : public CLirumAdviserCtrl::IActions {
   bool ShowFileInExplorer(const CFileInfo& record) override {
     return owner != nullptr && owner->ShowFileInExplorer(record);
   }
+  bool GetPlayingFile(CFileInfo& record) override {
+    return CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->GetPlayingFileInfo(record) >= 0;
+  }
 
   CTabContainerLirumCtrl* owner = nullptr;
 };

@@ -284,6 +284,21 @@ bool PutText(void* record, size_t offset, const std::wstring& text) {
 
 void CZomraImpersonation::SetProductPathSource(std::wstring (*source)()) { g_productPathSource = source; }
 
+namespace {
+CZomraImpersonation::SConfigCopySource g_configCopySource;
+
+bool HasConfigCopySource() {
+  return g_configCopySource.add != nullptr && g_configCopySource.path != nullptr &&
+         g_configCopySource.import != nullptr && g_configCopySource.refresh != nullptr;
+}
+}  // namespace
+
+void CZomraImpersonation::SetConfigCopySource(const SConfigCopySource& source) {
+  g_configCopySource = source;
+  // A copy of an earlier source is not one of the new source's.
+  Get().m_nConfigCopy = -1;
+}
+
 HRESULT CZomraImpersonation::GetProductPath(TZomraProductInfo* info) {
   if (info == nullptr) return E_POINTER;
   if (g_productPathSource == nullptr) return S_OK;
@@ -336,7 +351,20 @@ HRESULT CZomraImpersonation::GetApplicationInfo(TZomraApplicationInfo* info) {
   PutText<sizeof(Record::configFolder)>(info, offsetof(Record, configFolder), folder);
   PutText<sizeof(Record::configFolder2)>(info, offsetof(Record, configFolder2), folder);
   PutText<sizeof(Record::configFolder3)>(info, offsetof(Record, configFolder3), folder);
-  PutText<sizeof(Record::externalConfigCopy)>(info, offsetof(Record, externalConfigCopy), L"");
+  std::wstring copy;
+  if (HasConfigCopySource()) {
+    if (m_nConfigCopy < 0) {
+      const int index = g_configCopySource.add(copy);
+      if (index >= 0)
+        m_nConfigCopy = index;
+      else
+        copy.clear();
+    } else if (!g_configCopySource.path(m_nConfigCopy, copy)) {
+      copy.clear();
+    }
+  }
+  // A path that does not fit leaves the block empty rather than cut.
+  PutText<sizeof(Record::externalConfigCopy)>(info, offsetof(Record, externalConfigCopy), copy);
   return S_OK;
 }
 
@@ -350,6 +378,12 @@ bool CZomraImpersonation::ConfigureService(bool flag) {
     instance->Release();
   }
   holder->Release();
+  if (m_nConfigCopy >= 0 && HasConfigCopySource()) {
+    // The library's settings dialog may have written into the copy: taken
+    // over, then the copy is written anew for the library's next use.
+    g_configCopySource.import(m_nConfigCopy);
+    g_configCopySource.refresh(m_nConfigCopy);
+  }
   return hr == S_OK;
 }
 

@@ -75,9 +75,11 @@ class CZomraImpersonation : public IOvZomraCB_Impersonation,
   // folder, "ini", "*.ini" and the file-dialog filter; 0.
   HRESULT STDMETHODCALLTYPE GetSettingsDownload(TZomraSettingsDownload* download) override;
   // ---- IOvZomraCB_ApplicationInfo ----
-  // Size 2084, the configuration folder in the first three blocks; the
-  // program keeps no external copy of its configuration, so the fourth
-  // block stays empty. 0.
+  // Size 2084, the configuration folder in the first three blocks and the
+  // path of the program's external configuration copy in the fourth: the
+  // first call has the program make the copy (SetConfigCopySource), later
+  // calls name the same copy. Without a source, or when no copy can be
+  // made, the fourth block stays empty. 0.
   HRESULT STDMETHODCALLTYPE GetApplicationInfo(TZomraApplicationInfo* info) override;
   // ---- IOvZomraCB_ActionStatusInfo: nothing ----
   HRESULT GetStatus(BYTE*) override { return E_NOTIMPL; }
@@ -107,6 +109,21 @@ class CZomraImpersonation : public IOvZomraCB_Impersonation,
   static void SetProgressWindow(HWND window);
   // Where the product path text comes from (the application); null: none.
   static void SetProductPathSource(std::wstring (*source)());
+  // The program's external configuration copies (the application's
+  // configuration): `add` writes a fresh copy and answers its index (-1
+  // when none could be made) with its path, `path` answers the path of an
+  // index, `import` takes what was written into the copy back into the
+  // configuration (the copy stays registered), `refresh` writes the copy
+  // anew from the configuration. Any null member: no copy is offered.
+  struct SConfigCopySource {
+    int (*add)(std::wstring& path) = nullptr;
+    bool (*path)(int index, std::wstring& path) = nullptr;
+    bool (*import)(int index) = nullptr;
+    void (*refresh)(int index) = nullptr;
+  };
+  static void SetConfigCopySource(const SConfigCopySource& source);
+  // The index of the copy handed to the library; -1 before the first.
+  int GetConfigCopyIndex() const { return m_nConfigCopy; }
   // Set when the user cancelled in a progress report; cleared with the
   // progress window's registration.
   static bool IsCancelRequested();
@@ -131,7 +148,9 @@ class CZomraImpersonation : public IOvZomraCB_Impersonation,
   // Keeps the selected provider's name in "Options" / "MultiZomraSelect"
   // and frees the list (nothing without a list).
   void SaveServiceSelection();
-  // The library's own service settings; true when it answered S_OK.
+  // The library's own service settings; true when it answered S_OK. What
+  // the library wrote into the external configuration copy is taken back
+  // into the configuration afterwards.
   bool ConfigureService(bool flag);
   // Saves the selection and forgets the list (the application's shut-down).
   void ResetServiceList();
@@ -147,4 +166,5 @@ class CZomraImpersonation : public IOvZomraCB_Impersonation,
   bool m_bLoadingAllowed = true;
   int m_nStatus = eOk;
   std::wstring m_strPreferred;
+  int m_nConfigCopy = -1;
 };

@@ -1,5 +1,7 @@
 #include "online/albums/ZomraPlaylist.h"
 
+#include <cwchar>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,14 +38,34 @@ std::wstring DisplayName(const CFileInfo& record) {
   return FileNameOf(PathOf(record));
 }
 
-// The title from the tags, else the display name without its extension
-// (the answers put the extension of the kind after it).
-std::wstring MediaTitle(const CFileInfo& record) {
-  if (record.HasTitle() && !record.GetTitle().IsEmpty()) return static_cast<const wchar_t*>(record.GetTitle());
+// The record's media title: the title from the tags, made fit for a file
+// name (the characters a file name cannot hold become "_"), else the
+// display name (file name) without its extension, since the answers put
+// the extension of their kind after it.
+void GetMediaTitle(const CFileInfo& record, std::wstring& title) {
+  if (record.HasTitle() && !record.GetTitle().IsEmpty()) {
+    title = static_cast<const wchar_t*>(record.GetTitle());
+    for (wchar_t& c : title) {
+      if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr) c = L'_';
+    }
+    return;
+  }
   const std::wstring name = DisplayName(record);
   const size_t dot = name.rfind(L'.');
-  return dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
+  title = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
 }
+
+std::wstring MediaTitleOf(const CFileInfo& record) {
+  std::wstring title;
+  GetMediaTitle(record, title);
+  return title;
+}
+
+// Whether a protected Windows Media file is protected by rights
+// management. This system reads no rights management: no file is.
+bool IsDrmProtected(const CFileInfo& /*record*/) { return false; }
+
+constexpr UINT kTypeProtectedWma = 26;
 
 std::wstring ReplaceExtension(const std::wstring& name, const wchar_t* extension) {
   const size_t dot = name.rfind(L'.');
@@ -227,10 +249,14 @@ HRESULT CZomraPlaylist::FileInformation(LONG reserved, LONG index, LONG kind, vo
   const std::wstring path = PathOf(*record);
   switch (kind) {
     case 0: {
-      std::wstring name = DisplayName(*record);
+      // An audio CD track has no file name of its own: its title stands in.
+      std::wstring name = record->GetFileType() == CFileInfo::eTypeCDTrack
+                              ? CutTitle(MediaTitleOf(*record), size != nullptr ? *size : 0) + L".xxx"
+                              : DisplayName(*record);
       trace.Line(L"FP_FILENAME = %s", name.c_str());
       if (mediaClass == CFileInfo::eMediaAudio) name = ReplaceExtension(name, L".mp3");
       if (mediaClass == CFileInfo::eMediaPicture) name = ReplaceExtension(name, L".JPG");
+      trace.Line(L"FP_FILENAME = %s (media format)", name.c_str());
       return AnswerText(name, buffer, size);
     }
     case 1:
@@ -285,7 +311,7 @@ HRESULT CZomraPlaylist::FileInformation(LONG reserved, LONG index, LONG kind, vo
     }
     case 6: {
       const UINT room = size != nullptr ? *size : 0;
-      std::wstring name = CutTitle(MediaTitle(*record), room);
+      std::wstring name = CutTitle(MediaTitleOf(*record), room);
       if (mediaClass == CFileInfo::eMediaAudio) name += L".mp3";
       else if (mediaClass == CFileInfo::eMediaPicture) name += L".JPG";
       else name += ExtensionOf(path);
@@ -408,6 +434,16 @@ void CZomraPlaylist::CheckUploadFiles(bool noAudio, bool showMessages) {
     bool sizeCheck = false;
     if (mediaClass == CFileInfo::eMediaAudio) {
       if (noAudio) {
+        if (showMessages) {
+          wchar_t text[1024];
+          std::swprintf(text, 1024, L"Die Audiodatei \"%ls\" kann nicht zu diesem Service \u00fcbertragen werden!",
+                        DisplayName(*record).c_str());  // 62438
+          zomra::ShowText(text, MB_ICONINFORMATION, nullptr);
+        }
+        RemoveEntryAt(i, true);
+        continue;
+      }
+      if (record->GetFileType() == kTypeProtectedWma && IsDrmProtected(*record)) {
         if (showMessages) {
           wchar_t text[1024];
           std::swprintf(text, 1024, L"Die Audiodatei \"%ls\" kann nicht zu diesem Service \u00fcbertragen werden!",

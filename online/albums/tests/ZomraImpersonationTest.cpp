@@ -349,6 +349,86 @@ TEST_F(ZomraImpersonation, ProductPathAndApplicationFoldersGoIntoTheLibrarysReco
   EXPECT_EQ(u"", Field(record->externalConfigCopy, 260)) << "no external copy is kept";
 }
 
+// The program's external configuration copy: made once, on the library's
+// first question, and named again by its index afterwards; after the
+// library's settings dialog what it wrote is taken back and the copy made
+// anew. A copy that cannot be made, or a path too long for the block,
+// leaves the block empty.
+struct FakeConfigCopies {
+  static inline int adds = 0, imports = 0, refreshes = 0, lastIndex = -99;
+  static inline int answer = 3;
+  static inline std::wstring made = L"C:\\Konfig\\__ExtXchg\\__ExtrnTmp_3.ini";
+  static int Add(std::wstring& path) {
+    ++adds;
+    if (answer >= 0) path = made;
+    return answer;
+  }
+  static bool Path(int index, std::wstring& path) {
+    lastIndex = index;
+    if (index != answer) return false;
+    path = made;
+    return true;
+  }
+  static bool Import(int index) {
+    ++imports;
+    lastIndex = index;
+    return true;
+  }
+  static void Refresh(int index) {
+    ++refreshes;
+    lastIndex = index;
+  }
+};
+
+TEST_F(ZomraImpersonation, TheExternalConfigurationCopyIsMadeOnceAndTakenBackAfterTheSettings) {
+  CZomraImpersonation::SConfigCopySource source;
+  source.add = &FakeConfigCopies::Add;
+  source.path = &FakeConfigCopies::Path;
+  source.import = &FakeConfigCopies::Import;
+  source.refresh = &FakeConfigCopies::Refresh;
+  CZomraImpersonation::SetConfigCopySource(source);
+  auto record = std::make_unique<TZomraApplicationInfo>();
+  ASSERT_EQ(S_OK, object.GetApplicationInfo(record.get()));
+  EXPECT_EQ(u"C:\\Konfig\\__ExtXchg\\__ExtrnTmp_3.ini", Field(record->externalConfigCopy, 260));
+  EXPECT_EQ(3, object.GetConfigCopyIndex());
+  std::memset(record.get(), 0, sizeof(*record));
+  ASSERT_EQ(S_OK, object.GetApplicationInfo(record.get()));
+  EXPECT_EQ(u"C:\\Konfig\\__ExtXchg\\__ExtrnTmp_3.ini", Field(record->externalConfigCopy, 260));
+  EXPECT_EQ(1, FakeConfigCopies::adds) << "the second question names the same copy";
+  EXPECT_EQ(3, FakeConfigCopies::lastIndex);
+
+  // The settings through the client library: the copy is taken back and
+  // written anew, whatever the library answered.
+  const std::string library = ORVELZOMRA_LIBRARY;
+  zomra::SetClientFolder(sonvera::win32::HostToMappedPath(library.substr(0, library.rfind('/'))));
+  SetSettingsLink(L"");
+  object.ConfigureService(true);
+  EXPECT_EQ(1, FakeConfigCopies::imports);
+  EXPECT_EQ(1, FakeConfigCopies::refreshes);
+  EXPECT_EQ(3, FakeConfigCopies::lastIndex);
+
+  // A new source starts without a copy; one that cannot make a copy
+  // leaves the block empty and takes nothing back.
+  FakeConfigCopies::answer = -1;
+  CZomraImpersonation::SetConfigCopySource(source);
+  std::memset(record.get(), 0x33, sizeof(*record));
+  ASSERT_EQ(S_OK, object.GetApplicationInfo(record.get()));
+  EXPECT_EQ(u"", Field(record->externalConfigCopy, 260));
+  EXPECT_EQ(-1, object.GetConfigCopyIndex());
+  object.ConfigureService(true);
+  EXPECT_EQ(1, FakeConfigCopies::imports);
+
+  // A path longer than the block's 259 characters is not cut.
+  FakeConfigCopies::answer = 4;
+  FakeConfigCopies::made = L"C:\\" + std::wstring(300, L'k') + L".ini";
+  ASSERT_EQ(S_OK, object.GetApplicationInfo(record.get()));
+  EXPECT_EQ(u"", Field(record->externalConfigCopy, 260));
+  CZomraImpersonation::SetConfigCopySource(CZomraImpersonation::SConfigCopySource{});
+  std::memset(record.get(), 0x33, sizeof(*record));
+  ASSERT_EQ(S_OK, object.GetApplicationInfo(record.get()));
+  EXPECT_EQ(u"", Field(record->externalConfigCopy, 260)) << "without a source no copy is named";
+}
+
 }  // namespace
 
 namespace {

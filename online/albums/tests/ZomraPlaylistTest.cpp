@@ -180,6 +180,26 @@ TEST_F(ZomraPlaylistTest, TheCallbacksDescribeEachKindOfFile) {
   EXPECT_EQ(0u, album->Release());
 }
 
+// A track of an audio CD has no file name of its own: the service is told
+// its title, with what a file name cannot hold replaced, as an MP3; a
+// title without tags falls back to the file name.
+TEST_F(ZomraPlaylistTest, ACdTrackGoesUpUnderItsTitleMadeFitForAFileName) {
+  CZomraPlaylist list;
+  Add(list, "Track01.cda", CFileInfo::eTypeCDTrack, L"Hin/Her: Wer?");
+  Add(list, "Track02.cda", CFileInfo::eTypeCDTrack);
+  IOvZomraCB_AlbumEx* album = list.AlbumCallback();
+  struct Case {
+    LONG index, kind;
+    const wchar_t* name;
+  } const cases[] = {
+      {0, 0, L"Hin_Her_ Wer_.mp3"},
+      {0, 6, L"Hin_Her_ Wer_.mp3"},
+      {1, 0, L"Track02.mp3"},
+      {1, 6, L"Track02.mp3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.name, Text(album, c.index, c.kind)) << c.index << "/" << c.kind;
+}
+
 // An MP3 entry's data is the file itself; a WAV entry's path is the
 // temporary MP3 file, and the next conversion replaces it.
 TEST_F(ZomraPlaylistTest, NonMp3AudioIsConvertedIntoOneTemporaryMp3File) {
