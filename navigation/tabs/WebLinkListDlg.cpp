@@ -467,6 +467,23 @@ LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       BeginDrag();
       return 0;
     }
+    if (header->hwndFrom == m_list.GetSafeHwnd() && header->code == static_cast<UINT>(LVN_ITEMCHANGED)) {
+      const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+      // A row that became selected or lost its selection: the page hears
+      // of it (the title list is no skinned list and has no playlist).
+      if ((change->uChanged & LVIF_STATE) != 0 &&
+          ((change->uOldState ^ change->uNewState) & LVIS_SELECTED) != 0) {
+        const std::vector<IWebLinkListDlg*> listeners = m_listeners;
+        for (IWebLinkListDlg* listener : listeners) listener->OnWebLinkSelectionChanged(nullptr, nullptr);
+      }
+      return 0;
+    }
+    if (header->hwndFrom == m_list.GetSafeHwnd() && header->code == static_cast<UINT>(NM_DBLCLK)) {
+      const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
+      if (activate->iItem >= 0 && activate->iItem < static_cast<int>(m_rows.size()))
+        PlayItem(m_rows[static_cast<size_t>(activate->iItem)].link);
+      return 0;
+    }
   }
   if (message == WM_TIMER && wParam == kPlaceTimer) {
     PlaceItemDialogs();

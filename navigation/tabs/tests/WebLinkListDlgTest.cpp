@@ -468,3 +468,49 @@ TEST_F(WebLinkListDlgTest, ADragCarriesFilesWhereTheyAreAndLinksElse) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SelectionListener : IWebLinkListDlg {
+  void ShowWebLinkList(bool) override {}
+  void OnWebLinkSelectionChanged(CJorvoBaseListbox* view, IPlaylist* playlist) override {
+    ++changes;
+    sawView = sawView || view != nullptr || playlist != nullptr;
+  }
+  int changes = 0;
+  bool sawView = false;
+};
+
+}  // namespace
+
+// The page hears of every row that becomes selected or loses its
+// selection, and of nothing else the rows' states do.
+TEST_F(WebLinkListDlgTest, TheListenersHearOfEachChangeOfTheSelection) {
+  for (const wchar_t* url : {L"http://example.org/1.mp3", L"http://example.org/2.mp3"})
+    list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(url));
+  Pump();
+  SelectionListener listener;
+  list.AddListener(&listener);
+  CListCtrl& rows = list.GetList();
+  struct Step {
+    int row;
+    UINT state, mask;
+    int changes;  // counted so far
+  } const steps[] = {
+      {0, LVIS_SELECTED, LVIS_SELECTED, 1},
+      {0, LVIS_SELECTED, LVIS_SELECTED, 1},  // already selected
+      {1, LVIS_SELECTED, LVIS_SELECTED, 2},
+      {1, LVIS_FOCUSED, LVIS_FOCUSED, 2},    // the focus alone
+      {0, 0, LVIS_SELECTED, 3},
+  };
+  for (const Step& step : steps) {
+    rows.SetItemState(step.row, step.state, step.mask);
+    Pump();
+    EXPECT_EQ(listener.changes, step.changes) << step.row << "/" << step.state;
+  }
+  EXPECT_FALSE(listener.sawView) << "the title list has no skinned view nor playlist";
+  list.RemoveListener(&listener);
+  rows.SetItemState(1, 0, LVIS_SELECTED);
+  Pump();
+  EXPECT_EQ(listener.changes, 3);
+}
