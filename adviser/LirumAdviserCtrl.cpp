@@ -26,9 +26,11 @@
 #include "skin/drawing/DIB.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/kernel/Sync.h"
+#include "platform/win32/commctrl/TrackMouseEvent.h"
 #include "platform/win32/commdlg/CommDlg.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileApi.h"
+#include "platform/win32/gdi/ScrollWindow.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/process/Threads.h"
@@ -943,7 +945,7 @@ void CLirumAdviserCtrl::ShowFileInLibrary(CFileInfo& record) {
   if (explorer) {
     g_actions->ShowFileInExplorer(record);
   } else {
-    g_actions->ShowFile(record);
+    g_actions->ShowLibraryFile(record);
   }
   ++g_crmKAVREL_Ctrl_Offline_Title;
   m_bBusy = false;
@@ -1064,6 +1066,32 @@ void CLirumAdviserCtrl::EndHeld(bool towardStart) {
   }
 }
 
+void CLirumAdviserCtrl::ScrollStrip(int dx) {
+  if (dx == 0 || m_hWnd == nullptr) return;
+  const RECT strip = GetStripRect();
+  // The blocks' pixels move inside the frame; what came into view, the
+  // frame's rows above and below and a gradient's free part are drawn.
+  RECT inner = strip;
+  ::InflateRect(&inner, -1, -1);
+  if (::IsRectEmpty(&inner) || std::abs(dx) >= inner.right - inner.left) {
+    InvalidateRect(&strip, FALSE);
+    return;
+  }
+  ::ScrollWindow(m_hWnd, dx, 0, &inner, &inner);
+  // The frame around: what the blocks draw over it changed with them.
+  const RECT frame[] = {{strip.left, strip.top, strip.right, strip.top + 1},
+                        {strip.left, strip.bottom - 1, strip.right, strip.bottom},
+                        {strip.left, strip.top, strip.left + 1, strip.bottom},
+                        {strip.right - 1, strip.top, strip.right, strip.bottom}};
+  for (const RECT& edge : frame) InvalidateRect(&edge, FALSE);
+  if (m_colors.unusedGradient && m_nBlockLength > 0) {
+    const int end = strip.left + m_nScrollOffset + static_cast<int>(m_blocks.size()) * m_nBlockLength;
+    // Before and after the move: the part's width changed.
+    const RECT part{std::max(strip.left, std::min(end, end - dx)), strip.top, strip.right, strip.bottom};
+    if (part.left < part.right) InvalidateRect(&part, FALSE);
+  }
+}
+
 void CLirumAdviserCtrl::ScrollLeftStep(bool animation) {
   const int width = m_nBlockLength;
   if (width <= 0 || m_hWnd == nullptr) return;
@@ -1092,9 +1120,9 @@ void CLirumAdviserCtrl::ScrollLeftStep(bool animation) {
       stopped = true;
     }
   }
+  const int before = m_nScrollOffset;
   m_nScrollOffset = std::min(0, m_nScrollOffset + step);
-  const RECT strip = GetStripRect();
-  InvalidateRect(&strip, FALSE);
+  ScrollStrip(m_nScrollOffset - before);
   UpdateArrowsForPosition();
   UpdateWindow();
   if (stopped && !m_bAnimating && !m_bCaptured && m_nLeftArrowState != 2) {
@@ -1132,9 +1160,9 @@ void CLirumAdviserCtrl::ScrollRightStep(bool animation) {
       stopped = true;
     }
   }
+  const int before = m_nScrollOffset;
   m_nScrollOffset = std::max(std::min(0, last), m_nScrollOffset - step);
-  const RECT strip = GetStripRect();
-  InvalidateRect(&strip, FALSE);
+  ScrollStrip(m_nScrollOffset - before);
   UpdateArrowsForPosition();
   UpdateWindow();
   if (stopped && !m_bAnimating && !m_bCaptured && m_nRightArrowState != 2) {
@@ -1340,7 +1368,7 @@ void CLirumAdviserCtrl::OnMouseMove(UINT keys, POINT point) {
       if (point.x >= strip.left && point.x < strip.right) {
         if (!m_bLeaveTracked) {
           TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-          m_bLeaveTracked = ::TrackMouseEvent(&track) != FALSE;
+          m_bLeaveTracked = ::_TrackMouseEvent(&track) != FALSE;
         }
         HitTestBlocks(keys, point, strip, {CBlock::ePointerMoved});
       } else {
@@ -1661,7 +1689,7 @@ void CLirumAdviserCtrl::CLirumAdviserViewBlock::TrackSimilarityHover(int event) 
   CLirumAdviserCtrl& c = *owner;
   if (event != ePointerMoved || tipOff || c.m_bHoverTracked) return;
   TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_HOVER, c.m_hWnd, HOVER_DEFAULT};
-  if (::TrackMouseEvent(&track)) {
+  if (::_TrackMouseEvent(&track)) {
     c.m_bHoverTracked = true;
     c.m_nHoverKey = trackKey;
   }

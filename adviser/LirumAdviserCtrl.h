@@ -179,11 +179,11 @@ class CLirumAdviserCtrl : public CStatic {
     virtual void StopPlayers() = 0;
     virtual bool IsPreviewPlaying() = 0;
     virtual bool ToggleFavourite(CFileInfo& record) = 0;
-    virtual bool ShowFile(const CFileInfo& record) = 0;
+    virtual bool ShowLibraryFile(const CFileInfo& record) = 0;
     virtual bool ShowArtist(const wchar_t* artist) = 0;
     // Whether the page the adviser stands under is the file explorer: a
     // song is then shown in its folder there (ShowFileInExplorer) instead
-    // of in the library (ShowFile).
+    // of in the library (ShowLibraryFile).
     virtual bool IsExplorerViewActive() { return false; }
     virtual bool ShowFileInExplorer(const CFileInfo& /*record*/) { return false; }
     // The song the first playing player plays (the record filled); false
@@ -222,6 +222,9 @@ class CLirumAdviserCtrl : public CStatic {
                             kFadeTimer = 107;
   void ScrollLeftStep(bool animation);
   void ScrollRightStep(bool animation);
+  // The strip's blocks moved by dx pixels: their pixels move with
+  // ScrollWindow and what came into view is drawn.
+  void ScrollStrip(int dx);
   // The blocks walked in list order for the pointer at `point`: the block
   // under it takes each event of the list, the others leave. The number
   // of blocks walked.

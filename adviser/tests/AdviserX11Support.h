@@ -70,7 +70,7 @@ struct RecordedActions : CLirumAdviserCtrl::IActions {
     toggled.push_back(static_cast<const wchar_t*>(record.GetTitle()));
     return true;
   }
-  bool ShowFile(const CFileInfo& record) override {
+  bool ShowLibraryFile(const CFileInfo& record) override {
     shown.push_back(static_cast<const wchar_t*>(record.GetTitle()));
     return true;
   }

@@ -150,6 +150,43 @@ TEST_F(AdviserInputX11, AClickOnAnArrowScrollsOneBlockInTheSkinsSteps) {
   }
 }
 
+// The strip's pixels move while it scrolls: once a scroll has settled, the
+// screen shows what a fresh paint of the whole strip shows.
+TEST_F(AdviserInputX11, AScrolledStripLooksAsIfPaintedAfresh) {
+  Songs(6);
+  auto rows = [&] {
+    std::vector<long> pixels;
+    for (const int y : {8, 30, 52, 74, 92})
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(sonvera::testing::ScreenPixel(kLeft + x, kTop + y));
+    return pixels;
+  };
+  for (const bool right : {true, true, false}) {
+    SCOPED_TRACE(right ? "right arrow" : "left arrow");
+    const POINT arrow = right ? RightArrow() : LeftArrow();
+    const int before = control->GetScrollOffset();
+    ASSERT_TRUE(sonvera::testing::XMoveTo(arrow.x, arrow.y));
+    ASSERT_TRUE(PumpUntil([&] { return (right ? control->GetRightArrowState() : control->GetLeftArrowState()) == 1; }));
+    ASSERT_TRUE(sonvera::testing::XLeftButton(true) && sonvera::testing::XLeftButton(false));
+    ASSERT_TRUE(PumpUntil([&] { return control->GetScrollOffset() != before && !control->IsAnimating(); }));
+    // The pointer stays on the arrow: both pictures show it over it.
+    PumpFor(150);
+    const std::vector<long> scrolled = rows();
+    control->Invalidate(FALSE);
+    control->UpdateWindow();
+    PumpFor(150);
+    const std::vector<long> fresh = rows();
+    ASSERT_EQ(scrolled.size(), fresh.size());
+    size_t differing = 0;
+    std::string where;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      if (scrolled[i] == fresh[i]) continue;
+      ++differing;
+      if (differing <= 8) where += " " + std::to_string(i % kWidth) + "/" + std::to_string(i / kWidth);
+    }
+    EXPECT_EQ(differing, 0u) << "pixels left behind by the scroll at" << where;
+  }
+}
+
 // Holding an arrow scrolls one block, waits ViewScrollFirstDelay and goes
 // on until the button is released; the strip stops on a block boundary.
 // Held to the end, the right arrow becomes disabled on the last block.

@@ -42,7 +42,7 @@ class CAdviserPlayerActions final : public CLirumAdviserCtrl::IActions {
     record.SetFavourite(own.IsFavourite());
     return true;
   }
-  bool ShowFile(const CFileInfo& record) override { return owner != nullptr && owner->ShowFileInList(record); }
+  bool ShowLibraryFile(const CFileInfo& record) override { return owner != nullptr && owner->ShowLibraryFile(record); }
   bool ShowArtist(const wchar_t* artist) override { return owner != nullptr && owner->ShowArtistInList(artist); }
   bool IsExplorerViewActive() override { return owner != nullptr && owner->IsExplorerPageActive(); }
   bool ShowFileInExplorer(const CFileInfo& record) override {
@@ -71,7 +71,7 @@ CTabContainerLirumCtrl::~CTabContainerLirumCtrl() {
   if (g_adviserActions.owner == this) g_adviserActions.owner = nullptr;
 }
 
-bool CTabContainerLirumCtrl::ShowFileInList(const CFileInfo& record) {
+bool CTabContainerLirumCtrl::ShowLibraryFile(const CFileInfo& record) {
   if (!record.HasFileID() || record.IsHidden() || (record.GetStateFlags() & CFileInfo::eStateLibraryFlag0) != 0) {
     const OvOSAL::OvString name = record.GetTitle().IsEmpty() ? record.GetName() : record.GetTitle();
     OvOSAL::OvString text;

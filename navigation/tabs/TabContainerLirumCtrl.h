@@ -40,7 +40,7 @@ class CTabContainerLirumCtrl : public CTabContainer {
   // The adviser's title click: selects the song in the active page's list
   // (a song the library does not hold is named in a message box); false
   // when the list does not hold it.
-  bool ShowFileInList(const CFileInfo& record);
+  bool ShowLibraryFile(const CFileInfo& record);
   // The adviser's artist click: the active library page looks for the
   // artist (its filter, else its search).
   bool ShowArtistInList(const wchar_t* artist);

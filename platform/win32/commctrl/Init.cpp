@@ -1,4 +1,5 @@
 #include "platform/win32/commctrl/CommonDefs.h"
+#include "platform/win32/commctrl/TrackMouseEvent.h"
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/commctrl/detail/Register.h"
@@ -44,3 +45,5 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
   sonvera::commctrl::RegisterCommonControlClasses();
   return TRUE;
 }
+
+BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT track) { return ::TrackMouseEvent(track); }
