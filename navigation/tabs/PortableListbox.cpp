@@ -145,8 +145,8 @@ CString JoinDevicePath(const CString& folder, const CString& name) {
 class CPortableItem : public CMVJorvoItem {
  public:
   CPortableItem(CFileInfo* record, const CString& devicePath, bool folder)
-      : CMVJorvoItem(record), m_devicePath(devicePath), m_folder(folder) {}
-  bool IsFolder() override { return m_folder; }
+      : CMVJorvoItem(record), m_devicePath(devicePath), m_currentFolder(folder) {}
+  bool IsFolder() override { return m_currentFolder; }
   bool IsParentEntry() override { return false; }
   const CString& GetDevicePath() const { return m_devicePath; }
   // The device object the row stands for.
@@ -155,7 +155,7 @@ class CPortableItem : public CMVJorvoItem {
 
  private:
   CString m_devicePath;
-  bool m_folder;
+  bool m_currentFolder;
   CPortableObject m_object;
 };
 
@@ -268,14 +268,14 @@ class CPortableListbox::CTransferRelay : public IPDAFileTransferListener,
 class CPortableListbox::CActionRelay : public IPDARenamePortableListener, public IPDADeleteObjectListener {
  public:
   CActionRelay(std::shared_ptr<std::atomic<CPortableListbox*>> alive, bool folder)
-      : m_alive(std::move(alive)), m_folder(folder) {}
+      : m_alive(std::move(alive)), m_currentFolder(folder) {}
   void OnRenameFailed(int result, const wchar_t* oldName) override {
     const CString name = oldName != nullptr ? oldName : L"";
     Post([result, name](CPortableListbox& list) { list.OnRenameFailed(result, name); });
   }
   void OnObjectDeleted(int result, const wchar_t* path) override {
     const CString where = path != nullptr ? path : L"";
-    Post([result, where, folder = m_folder](CPortableListbox& list) { list.OnObjectDeleted(result, where, folder); });
+    Post([result, where, folder = m_currentFolder](CPortableListbox& list) { list.OnObjectDeleted(result, where, folder); });
   }
 
  private:
@@ -291,7 +291,7 @@ class CPortableListbox::CActionRelay : public IPDARenamePortableListener, public
     });
   }
   std::shared_ptr<std::atomic<CPortableListbox*>> m_alive;
-  const bool m_folder;
+  const bool m_currentFolder;
 };
 
 class CPortableListbox::CCacheListener : public portable::IPortableFileListListener {
@@ -344,8 +344,8 @@ void CPortableListbox::OnFolderFailed() {
 void CPortableListbox::OnFolderCreated(const wchar_t* parent) {
   // The cache tells of the new folder itself.
   if (m_fileList != nullptr) return;
-  if (m_pDevice != nullptr && !m_folder.IsEmpty() && NormalDevicePath(parent).CompareNoCase(m_folder) == 0)
-    BrowseTo(m_folder, false, true);
+  if (m_pDevice != nullptr && !m_currentFolder.IsEmpty() && NormalDevicePath(parent).CompareNoCase(m_currentFolder) == 0)
+    ChangeFolder(m_currentFolder, false, true);
 }
 
 void CPortableListbox::SetDevice(IPortableDevice* device) {
@@ -363,7 +363,7 @@ void CPortableListbox::SetDevice(IPortableDevice* device) {
   portable::IPortableFileList* list = device != nullptr ? device->GetFileList() : nullptr;
   SetFileList(list);
   if (list != nullptr) list->Release();  // GetFileList's reference; m_fileList holds its own
-  m_folder.Empty();
+  m_currentFolder.Empty();
   TellStatus();
 }
 
@@ -429,14 +429,14 @@ void CPortableListbox::TellFolders(const CString& folder, const std::vector<CPor
 }
 
 void CPortableListbox::OnFileListChanged() {
-  if (m_pDevice == nullptr || m_fileList == nullptr || m_folder.IsEmpty()) return;
+  if (m_pDevice == nullptr || m_fileList == nullptr || m_currentFolder.IsEmpty()) return;
   std::vector<CPortableObject> objects;
-  if (!CachedObjects(m_folder, objects)) return;
-  Fill(m_folder, objects);
+  if (!CachedObjects(m_currentFolder, objects)) return;
+  Fill(m_currentFolder, objects);
   SyncWithPlayer();
   // A folder shown before the cache knew it: its node opens on its
   // sub-folders once they are known, as when they came with the showing.
-  TellFolders(m_folder, objects, false, std::exchange(m_unknownShown, false));
+  TellFolders(m_currentFolder, objects, false, std::exchange(m_unknownShown, false));
   TellStatus();
 }
 
@@ -446,10 +446,10 @@ void CPortableListbox::OnCapacity() {
   if (m_pDevice != nullptr) TellStatus();
 }
 
-bool CPortableListbox::BrowseTo(const wchar_t* path, bool newEntry, bool refresh) {
+bool CPortableListbox::ChangeFolder(const wchar_t* path, bool newEntry, bool refresh) {
   if (m_pDevice == nullptr) return false;
   const CString folder = NormalDevicePath(path);
-  if (!refresh && folder.CompareNoCase(m_folder) == 0 && !m_folder.IsEmpty()) return true;
+  if (!refresh && folder.CompareNoCase(m_currentFolder) == 0 && !m_currentFolder.IsEmpty()) return true;
   std::vector<CPortableObject> objects;
   if (m_fileList != nullptr) {
     // What the cache knows shows at once; the scan brings the folder as
@@ -482,7 +482,7 @@ bool CPortableListbox::BrowseTo(const wchar_t* path, bool newEntry, bool refresh
 }
 
 void CPortableListbox::Fill(const CString& path, const std::vector<CPortableObject>& objects) {
-  m_folder = path;
+  m_currentFolder = path;
   if (GetView() == nullptr) return;
   // The player walks the rows from its own threads.
   std::lock_guard<std::recursive_mutex> hold(m_deckLock);
@@ -515,10 +515,10 @@ void CPortableListbox::Fill(const CString& path, const std::vector<CPortableObje
 }
 
 bool CPortableListbox::ParentFolder() {
-  if (m_pDevice == nullptr || m_folder.IsEmpty() || m_folder == L"\\") return false;
-  const int cut = m_folder.ReverseFind(L'\\');
-  const CString parent = cut <= 0 ? CString(L"\\") : m_folder.Left(cut);
-  return BrowseTo(parent, true, true);
+  if (m_pDevice == nullptr || m_currentFolder.IsEmpty() || m_currentFolder == L"\\") return false;
+  const int cut = m_currentFolder.ReverseFind(L'\\');
+  const CString parent = cut <= 0 ? CString(L"\\") : m_currentFolder.Left(cut);
+  return ChangeFolder(parent, true, true);
 }
 
 bool CPortableListbox::NewFolder() {
@@ -528,7 +528,7 @@ bool CPortableListbox::NewFolder() {
   if (!ask || !ask(name)) return false;
   const CString clean = CleanDeviceFolderName(name);
   if (clean.IsEmpty()) return false;
-  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  const CString parent = m_currentFolder.IsEmpty() ? CString(L"\\") : m_currentFolder;
   return m_pDevice->QueueAction(std::make_unique<CPDACreateDirectory>(parent, clean, m_relay));
 }
 
@@ -536,7 +536,7 @@ bool CPortableListbox::OpenItem(COV_OVTLCViewItem* item) {
   auto* row = dynamic_cast<CPortableItem*>(item);
   if (row == nullptr || !row->IsFolder()) return false;
   const CString path = row->GetDevicePath();  // the row goes with the refill
-  return BrowseTo(path, true, true);
+  return ChangeFolder(path, true, true);
 }
 
 CString CPortableListbox::GetFolderPathOf(COV_OVTLCViewItem* item) {
@@ -659,9 +659,9 @@ bool CPortableListbox::ActivateItem(COV_OVTLCViewItem* item) {
   // folder opens once the key's handling is over.
   const CString path = row->GetDevicePath();
   IGuiThreadCalls* gui = GetGuiThreadCalls();
-  if (gui == nullptr) return BrowseTo(path, true, true);
+  if (gui == nullptr) return ChangeFolder(path, true, true);
   gui->Post([alive = m_alive, path] {
-    if (CPortableListbox* list = alive->load()) list->BrowseTo(path, true, true);
+    if (CPortableListbox* list = alive->load()) list->ChangeFolder(path, true, true);
   });
   return true;
 }
@@ -1074,7 +1074,7 @@ bool CPortableListbox::DeleteSelection() {
     targets.push_back({row->GetObject(), row->GetDevicePath(), row->IsFolder()});
   }
   const CString playing = PlayingPath();
-  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  const CString parent = m_currentFolder.IsEmpty() ? CString(L"\\") : m_currentFolder;
   bool queued = false;
   for (const Target& t : targets) {
     const CString hostPath = DriveFileOf(m_pDevice, t.devicePath);
@@ -1127,7 +1127,7 @@ bool CPortableListbox::RenameSelection() {
   if (clean.IsEmpty()) return false;
   if (!extension.IsEmpty() && ExtensionOf(clean).CompareNoCase(extension) != 0) clean += extension;
   if (clean == object.name || m_pDevice == nullptr) return false;
-  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  const CString parent = m_currentFolder.IsEmpty() ? CString(L"\\") : m_currentFolder;
   return m_pDevice->QueueAction(
       std::make_unique<CPDARenameObject>(object, parent, clean, std::make_shared<CActionRelay>(m_alive, folder)));
 }
@@ -1142,7 +1142,7 @@ void CPortableListbox::OnObjectDeleted(int result, const wchar_t* path, bool fol
 
 bool CPortableListbox::Refresh() {
   if (m_pDevice == nullptr) return false;
-  return BrowseTo(m_folder.IsEmpty() ? CString(L"\\") : m_folder, false, true);
+  return ChangeFolder(m_currentFolder.IsEmpty() ? CString(L"\\") : m_currentFolder, false, true);
 }
 
 namespace {
@@ -1235,7 +1235,7 @@ bool CPortableListbox::SendRecords(CFileInfoArray& records, const CString& sub, 
   CFileInfoArray cdTracks;
   bool missing = false;
   bool queued = false;
-  const CString current = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  const CString current = m_currentFolder.IsEmpty() ? CString(L"\\") : m_currentFolder;
   CString target = current;
   {
     CString rest = sub;
@@ -1434,7 +1434,7 @@ HRESULT CPortableListbox::GetDropEffect(IDataObject* data, POINT, COV_OVTLCViewI
   if (!DraggedRecords(data, records)) return E_FAIL;
   if (!records.ContainsMediaClass(CFileInfo::eMediaAudio) && !records.ContainsFolder()) return E_FAIL;
   if (records.GetCount() == 1 && records.ContainsFolder() && IsDriveRoot(records.GetAt(0))) return E_FAIL;
-  const bool root = m_folder.IsEmpty() || m_folder == L"\\";
+  const bool root = m_currentFolder.IsEmpty() || m_currentFolder == L"\\";
   if (item == nullptr && GetChildItem(nullptr) != nullptr && m_pDevice->IsIPod() && root) return E_FAIL;
   if (effect != nullptr) *effect = DROPEFFECT_COPY;
   return S_OK;
@@ -1554,7 +1554,7 @@ CPortableListbox::LibraryImporter& CPortableListbox::ImportIntoLibrary() {
 }
 
 bool CPortableListbox::CopySelectionInto(const CString& localFolder, bool import) {
-  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  const CString parent = m_currentFolder.IsEmpty() ? CString(L"\\") : m_currentFolder;
   std::vector<std::pair<CString, CPortableObject>> entries;
   for (COV_OVTLCViewItem* c : SelectedRows()) entries.emplace_back(parent, static_cast<CPortableItem*>(c)->GetObject());
   return CopyEntriesInto(entries, localFolder, import);
@@ -1602,7 +1602,7 @@ bool CPortableListbox::GetDragDataObject(COvDataObject_Jorvo** data, int) {
   if (data == nullptr) return false;
   *data = nullptr;
   if (m_pDevice == nullptr) return false;
-  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  const CString parent = m_currentFolder.IsEmpty() ? CString(L"\\") : m_currentFolder;
   auto* source = new COvDataSource(this, typeid(*this).name(), L"Portable");
   int count = 0;
   for (COV_OVTLCViewItem* c : SelectedRows()) {

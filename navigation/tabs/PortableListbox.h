@@ -94,8 +94,8 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   // a device with a folder cache the list shows what the cache knows of
   // the folder at once and the rest once the device's scan reached it
   // (false when the scan could not be queued and the cache knows nothing).
-  bool BrowseTo(const wchar_t* path, bool newEntry, bool refresh);
-  const CString& GetCurrentFolder() const { return m_folder; }
+  bool ChangeFolder(const wchar_t* path, bool newEntry, bool refresh);
+  const CString& GetCurrentFolder() const { return m_currentFolder; }
   // One level up; false at the root or without a device.
   bool ParentFolder();
   // Asks for a name (separators, "." and ".." make no folder) and queues
@@ -387,7 +387,7 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   std::shared_ptr<CTransferRelay> m_transferRelay;
   IPortableDevice* m_pDevice = nullptr;
   portable::IPortableFileList* m_fileList = nullptr;  // one reference
-  CString m_folder;
+  CString m_currentFolder;
   // What was sent to the device's folders, for the play order.
   portable::CPlayOrderTable m_orderTable;
   // The play-order question was answered during this drop or paste.

@@ -229,7 +229,7 @@ void CTabViewPortable::ShowDeviceNode(CNavigatorTreeNode* node) {
     path = player->GetPath();
     const bool other = device != m_pDevice;
     SwitchDevice(device);
-    m_pList->BrowseTo(path, true, true);
+    m_pList->ChangeFolder(path, true, true);
     if (other && m_pDevice != nullptr) m_pDevice->AddDeviceListener(this);
   } else if (auto* folder = dynamic_cast<CNavigatorTreeNodeFolderPortable*>(node)) {
     CNavigatorTreePortableNode* player = folder->GetPortableNode();
@@ -237,10 +237,10 @@ void CTabViewPortable::ShowDeviceNode(CNavigatorTreeNode* node) {
     path = folder->GetPath();
     if (device == m_pDevice) {
       // A folder that is shown already is not read again.
-      if (m_pList->GetCurrentFolder().CompareNoCase(path) != 0) m_pList->BrowseTo(path, true, true);
+      if (m_pList->GetCurrentFolder().CompareNoCase(path) != 0) m_pList->ChangeFolder(path, true, true);
     } else {
       SwitchDevice(device);
-      m_pList->BrowseTo(path, true, true);
+      m_pList->ChangeFolder(path, true, true);
       if (m_pDevice != nullptr) m_pDevice->AddDeviceListener(this);
     }
   } else {
@@ -283,7 +283,7 @@ void CTabViewPortable::ReadShownFolderAgain() {
     return;
   const CString folder = m_pList->GetCurrentFolder();
   if (folder.IsEmpty()) return;
-  m_pList->BrowseTo(folder, false, true);
+  m_pList->ChangeFolder(folder, false, true);
   // The device queued its busy notice of this reading for the GUI thread
   // when the list asked; a call queued now comes after it.
   IGuiThreadCalls* gui = GetGuiThreadCalls();
@@ -297,7 +297,7 @@ void CTabViewPortable::RestoreBrowseInfo(CBFITabView* entry) {
   auto* portable = dynamic_cast<CBFITabViewPortable*>(entry);
   if (portable == nullptr || m_pList == nullptr) return;
   SwitchDevice(portable->GetDevice());
-  m_pList->BrowseTo(portable->GetPath(), true, true);
+  m_pList->ChangeFolder(portable->GetPath(), true, true);
 }
 
 bool CTabViewPortable::HaveDevice() {
@@ -379,7 +379,7 @@ bool CTabViewPortable::ListEvents::OnDoubleClick(COV_Sender&, COV_OVTLCViewItem*
 LRESULT CTabViewPortable::OnOpenRow(WPARAM, LPARAM) {
   const CString path = m_folderToOpen;
   m_folderToOpen.Empty();
-  if (!path.IsEmpty() && m_pList != nullptr) m_pList->BrowseTo(path, true, true);
+  if (!path.IsEmpty() && m_pList != nullptr) m_pList->ChangeFolder(path, true, true);
   return 0;
 }
 

@@ -278,7 +278,7 @@ TEST_F(PortablePage, TheListShowsTheDevicesFolderCacheWheneverItChanges) {
   ASSERT_NE(list, nullptr);
   list->SetDevice(nullptr);
   list->SetDevice(device.get());
-  EXPECT_TRUE(list->BrowseTo(L"\\Alben", false, true));
+  EXPECT_TRUE(list->ChangeFolder(L"\\Alben", false, true));
   EXPECT_EQ(device->directListings.load(), 1);
   EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
   list->Release();
@@ -367,7 +367,7 @@ TEST_F(PortablePage, TheFirstFileThePlayerCannotPlayIsToldOnceInTheRun) {
   ASSERT_NE(page, nullptr);
   CPortableListbox* list = page->GetPortableListbox();
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(list->BrowseTo(L"\\Alben", false, true));
+  ASSERT_TRUE(list->ChangeFolder(L"\\Alben", false, true));
   struct Paste {
     std::vector<std::string> files;
     std::vector<std::wstring> told;
@@ -446,7 +446,7 @@ TEST_F(PortablePage, ThePageOutlivesTheNavigatorsDeviceSection) {
   // The list still moves through the device; nobody is told in the navigator.
   CPortableListbox* list = page->GetPortableListbox();
   ASSERT_NE(list, nullptr);
-  EXPECT_TRUE(list->BrowseTo(L"\\Alben", true, true));
+  EXPECT_TRUE(list->ChangeFolder(L"\\Alben", true, true));
   list->Release();
   EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
 }
@@ -796,7 +796,7 @@ TEST_F(PortablePage, PastedFilesKeepTheirPlayOrderWhenTheUserWantsIt) {
     ASSERT_NE(page, nullptr);
     CPortableListbox* list = page->GetPortableListbox();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(list->BrowseTo((L"\\Hörbücher\\" + sonvera::win32::Utf8ToWide(sub)).c_str(), false, true));
+    ASSERT_TRUE(list->ChangeFolder((L"\\Hörbücher\\" + sonvera::win32::Utf8ToWide(sub)).c_str(), false, true));
     g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = c.settingBefore;
     int questions = 0;
     CPortableListbox::AskQuestion() = [&](const wchar_t* text) {
@@ -854,7 +854,7 @@ TEST_F(PortablePage, PastingAgainCountsOnAndTooLittleSpaceOrMissingFilesSaySo) {
   ASSERT_NE(page, nullptr);
   CPortableListbox* list = page->GetPortableListbox();
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(list->BrowseTo(L"\\Hörbücher", false, true));
+  ASSERT_TRUE(list->ChangeFolder(L"\\Hörbücher", false, true));
   {
     CFileInfoArray records;
     recordsOf({"Teil1.mp3", "Teil2.mp3", "Teil3.mp3"}, records);
@@ -966,7 +966,7 @@ TEST_F(PortablePage, FoldersPlaylistsAndDropsLandWhereTheListSendsThem) {
   ASSERT_NE(page, nullptr);
   CPortableListbox* list = page->GetPortableListbox();
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(list->BrowseTo(L"\\Hörbücher", false, true));
+  ASSERT_TRUE(list->ChangeFolder(L"\\Hörbücher", false, true));
   const fs::path into = storage / "Hörbücher";
 
   auto record = [&](const std::wstring& path, UINT type) {
@@ -1279,7 +1279,7 @@ TEST_F(PortablePage, ThePlayersFilesPlayAsThePlayersPlaylist) {
     list->SetDevice(device.get());
     list->SetRepeatMode(CPortableListbox::ePlayOnce);
     list->SetShuffle(0);
-    ASSERT_TRUE(list->BrowseTo(L"\\Liste", false, true));
+    ASSERT_TRUE(list->ChangeFolder(L"\\Liste", false, true));
     ASSERT_TRUE(device->WaitIdle());
     gui.RunPosted();
     ASSERT_EQ(list->GetRowNames(), (std::vector<CString>{L"Sub", L"a.mp3", L"b.mp3", L"c.mp3", L"d.ogg", L"x.m3u"}));
@@ -1484,7 +1484,7 @@ TEST_F(PortablePage, ExplorerOpensTheEntrysFolderOnAPlayerThatIsADrive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     device->drive = c.drive;
-    ASSERT_TRUE(list->BrowseTo(c.folder, false, true));
+    ASSERT_TRUE(list->ChangeFolder(c.folder, false, true));
     ASSERT_TRUE(device->WaitIdle());
     gui.RunPosted();
     SelectRows(list, c.selected);
@@ -1566,7 +1566,7 @@ TEST_F(PortablePage, SentFilesTakeTheNamesTheRenameMaskBuildsFromTheirTags) {
     ASSERT_NE(page, nullptr);
     CPortableListbox* list = page->GetPortableListbox();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(list->BrowseTo((L"\\Hörbücher\\" + sonvera::win32::Utf8ToWide(sub)).c_str(), false, true));
+    ASSERT_TRUE(list->ChangeFolder((L"\\Hörbücher\\" + sonvera::win32::Utf8ToWide(sub)).c_str(), false, true));
     EXPECT_TRUE(list->CopyToDevice(records));
     ASSERT_TRUE(device->WaitIdle());
     EXPECT_EQ(FindNames(into), c.landed);
