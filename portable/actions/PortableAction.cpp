@@ -9,13 +9,13 @@
 
 namespace portable {
 
-void CPortableDeviceActionBase::Run(IOvPDevice* device, CPortableThread* thread) {
+void CPortableDeviceActionBase::Run(IOvPDevice* device, IThreadedPortableActionList* queue) {
   m_error.clear();
   bool ok = false;
   if (device != nullptr) {
-    m_runningThread = thread;
+    m_runningQueue = queue;
     ok = RunOnDevice(device);
-    m_runningThread = nullptr;
+    m_runningQueue = nullptr;
     // A copy that failed part-way changed its folder as well.
     if (m_fileList)
       for (const std::wstring& folder : GetChangedFolders()) {
@@ -43,7 +43,7 @@ bool CPortableDeviceActionBase::QueueFollowUp(CPortableDeviceActionBase* action)
     action->SetTarget(m_identity.Get(), m_fileList.Get());
   else
     action->SetTarget(m_identity.Get());
-  if (m_runningThread == nullptr || !m_runningThread->Add(action)) {
+  if (m_runningQueue == nullptr || !m_runningQueue->Add(action)) {
     action->Cancel();
     return false;
   }
@@ -65,7 +65,7 @@ void CPortableDeviceActionBase::UpdateCapacity(IOvPDevice* device) {
 }
 
 bool CPortableDeviceActionBase::IsCancelRequested() {
-  return m_runningThread != nullptr && m_runningThread->GetCancelCount(m_identity.Get()) != GetCancelMark();
+  return m_runningQueue != nullptr && m_runningQueue->IsCancelRequested(m_identity.Get(), GetCancelMark());
 }
 
 void CPortableDeviceActionBase::Finish(bool ok, const std::wstring& error) {

@@ -26,11 +26,13 @@ class IOvPObject;
 
 namespace portable {
 
-class CPortableThread;
+class IThreadedPortableActionList;
 
 class IPortableAction : public CRefCounted {
  public:
-  virtual void Run(IOvPDevice* device, CPortableThread* thread) = 0;
+  // Runs the action on the device (null: the device is gone); `queue` is
+  // the running thread's queue.
+  virtual void Run(IOvPDevice* device, IThreadedPortableActionList* queue) = 0;
   // The device the action is aimed at; null for the thread's own actions.
   virtual IPortableInfo* GetPortableInfo() const { return nullptr; }
   // Drops the action unrun (its device's actions were cancelled, or the
@@ -201,7 +203,7 @@ class CPortableDeviceActionBase : public IPortableDeviceAction, protected CThrea
   void SetFileList(IThreadedPortableFileList* list) { m_fileList = list; }
   IThreadedPortableFileList* GetFileList() const { return m_fileList.Get(); }
   IPortableInfo* GetPortableInfo() const override { return m_identity.Get(); }
-  void Run(IOvPDevice* device, CPortableThread* thread) final;
+  void Run(IOvPDevice* device, IThreadedPortableActionList* queue) final;
   void Cancel() override { Finish(false, L""); }
   // 1 for an action that counts as one step of the device's work (a file
   // copied either way, a deletion, a rename), 0 for the others.
@@ -290,7 +292,7 @@ class CPortableDeviceActionBase : public IPortableDeviceAction, protected CThrea
   std::wstring m_error;
   std::wstring m_finalError;
   std::function<void(bool)> m_callback;
-  CPortableThread* m_runningThread = nullptr;
+  IThreadedPortableActionList* m_runningQueue = nullptr;
   // The notices posted and not yet told, in their order.
   std::mutex m_postLock;
   std::deque<CRCPtr<IPortableDeviceActionListenerParameter>> m_posted;

@@ -34,7 +34,22 @@ class IPortableActionList {
   ~IPortableActionList() = default;
 };
 
-class CPortableActionList : public IPortableActionList {
+// The face of a device thread's queue that the thread and a running
+// action see: an action queues its follow-up actions through it, the
+// thread takes the next action from it, and an action of many steps asks
+// through it whether its device's work was cancelled since the action was
+// queued (`mark`, the device's cancel count at that time).
+class IThreadedPortableActionList {
+ public:
+  virtual bool Add(IPortableAction* action) = 0;
+  virtual bool PopFront(CRCPtr<IPortableAction>& out) = 0;
+  virtual bool IsCancelRequested(IPortableInfo* identity, unsigned mark) = 0;
+
+ protected:
+  ~IThreadedPortableActionList() = default;
+};
+
+class CPortableActionList : public IPortableActionList, public IThreadedPortableActionList {
  public:
   CPortableActionList() = default;
   CPortableActionList(const CPortableActionList&) = delete;
@@ -56,6 +71,9 @@ class CPortableActionList : public IPortableActionList {
   static bool IsCancelable(IPortableAction* action, IPortableInfo* identity);
   // How often the device's actions were cancelled so far.
   unsigned GetCancelCount(IPortableInfo* identity);
+  bool IsCancelRequested(IPortableInfo* identity, unsigned mark) override {
+    return GetCancelCount(identity) != mark;
+  }
   // The queued actions in the order they will run.
   std::vector<CRCPtr<IPortableAction>> GetQueued();
 
@@ -63,7 +81,7 @@ class CPortableActionList : public IPortableActionList {
   // Waits until an action is queued (true) or the list was closed (false).
   bool WaitForWork();
   // The first queued action, taken out of the list; false when none.
-  bool PopFront(CRCPtr<IPortableAction>& out);
+  bool PopFront(CRCPtr<IPortableAction>& out) override;
   // Refuses every later action and wakes the waiting worker.
   void Close();
   bool IsClosed();

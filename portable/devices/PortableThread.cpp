@@ -16,7 +16,10 @@ namespace {
 // forgets the known ones.
 class CPActionScanForDevices : public IPortableAction {
  public:
-  void Run(IOvPDevice*, CPortableThread* thread) override {
+  void Run(IOvPDevice*, IThreadedPortableActionList* queue) override {
+    // The thread's own action: its queue is the thread.
+    auto* thread = dynamic_cast<CPortableThread*>(queue);
+    if (thread == nullptr) return;
     IThreadedDeviceFoundListener* found = thread;
     CRCPtr<COvPExtern> host = thread->GetPluginHost();
     if (host) {
@@ -40,9 +43,9 @@ class CPActionScanForDevices : public IPortableAction {
 
 class CPReinitializeDeviceListAction : public CPActionScanForDevices {
  public:
-  void Run(IOvPDevice* device, CPortableThread* thread) override {
-    thread->ClearDevices();
-    CPActionScanForDevices::Run(device, thread);
+  void Run(IOvPDevice* device, IThreadedPortableActionList* queue) override {
+    if (auto* thread = dynamic_cast<CPortableThread*>(queue)) thread->ClearDevices();
+    CPActionScanForDevices::Run(device, queue);
   }
 };
 
