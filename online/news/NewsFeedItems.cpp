@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cwchar>
 #include <set>
+#include <vector>
+#include "platform/win32/process/Modules.h"
+#include "platform/win32/process/VersionInfo.h"
 
 namespace {
 
@@ -177,7 +180,9 @@ COV_NewsFeedCollectionSynchronizer::COV_NewsFeedCollectionSynchronizer() = defau
 // The synchroniser's face to the component: the two application
 // information callbacks, counted as COM objects are. The synchroniser
 // detaches it before it goes; a late call then answers E_FAIL.
-class CNewsFeedAppInfoHost final : public IOvZomraCB_ApplicationInfo, public IOvCB_AppInfo {
+class CNewsFeedAppInfoHost final : public IOvZomraCB_ApplicationInfo,
+                                   public IOvCB_AppInfo,
+                                   public IOvZomraCB_GetProductInfo {
  public:
   explicit CNewsFeedAppInfoHost(COV_NewsFeedCollectionSynchronizer* owner) : m_owner(owner) {}
   void Detach() {
@@ -190,6 +195,8 @@ class CNewsFeedAppInfoHost final : public IOvZomraCB_ApplicationInfo, public IOv
       *out = static_cast<IOvZomraCB_ApplicationInfo*>(this);
     } else if (riid == IID_IOvCB_AppInfo) {
       *out = static_cast<IOvCB_AppInfo*>(this);
+    } else if (riid == IID_IOvZomraCB_GetProductInfo) {
+      *out = static_cast<IOvZomraCB_GetProductInfo*>(this);
     } else {
       *out = nullptr;
       return E_NOINTERFACE;
@@ -210,6 +217,28 @@ class CNewsFeedAppInfoHost final : public IOvZomraCB_ApplicationInfo, public IOv
   HRESULT GetAppInfo(int kind, TOvAppInfoBuffer* buffers, int* count) override {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_owner != nullptr ? m_owner->GetAppInfo(kind, buffers, count) : E_FAIL;
+  }
+  // The program file's version into the record; the product text is set
+  // by nothing in the program, so the answer is S_FALSE with the numbers
+  // only (the text stays as the component left it).
+  HRESULT GetProductPath(TZomraProductInfo* info) override {
+    if (info == nullptr) return E_POINTER;
+    wchar_t program[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+      std::vector<BYTE> block(32768);
+      VS_FIXEDFILEINFO* fixed = nullptr;
+      UINT size = 0;
+      if (::GetFileVersionInfoW(program, 0, static_cast<DWORD>(block.size()), block.data()) &&
+          ::VerQueryValueW(block.data(), L"\\", reinterpret_cast<LPVOID*>(&fixed), &size) && fixed != nullptr &&
+          size >= sizeof(VS_FIXEDFILEINFO)) {
+        info->major = static_cast<int32_t>(HIWORD(fixed->dwFileVersionMS));
+        info->minor = static_cast<int32_t>(LOWORD(fixed->dwFileVersionMS));
+        info->build = static_cast<int32_t>(HIWORD(fixed->dwFileVersionLS));
+        info->revision = static_cast<int32_t>(LOWORD(fixed->dwFileVersionLS));
+      }
+    }
+    return S_FALSE;
   }
 
  private:

@@ -2,6 +2,8 @@
 // messages once, read states kept in the all-users program ini.
 #include <gtest/gtest.h>
 
+#include "platform/win32/process/VersionInfo.h"
+
 #include <cstring>
 #include <ctime>
 #include <cwchar>
@@ -19,6 +21,9 @@
 #include "online/news/tests/NewsFeedServer.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+
+// The test program's own version record: what the product question reads.
+SONVERA_DECLARE_VERSION_INFO(7, 3, 21, 4, "sonvera News Test", "news feed tests");
 
 namespace {
 
@@ -520,3 +525,26 @@ TEST(NewsFeedApplicationInfo, TheComponentsRelaysGetTheListenersOrTheConfigurati
 }
 
 }  // namespace
+
+// The component's question for the product: the program file's version
+// numbers; nothing in the program sets a product text, so the answer says
+// the text is missing (S_FALSE) and leaves it empty.
+TEST(NewsFeedApplicationInfo, TheProductQuestionGetsTheProgramsVersionWithoutAText) {
+  NewsFeedItemStates states;
+  TNewsFeedConfig config = Config(L"https://news.example/feed.xml", &states);
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedCollectionSynchronizer sync;
+  ASSERT_TRUE(sync.Init(config, &collection));
+  ASSERT_NE(sync.BackEnd(), nullptr);
+  const std::wstring productIid = ovonline::IidText(IID_IOvZomraCB_GetProductInfo);
+  OvByteArray record;
+  ASSERT_EQ(sync.BackEnd()->InvokeWithResult(productIid.c_str(), 0, &record, 0, nullptr), S_FALSE);
+  ASSERT_GE(record.size(), sizeof(TZomraProductInfo));
+  TZomraProductInfo info{};
+  std::memcpy(&info, record.data(), sizeof info);
+  EXPECT_EQ(info.productPath[0], u'\0');
+  EXPECT_EQ(info.major, 7);
+  EXPECT_EQ(info.minor, 3);
+  EXPECT_EQ(info.build, 21);
+  EXPECT_EQ(info.revision, 4);
+}
