@@ -107,6 +107,17 @@ unsigned CPortableActionList::CancelCountLocked(IPortableInfo* identity) const {
   return 0;
 }
 
+bool CPortableActionList::ResetCancel() {
+  std::vector<std::pair<CRCPtr<IPortableInfo>, unsigned>> forgotten;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_queue.empty()) return false;
+    forgotten.swap(m_cancels);
+  }
+  // The identities are released outside the lock.
+  return true;
+}
+
 unsigned CPortableActionList::GetCancelCount(IPortableInfo* identity) {
   std::lock_guard<std::mutex> hold(m_lock);
   return CancelCountLocked(identity);

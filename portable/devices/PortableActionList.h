@@ -44,6 +44,11 @@ class IThreadedPortableActionList {
   virtual bool Add(IPortableAction* action) = 0;
   virtual bool PopFront(CRCPtr<IPortableAction>& out) = 0;
   virtual bool IsCancelRequested(IPortableInfo* identity, unsigned mark) = 0;
+  // Forgets the devices' cancels once no action is queued (none can carry
+  // a mark then); the thread calls it when it ran out of work, so that the
+  // identities of cancelled devices are not held for the list's life.
+  // False, nothing forgotten, while an action is queued.
+  virtual bool ResetCancel() = 0;
 
  protected:
   ~IThreadedPortableActionList() = default;
@@ -74,6 +79,7 @@ class CPortableActionList : public IPortableActionList, public IThreadedPortable
   bool IsCancelRequested(IPortableInfo* identity, unsigned mark) override {
     return GetCancelCount(identity) != mark;
   }
+  bool ResetCancel() override;
   // The queued actions in the order they will run.
   std::vector<CRCPtr<IPortableAction>> GetQueued();
 

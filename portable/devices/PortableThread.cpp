@@ -114,6 +114,8 @@ void CPortableThread::RunNextAction() {
     if (progress->IsIdle()) progress->Reset();
     device->Release();
   }
+  // Out of work: no action is left to carry a cancel mark.
+  ResetCancel();
 }
 
 bool CPortableThread::Add(IPortableAction* action) {

@@ -263,6 +263,20 @@ TEST(DeviceActionQueue, CancellingADeviceTakesBackOnlyItsCountedWork) {
   EXPECT_EQ(thread->GetCancelCount(one.Get()), 1u);
   EXPECT_EQ(thread->GetCancelCount(two.Get()), 0u);
   EXPECT_FALSE(CPortableThread::IsCancelable(nullptr, one.Get()));
+
+  // While actions are queued the cancels stay (a queued action's mark must
+  // still tell); once the queue is empty they are forgotten and the
+  // cancelled device's identity is no longer held.
+  EXPECT_FALSE(thread->ResetCancel());
+  EXPECT_EQ(thread->GetCancelCount(one.Get()), 1u);
+  for (auto& action : thread->TakeAll()) action->Cancel();
+  IPortableInfo* watched = one.Get();
+  watched->AddRef();
+  const LONG heldBefore = watched->Release();
+  EXPECT_TRUE(thread->ResetCancel());
+  EXPECT_EQ(thread->GetCancelCount(one.Get()), 0u);
+  watched->AddRef();
+  EXPECT_EQ(watched->Release(), heldBefore - 1) << "the list let the identity go";
 }
 
 TEST(DeviceActionNames, DescriptionsAndWeights) {
