@@ -270,7 +270,11 @@ bool RunCommand(CLirumAdviserCtrl::CChannel& channel, const CLirumAdviserCtrl::C
     parameters.Load(ini, L"PlaylistGenerator");
   }
   parameters.SetMinSimilarity(static_cast<float>(ConfigInt(L"LIRUM", L"CtrlMinimalConfidential", 0)) / 100.0f);
-  parameters.SetResultCount(ConfigInt(L"LIRUM", L"CtrlKavrelSearchCount", 20));
+  // No more than the technology can answer.
+  int count = ConfigInt(L"LIRUM", L"CtrlKavrelSearchCount", 20);
+  const int most = similarity->GetMaxResults();
+  if (most >= 0) count = std::min(count, most);
+  parameters.SetResultCount(count);
   CKavrelParameters2* query = parameters.GetKavrelParameters();
   CKavrelAnswers answers;
   bool found = false;

@@ -992,6 +992,14 @@ int CKavrelPlextonImpl::GetHalfTrackCount() {
   return count;
 }
 
+int CKavrelPlextonImpl::GetMaxResults() {
+  OvCriticalSectionLock hold(m_lock);
+  if (!IsReady() || m_pSession == nullptr) return 0;
+  FlushPendingRemovals();
+  LONG count = 0;
+  return m_pSession->GetTrackCount(&count) == S_OK && count > 0 ? static_cast<int>(count) : 0;
+}
+
 bool CKavrelPlextonImpl::CreateSearchCallback(IKavrelSearchOwner* owner, IPlextonCallback** out) {
   if (out == nullptr || *out != nullptr || owner == nullptr) return false;
   OvCriticalSectionLock hold(m_lock);

@@ -133,6 +133,8 @@ class CKavrelPlextonImpl {
   bool FindByParameters(CKavrelParameters2& parameters, TKavrelRespondList& results, CKavrelRestriction* restriction,
                         IPlextonCallback* filter);
   int GetHalfTrackCount();
+  // The session's tracks (0 without a ready session): no query answers more.
+  int GetMaxResults();
   // A filter callback for `owner`, handed out with one reference; false
   // when `out` is missing or set, without owner or ready instance.
   bool CreateSearchCallback(IKavrelSearchOwner* owner, IPlextonCallback** out);

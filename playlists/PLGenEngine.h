@@ -56,6 +56,9 @@ class IPLGenSimilarity {
   virtual ~IPLGenSimilarity() = default;
   // Half the number of tracks the technology holds; 0 when that fails.
   virtual int GetHalfTrackCount() = 0;
+  // The most answers one query can give (0 without the technology's
+  // object); -1 by default: no limit of its own.
+  virtual int GetMaxResults() { return -1; }
   // The songs similar to the record, best first (the record itself first),
   // at most the parameter set's count, none below its threshold.
   virtual bool FindSimilar(CFileInfo& file, CKavrelParameters2& parameters, CKavrelAnswers& answers) = 0;

@@ -46,6 +46,11 @@ int CPLGenPlextonSimilarity::GetHalfTrackCount() {
   return guard.Get() != nullptr ? guard->GetHalfTrackCount() : 0;
 }
 
+int CPLGenPlextonSimilarity::GetMaxResults() {
+  CKavrelPlextonLock guard;
+  return guard.Get() != nullptr ? guard->GetMaxResults() : 0;
+}
+
 bool CPLGenPlextonSimilarity::FindSimilar(CFileInfo& file, CKavrelParameters2& parameters, CKavrelAnswers& answers) {
   CKavrelPlextonLock guard;
   if (guard.Get() == nullptr) return false;

@@ -18,6 +18,8 @@ class CPLGenPlextonSimilarity : public IPLGenSimilarity {
   // the calling thread's connection for each call.
   explicit CPLGenPlextonSimilarity(CPLGenLibrary* library = nullptr) : m_pLibrary(library) {}
   int GetHalfTrackCount() override;
+  // The engine's largest answer (CKavrelPlextonImpl::GetMaxResults).
+  int GetMaxResults() override;
   bool FindSimilar(CFileInfo& file, CKavrelParameters2& parameters, CKavrelAnswers& answers) override;
   bool FindByParameters(CKavrelParameters2& parameters, CKavrelAnswers& answers) override;
   // Through the server's query of an analysis (FindSimilarToAnalysis).

@@ -51,6 +51,8 @@ bool Analysed(int song) { return song < 6; }
 class FakeSimilarity : public IPLGenSimilarity {
  public:
   int GetHalfTrackCount() override { return kSongs / 2; }
+  int GetMaxResults() override { return maxResults; }
+  int maxResults = -1;
   bool FindSimilar(CFileInfo& file, CKavrelParameters2& parameters, CKavrelAnswers& answers) override {
     // The technology's answers hold the queried record while they live
     // and release it before the call returns.
@@ -339,6 +341,26 @@ TEST_F(LirumAdviserCtrlTest, ALibrarySongIsAnsweredWithTheAnalysedSimilarSongsIn
   ASSERT_TRUE(control->CollectFiles(files));
   ASSERT_EQ(files.GetCount(), 3);
   EXPECT_EQ(files.GetAt(0)->GetFileID(), Id(3));
+}
+
+// The query asks for the configured count, never more than the technology
+// can answer.
+TEST_F(LirumAdviserCtrlTest, TheQueryAsksForNoMoreThanTheTechnologyCanAnswer) {
+  similarity.similar[Id(0)] = {{Tuid(1), 0.9f}};
+  MakeControl(0);
+  struct Case {
+    int configured, most, asked;
+  } const cases[] = {{5, 100, 5}, {5, 3, 3}, {20, -1, 20}, {7, 7, 7}};
+  size_t queries = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.most);
+    g_config[L"CtrlKavrelSearchCount"] = c.configured;
+    similarity.maxResults = c.most;
+    ASSERT_TRUE(Query(0, true));
+    ASSERT_TRUE(similarity.WaitForQueries(++queries));
+    std::lock_guard<std::mutex> hold(similarity.lock);
+    EXPECT_EQ(similarity.counts.back(), c.asked);
+  }
 }
 
 // A run of requests within the delay makes one query, for the newest song,

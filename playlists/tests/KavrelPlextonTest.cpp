@@ -455,6 +455,7 @@ TEST_F(KavrelPlextonTest, AnalysedFilesAreStoredAndMarkedAndFindTheirKind) {
   EXPECT_EQ(AnalysedInLibrary(), 8);
   // Every record now comes back analysed, without another question.
   CPLGenPlextonSimilarity similarity(library.get());
+  EXPECT_EQ(similarity.GetMaxResults(), 8) << "no query answers more than the session's tracks";
   CFileInfoArray again, analysed;
   again.Add(Record(0));
   g_shown.clear();
@@ -1268,6 +1269,7 @@ TEST_F(KavrelPlextonTest, TheExclusiveModeDiscardsTheSessionAndADamagedFileIsKep
   EXPECT_EQ(Bytes(session), damaged);
   CPLGenPlextonSimilarity similarity(library.get());
   EXPECT_EQ(similarity.GetHalfTrackCount(), 0);
+  EXPECT_EQ(similarity.GetMaxResults(), 0) << "without the engine's object";
   fs::remove(session);
   EXPECT_EQ(HalfTracks(), 0);
 }
