@@ -1440,7 +1440,7 @@ HRESULT CPortableListbox::GetDropEffect(IDataObject* data, POINT, COV_OVTLCViewI
   return S_OK;
 }
 
-int CPortableListbox::ExportDroppedRegions(CFileInfoArray& records, const CString& folder) {
+int CPortableListbox::ExportRegions(CFileInfoArray& records, const CString& folder) {
   std::vector<CFileInfo*> regions;
   for (int i = records.GetCount(); i-- > 0;) {
     CFileInfo* r = records.GetAt(i);
@@ -1499,7 +1499,7 @@ int CPortableListbox::OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem*
   {
     wchar_t temp[MAX_PATH] = {};
     const DWORD n = ::GetTempPathW(MAX_PATH, temp);
-    if (n > 0 && n < MAX_PATH) ExportDroppedRegions(records, CString(temp) + L"Orvel Portable\\Region");
+    if (n > 0 && n < MAX_PATH) ExportRegions(records, CString(temp) + L"Orvel Portable\\Region");
   }
   if (records.GetCount() == 0) return 0;
   // A folder row under the cursor takes the files; any other place the

@@ -228,7 +228,7 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   // are no files: each is taken out of `records` and written as a file of
   // its own into `folder` (emptied first), and the folder's files take
   // their place. The number of files written.
-  static int ExportDroppedRegions(CFileInfoArray& records, const CString& folder);
+  static int ExportRegions(CFileInfoArray& records, const CString& folder);
   // Sends records into the shown folder's sub-folder `sub` (empty: the
   // shown folder): files are copied, folders made and filled with their
   // files (their sub-folders in turn), playlists (when

@@ -1635,7 +1635,7 @@ TEST(PortableRegionDrop, ADroppedRegionIsSentAsAFileOfItsOwn) {
     CFileInfo* plain = record(sonvera::win32::HostToMappedPath((dir / "plain.mp3").string()), false);
     none.Add(plain);
     plain->Release();
-    EXPECT_EQ(CPortableListbox::ExportDroppedRegions(none, folder), 0);
+    EXPECT_EQ(CPortableListbox::ExportRegions(none, folder), 0);
     EXPECT_EQ(none.GetCount(), 1);
     EXPECT_TRUE(fs::exists(dir / "drop" / "old.mp3"));
   }
@@ -1646,7 +1646,7 @@ TEST(PortableRegionDrop, ADroppedRegionIsSentAsAFileOfItsOwn) {
   records.Add(plain);
   region->Release();
   plain->Release();
-  EXPECT_EQ(CPortableListbox::ExportDroppedRegions(records, folder), 1);
+  EXPECT_EQ(CPortableListbox::ExportRegions(records, folder), 1);
   EXPECT_EQ(FindNames(dir / "drop"), (std::set<std::wstring>{L"Bert-Zwei.mp3"}));
   std::set<std::wstring> paths;
   for (int i = 0; i < records.GetCount(); ++i) {
