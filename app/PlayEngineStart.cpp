@@ -102,7 +102,7 @@ class CPlayEngineStage final : public IAppEngine {
     // The one capture engine, the engine's input; opened and started at once
     // when the input is switched on, so the input is heard from the start.
     auto capture = std::make_unique<CDSCaptureEngine>(engine, engine->GetBufferBytes(), &g_captureHost);
-    if (capture->IsInputEnabled() && capture->Open() && capture->StartCapture()) engine->SetInputMonitor(true);
+    if (capture->IsInputEnabled() && capture->Open() && capture->StartCapture()) engine->SetInputActive(true);
     engine->SetCapture(capture.get());
     g_capture.store(capture.release());
     // The playlist player with its decks, connected to the main controller.
@@ -218,7 +218,7 @@ class CPlayEngineAudioOptions final : public IAudioOptionsEngine {
       if (newBuffer) {
         // The engine rebuilds its buffers for the new size and opens the
         // units again.
-        if (change.bufferSize <= 0 || !engine.Reconfigure(change.bufferSize)) ok = false;
+        if (change.bufferSize <= 0 || !engine.ResetBuffers(change.bufferSize)) ok = false;
       } else if (newCount && wasOpen && !engine.OpenOutput()) {
         ok = false;
       }

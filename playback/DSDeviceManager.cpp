@@ -2,6 +2,7 @@
 
 #include <log4cplus/logger.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -157,9 +158,23 @@ IDSProfile* SetDSProfile(IDSProfile* profile) { return g_profile.exchange(profil
 
 // ---- device manager ------------------------------------------------------------
 
-CDSDeviceManager::CDSDeviceManager() { RegisterStrings(); }
+namespace {
+std::atomic<CDSDeviceManager*> g_current{nullptr};
+}  // namespace
 
-CDSDeviceManager::~CDSDeviceManager() { SaveChoice(); }
+CDSDeviceManager::CDSDeviceManager() {
+  RegisterStrings();
+  CDSDeviceManager* none = nullptr;
+  g_current.compare_exchange_strong(none, this);
+}
+
+CDSDeviceManager::~CDSDeviceManager() {
+  CDSDeviceManager* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
+  SaveChoice();
+}
+
+CDSDeviceManager* CDSDeviceManager::Current() { return g_current.load(); }
 
 BOOL CALLBACK CDSDeviceManager::OnOutput(GUID* guid, LPCWSTR description, LPCWSTR, LPVOID context) {
   auto* self = static_cast<CDSDeviceManager*>(context);
@@ -196,13 +211,14 @@ void CDSDeviceManager::ResetCaptureBinding() {
   g_capture = CaptureBinding{};
 }
 
-void CDSDeviceManager::EnumerateCaptures() {
+const DirectSoundCaptureEntries* LoadDirectSoundCapture() {
+  static DirectSoundCaptureEntries entries;
   if (!g_capture.tried) {
     g_capture.tried = true;
     g_capture.module = LoadLibraryW(L"DSOUND.DLL");
     if (g_capture.module == nullptr) {
       ReportDirectSoundMessage(33218);
-      return;
+      return nullptr;
     }
     g_capture.enumerate =
         reinterpret_cast<CaptureEnumerateFn>(GetProcAddress(g_capture.module, "DirectSoundCaptureEnumerateW"));
@@ -210,10 +226,18 @@ void CDSDeviceManager::EnumerateCaptures() {
     if (g_capture.enumerate == nullptr) ReportDirectSoundMessage(33217);
     if (g_capture.create == nullptr) ReportDirectSoundMessage(33216);
   }
-  if (g_capture.enumerate == nullptr) return;
+  if (g_capture.enumerate == nullptr || g_capture.create == nullptr) return nullptr;
+  entries.enumerate = reinterpret_cast<DirectSoundCaptureEntries::EnumerateFn>(g_capture.enumerate);
+  entries.create = reinterpret_cast<DirectSoundCaptureEntries::CreateFn>(g_capture.create);
+  return &entries;
+}
+
+void CDSDeviceManager::EnumerateCaptureDevices() {
+  const DirectSoundCaptureEntries* entries = LoadDirectSoundCapture();
+  if (entries == nullptr) return;
   const int before = m_nCaptures;
   m_nCaptures = 0;
-  if (FAILED(g_capture.enumerate(reinterpret_cast<LPDSENUMCALLBACKW>(&CDSDeviceManager::OnCapture), this))) {
+  if (FAILED(entries->enumerate(reinterpret_cast<LPDSENUMCALLBACKW>(&CDSDeviceManager::OnCapture), this))) {
     m_nCaptures = before;
     ReportDirectSoundMessage(12125);
   }
@@ -238,7 +262,12 @@ const CDSDeviceManager::Entry* CDSDeviceManager::GetCaptureDevice(int index) con
   return index >= 0 && index < m_nCaptures ? &m_captures[index] : nullptr;
 }
 
-std::wstring CDSDeviceManager::GetCaptureName(int index) const {
+const GUID* CDSDeviceManager::GetCaptureDeviceGuid(int index) const {
+  const Entry* e = GetCaptureDevice(index);
+  return e != nullptr ? &e->guid : nullptr;
+}
+
+std::wstring CDSDeviceManager::GetCaptureDeviceName(int index) const {
   const Entry* e = GetCaptureDevice(index);
   return e != nullptr ? e->description : L"unknown device";
 }

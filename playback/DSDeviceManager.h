@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/dsound/DSoundCapture.h"
 #include "platform/win32/base/Types.h"
 
 // The device each play unit opens (GUID all zero: the default device) and
@@ -32,6 +33,16 @@ class IDSProfile {
 // Null restores the application's profile; answers the previous one.
 IDSProfile* SetDSProfile(IDSProfile* profile);
 
+// The capture functions of "DSOUND.DLL", bound once per process: null when
+// the library or one of them is missing (its message shown at the first try).
+struct DirectSoundCaptureEntries {
+  using EnumerateFn = HRESULT (*)(LPDSENUMCALLBACKW callback, LPVOID context);
+  using CreateFn = HRESULT (*)(LPCGUID device, LPDIRECTSOUNDCAPTURE* out, LPUNKNOWN outer);
+  EnumerateFn enumerate = nullptr;
+  CreateFn create = nullptr;
+};
+const DirectSoundCaptureEntries* LoadDirectSoundCapture();
+
 class CDSDeviceManager {
  public:
   static constexpr int kMaxDevices = 127;
@@ -40,6 +51,7 @@ class CDSDeviceManager {
     std::wstring description;
   };
 
+  // The first manager made is the process's list (Current) until it ends.
   CDSDeviceManager();
   // Stores the choice.
   virtual ~CDSDeviceManager();
@@ -51,7 +63,9 @@ class CDSDeviceManager {
   // The capture list through the capture functions of "DSOUND.DLL", bound
   // on first use; a library without them shows its message once and leaves
   // capture devices unavailable.
-  void EnumerateCaptures();
+  void EnumerateCaptureDevices();
+  // The process's device list; null before the play engine made it.
+  static CDSDeviceManager* Current();
   // Forgets the binding, so that the next capture request binds again (tests).
   static void ResetCaptureBinding();
 
@@ -60,7 +74,10 @@ class CDSDeviceManager {
   std::wstring GetOutputName(int index);
   int GetCaptureCount() const { return m_nCaptures; }
   const Entry* GetCaptureDevice(int index) const;
-  std::wstring GetCaptureName(int index) const;
+  // "unknown device" beyond the list.
+  std::wstring GetCaptureDeviceName(int index) const;
+  // The device's GUID (all zero: the default device); null beyond the list.
+  const GUID* GetCaptureDeviceGuid(int index) const;
   // Unit 0's or 1's device name from the table, empty for other units.
   static std::wstring GetUnitDeviceName(int unit);
 

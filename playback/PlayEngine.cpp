@@ -231,7 +231,7 @@ void CPlayEngine::CloseOutput() {
   for (int u = 0; u < m_nUnits; ++u) m_units[u].Close();
 }
 
-bool CPlayEngine::Reconfigure(int bufferBytes) {
+bool CPlayEngine::ResetBuffers(int bufferBytes) {
   CCriticalSectionHold hold(*m_pLock);
   CloseOutput();
   FreeBuffers();
@@ -269,8 +269,8 @@ void CPlayEngine::ApplyPendingUnitMode() {
   m_bModePending = false;
 }
 
-void CPlayEngine::SetInputMute(int unit, bool mute) {
-  if (UnitUsable(unit)) m_units[unit].SetInputMute(mute);
+void CPlayEngine::SetInputMuted(int unit, bool mute) {
+  if (UnitUsable(unit)) m_units[unit].SetInputMuted(mute);
 }
 
 bool CPlayEngine::SetCooperativeWindow(HWND window) {
@@ -281,7 +281,7 @@ bool CPlayEngine::SetCooperativeWindow(HWND window) {
   return ok;
 }
 
-void CPlayEngine::SetInputMonitor(bool on) {
+void CPlayEngine::SetInputActive(bool on) {
   CCriticalSectionHold hold(*m_pLock);
   m_tracks[kCaptureTrack].active = on;
 }

@@ -136,7 +136,7 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   bool OpenOutput();
   bool StartUnits();
   void CloseOutput();
-  bool Reconfigure(int bufferBytes);
+  bool ResetBuffers(int bufferBytes);
   bool IsOutputClosed() const { return m_bOutputClosed; }
   void SetStartFlag(bool flag) { m_bStartRequested = flag; }
   bool GetStartFlag() const { return m_bStartRequested; }
@@ -153,10 +153,10 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   int GetWritingState() const { return m_nWritingState.load(); }
   void SetUnitMode(int mode);
   void ApplyPendingUnitMode();
-  void SetInputMute(int unit, bool mute);
+  void SetInputMuted(int unit, bool mute);
   bool SetCooperativeWindow(HWND window);
   CTableInfo* GetTable(int i) { return i >= 0 && i < kTables ? m_tables[i].get() : nullptr; }
-  void SetInputMonitor(bool on);
+  void SetInputActive(bool on);
   const WAVEFORMATEX* GetUnitFormat(int unit);
   bool GetUnitRenderMarks(int unit, bool& requested, bool& running);
   // The output clock's time in milliseconds by the time base.

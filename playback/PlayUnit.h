@@ -68,7 +68,7 @@ class CPlayUnit {
   int GetLatencyMode() const { return m_nLatencyMode; }
   void SetLatencyMode(int mode) { m_nLatencyMode = mode; }
   bool GetInputMute() const { return m_bInputMute; }
-  void SetInputMute(bool mute) { m_bInputMute = mute; }
+  void SetInputMuted(bool mute) { m_bInputMute = mute; }
   void GetRenderMarks(bool& requested, bool& running);
   void SetRenderMarks(bool requested, bool running);
 

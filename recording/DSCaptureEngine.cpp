@@ -36,6 +36,7 @@ class CEngineLock {
 
 CDSCaptureEngine::CDSCaptureEngine(CPlayEngine* engine, int requestedBytes, ICaptureEngineHost* host)
     : m_nRequestedBytes(std::max(requestedBytes, 0) & ~3), m_pEngine(engine), m_pHost(host) {
+  if (CDSDeviceManager* devices = CDSDeviceManager::Current(); devices != nullptr) devices->EnumerateCaptureDevices();
   LoadCapture();
   if (m_pHost != nullptr) {
     m_nInputEnabled = m_pHost->GetProfileIniInt(kSection, kEnableKey, 0) != 0 ? 1 : 0;
@@ -54,27 +55,19 @@ CDSCaptureEngine::~CDSCaptureEngine() {
     m_nClosed = 1;
     ReleaseObjects();
   }
-  if (m_hDSound != nullptr) FreeLibrary(m_hDSound);
 }
 
 bool CDSCaptureEngine::LoadCapture() {
   if (m_pCreate != nullptr) return true;
-  if (m_hDSound == nullptr) m_hDSound = LoadLibraryW(L"DSOUND.DLL");
-  if (m_hDSound == nullptr) {
-    ReportDirectSoundMessage(33218);
-    return false;
-  }
-  m_pCreate = reinterpret_cast<HRESULT (*)(LPCGUID, LPDIRECTSOUNDCAPTURE*, LPUNKNOWN)>(
-      GetProcAddress(m_hDSound, "DirectSoundCaptureCreate"));
-  if (m_pCreate == nullptr) {
-    ReportDirectSoundMessage(33216);
-    return false;
-  }
+  const DirectSoundCaptureEntries* entries = LoadDirectSoundCapture();
+  if (entries == nullptr) return false;
+  m_pCreate = entries->create;
   return true;
 }
 
 BOOL CDSCaptureEngine::Open() {
   if (!LoadCapture()) return FALSE;
+  if (CDSDeviceManager* devices = CDSDeviceManager::Current(); devices != nullptr) devices->EnumerateCaptureDevices();
   ReleaseObjects();
   m_record = CaptureDeviceRecord{};
   m_record.bufferBytes = m_nRequestedBytes;
@@ -262,7 +255,7 @@ BOOL CDSCaptureEngine::SelectDevice(int index, const GUID* guid) {
     if (m_nClosed) {
       if (!OpenAndStart()) return TRUE;
     } else {
-      if (m_pEngine != nullptr) m_pEngine->SetInputMonitor(true);
+      if (m_pEngine != nullptr) m_pEngine->SetInputActive(true);
       m_nInputEnabled = 1;
     }
   } else {
@@ -281,18 +274,18 @@ BOOL CDSCaptureEngine::EnableInput(BOOL on) {
       ReleaseObjects();
     }
     m_pEngine->CloseOutput();
-    if (!m_pEngine->Reconfigure(m_pEngine->GetBufferBytes())) {
+    if (!m_pEngine->ResetBuffers(m_pEngine->GetBufferBytes())) {
       ReportDirectSoundMessage(33219);
       return FALSE;
     }
   }
   if (!on) {
-    if (m_pEngine != nullptr) m_pEngine->SetInputMonitor(false);
+    if (m_pEngine != nullptr) m_pEngine->SetInputActive(false);
     m_nInputEnabled = 0;
     return TRUE;
   }
   if (!m_nClosed || OpenAndStart()) {
-    if (m_pEngine != nullptr) m_pEngine->SetInputMonitor(true);
+    if (m_pEngine != nullptr) m_pEngine->SetInputActive(true);
     m_nInputEnabled = 1;
   }
   if (mismatch && !SetBufferSize(m_nRequestedBytes)) return FALSE;

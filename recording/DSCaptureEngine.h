@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "platform/dsound/DSoundCapture.h"
+#include "playback/DSDeviceManager.h"
 #include "playback/PlayEngine.h"
 #include "recording/AudioRecorder.h"
 
@@ -109,6 +110,6 @@ class CDSCaptureEngine final : public IEngineCapture, public IRecorderInput {
   ICaptureEngineHost* m_pHost;
   // Frames of the last Read that came from the ring (render thread).
   std::atomic<int> m_nCapturedFrames{0};
-  HMODULE m_hDSound = nullptr;
-  HRESULT (*m_pCreate)(LPCGUID, LPDIRECTSOUNDCAPTURE*, LPUNKNOWN) = nullptr;
+  // The process's binding of "DSOUND.DLL" (LoadDirectSoundCapture).
+  DirectSoundCaptureEntries::CreateFn m_pCreate = nullptr;
 };

@@ -92,9 +92,23 @@ BOOL CALLBACK OnCaptureDevice(LPGUID guid, LPCWSTR description, LPCWSTR, LPVOID 
   return TRUE;
 }
 
+// The process's capture list, refreshed; without one (no play engine yet)
+// the sound layer is asked directly.
 std::vector<CaptureEntry> CaptureDevices() {
   std::vector<CaptureEntry> list;
-  DirectSoundCaptureEnumerateW(&OnCaptureDevice, &list);
+  CDSDeviceManager* manager = CDSDeviceManager::Current();
+  if (manager == nullptr) {
+    DirectSoundCaptureEnumerateW(&OnCaptureDevice, &list);
+    return list;
+  }
+  manager->EnumerateCaptureDevices();
+  for (int i = 0; i < manager->GetCaptureCount(); ++i) {
+    CaptureEntry entry;
+    if (const GUID* guid = manager->GetCaptureDeviceGuid(i); guid != nullptr) entry.guid = *guid;
+    entry.hasGuid = !IsEqualGUID(entry.guid, GUID_NULL);
+    entry.name = manager->GetCaptureDeviceName(i);
+    list.push_back(entry);
+  }
   return list;
 }
 

@@ -232,7 +232,7 @@ CRecordAudioDlg::CRecordAudioDlg(UINT id, CWnd* owner, CPlayEngine* engine, CDSC
 CRecordAudioDlg::~CRecordAudioDlg() {
   if (m_pEngine != nullptr) {
     m_pEngine->SetRecorderHook(nullptr);
-    m_pEngine->SetInputMute(0, false);
+    m_pEngine->SetInputMuted(0, false);
   }
   // The recorder finishes its files before it goes.
   if (m_pRecorder->GetEncoder() != nullptr) {
@@ -608,7 +608,7 @@ void CRecordAudioDlg::EditTitleInformation() {
 void CRecordAudioDlg::ApplyListening() {
   if (m_pEngine == nullptr || GetSafeHwnd() == nullptr) return;
   const bool pressed = ::IsDlgButtonChecked(GetSafeHwnd(), IDC_DSINPUT_MONITOR) == BST_CHECKED;
-  m_pEngine->SetInputMute(0, !pressed);
+  m_pEngine->SetInputMuted(0, !pressed);
 }
 
 void CRecordAudioDlg::ChooseFormat() {
@@ -770,7 +770,7 @@ void CRecordAudioDlg::RunInputMixer() {
 void CRecordAudioDlg::OnOK() {
   StopIfRecording();
   if (m_pCapture != nullptr && !m_pCapture->IsClosed()) m_pCapture->EnableInput(FALSE);
-  if (m_pEngine != nullptr) m_pEngine->SetInputMute(0, false);
+  if (m_pEngine != nullptr) m_pEngine->SetInputMuted(0, false);
   ShowWindow(SW_HIDE);
 }
 

@@ -469,11 +469,11 @@ TEST_F(EngineTest, TheCaptureTrackIsHeardUnlessMutedOrStopped) {
     return frame[0];
   };
   EXPECT_EQ(level(), 0);  // not monitored
-  engine.SetInputMonitor(true);
+  engine.SetInputActive(true);
   EXPECT_EQ(level(), FloatTo16(0.25f));
-  engine.SetInputMute(0, true);
+  engine.SetInputMuted(0, true);
   EXPECT_EQ(level(), 0);
-  engine.SetInputMute(0, false);
+  engine.SetInputMuted(0, false);
   EXPECT_EQ(level(), FloatTo16(0.25f));
   capture.running = false;  // the last input must not repeat
   EXPECT_EQ(level(), 0);
@@ -715,14 +715,14 @@ TEST_F(EngineTest, OfflineModeSilencesTheOutputAndBypassesTheGains) {
   EXPECT_EQ(loud, 0);
 }
 
-TEST_F(EngineTest, ReconfigureGivesTheEngineANewBufferSize) {
+TEST_F(EngineTest, ResetBuffersGivesTheEngineANewBufferSize) {
   sonvera::audio::TestClock clock;
   CPlayEngine engine(352800);
   ASSERT_TRUE(engine.SetPlayUnitCount(1));
   ASSERT_TRUE(engine.OpenDevices());
   ASSERT_TRUE(engine.OpenOutput());
   ASSERT_TRUE(engine.SetWriteLength(8000));
-  ASSERT_TRUE(engine.Reconfigure(176400));
+  ASSERT_TRUE(engine.ResetBuffers(176400));
   EXPECT_EQ(engine.GetBufferBytes(), 176400);
   EXPECT_EQ(engine.GetHalfBuffer(), 88200);
   EXPECT_EQ(engine.GetBlockFrames(), 5512);

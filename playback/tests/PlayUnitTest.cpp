@@ -149,7 +149,7 @@ TEST_F(DSTest, DeviceListStartsWithThePrimaryDriverAndNamesUnknownIndices) {
   EXPECT_EQ(primary->guid.Data1, 0u);
   EXPECT_EQ(manager.GetOutputName(manager.GetOutputCount()), L"unknown device");
   EXPECT_EQ(manager.GetOutputName(-1), L"unknown device");
-  EXPECT_EQ(manager.GetCaptureName(0), L"unknown device");
+  EXPECT_EQ(manager.GetCaptureDeviceName(0), L"unknown device");
   EXPECT_EQ(CDSDeviceManager::GetUnitDeviceName(2), L"");
 }
 
@@ -352,15 +352,38 @@ TEST_F(DSTest, CaptureDevicesComeFromTheCaptureFunctionsOfTheLibrary) {
   CDSDeviceManager::ResetCaptureBinding();
   setenv("SONVERA_AUDIO_IN", "null", 1);
   CDSDeviceManager manager;
-  manager.EnumerateCaptures();
-  manager.EnumerateCaptures();  // bound once, listed afresh
+  manager.EnumerateCaptureDevices();
+  manager.EnumerateCaptureDevices();  // bound once, listed afresh
   DeliverDirectSoundMessages();
   unsetenv("SONVERA_AUDIO_IN");
   // DSOUND.DLL has both capture functions: nothing to report.
   EXPECT_TRUE(g_messages.empty());
   const auto inputs = sonvera::audio::EnumerateInputDevices();
   ASSERT_EQ(manager.GetCaptureCount(), int(inputs.size()) + 1);
-  EXPECT_EQ(manager.GetCaptureName(0), L"Standard-Audioeingang");
-  EXPECT_EQ(manager.GetCaptureName(int(inputs.size())), L"Silent Input");
-  EXPECT_EQ(manager.GetCaptureName(int(inputs.size()) + 1), L"unknown device");
+  EXPECT_EQ(manager.GetCaptureDeviceName(0), L"Standard-Audioeingang");
+  EXPECT_EQ(manager.GetCaptureDeviceName(int(inputs.size())), L"Silent Input");
+  EXPECT_EQ(manager.GetCaptureDeviceName(int(inputs.size()) + 1), L"unknown device");
+  // The default device has the null GUID, the others each their own; none
+  // beyond the list.
+  ASSERT_NE(manager.GetCaptureDeviceGuid(0), nullptr);
+  EXPECT_TRUE(IsEqualGUID(*manager.GetCaptureDeviceGuid(0), GUID_NULL));
+  for (int i = 1; i < manager.GetCaptureCount(); ++i) {
+    ASSERT_NE(manager.GetCaptureDeviceGuid(i), nullptr);
+    EXPECT_FALSE(IsEqualGUID(*manager.GetCaptureDeviceGuid(i), GUID_NULL)) << i;
+    for (int j = 1; j < i; ++j) EXPECT_FALSE(IsEqualGUID(*manager.GetCaptureDeviceGuid(i), *manager.GetCaptureDeviceGuid(j)));
+  }
+  EXPECT_EQ(manager.GetCaptureDeviceGuid(manager.GetCaptureCount()), nullptr);
+  EXPECT_EQ(manager.GetCaptureDeviceGuid(-1), nullptr);
+  // The first manager is the process's list, until it ends.
+  EXPECT_EQ(CDSDeviceManager::Current(), &manager);
+  {
+    CDSDeviceManager second;
+    EXPECT_EQ(CDSDeviceManager::Current(), &manager);
+  }
+  EXPECT_EQ(CDSDeviceManager::Current(), &manager);
+}
+
+TEST_F(DSTest, NoManagerIsTheProcesssListOnceItEnded) {
+  { CDSDeviceManager gone; }
+  EXPECT_EQ(CDSDeviceManager::Current(), nullptr);
 }

@@ -366,7 +366,7 @@ TEST_F(StereoMixWindow, TheInputIsHeardOnlyWhileTheListenButtonIsPressed) {
                      "0.5"}).exitCode, 0);
   Open("file:" + path);
   // As the program's start does with the input switched on: it plays.
-  engine.SetInputMonitor(true);
+  engine.SetInputActive(true);
   OutputProbe probe;
   engine.SetRecorderHook(&probe);
   int heard[3] = {};
