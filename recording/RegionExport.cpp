@@ -45,7 +45,7 @@ uint64_t AudioEndOf(HANDLE file) {
   if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) return UINT64_MAX;
   const auto length = static_cast<uint64_t>(size.QuadPart);
   CMP3WebRadioID3v2 tags;
-  if (!tags.HasMetaTrailer(file)) return length;
+  if (!tags.HasMetaFileBlock(file)) return length;
   const uint64_t window = std::min<uint64_t>(length, CMP3WebRadioID3v2::kTrailerWindow);
   std::vector<BYTE> tail(static_cast<size_t>(window));
   LARGE_INTEGER at{};

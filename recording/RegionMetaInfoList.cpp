@@ -346,7 +346,7 @@ bool CRegionMetaInfoList::ReadStored(const wchar_t* path, CWebRadioMetaInfoList&
   if (file == INVALID_HANDLE_VALUE) return false;
   CMP3WebRadioID3v2 tags;
   // A recording without a trailer has no stored regions.
-  if (!tags.ReadMetaTrailer(file, list)) list.RemoveAll();
+  if (!tags.ReadMetaFileBlock(file, list)) list.RemoveAll();
   CloseHandle(file);
   return true;
 }
@@ -360,7 +360,7 @@ CRegionMetaInfoList::EStoreResult CRegionMetaInfoList::Store(const wchar_t* path
     return eFileError;
   }
   CMP3WebRadioID3v2 tags;
-  const bool written = tags.HasMetaTrailer(file) ? tags.UpdateMetaTrailer(file, list) : tags.AppendMetaTrailer(file, list);
+  const bool written = tags.HasMetaFileBlock(file) ? tags.UpdateMetaFileBlock(file, list) : tags.AppendMetaFileBlock(file, list);
   CloseHandle(file);
   return written ? eStored : eNotUpdated;
 }

@@ -441,6 +441,17 @@ print('whole', at + 10 + size + 14 == len(d))
   return run.exitCode == 0 ? run.out : "python failed: " + run.err;
 }
 
+// The md5 of the decoded audio, as ffmpeg reads the file.
+std::string DecodedAudioSum(const std::string& path) {
+  const auto run = RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"});
+  return run.exitCode == 0 ? run.out : "ffmpeg failed: " + run.err;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 double SoxiSeconds(const std::string& path) {
   const auto run = RunTool({"soxi", "-D", path});
   return run.exitCode == 0 ? std::stod(run.out) : -1;
@@ -461,6 +472,12 @@ TEST(RegionStore, RegionsStoredWithARecordingAreTheOnesReadBack) {
   const double seconds = SoxiSeconds(mp3);
   ASSERT_GT(seconds, 11.9);
   const std::wstring path = sonvera::win32::HostToMappedPath(mp3);
+  // The recording as lame wrote it: every store keeps these bytes in front
+  // of its block, and the audio ffmpeg decodes stays the same.
+  const std::string audioBytes = FileBytes(mp3);
+  const bool haveFfmpeg = RunTool({"ffmpeg", "-version"}).exitCode == 0;
+  const std::string audioSum = haveFfmpeg ? DecodedAudioSum(mp3) : "";
+  ASSERT_EQ(audioSum.rfind("MD5=", 0), haveFfmpeg ? 0u : std::string::npos) << audioSum;
 
   struct Stored {
     int64_t start;
@@ -481,6 +498,11 @@ TEST(RegionStore, RegionsStoredWithARecordingAreTheOnesReadBack) {
        {{0, false, L"A", 0}, {2 * 44100, false, L"B", 0}, {4 * 44100, true, L"C", 0}, {6 * 44100, false, L"D", 0},
         {8 * 44100, false, L"Ein l\u00e4ngerer Titel als alle zuvor", 2020}},
        "0 0 A\n88200 0 B\n176400 1 C\n264600 0 D\n352800 0 Ein l\u00e4ngerer Titel als alle zuvor\nwhole True\n"},
+      // The frame's name in a title does not pass for the frame.
+      {"frame name in a title",
+       {{0, false, L"PRIVAT", 0}, {3 * 44100, false, L"Der PRIV-Mitschnitt, noch l\u00e4nger als alle Titel zuvor", 0}},
+       "0 0 PRIVAT\n132300 0 Der PRIV-Mitschnitt, noch l\u00e4nger als alle Titel zuvor\nwhole True\n"},
+      {"shorter after it", {{0, false, L"PRIV", 0}}, "0 0 PRIV\nwhole True\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -515,6 +537,10 @@ TEST(RegionStore, RegionsStoredWithARecordingAreTheOnesReadBack) {
     }
     record->Release();
     EXPECT_NEAR(SoxiSeconds(mp3), seconds, 0.03);
+    const std::string now = FileBytes(mp3);
+    ASSERT_GT(now.size(), audioBytes.size());
+    EXPECT_TRUE(now.compare(0, audioBytes.size(), audioBytes) == 0) << "the audio in front of the block changed";
+    if (haveFfmpeg) EXPECT_EQ(DecodedAudioSum(mp3), audioSum);
   }
 }
 

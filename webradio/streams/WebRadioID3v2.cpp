@@ -95,6 +95,18 @@ bool ReadTail(HANDLE file, std::vector<BYTE>& tail, int64_t& start) {
   return take == 0 || ReadAt(file, start, tail.data(), DWORD(take));
 }
 
+// Where in `tail` the block's tag starts: the tag nearest the end of the
+// file whose first frame is PRIV (a leading tag may hold a PRIV frame too,
+// and the block's own text may hold the frame's name). npos when none.
+size_t FindBlockTag(const std::vector<BYTE>& tail) {
+  for (size_t at = tail.size(); at-- > 0;) {
+    if (tail.size() - at <= 20) continue;
+    if (std::memcmp(&tail[at], "ID3", 3) != 0 || tail[at + 3] <= 2) continue;
+    if (std::memcmp(&tail[at + 10], "PRIV", 4) == 0) return at;
+  }
+  return std::string::npos;
+}
+
 }  // namespace
 
 uint32_t CMP3WebRadioID3v2::ToSynchsafe(uint32_t x) {
@@ -136,7 +148,7 @@ std::string CMP3WebRadioID3v2::MakeTag(const CWebRadioMetaInfo& info) {
   return TagHeader(uint32_t(frames.size())) + frames;
 }
 
-bool CMP3WebRadioID3v2::HasMetaTrailer(HANDLE file) {
+bool CMP3WebRadioID3v2::HasMetaFileBlock(HANDLE file) {
   if (file == nullptr || file == INVALID_HANDLE_VALUE) return false;
   int64_t length = 0;
   if (!Length(file, length) || length <= 13) return false;
@@ -145,40 +157,35 @@ bool CMP3WebRadioID3v2::HasMetaTrailer(HANDLE file) {
   return std::memcmp(end, kMarker, kMarkerSize) == 0;
 }
 
-bool CMP3WebRadioID3v2::ReadMetaTrailer(HANDLE file, CWebRadioMetaInfoList& list) {
+bool CMP3WebRadioID3v2::ReadMetaFileBlock(HANDLE file, CWebRadioMetaInfoList& list) {
   list.RemoveAll();
-  if (!HasMetaTrailer(file)) return false;
+  if (!HasMetaFileBlock(file)) return false;
   std::vector<BYTE> tail;
   int64_t start = 0;
   if (!ReadTail(file, tail, start)) return false;
-  // From the end: the trailer is the tag nearest the end of the file, not
-  // a leading tag that may hold a PRIV frame too.
-  for (size_t at = tail.size(); at-- > 0;) {
-    if (tail.size() - at <= 20) continue;
-    if (std::memcmp(&tail[at], "ID3", 3) != 0 || tail[at + 3] <= 2) continue;
-    BYTE header[10];
-    std::memcpy(header, &tail[at + 10], 10);
-    if (!IsPrivFrame(header, tail[at + 3] == 4)) continue;
-    uint32_t frameSize = 0;
-    std::memcpy(&frameSize, header + 4, 4);
-    // The text ends at its zero, and never beyond the frame or the block.
-    const size_t begin = at + 20;
-    const size_t limit = std::min<size_t>(tail.size(), begin + frameSize);
-    const BYTE* first = &tail[begin];
-    const BYTE* zero = std::find(first, static_cast<const BYTE*>(tail.data() + limit), BYTE(0));
-    const std::string text(reinterpret_cast<const char*>(first), size_t(zero - first));
-    return list.LoadXml(text);
-  }
-  return false;
+  const size_t at = FindBlockTag(tail);
+  if (at == std::string::npos) return false;
+  BYTE header[10];
+  std::memcpy(header, &tail[at + 10], 10);
+  IsPrivFrame(header, tail[at + 3] == 4);
+  uint32_t frameSize = 0;
+  std::memcpy(&frameSize, header + 4, 4);
+  // The text ends at its zero, and never beyond the frame or the block.
+  const size_t begin = at + 20;
+  const size_t limit = std::min<size_t>(tail.size(), begin + frameSize);
+  const BYTE* first = &tail[begin];
+  const BYTE* zero = std::find(first, static_cast<const BYTE*>(tail.data() + limit), BYTE(0));
+  const std::string text(reinterpret_cast<const char*>(first), size_t(zero - first));
+  return list.LoadXml(text);
 }
 
-bool CMP3WebRadioID3v2::AppendMetaTrailer(HANDLE file, const CWebRadioMetaInfoList& list) {
+bool CMP3WebRadioID3v2::AppendMetaFileBlock(HANDLE file, const CWebRadioMetaInfoList& list) {
   if (file == nullptr || file == INVALID_HANDLE_VALUE) return false;
   return WriteAtEnd(file, MakeTrailer(list));
 }
 
-bool CMP3WebRadioID3v2::UpdateMetaTrailer(HANDLE file, const CWebRadioMetaInfoList& list) {
-  if (!HasMetaTrailer(file)) return false;
+bool CMP3WebRadioID3v2::UpdateMetaFileBlock(HANDLE file, const CWebRadioMetaInfoList& list) {
+  if (!HasMetaFileBlock(file)) return false;
   const std::string text = TrailerText(list);
   const uint32_t n = uint32_t(text.size());
   int64_t remembered = 0;
@@ -187,33 +194,32 @@ bool CMP3WebRadioID3v2::UpdateMetaTrailer(HANDLE file, const CWebRadioMetaInfoLi
   int64_t start = 0;
   if (!ReadTail(file, tail, start)) return false;
   const int64_t length = start + int64_t(tail.size());
-  for (size_t at = tail.size(); at-- > 0;) {
-    if (tail.size() - at <= 10 || std::memcmp(&tail[at], "PRIV", 4) != 0) continue;
-    const int64_t p = start + int64_t(at);
-    const uint32_t oldSize = FromSynchsafe(SwapBytes32([&] {
-      uint32_t stored = 0;
-      std::memcpy(&stored, &tail[at + 4], 4);
-      return stored;
-    }()));
-    const int64_t w = length - p - 10;
-    const uint32_t s = std::max(oldSize, n);
-    BYTE header[10];
-    std::memcpy(header, &tail[at], 10);
-    const uint32_t stored = SwapBytes32(ToSynchsafe(s));
-    std::memcpy(header + 4, &stored, 4);
-    if (!Seek(file, p) || !Write(file, header, 10)) return false;
-    std::string body = text;
-    if (w - int64_t(kMarkerSize) > int64_t(n)) body.resize(size_t(w - kMarkerSize), '\0');
-    body.append(kMarker, kMarkerSize);
-    if (!Write(file, body.data(), DWORD(body.size()))) return false;
-    // A frame that grew makes its tag larger too (the frame follows the
-    // tag header directly).
-    if (s > oldSize && at >= 10 && std::memcmp(&tail[at - 10], "ID3", 3) == 0) {
-      std::string size;
-      PutBigEndian(size, ToSynchsafe(s + 10));
-      if (!Seek(file, p - 4) || !Write(file, size.data(), 4)) return false;
-    }
-    break;
+  const size_t tag = FindBlockTag(tail);
+  if (tag == std::string::npos) return false;
+  const size_t at = tag + 10;  // the PRIV frame
+  const int64_t p = start + int64_t(at);
+  const uint32_t oldSize = FromSynchsafe(SwapBytes32([&] {
+    uint32_t stored = 0;
+    std::memcpy(&stored, &tail[at + 4], 4);
+    return stored;
+  }()));
+  const int64_t w = length - p - 10;
+  const uint32_t s = std::max(oldSize, n);
+  BYTE header[10];
+  std::memcpy(header, &tail[at], 10);
+  const uint32_t stored = SwapBytes32(ToSynchsafe(s));
+  std::memcpy(header + 4, &stored, 4);
+  if (!Seek(file, p) || !Write(file, header, 10)) return false;
+  std::string body = text;
+  if (w - int64_t(kMarkerSize) > int64_t(n)) body.resize(size_t(w - kMarkerSize), '\0');
+  body.append(kMarker, kMarkerSize);
+  if (!Write(file, body.data(), DWORD(body.size()))) return false;
+  // A frame that grew makes its tag larger too (the frame follows the
+  // tag header directly).
+  if (s > oldSize) {
+    std::string size;
+    PutBigEndian(size, ToSynchsafe(s + 10));
+    if (!Seek(file, p - 4) || !Write(file, size.data(), 4)) return false;
   }
   SeekTo(file, remembered);
   return true;

@@ -21,13 +21,13 @@ class CMP3WebRadioID3v2 {
   // Only this much of a file's end is searched for a trailer.
   static constexpr DWORD kTrailerWindow = 524288;
 
-  bool HasMetaTrailer(HANDLE file);
+  bool HasMetaFileBlock(HANDLE file);
   // Empties `list`, then fills it from the trailer.
-  bool ReadMetaTrailer(HANDLE file, CWebRadioMetaInfoList& list);
-  bool AppendMetaTrailer(HANDLE file, const CWebRadioMetaInfoList& list);
+  bool ReadMetaFileBlock(HANDLE file, CWebRadioMetaInfoList& list);
+  bool AppendMetaFileBlock(HANDLE file, const CWebRadioMetaInfoList& list);
   // Writes the list into the trailer that is there: a shorter text keeps
   // the file's length and the frame's size, a longer one grows both.
-  bool UpdateMetaTrailer(HANDLE file, const CWebRadioMetaInfoList& list);
+  bool UpdateMetaFileBlock(HANDLE file, const CWebRadioMetaInfoList& list);
   // Appends an ID3v2.4 tag with the year, album, artist, title and genre.
   bool WriteTag(HANDLE file, const CWebRadioMetaInfo& info);
   // "PRIV" with the header's size made a plain number in place.
