@@ -332,7 +332,7 @@ bool CAudioRecorder::IsDrained() {
   return m_pShared->ready.size == 0 && m_pShared->writing == 0;
 }
 
-int CAudioRecorder::Start(const CFileInfo& destination, const EncoderSettings& settings) {
+int CAudioRecorder::Start(const CFileInfo& destination, const EncoderSettings& settings, int makePublic) {
   m_dMinTracker = 1e10;
   m_dNewMinRate = 0.0;
   m_histogram.Reset();
@@ -346,6 +346,7 @@ int CAudioRecorder::Start(const CFileInfo& destination, const EncoderSettings& s
     encoder->Release();
     return 0;
   }
+  encoder->SetMakePublic(makePublic);
   CCriticalSectionHold hold(m_pShared->lock);
   m_pEncoder = encoder;
   return 0;

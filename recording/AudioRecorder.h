@@ -95,6 +95,8 @@ class CAudioRecorderEncoder {
   // The final record of Stop: it belongs to the file after the last cut
   // placed, however many of them still wait in the queue.
   void SetFinalRecord(const CFileInfo& record);
+  // The finished files are shared with all users (from the start on).
+  void SetMakePublic(int on) { m_bMakePublic = on; }
   // A block of this writer was marked for a cut (render thread).
   void NoteQueuedCut() { ++m_nPlacedCuts; }
   int EncodeBlock(CAudioRecorderBuffer& block);
@@ -104,7 +106,7 @@ class CAudioRecorderEncoder {
   // The PCM every writer receives: 44.1 kHz, 2 channels, 16 bits.
   static const WAVEFORMATEX& GetFormat();
 
-  int m_bMakePublic = 0;
+  std::atomic<int> m_bMakePublic{0};
   static inline std::atomic<int> s_nLive{0};
 
  protected:
@@ -150,7 +152,8 @@ class CAudioRecorder final : public IEngineRecorder {
 
   // Always 0; without a writer that could be opened the recorder stays idle
   // (GetEncoder() stays null).
-  int Start(const CFileInfo& destination, const EncoderSettings& settings);
+  // `makePublic`: the finished files are shared with all users.
+  int Start(const CFileInfo& destination, const EncoderSettings& settings, int makePublic = 0);
   void Stop(const CFileInfo& finalRecord);
   bool Write(CAudioBuffer& block, int offset, unsigned frames);
   void SetNextFile(const CFileInfo& nextFile, const EncoderSettings& settings, const CFileInfo& currentFile,

@@ -8,6 +8,7 @@
 
 #include "appgui/ChoiceDialogs.h"
 #include "config/CRMCounterTable.h"
+#include "config/ConfigurationManager.h"
 #include "config/SettingsEncoding.h"
 #include "conversion/ConversionManager.h"
 #include "conversion/EncFileInfo.h"
@@ -73,13 +74,14 @@ std::vector<BYTE> RecordTemplate(UINT id) {
   d.items.push_back(res::CText(L"", D::IDC_TIMER_MSG_FIELD, 7, 124, 236, 10));
   d.items.push_back(res::CText(L"--  :  --  :  --", D::IDC_RECORD_TIME, 7, 136, 236, 10));
   if (id != CRecordAudioStereoMixDlg::IDD) {
+    d.items.push_back(res::AutoCheckBox(L"F\u00fcr alle Benutzer freigeben", D::IDC_MAKE_PUBLIC, 7, 157, 170, 10));
     d.items.push_back(res::PushButton(L"Schlie\u00dfen", D::IDC_HIDE, 183, 155, 60, 14));
     return res::BuildDialogTemplate(d);
   }
   // The ways of recording a long input: one file, marks at the pauses, or a
   // file per passage; the cut by hand and the pause length.
   using S = CRecordAudioStereoMixDlg;
-  d.cy = 256;
+  d.cy = 262;
   d.items.push_back(res::GroupBox(L"Manuelle Aufnahme", S::IDC_STC_MANUAL, 7, 150, 236, 74));
   d.items.push_back(res::AutoRadioButton(L"Kontinuierlich", S::IDC_RAD_RECORD_NORMAL, 14, 162, 110, 10, WS_GROUP));
   d.items.push_back(
@@ -90,8 +92,17 @@ std::vector<BYTE> RecordTemplate(UINT id) {
   d.items.push_back(res::EditText(S::IDC_MIN_PAUSE_LENGHT, 106, 201, 40, 13, ES_NUMBER | ES_AUTOHSCROLL | WS_TABSTOP));
   d.items.push_back(res::LText(L" ", S::IDC_STC_FOUND_BREAKS, 150, 203, 90, 10));
   d.items.push_back(res::AutoCheckBox(L"Diesen Dialog nicht mehr anzeigen", S::IDC_DONT_SHOW, 7, 234, 150, 10));
+  d.items.push_back(res::AutoCheckBox(L"F\u00fcr alle Benutzer freigeben", D::IDC_MAKE_PUBLIC, 7, 246, 150, 10));
   d.items.push_back(res::PushButton(L"Schlie\u00dfen", D::IDC_HIDE, 183, 232, 60, 14));
   return res::BuildDialogTemplate(d);
+}
+
+// Whether the users keep configuration and data of their own, so that a
+// recording can be shared with all of them ("UserShareConfigAndData" of the
+// installation, as the configuration manager keeps it).
+bool SharesConfigAndData() {
+  OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
+  return manager != nullptr && manager->UsesUserProfiles();
 }
 
 // Creates a folder with its parents; true when it exists afterwards.
@@ -222,6 +233,7 @@ CRecordAudioDlg::CRecordAudioDlg(UINT id, CWnd* owner, CPlayEngine* engine, CDSC
   if (engine != nullptr) engine->SetRecorderHook(m_pRecorder.get());
   if (int(g_regLastRecordingSession_EncoderType) == -1)
     g_regLastRecordingSession_EncoderType = CConversionManager::GetDefaultEncoderType();
+  m_bMakePublic = bool(g_regLastRecordingSession_MakeRecordedPublic) ? 1 : 0;
   if (CString(g_regLastRecordingSession_Path) == L"none") {
     CString folder = static_cast<const wchar_t*>(CConversionManager::GetConversionPath());
     if (!folder.IsEmpty() && folder.Right(1) != L"\\") folder += L"\\";
@@ -311,6 +323,12 @@ void CRecordAudioDlg::MapLayoutControls() {
 BOOL CRecordAudioDlg::OnInitDialog() {
   COVJorvoDialog::OnInitDialog();
   SetInputRecordingProbe(&AnyRecordingRuns);
+  // The check box first: reading the fields takes its state.
+  if (!SharesConfigAndData()) {
+    m_bMakePublic = 0;
+    if (HWND box = ::GetDlgItem(GetSafeHwnd(), int(IDC_MAKE_PUBLIC))) ::ShowWindow(box, SW_HIDE);
+  }
+  ::CheckDlgButton(GetSafeHwnd(), int(IDC_MAKE_PUBLIC), m_bMakePublic ? BST_CHECKED : BST_UNCHECKED);
   if (HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_DEVICE)) {
     if (FillCaptureDeviceCombo(combo, &m_captureGuids) < 0) ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
     if (::SendMessageW(combo, CB_GETCOUNT, 0, 0) == 0) {
@@ -354,6 +372,8 @@ void CRecordAudioDlg::ReadFields() {
   if (GetSafeHwnd() == nullptr) return;
   m_folder = GetText(IDC_PATH_DESTINATION);
   m_name = GetText(IDC_DESTNAME_EDIT);
+  if (SharesConfigAndData())
+    m_bMakePublic = ::IsDlgButtonChecked(GetSafeHwnd(), int(IDC_MAKE_PUBLIC)) == BST_CHECKED ? 1 : 0;
 }
 void CRecordAudioDlg::ShowFields() {
   if (GetSafeHwnd() == nullptr) return;
@@ -415,9 +435,14 @@ void CRecordAudioDlg::SetRecordingControls(bool on) {
   m_bRecordPressed = on;
   if (HWND record = ::GetDlgItem(GetSafeHwnd(), int(IDC_RECORD_IN_FILE_BUTTON)))
     ::SendMessageW(record, BM_SETSTATE, on ? TRUE : FALSE, 0);
+  EnableDestinationControls(!on);
+  if (HWND item = ::GetDlgItem(GetSafeHwnd(), int(IDC_MAKE_PUBLIC))) ::EnableWindow(item, on ? FALSE : TRUE);
+}
+
+void CRecordAudioDlg::EnableDestinationControls(bool on) {
   for (UINT id : {UINT(IDC_PATH_DESTINATION), UINT(IDC_DESTNAME_EDIT), UINT(IDC_FORMAT), UINT(IDC_BROWSE),
                   UINT(IDC_RECORD_IN_FILE_BUTTON)})
-    if (HWND item = ::GetDlgItem(GetSafeHwnd(), int(id))) ::EnableWindow(item, on ? FALSE : TRUE);
+    if (HWND item = ::GetDlgItem(GetSafeHwnd(), int(id))) ::EnableWindow(item, on ? TRUE : FALSE);
 }
 
 void CRecordAudioDlg::TickRecordButton() {
@@ -505,7 +530,8 @@ void CRecordAudioDlg::StartRecording() {
   // opened it is released two timer ticks later (TickRecordButton).
   SetRecordingControls(true);
   m_nRecordButtonTicks = 0;
-  m_pRecorder->Start(m_destination, m_settings);
+  if (SharesConfigAndData()) g_regLastRecordingSession_MakeRecordedPublic = m_bMakePublic != 0;
+  m_pRecorder->Start(m_destination, m_settings, m_bMakePublic);
   if (!IsRecording()) {
     SetText(IDC_TIMER_MSG_FIELD, L"");
     return;
@@ -602,7 +628,9 @@ void CRecordAudioDlg::EditTitleInformation() {
   m_destination.SetYear(now.wYear);
   m_destination.SetBitrate(float(CAudioEncoder::GetBitrate(&m_settings)));
   CFileProperties dialog(&m_destination, this, CFileProperties::IDD_SINGLE);
+  m_pFileProperties = &dialog;
   m_bTagsEdited = dialog.DoModal() == IDOK;
+  m_pFileProperties = nullptr;
 }
 
 void CRecordAudioDlg::ApplyListening() {
@@ -637,12 +665,14 @@ void CRecordAudioDlg::OnTick() {
     // A pause is coming: the file after the cut is named now. In marker mode
     // the next record is the file being written, which the recorder keeps.
     if (m_pRecorder->TakePauseComing()) {
+      // Tags typed so far in an open title dialog go with the file that ends.
+      if (m_pFileProperties != nullptr) m_pFileProperties->ApplyToRecord();
       CFileInfo next = m_destination;
       if (!m_pRecorder->IsMarkerModeOn()) {
         m_nComingNameIndex = FreeNameIndexFrom(m_nNameIndex + 1);
         NameFileAt(next, m_nComingNameIndex);
       }
-      m_pRecorder->SetNextFile(next, m_settings, m_destination, 0);
+      m_pRecorder->SetNextFile(next, m_settings, m_destination, m_bMakePublic);
     }
   } else if (GetText(IDC_RECORD_TIME) != L"--  :  --  :  --") {
     SetText(IDC_RECORD_TIME, L"--  :  --  :  --");
@@ -911,7 +941,7 @@ void CRecordAudioStereoMixDlg::OnCut() {
     const CFileInfo current = m_destination;
     m_nNameIndex = FreeNameIndexFrom(m_nNameIndex + 1);
     NameNextFile();
-    m_pRecorder->SetNextFile(m_destination, m_settings, current, 0);
+    m_pRecorder->SetNextFile(m_destination, m_settings, current, m_bMakePublic);
     m_pRecorder->SetCutAfter(1);
   }
   ShowFields();

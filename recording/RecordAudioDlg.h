@@ -16,6 +16,7 @@
 
 class CAudioRecorder;
 class CAutoMixer;
+class CFileProperties;
 class CDSCaptureEngine;
 class CPlayEngine;
 class CRecordAudioDlg;
@@ -46,7 +47,7 @@ class CRecordAudioDlg : public COVJorvoDialog {
     IDC_RECORD_IN_FILE_BUTTON = 4506, IDC_STOP_BUTTON = 4672, IDC_TIMER_MSG_FIELD = 4669, IDC_RECORD_TIME = 4588,
     IDC_REC_REMAINTIME = 4710, IDC_STC_SRC_SELECTION = 5759, IDC_STC_FILENAME = 5403, IDC_STC_FOLDER = 5417,
     IDC_STC_MAX_TIME = 5411, IDC_STC_RECORDING = 5657, IDC_HIDE = 2, IDC_MIXER = 4593, IDC_AUTOMIXER = 4438,
-    IDC_BROWSE = 1836, IDC_SONGINFO_BUTTON = 4675, IDC_DSINPUT_MONITOR = 5911
+    IDC_BROWSE = 1836, IDC_SONGINFO_BUTTON = 4675, IDC_DSINPUT_MONITOR = 5911, IDC_MAKE_PUBLIC = 6313
   };
   // The window's message to its owner when "Schließen" hides it.
   static constexpr UINT kHideMessage = 0x0400 + 325;
@@ -118,6 +119,15 @@ class CRecordAudioDlg : public COVJorvoDialog {
   // destination controls editable again.
   void TickRecordButton();
   bool IsRecordButtonPressed() const { return m_bRecordPressed; }
+  // The Record button and the destination's controls (folder, name, "...",
+  // "Format") enabled (on) or disabled.
+  void EnableDestinationControls(bool on);
+  // The finished files are shared with all users of the library (check box
+  // 6313, "MakeRecordedPublic"); always off, and the box hidden, while the
+  // users keep their configuration and data apart.
+  bool IsMakePublic() const { return m_bMakePublic != 0; }
+  // The file-properties dialog while "Titel-Info (ID)" shows it, else null.
+  CFileProperties* GetOpenFileProperties() const { return m_pFileProperties; }
   // The level meter's bar for a level of the recorder's queue: 0 below 1,
   // else ln(level) x 140 - 450 (of the meter's 1000).
   static float MeterLevel(int peak);
@@ -180,6 +190,8 @@ class CRecordAudioDlg : public COVJorvoDialog {
   int m_nComingNameIndex = 0;
   CString m_baseStem;
   bool m_bTagsEdited = false;
+  int m_bMakePublic = 0;
+  CFileProperties* m_pFileProperties = nullptr;
   // Timer ticks the Record button has shown pressed while nothing records.
   int m_nRecordButtonTicks = 0;
   bool m_bRecordPressed = false;

@@ -103,6 +103,9 @@ class CFileProperties : public CFilePropertiesBase {
 
   BOOL ApplyToFileInfo(CFileInfo* record, UINT command) override;
   bool TakeValues(UINT command) override;
+  // The changed fields of the open dialog into its record (as OK takes
+  // them), the dialog staying open; false when a field did not validate.
+  bool ApplyToRecord() { return TakeValues(IDOK); }
 
   UINT GetDialogId() const override { return m_nDialogId; }
   const wchar_t* GetLayoutFileName() const override;

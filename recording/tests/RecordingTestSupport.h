@@ -50,13 +50,15 @@ struct Finished final : IRecordingFileSink {
   std::condition_variable changed;
   std::vector<std::wstring> paths;
   std::vector<std::wstring> titles;
+  std::vector<bool> shared;  // the make-public flag of each file
   std::wstring holdAt;
   bool holding = false;
   bool released = false;
-  void RecordingFinished(const CFileInfo& record, bool) override {
+  void RecordingFinished(const CFileInfo& record, bool makePublic) override {
     std::unique_lock<std::mutex> hold(mutex);
     const std::wstring path = static_cast<const wchar_t*>(record.GetPath());
     paths.push_back(path);
+    shared.push_back(makePublic);
     titles.push_back(static_cast<const wchar_t*>(record.GetTitle()));
     changed.notify_all();
     if (!holdAt.empty() && path.size() >= holdAt.size() &&

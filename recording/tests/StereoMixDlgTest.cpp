@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/CRMCounterTable.h"
+#include "config/ConfigurationManager.h"
 #include "config/SettingsEncoding.h"
 #include "conversion/Encoders.h"
 #include "platform/win32/controls/Controls.h"
@@ -600,4 +601,89 @@ TEST_F(StereoMixWindow, ClosingWaitsUntilTheRecordingsFileIsFinished) {
   window->ShowWindow(SW_SHOW);
   ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_FALSE(::IsWindowVisible(hwnd));
+}
+
+// A configuration manager that keeps the users' configuration and data
+// apart, or not, as the test says.
+class ProfilesManager final : public OvConfigurationManager {
+ public:
+  bool perUser = false;
+  bool UsesUserProfiles() override { return perUser; }
+};
+struct ProfilesFactory final : OvConfigurationManagerFactory {
+  ProfilesManager manager;
+  OvConfigurationManager* GetConfigurationManager() override { return &manager; }
+};
+
+// "Für alle Benutzer freigeben" (6313) is offered only while the users keep
+// their data apart; it starts with "MakeRecordedPublic", is locked while a
+// recording runs, and the finished file carries its state.
+TEST_F(StereoMixWindow, TheFinishedFileIsSharedOnlyWhenOfferedAndChecked) {
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "1", "sine", "440", "vol",
+                     "0.5"}).exitCode, 0);
+  g_regLastRecordingSession_AutoCut = 0;
+  ProfilesFactory factory;
+  OvConfigurationManagerFactory* before = OvConfigurationManager::GetFactory();
+  OvConfigurationManager::SetFactory(&factory);
+  struct Case {
+    const char* what;
+    bool perUser;
+    bool stored;
+    int click;  // 1: the user clicks the box once before Record
+    bool shown;
+    bool shared;
+  } cases[] = {
+      {"shared data, stored on", false, true, 0, false, false},
+      {"shared data, clicked", false, false, 1, false, false},
+      {"per user, stored on", true, true, 0, true, true},
+      {"per user, stored on, clicked off", true, true, 1, true, false},
+      {"per user, stored off", true, false, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    factory.manager.perUser = c.perUser;
+    g_regLastRecordingSession_MakeRecordedPublic = c.stored;
+    finished.shared.clear();
+    finished.paths.clear();
+    Open("file:" + path);
+    const HWND box = ::GetDlgItem(hwnd, CRecordAudioDlg::IDC_MAKE_PUBLIC);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ((::GetWindowLongW(box, GWL_STYLE) & WS_VISIBLE) != 0, c.shown);
+    EXPECT_EQ(::IsDlgButtonChecked(hwnd, CRecordAudioDlg::IDC_MAKE_PUBLIC) == BST_CHECKED, c.shown && c.stored);
+    if (c.click) ::SendMessageW(box, BM_CLICK, 0, 0);
+    Click(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON);
+    ASSERT_TRUE(window->IsRecording());
+    EXPECT_EQ(window->IsMakePublic(), c.shared);
+    EXPECT_FALSE(Enabled(hwnd, CRecordAudioDlg::IDC_MAKE_PUBLIC));
+    Run(44100 / 4);
+    StopAndWait(1);
+    EXPECT_TRUE(Enabled(hwnd, CRecordAudioDlg::IDC_MAKE_PUBLIC));
+    ASSERT_EQ(finished.shared.size(), 1u);
+    EXPECT_EQ(finished.shared[0], c.shared);
+    EXPECT_EQ(bool(g_regLastRecordingSession_MakeRecordedPublic), c.shown ? c.shared : c.stored);
+    window.reset();
+    engine.SetCapture(nullptr);
+    capture.reset();
+    std::filesystem::remove(dir + "/Platte.wav");
+  }
+  OvConfigurationManager::SetFactory(before);
+  g_regLastRecordingSession_MakeRecordedPublic = false;
+}
+
+// The destination's controls and Record are enabled and disabled together.
+TEST_F(StereoMixWindow, TheDestinationControlsAreEnabledTogether) {
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "1", "sine", "440"}).exitCode,
+            0);
+  Open("file:" + path);
+  const int ids[] = {CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON, CRecordAudioDlg::IDC_PATH_DESTINATION,
+                     CRecordAudioDlg::IDC_DESTNAME_EDIT, CRecordAudioDlg::IDC_BROWSE, CRecordAudioDlg::IDC_FORMAT};
+  for (bool on : {false, true, false}) {
+    window->EnableDestinationControls(on);
+    for (int id : ids) EXPECT_EQ(Enabled(hwnd, id), on) << id;
+    // The title information and Stop stay as they were.
+    EXPECT_TRUE(Enabled(hwnd, CRecordAudioDlg::IDC_SONGINFO_BUTTON));
+    EXPECT_TRUE(Enabled(hwnd, CRecordAudioDlg::IDC_STOP_BUTTON));
+  }
 }
