@@ -57,4 +57,7 @@ class CMP3Fraunhofer2009Decoder : public CMP3Decoder {
 class CMP3Fraunhofer2009PosDecoder : public CMP3Fraunhofer2009Decoder {
  public:
   using CMP3Fraunhofer2009Decoder::CMP3Fraunhofer2009Decoder;
+  // The file offset of the frame that holds sample `position` (44.1 kHz) of
+  // the open file.
+  ULONGLONG SampleToByteOffset(ULONGLONG position) { return GetAudioStart() + GetBytePositionOfSample(position); }
 };

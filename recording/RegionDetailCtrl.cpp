@@ -297,7 +297,10 @@ void CRegionDetailCtrl::DrawContent(CDC* dc, const Geometry& g) {
                       PositionToX(next != regions.end() ? (*next)->sampleFilePos : length), g.bottom};
       region->detailRect = rect;
       if (rect.right < 0 || rect.left > g.width) continue;
-      DrawFrame(dc, *region, rect, g.width);
+      // Both side-line thresholds are 0 in this view: every frame has them.
+      const CRegionFrameHandles placed =
+          region->DrawDetailFrame(dc, rect, g.width, CRegionFrameLook{m_Skin.frameUp, m_Skin.frameDown, 0, 0}, this);
+      if (placed.hasStart || placed.hasEnd) m_Handles[region] = HandleRects{placed.start, placed.end, placed.hasStart, placed.hasEnd};
       const std::wstring label = GetLabel(*region);
       const RECT clip{std::max<LONG>(rect.left, 0), 3, std::min<LONG>(rect.right, g.width), g.top};
       dc->ExtTextOut(rect.left + 5, 3, ETO_CLIPPED, &clip, label.c_str(), static_cast<UINT>(label.size()), nullptr);
@@ -384,32 +387,12 @@ void CRegionDetailCtrl::DrawHandle(CDC* dc, int x, int y, int colourIndex) {
   dc->SelectObject(oldPen);
 }
 
-void CRegionDetailCtrl::DrawFrame(CDC* dc, CRegionMetaInfo& region, const RECT& rect, int width) {
-  const int k = region.GetColourIndex();
-  const int l = std::max<int>(rect.left, 0);
-  const int r = std::min<int>(rect.right, width);
-  Line(dc, l + 1, rect.top, r + 1, rect.top, m_Skin.frameUp[k]);
-  Line(dc, l + 1, rect.bottom - 1, r + 1, rect.bottom - 1, m_Skin.frameDown[k]);
-  // Both side-line thresholds are 0 in this view: every frame has them.
-  Line(dc, l, rect.top, l, rect.bottom, m_Skin.frameUp[k]);
-  Line(dc, r, rect.top, r, rect.bottom, m_Skin.frameDown[k]);
+bool CRegionDetailCtrl::ShowsHandles(int colourIndex) {
   // Only a selected title that is not skipped shows its handles.
-  if (k != 3) return;
-  const int w = kHandleWidth;
-  const int h = kHandleHeight;
-  if (2 * w + 8 >= rect.right - rect.left) return;
-  HandleRects& handles = m_Handles[&region];
-  if (rect.left == l) {
-    DrawHandle(dc, l + 3, rect.bottom - h - 2, k);
-    handles.start = RECT{l + 3, rect.bottom - h - 2, l + 3 + w, rect.bottom};
-    handles.hasStart = true;
-  }
-  if (rect.right == r) {
-    DrawHandle(dc, r - w - 2, rect.bottom - h - 2, k);
-    handles.end = RECT{r - w - 2, rect.bottom - h - 2, r - 2, rect.bottom};
-    handles.hasEnd = true;
-  }
+  return colourIndex == 3;
 }
+
+SIZE CRegionDetailCtrl::GetHandleSize() { return SIZE{kHandleWidth, kHandleHeight}; }
 
 void CRegionDetailCtrl::DrawPlayCursor(CDC* dc, const Geometry& g) {
   const int64_t position = m_pList->GetPlayPosition();

@@ -53,7 +53,10 @@ struct SRegionDetailSkin {
   COLORREF frameDown[4] = {RGB(30, 31, 33), RGB(95, 38, 7), RGB(110, 110, 110), RGB(165, 53, 9)};
 };
 
-class CRegionDetailCtrl : public COV_Static, public IRegionMetaInfoList, public CListenerAccu<IRegionDetail> {
+class CRegionDetailCtrl : public COV_Static,
+                          public IRegionMetaInfoList,
+                          public CListenerAccu<IRegionDetail>,
+                          private IRegionFrameHandles {
  public:
   enum EHit {
     eHitNothing = 0,
@@ -170,8 +173,10 @@ class CRegionDetailCtrl : public COV_Static, public IRegionMetaInfoList, public 
   void LoadPalettes();
   void DrawContent(CDC* dc, const Geometry& g);
   void DrawWaveForm(CDC* dc, const Geometry& g, bool locked);
-  void DrawFrame(CDC* dc, CRegionMetaInfo& region, const RECT& rect, int width);
-  void DrawHandle(CDC* dc, int x, int y, int colourIndex);
+  // IRegionFrameHandles: the grips of the frames.
+  bool ShowsHandles(int colourIndex) override;
+  SIZE GetHandleSize() override;
+  void DrawHandle(CDC* dc, int x, int y, int colourIndex) override;
   void DrawPlayCursor(CDC* dc, const Geometry& g);
   void SetCursorFromX(int x);
   void BeginBoundaryDrag(POINT pt);

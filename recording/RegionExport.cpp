@@ -172,12 +172,10 @@ bool CRegionExport::CopyMp3Range(const OvPath& target, const CRegionMetaInfo& re
   {
     CMP3Fraunhofer2009PosDecoder decoder(source);
     if (decoder.Open(0, FALSE, 0) != 0) return false;
-    startByte = decoder.GetAudioStart() + decoder.GetBytePositionOfSample(static_cast<ULONGLONG>(region.sampleFilePos));
+    startByte = decoder.SampleToByteOffset(static_cast<ULONGLONG>(region.sampleFilePos));
     // The last title runs to the end of the file.
-    endByte = following != nullptr
-                  ? decoder.GetAudioStart() +
-                        decoder.GetBytePositionOfSample(static_cast<ULONGLONG>(following->sampleFilePos))
-                  : UINT64_MAX;
+    endByte = following != nullptr ? decoder.SampleToByteOffset(static_cast<ULONGLONG>(following->sampleFilePos))
+                                   : UINT64_MAX;
     decoder.Close();
   }
   HANDLE out = CreateFileW(target.ToString(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);

@@ -8,6 +8,8 @@
 #include "config/RegistrySettings.h"
 #include "foundation/OVThread.h"
 #include "media/FileInfo.h"
+#include "platform/mfc/Dc.h"
+#include "platform/mfc/Gdi.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/kernel/Sync.h"
@@ -103,6 +105,58 @@ CRegionMetaInfoList::~CRegionMetaInfoList() {
   if (m_hScanEvent != nullptr) CloseHandle(m_hScanEvent);
   if (m_pFile != nullptr) m_pFile->Release();
   if (m_hMutex != nullptr) CloseHandle(m_hMutex);
+}
+
+namespace {
+
+void FrameLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF colour) {
+  CPen pen(PS_SOLID, 1, colour);
+  CPen* old = dc->SelectObject(&pen);
+  dc->MoveTo(x1, y1);
+  dc->LineTo(x2, y2);
+  dc->SelectObject(old);
+}
+
+}  // namespace
+
+CRegionFrameHandles CRegionMetaInfo::DrawFrame(CDC* dc, const RECT& rect, int width, const CRegionFrameLook& look,
+                                               IRegionFrameHandles* handles) const {
+  CRegionFrameHandles placed;
+  const int k = GetColourIndex();
+  const int l = std::max<int>(rect.left, 0);
+  const int r = std::min<int>(rect.right, width);
+  FrameLine(dc, l + 1, rect.top, r + 1, rect.top, look.up[k]);
+  FrameLine(dc, l + 1, rect.bottom - 1, r + 1, rect.bottom - 1, look.down[k]);
+  if (k >= look.leftThreshold) FrameLine(dc, l, rect.top, l, rect.bottom, look.up[k]);
+  if (k >= look.rightThreshold) FrameLine(dc, r, rect.top, r, rect.bottom, look.down[k]);
+  if (handles == nullptr || !handles->ShowsHandles(k)) return placed;
+  const SIZE size = handles->GetHandleSize();
+  const int w = size.cx;
+  const int h = size.cy;
+  if (2 * w + 8 >= rect.right - rect.left) return placed;
+  // A handle only where the region's start or end is in sight.
+  if (rect.left == l) {
+    handles->DrawHandle(dc, l + 3, rect.bottom - h - 2, k);
+    placed.start = RECT{l + 3, rect.bottom - h - 2, l + 3 + w, rect.bottom};
+    placed.hasStart = true;
+  }
+  if (rect.right == r) {
+    handles->DrawHandle(dc, r - w - 2, rect.bottom - h - 2, k);
+    placed.end = RECT{r - w - 2, rect.bottom - h - 2, r - 2, rect.bottom};
+    placed.hasEnd = true;
+  }
+  return placed;
+}
+
+CRegionFrameHandles CRegionMetaInfo::DrawDetailFrame(CDC* dc, const RECT& rect, int width,
+                                                     const CRegionFrameLook& look, IRegionFrameHandles* handles) {
+  detailRect = rect;
+  return DrawFrame(dc, rect, width, look, handles);
+}
+
+void CRegionMetaInfo::DrawOverviewFrame(CDC* dc, const RECT& rect, int width, const CRegionFrameLook& look) {
+  overviewRect = rect;
+  DrawFrame(dc, rect, width, look, nullptr);
 }
 
 bool CRegionMetaInfoList::Lock(DWORD ms) { return m_hMutex != nullptr && WaitForSingleObject(m_hMutex, ms) == WAIT_OBJECT_0; }

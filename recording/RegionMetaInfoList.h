@@ -66,6 +66,35 @@ class IRegionEditorPlayback {
 // not taken into the library and not exported), sampleFilePos (its start),
 // filePos (the byte of its start) and index (its number when it was read,
 // -1 for a new one).
+class CDC;
+
+// The look of the region frames of a control: the upper-left and the
+// lower-right colour by colour index (GetColourIndex), and the least
+// colour index that gets its left and its right side line.
+struct CRegionFrameLook {
+  const COLORREF* up = nullptr;
+  const COLORREF* down = nullptr;
+  int leftThreshold = 0;
+  int rightThreshold = 0;
+};
+
+// Where a frame's grip handles were drawn.
+struct CRegionFrameHandles {
+  RECT start{}, end{};
+  bool hasStart = false, hasEnd = false;
+};
+
+// The control that draws the grip handles in the frames it asks for.
+class IRegionFrameHandles {
+ public:
+  virtual bool ShowsHandles(int colourIndex) = 0;
+  virtual SIZE GetHandleSize() = 0;
+  virtual void DrawHandle(CDC* dc, int x, int y, int colourIndex) = 0;
+
+ protected:
+  ~IRegionFrameHandles() = default;
+};
+
 class CRegionMetaInfo : public CWebRadioMetaInfo, public CListenerAccu<IRegionMetaInfo> {
  public:
   CRegionMetaInfo() = default;
@@ -86,11 +115,23 @@ class CRegionMetaInfo : public CWebRadioMetaInfo, public CListenerAccu<IRegionMe
   // 0 skipped, 1 skipped and selected, 2 normal, 3 selected.
   int GetColourIndex() const;
 
+  // The region's frame in the detail view over `rect` (clipped to 0 ...
+  // `width`), with the handles `handles` shows; the rectangle becomes
+  // detailRect. Answers where the handles went.
+  CRegionFrameHandles DrawDetailFrame(CDC* dc, const RECT& rect, int width, const CRegionFrameLook& look,
+                                      IRegionFrameHandles* handles);
+  // The frame in the overview (no handles); the rectangle becomes
+  // overviewRect.
+  void DrawOverviewFrame(CDC* dc, const RECT& rect, int width, const CRegionFrameLook& look);
+
   // Where the region was last drawn (not stored).
   RECT detailRect{};
   RECT overviewRect{};
 
  private:
+  CRegionFrameHandles DrawFrame(CDC* dc, const RECT& rect, int width, const CRegionFrameLook& look,
+                                IRegionFrameHandles* handles) const;
+
   bool m_bSelected = false;
 };
 

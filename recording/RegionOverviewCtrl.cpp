@@ -193,15 +193,8 @@ void CRegionOverviewCtrl::DrawRegionFrames(CDC* dc) {
     const auto next = std::next(it);
     RECT rect{PositionToX(region->sampleFilePos), top,
               PositionToX(next != regions.end() ? (*next)->sampleFilePos : g.b), bottom};
-    region->overviewRect = rect;
-    const int k = region->GetColourIndex();
-    const int l = std::max(static_cast<int>(rect.left), 0);
-    const int r = std::min(static_cast<int>(rect.right), g.width);
-    Line(dc, l + 1, rect.top, r + 1, rect.top, m_Skin.frameUp[k]);
-    Line(dc, l + 1, rect.bottom - 1, r + 1, rect.bottom - 1, m_Skin.frameDown[k]);
     // Both line thresholds are 0 here: every frame has its side lines.
-    Line(dc, l, rect.top, l, rect.bottom, m_Skin.frameUp[k]);
-    Line(dc, r, rect.top, r, rect.bottom, m_Skin.frameDown[k]);
+    region->DrawOverviewFrame(dc, rect, g.width, CRegionFrameLook{m_Skin.frameUp, m_Skin.frameDown, 0, 0});
   }
 }
 

@@ -387,3 +387,70 @@ TEST_F(RegionDetail, WhilePlayingTheViewTurnsPagesOrMovesTheData) {
 }
 
 }  // namespace
+
+// The frame of one region: top and bottom lines always, each side line from
+// its colour-index threshold on, the grips only where the control shows
+// them, inside a frame wide enough and at an end that is in sight.
+struct Grips final : IRegionFrameHandles {
+  bool ShowsHandles(int colourIndex) override { return colourIndex == 3; }
+  SIZE GetHandleSize() override { return SIZE{6, 8}; }
+  void DrawHandle(CDC*, int x, int y, int) override { drawn.push_back(POINT{x, y}); }
+  std::vector<POINT> drawn;
+};
+
+TEST(RegionFrame, LinesThresholdsAndGrips) {
+  const COLORREF up[4] = {RGB(10, 0, 0), RGB(20, 0, 0), RGB(30, 0, 0), RGB(40, 0, 0)};
+  const COLORREF down[4] = {RGB(0, 10, 0), RGB(0, 20, 0), RGB(0, 30, 0), RGB(0, 40, 0)};
+  constexpr COLORREF kWhite = RGB(255, 255, 255);
+  struct Case {
+    const char* what;
+    bool selected, skipped;
+    RECT rect;
+    int leftThreshold, rightThreshold;
+    bool leftLine, rightLine;
+    int grips;  // 0 none, 1 start only, 2 end only, 3 both
+  } cases[] = {
+      {"selected, whole", true, false, {20, 10, 120, 40}, 0, 0, true, true, 3},
+      {"selected, start out of sight", true, false, {-30, 10, 120, 40}, 0, 0, true, true, 2},
+      {"selected, end out of sight", true, false, {20, 10, 400, 40}, 0, 0, true, true, 1},
+      {"selected, too narrow for grips", true, false, {20, 10, 40, 40}, 0, 0, true, true, 0},
+      {"normal: no grips", false, false, {20, 10, 120, 40}, 0, 0, true, true, 0},
+      {"normal under both thresholds", false, false, {20, 10, 120, 40}, 3, 3, false, false, 0},
+      {"selected at the left threshold only", true, false, {20, 10, 120, 40}, 3, 4, true, false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    skintest::Canvas canvas(200, 50);
+    CDC* dc = CDC::FromHandle(canvas.dc());
+    CRegionMetaInfo region;
+    region.skipFile = c.skipped;
+    region.SetSelected(c.selected);
+    const int k = region.GetColourIndex();
+    Grips grips;
+    const CRegionFrameHandles placed =
+        region.DrawDetailFrame(dc, c.rect, 200, CRegionFrameLook{up, down, c.leftThreshold, c.rightThreshold}, &grips);
+    EXPECT_TRUE(EqualRect(&region.detailRect, &c.rect));
+    const int l = std::max<int>(c.rect.left, 0);
+    const int r = std::min<int>(c.rect.right, 200);
+    EXPECT_EQ(canvas.At((l + r) / 2, c.rect.top), up[k]);
+    EXPECT_EQ(canvas.At((l + r) / 2, c.rect.bottom - 1), down[k]);
+    if (r < 200) EXPECT_EQ(canvas.At(r, (c.rect.top + c.rect.bottom) / 2), c.rightLine ? down[k] : kWhite);
+    EXPECT_EQ(canvas.At(l, (c.rect.top + c.rect.bottom) / 2), c.leftLine ? up[k] : kWhite);
+    EXPECT_EQ(placed.hasStart, (c.grips & 1) != 0);
+    EXPECT_EQ(placed.hasEnd, (c.grips & 2) != 0);
+    EXPECT_EQ(grips.drawn.size(), size_t((c.grips & 1) + ((c.grips & 2) >> 1)));
+    if (placed.hasStart) {
+      EXPECT_EQ(placed.start.left, l + 3);
+      EXPECT_EQ(placed.start.top, c.rect.bottom - 8 - 2);
+      EXPECT_EQ(placed.start.right, l + 3 + 6);
+    }
+    if (placed.hasEnd) {
+      EXPECT_EQ(placed.end.left, r - 6 - 2);
+      EXPECT_EQ(placed.end.right, r - 2);
+    }
+    // The overview's frame has no grips and keeps its own rectangle.
+    region.DrawOverviewFrame(dc, RECT{0, 0, 50, 5}, 200, CRegionFrameLook{up, down, 0, 0});
+    EXPECT_EQ(region.overviewRect.right, 50);
+    EXPECT_TRUE(EqualRect(&region.detailRect, &c.rect));
+  }
+}
