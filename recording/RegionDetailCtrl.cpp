@@ -61,6 +61,15 @@ SRegionDetailOptions SRegionDetailOptions::Load() {
 CRegionDetailCtrl::CRegionDetailCtrl() {
   m_Events.owner = this;
   COV_StaticListenerAccu::AddListener(&m_Events, 0);
+  LoadSkinValues();
+}
+
+void CRegionDetailCtrl::LoadSkinValues() {
+  // By wave state: skipped, normal, selected, skipped and selected.
+  static const wchar_t* const kBackgrounds[4] = {L"BgColorDisabled", L"BgColorNormal", L"BgColorSelected",
+                                                 L"BgColorSelectedDisabled"};
+  for (int i = 0; i < 4; ++i) ReadTitelEditorColour(kBackgrounds[i], m_Skin.background[i]);
+  ReadRegionFrameColours(m_Skin.frameUp, m_Skin.frameDown);
 }
 
 CRegionDetailCtrl::~CRegionDetailCtrl() {

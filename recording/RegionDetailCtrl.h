@@ -92,6 +92,8 @@ class CRegionDetailCtrl : public COV_Static,
   BYTE GetScrollMode() const { return m_nFollowMode; }
   void SetOptions(const SRegionDetailOptions& options);
   void SetSkin(const SRegionDetailSkin& skin);
+  // The colours the skin gives in its section "TitelEditor" (at construction).
+  void LoadSkinValues();
   const SRegionDetailSkin& GetSkin() const { return m_Skin; }
   // The border colour of a wave state (its palette's first entry).
   COLORREF GetWaveBorderColour(int state) const { return m_WaveBorder[state & 3]; }

@@ -333,9 +333,10 @@ BOOL CRegionFileDlg::OnInitDialog() {
     SRegionOverviewSkin skin = m_Overview.GetSkin();
     CRect client;
     m_Overview.GetClientRect(&client);
-    skin.boxInsets = RECT{0, 2, 0, 2};
-    skin.stripeTop = 16;
-    skin.stripeBottom = client.Height() - 4;
+    // What the skin leaves open fits this dialog's overview.
+    if ((skin.fromSkin & 1) == 0) skin.boxInsets = RECT{0, 2, 0, 2};
+    if ((skin.fromSkin & 2) == 0) skin.stripeTop = 16;
+    if ((skin.fromSkin & 4) == 0) skin.stripeBottom = client.Height() - 4;
     m_Overview.SetSkin(skin);
   }
   m_Detail.SetTextOffsetRect(RECT{0, 18, 0, 2});

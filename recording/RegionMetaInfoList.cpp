@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "appgui/JorvoDialog.h"
 #include "config/RegistrySettings.h"
 #include "foundation/OVThread.h"
 #include "media/FileInfo.h"
@@ -118,6 +120,24 @@ void FrameLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF colour) {
 }
 
 }  // namespace
+
+bool ReadTitelEditorColour(const wchar_t* key, COLORREF& colour) {
+  std::vector<int> values;
+  if (!ReadSkinIntValues(L"TitelEditor", key, values) || values.size() < 3) return false;
+  const auto part = [](int v) { return BYTE(std::clamp(v, 0, 255)); };
+  colour = RGB(part(values[0]), part(values[1]), part(values[2]));
+  return true;
+}
+
+void ReadRegionFrameColours(COLORREF* up, COLORREF* down) {
+  // By colour index: 0 skipped, 1 skipped and selected, 2 normal, 3 selected.
+  static const wchar_t* const kNames[4] = {L"Disabled", L"SelectedDisabled", L"Normal", L"Selected"};
+  for (int k = 0; k < 4; ++k) {
+    const std::wstring name = std::wstring(L"ObjectBorder") + kNames[k];
+    ReadTitelEditorColour((name + L"Up").c_str(), up[k]);
+    ReadTitelEditorColour((name + L"Down").c_str(), down[k]);
+  }
+}
 
 CRegionFrameHandles CRegionMetaInfo::DrawFrame(CDC* dc, const RECT& rect, int width, const CRegionFrameLook& look,
                                                IRegionFrameHandles* handles) const {

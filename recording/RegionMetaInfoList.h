@@ -78,6 +78,13 @@ struct CRegionFrameLook {
   int rightThreshold = 0;
 };
 
+// The skin's colour `key` of section "TitelEditor" (three integers red,
+// green, blue); false, and `colour` untouched, when the key is missing.
+bool ReadTitelEditorColour(const wchar_t* key, COLORREF& colour);
+// The skin's eight "ObjectBorder..." colours of the region frames into
+// `up` and `down` by colour index; missing keys keep their colours.
+void ReadRegionFrameColours(COLORREF* up, COLORREF* down);
+
 // Where a frame's grip handles were drawn.
 struct CRegionFrameHandles {
   RECT start{}, end{};

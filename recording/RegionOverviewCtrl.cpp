@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "appgui/JorvoDialog.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/Gdi.h"
@@ -24,6 +25,30 @@ void Line(CDC* dc, int x1, int y1, int x2, int y2, COLORREF colour) {
 CRegionOverviewCtrl::CRegionOverviewCtrl() {
   m_Events.owner = this;
   COV_StaticListenerAccu::AddListener(&m_Events, 0);
+  LoadSkinValues();
+}
+
+void CRegionOverviewCtrl::LoadSkinValues() {
+  ReadTitelEditorColour(L"OverviewSelectionColor", m_Skin.boxFill);
+  ReadTitelEditorColour(L"OverviewSelectionBorderColor", m_Skin.boxBorder);
+  std::vector<int> values;
+  if (ReadSkinIntValues(L"TitelEditor", L"OverviewSelectionOffset", values) && values.size() >= 4) {
+    m_Skin.boxInsets = RECT{values[0], values[1], values[2], values[3]};
+    m_Skin.fromSkin |= 1;
+  }
+  if (ReadSkinIntValues(L"TitelEditor", L"OverviewTopAreaSize", values) && !values.empty()) {
+    m_Skin.stripeTop = values[0];
+    m_Skin.fromSkin |= 2;
+  }
+  if (ReadSkinIntValues(L"TitelEditor", L"OverviewMarkerLineLength", values) && !values.empty()) {
+    m_Skin.stripeBottom = values[0];
+    m_Skin.fromSkin |= 4;
+  }
+  // By kind: skipped, normal, selected, skipped and selected.
+  static const wchar_t* const kBackgrounds[4] = {L"BgColorDisabled", L"BgColorNormal", L"BgColorSelected",
+                                                 L"BgColorSelectedDisabled"};
+  for (int i = 0; i < 4; ++i) ReadTitelEditorColour(kBackgrounds[i], m_Skin.background[i]);
+  ReadRegionFrameColours(m_Skin.frameUp, m_Skin.frameDown);
 }
 
 CRegionOverviewCtrl::~CRegionOverviewCtrl() {

@@ -27,6 +27,9 @@ struct SRegionOverviewSkin {
   // 2 normal, 3 selected), top and bottom line.
   COLORREF frameUp[4] = {RGB(211, 220, 232), RGB(204, 82, 15), RGB(220, 220, 220), RGB(255, 82, 14)};
   COLORREF frameDown[4] = {RGB(30, 31, 33), RGB(95, 38, 7), RGB(110, 110, 110), RGB(165, 53, 9)};
+  // Which of the box insets (1), the stripe top (2) and the stripe bottom
+  // (4) the skin gave; the dialog places the others.
+  unsigned fromSkin = 0;
 };
 
 class CRegionOverviewCtrl : public COV_Static, public IRegionMetaInfoList {
@@ -41,6 +44,8 @@ class CRegionOverviewCtrl : public COV_Static, public IRegionMetaInfoList {
   void SetFileAndList(CFileInfo* file, CRegionMetaInfoList* list);
   void SetDialog(IRegionEditorPlayback* dialog) { m_pDialog = dialog; }
   void SetSkin(const SRegionOverviewSkin& skin) { m_Skin = skin; }
+  // The looks the skin gives in its section "TitelEditor" (at construction).
+  void LoadSkinValues();
   const SRegionOverviewSkin& GetSkin() const { return m_Skin; }
   void Refresh();
 

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "appgui/JorvoDialog.h"
 #include "media/FileInfo.h"
+#include "recording/RegionDetailCtrl.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -188,3 +192,65 @@ TEST_F(RegionOverview, SelectingATitleCentresAZoomedOverviewOnIt) {
 }
 
 }  // namespace
+
+// A skin whose section "TitelEditor" holds the given keys.
+struct SkinHost final : IJorvoDialogHost {
+  std::map<std::wstring, std::vector<int>> keys;
+  void ShowHelpTopic(CCRMHelp&, DWORD, UINT) override {}
+  void CloseSplash() override {}
+  bool GetSkinIntValues(const wchar_t* section, const wchar_t* key, std::vector<int>& values) override {
+    if (std::wstring(section) != L"TitelEditor") return false;
+    const auto it = keys.find(key);
+    if (it == keys.end()) return false;
+    values = it->second;
+    return true;
+  }
+  CKeyboardHandlerBase* GetMainKeyboardHandler() override { return nullptr; }
+};
+
+// The skin's looks replace the built-in ones key by key; a key that is
+// missing or too short keeps its default, colour parts are kept to 0..255.
+TEST(RegionSkinValues, TheSkinsKeysReplaceTheDefaultsOneByOne) {
+  SkinHost host;
+  host.keys = {{L"OverviewSelectionColor", {1, 2, 3}},
+               {L"OverviewSelectionBorderColor", {4, 5}},  // too short
+               {L"OverviewSelectionOffset", {1, 2, 3, 4}},
+               {L"OverviewTopAreaSize", {9}},
+               {L"BgColorNormal", {10, 20, 30}},
+               {L"BgColorSelectedDisabled", {300, -5, 7}},
+               {L"ObjectBorderSelectedUp", {40, 50, 60}},
+               {L"ObjectBorderDisabledDown", {70, 80, 90}}};
+  IJorvoDialogHost* before = GetJorvoDialogHost();
+  SetJorvoDialogHost(&host);
+  const SRegionOverviewSkin defaults;
+  const SRegionDetailSkin detailDefaults;
+  CRegionOverviewCtrl overview;
+  CRegionDetailCtrl detail;
+  SetJorvoDialogHost(before);
+
+  const SRegionOverviewSkin& o = overview.GetSkin();
+  EXPECT_EQ(o.boxFill, RGB(1, 2, 3));
+  EXPECT_EQ(o.boxBorder, defaults.boxBorder);
+  EXPECT_EQ(o.boxInsets.left, 1);
+  EXPECT_EQ(o.boxInsets.bottom, 4);
+  EXPECT_EQ(o.stripeTop, 9);
+  EXPECT_EQ(o.stripeBottom, defaults.stripeBottom);
+  EXPECT_EQ(o.fromSkin, 1u | 2u);
+  const SRegionDetailSkin& d = detail.GetSkin();
+  for (const auto& [background, fallback] :
+       {std::pair{o.background, defaults.background}, std::pair{d.background, detailDefaults.background}}) {
+    EXPECT_EQ(background[0], fallback[0]);
+    EXPECT_EQ(background[1], RGB(10, 20, 30));
+    EXPECT_EQ(background[2], fallback[2]);
+    EXPECT_EQ(background[3], RGB(255, 0, 7));
+  }
+  // Colour index 3 is the selected title, 0 the skipped one.
+  for (const COLORREF* up : {o.frameUp, d.frameUp}) {
+    EXPECT_EQ(up[3], RGB(40, 50, 60));
+    EXPECT_EQ(up[2], defaults.frameUp[2]);
+  }
+  for (const COLORREF* down : {o.frameDown, d.frameDown}) {
+    EXPECT_EQ(down[0], RGB(70, 80, 90));
+    EXPECT_EQ(down[3], defaults.frameDown[3]);
+  }
+}
