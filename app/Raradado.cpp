@@ -47,6 +47,7 @@
 #include "appgui/InformationDlg.h"
 #include "appgui/WriteBackMessages.h"
 #include "appgui/WriteProtHandlerJorvoUI.h"
+#include "images/OVC3Manager.h"
 #include "media/WriteContentInfo.h"
 #include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraImpersonation.h"
@@ -423,7 +424,9 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_COLLATE, "");
   SetCrashGuardNames(GetProgramText(), L"ORVEL");
-  CCRMDataManager::GetInstance();
+  // The cover store reports to the usage statistics from the start.
+  if (CCRMDataManager* statistics = CCRMDataManager::GetInstance())
+    COVC3Manager::GetInstance()->SetUsageStatistics(statistics->CreateOvc3Statistics());
 
   if (ExecuteCommandLineActions() == 1) return FALSE;
   UTLogPrintf(scope, L"Before check another jorvo");

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <limits>
 
+#include "config/CRMTrackers.h"
 #include "platform/mfc/File.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/system/SystemInfo.h"
@@ -279,15 +280,13 @@ void COVC3File::ResetCounters() {
   m_indexAreaSize = kDefaultIndexArea;
   m_endOfData = kDefaultIndexArea + kHeaderLength;
   m_unusedBytes = 0;
-  m_sorted.clear();
-  m_cursor = 0;
+  m_sorted.Clear();
 }
 
 void COVC3File::ClearIndex() {
   m_entries.clear();
   m_index.clear();
-  m_sorted.clear();
-  m_cursor = 0;
+  m_sorted.Clear();
 }
 
 bool COVC3File::OpenFile(bool create) {
@@ -352,6 +351,10 @@ bool COVC3File::ReadHeader() {
   m_endOfData = length;
   m_unusable = false;
   m_index.reserve(entries);
+  if (m_pStatistics != nullptr) {
+    m_pStatistics->CountFilesCountCounter();
+    m_pStatistics->AddFilesSum(static_cast<int>(std::min<std::uint32_t>(entries, 0x7FFFFFFF)));
+  }
   return true;
 }
 
@@ -600,10 +603,14 @@ int COVC3File::RemoveEntry(const OvPath& media) {
   m_entries.erase(it->second);
   m_index.erase(it);
   --m_entryCount;
-  m_sorted.clear();
-  m_cursor = 0;
+  m_sorted.Clear();
   m_changed = true;
   return kOk;
+}
+
+void COVC3File::SetStatistics(ICRM_OVC3* statistics) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  m_pStatistics = statistics;
 }
 
 int COVC3File::BeginEnumeration(std::uint16_t type) {
@@ -624,18 +631,17 @@ int COVC3File::BeginEnumeration(std::uint16_t type) {
     if (a.offset != b.offset) return a.offset < b.offset;
     return a.entry->order > b.entry->order;
   });
-  m_sorted.clear();
-  for (const auto& item : items) m_sorted.push_back(item.entry);
-  m_cursor = 0;
-  return m_sorted.empty() ? kNoMoreEntries : kOk;
+  m_sorted.Clear();
+  for (const auto& item : items) m_sorted.entries.push_back(item.entry);
+  return m_sorted.entries.empty() ? kNoMoreEntries : kOk;
 }
 
 int COVC3File::NextEntry(std::wstring& name) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   name.clear();
   if (!m_cache.IsUsable() || m_unusable) return kNotUsable;
-  if (m_cursor >= m_sorted.size()) return kNoMoreEntries;
-  name = m_sorted[m_cursor++]->key;
+  if (m_sorted.cursor >= m_sorted.entries.size()) return kNoMoreEntries;
+  name = m_sorted.entries[m_sorted.cursor++]->key;
   return kOk;
 }
 
@@ -733,10 +739,14 @@ bool COVC3File::Flush() {
   if (!m_unusable) {
     const std::uint64_t dataStart = static_cast<std::uint64_t>(m_indexAreaSize) + kHeaderLength;
     const std::uint64_t dataArea = m_endOfData > dataStart ? m_endOfData - dataStart : 0;
-    if (static_cast<double>(m_unusedBytes) > kCompactionRatio * static_cast<double>(dataArea)) compact = true;
+    if (static_cast<double>(m_unusedBytes) > kCompactionRatio * static_cast<double>(dataArea)) {
+      compact = true;
+      if (m_pStatistics != nullptr) m_pStatistics->CountInternRewriteCacheFileUnused();
+    }
     while (static_cast<std::uint64_t>(m_indexAreaSize) + kHeaderLength < indexSize) {
       // An index that cannot grow is not written over the objects.
       if (!GrowIndex()) return false;
+      if (m_pStatistics != nullptr) m_pStatistics->CountInternIncreaseIndexSize();
     }
   }
   std::vector<unsigned char> buffer = SerialiseIndex(indexSize);

@@ -22,6 +22,7 @@ using OvOSAL::OvPath;
 using OvOSAL::OvString;
 
 class CFile;
+class ICRM_OVC3;
 
 namespace ovc3 {
 
@@ -144,6 +145,8 @@ class COVC3File {
   int GetState() const;
   bool IsUsable() const;
   void SetBufferMode(unsigned mode);
+  // The usage statistics told of this container's events (null: none).
+  void SetStatistics(ICRM_OVC3* statistics);
 
   static std::wstring MakeKey(const OvPath& media, bool isGlobal);
 
@@ -181,8 +184,18 @@ class COVC3File {
   CCache m_cache;
   Entries m_entries;
   std::unordered_map<std::wstring, Entries::iterator> m_index;
-  std::vector<const COVC3FileListItem*> m_sorted;
-  std::size_t m_cursor = 0;
+  // The entries of the current enumeration and the cursor on them.
+  struct CListSorted {
+    std::vector<const COVC3FileListItem*> entries;
+    std::size_t cursor = 0;
+    void Clear() {
+      entries.clear();
+      cursor = 0;
+    }
+  };
+  CListSorted m_sorted;
+  // Told of opened containers, grown indexes and compactions due; not owned.
+  ICRM_OVC3* m_pStatistics = nullptr;
   std::uint64_t m_nextOrder = 0;
 
   std::uint32_t m_entryCount = 0;

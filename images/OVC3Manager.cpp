@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "config/CRMTrackers.h"
 #include "config/SharedConstants.h"
 #include "foundation/Crc32.h"
 #include "platform/win32/base/HostDirs.h"
@@ -242,23 +243,29 @@ void COVC3Config::Load() {
 
 void COVC3Config::SetEnabled(bool enabled) {
   if (enabled == m_enabled) return;
+  if (m_pStatistics != nullptr) enabled ? m_pStatistics->CountEnabledSwitchOn() : m_pStatistics->CountEnabledSwitchOff();
   if (WriteDword(kMainKey, L"Enabled", enabled ? 1 : 0, true)) m_enabled = enabled;
 }
 
 void COVC3Config::SetAutoClean(bool autoClean) {
   if (autoClean == m_autoClean) return;
+  if (m_pStatistics != nullptr)
+    autoClean ? m_pStatistics->CountAutoCleanSwitchOn() : m_pStatistics->CountAutoCleanSwitchOff();
   if (WriteDword(kMainKey, L"AutoCleanEnabled", autoClean ? 1 : 0, true)) m_autoClean = autoClean;
 }
 
 void COVC3Config::SetGlobalCacheMode(bool mode, bool store) {
   if (mode == m_globalCacheMode) return;
+  if (m_pStatistics != nullptr) mode ? m_pStatistics->CountGlobalSwitchOn() : m_pStatistics->CountGlobalSwitchOff();
   if (store) WriteDword(kMainKey, L"GlobalCacheMode", mode ? 1 : 0, true);
   m_globalCacheMode = mode;
 }
 
 void COVC3Config::SetGlobalCacheDir(const OvPath& folder) {
   if (folder == m_globalCacheDir) return;
-  if (WriteText(kMainKey, L"GlobalCacheDir", folder, true)) m_globalCacheDir = folder;
+  if (!WriteText(kMainKey, L"GlobalCacheDir", folder, true)) return;
+  m_globalCacheDir = folder;
+  if (m_pStatistics != nullptr) m_pStatistics->CountPathChanged();
 }
 
 void COVC3Config::SetAutoCleanMaxDirSize(std::uint16_t gib) {
@@ -266,6 +273,10 @@ void COVC3Config::SetAutoCleanMaxDirSize(std::uint16_t gib) {
   if (!WriteDword(kMainKey, L"AutoCleanMaxDirSize", gib, true)) return;
   const bool lower = gib < m_maxDirSize;
   m_maxDirSize = gib;
+  if (m_pStatistics != nullptr) {
+    m_pStatistics->CountAutoCleanSizeChange();
+    m_pStatistics->AddAutoCleanSizeValue(gib);
+  }
   if (lower) {
     if (auto manager = COVC3Manager::GetInstance()) manager->PurgeGlobalCache();
   }
@@ -275,7 +286,7 @@ void COVC3Config::SetAutoCleanMaxDirSize(std::uint16_t gib) {
 
 COVC3Files::COVC3Files(const OvPath& globalPath, const OvPath& localPath, unsigned driveType,
                        std::uint32_t volumeSerial, bool globalFirst, unsigned fileLimit, unsigned bufferMode,
-                       int openKind)
+                       int openKind, ICRM_OVC3* statistics)
     : m_globalFirst(globalFirst),
       m_globalPath(globalPath),
       m_localPath(localPath),
@@ -285,6 +296,8 @@ COVC3Files::COVC3Files(const OvPath& globalPath, const OvPath& localPath, unsign
   Touch();
   m_usesGlobal = openKind == 0 || openKind == 1 || openKind == 3;
   m_usesLocal = openKind == 0 || openKind == 2 || openKind == 3;
+  m_global.SetStatistics(statistics);
+  m_local.SetStatistics(statistics);
   if (m_usesGlobal) m_global.Init(globalPath, driveType, volumeSerial, true, fileLimit, bufferMode);
   if (m_usesLocal) m_local.Init(localPath, driveType, volumeSerial, false, fileLimit, bufferMode);
   if (globalFirst) {
@@ -522,13 +535,19 @@ COVC3Files* COVC3Manager::GetFiles(const OvPath& media, unsigned driveType, std:
     MakeRoom();
     if (m_pairs.size() < kOpenPairLimit) {
       found = new COVC3Files(globalPath, localPath, driveType, volumeSerial, m_config.GetGlobalCacheMode(), 5,
-                             bufferMode, openKind);
+                             bufferMode, openKind, m_pStatistics);
       m_pairs.push_front(found);
     }
   }
   if (!registered) m_folders[key] = {globalPath, localPath, driveType, volumeSerial, 0};
   if (found != nullptr) found->AddRef();
   return found;
+}
+
+void COVC3Manager::SetUsageStatistics(ICRM_OVC3* statistics) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  m_pStatistics = statistics;
+  m_config.SetUsageStatistics(statistics);
 }
 
 void COVC3Manager::RegisterFolder(const OvPath& folder, unsigned driveType, std::uint32_t volumeSerial,
@@ -568,37 +587,35 @@ std::size_t COVC3Manager::OpenPairs() const {
   return m_pairs.size();
 }
 
+void COVC3Manager::COVC3GlobalFilesList::Add(File file) {
+  auto at = files.begin();
+  while (at != files.end() && at->access < file.access) ++at;
+  total += file.size;
+  files.insert(at, std::move(file));
+}
+
 void COVC3Manager::PurgeGlobalCache() {
-  struct Item {
-    std::wstring path;
-    std::uint64_t size;
-    std::uint64_t access;
-  };
-  std::vector<Item> items;
-  std::uint64_t total = 0;
+  COVC3GlobalFilesList list;
   std::wstring folder(static_cast<const wchar_t*>(m_config.GetGlobalCacheDir().GetRootAndDir()));
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((folder + L"*.ovc3").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    Item item{folder + data.cFileName,
-              (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+    list.Add({folder + data.cFileName, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
               (static_cast<std::uint64_t>(data.ftLastAccessTime.dwHighDateTime) << 32) |
-                  data.ftLastAccessTime.dwLowDateTime};
-    auto at = items.begin();
-    while (at != items.end() && at->access < item.access) ++at;
-    items.insert(at, item);
-    total += item.size;
+                  data.ftLastAccessTime.dwLowDateTime});
   } while (FindNextFileW(find, &data));
   FindClose(find);
   const std::uint64_t limit = static_cast<std::uint64_t>(m_config.GetAutoCleanMaxDirSize()) * 1073741824ull;
+  auto& files = list.files;
+  std::uint64_t total = list.total;
   // A file that cannot be deleted leaves the list all the same, so the
   // loop ends.
-  while (total > limit && !items.empty()) {
-    if (DeleteFileW(items.front().path.c_str())) total -= items.front().size;
-    items.erase(items.begin());
+  while (total > limit && !files.empty()) {
+    if (DeleteFileW(files.front().path.c_str())) total -= files.front().size;
+    files.erase(files.begin());
   }
-  for (const auto& item : items)
-    if (item.size == 0) DeleteFileW(item.path.c_str());
+  for (const auto& file : files)
+    if (file.size == 0) DeleteFileW(file.path.c_str());
 }

@@ -15,8 +15,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "images/OVC3File.h"
+
+class ICRM_OVC3;
 
 class COVC3Config {
  public:
@@ -47,6 +50,8 @@ class COVC3Config {
   void SetGlobalCacheMode(bool mode, bool store);
   void SetGlobalCacheDir(const OvPath& folder);
   void SetAutoCleanMaxDirSize(std::uint16_t gib);
+  // The usage statistics the setters tell of their changes (null: none).
+  void SetUsageStatistics(ICRM_OVC3* statistics) { m_pStatistics = statistics; }
 
   // The default folders of the store (with a trailing backslash).
   static OvPath DefaultFolder(const wchar_t* leaf);
@@ -69,6 +74,7 @@ class COVC3Config {
   unsigned m_thumbQuality = 75;
   unsigned m_thumbWidth = 150;
   unsigned m_thumbHeight = 150;
+  ICRM_OVC3* m_pStatistics = nullptr;
 };
 
 // One media folder's pair of containers (global-folder and folder-local),
@@ -76,7 +82,8 @@ class COVC3Config {
 class COVC3Files {
  public:
   COVC3Files(const OvPath& globalPath, const OvPath& localPath, unsigned driveType, std::uint32_t volumeSerial,
-             bool globalFirst, unsigned fileLimit, unsigned bufferMode, int openKind);
+             bool globalFirst, unsigned fileLimit, unsigned bufferMode, int openKind,
+             ICRM_OVC3* statistics = nullptr);
   ~COVC3Files();
   COVC3Files(const COVC3Files&) = delete;
   COVC3Files& operator=(const COVC3Files&) = delete;
@@ -142,6 +149,9 @@ class COVC3Manager {
   void PurgeGlobalCache();
 
   COVC3Config& Config() { return m_config; }
+  // The usage statistics of the cache, for the configuration and every
+  // container opened from now on; set once at start-up.
+  void SetUsageStatistics(ICRM_OVC3* statistics);
 
   static std::wstring MakeContainerName(const OvPath& folder, unsigned driveType, std::uint32_t volumeSerial);
   void MakeContainerPaths(const OvPath& media, unsigned driveType, std::uint32_t volumeSerial, OvPath& globalPath,
@@ -158,10 +168,25 @@ class COVC3Manager {
     unsigned bufferMode = 0;
   };
 
+  // The files of the global cache folder, least recently accessed first,
+  // and their sizes added up (the purge's list).
+  struct COVC3GlobalFilesList {
+    struct File {
+      std::wstring path;
+      std::uint64_t size = 0;
+      std::uint64_t access = 0;
+    };
+    std::vector<File> files;
+    std::uint64_t total = 0;
+    // Before the first listed file whose access is not earlier.
+    void Add(File file);
+  };
+
   static std::wstring FolderKey(const OvPath& path);
   void MakeRoom();
 
   COVC3Config m_config;
+  ICRM_OVC3* m_pStatistics = nullptr;
   mutable std::recursive_mutex m_lock;
   std::list<COVC3Files*> m_pairs;
   std::map<std::wstring, TOVC3FileNames> m_folders;

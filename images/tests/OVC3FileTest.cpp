@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "images/tests/OVC3StatisticsFake.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -397,3 +398,42 @@ TEST_F(OVC3FileTest, UntrustedHeadersAreDroppedAndVersionTwoIsRead) {
 }
 
 }  // namespace
+
+// The statistics hear of each container opened with a valid header (with
+// its entries), of each growth of the index and of each compaction due;
+// a new, empty file is no opened container.
+TEST_F(OVC3FileTest, TheStatisticsHearOfOpenedContainersGrownIndexesAndCompactions) {
+  CountingOvc3Statistics statistics;
+  {
+    COVC3File container;
+    container.SetStatistics(&statistics);
+    Open(container);
+    EXPECT_EQ(statistics.counts["opened"], 0);
+    for (int i = 0; i < 120; ++i) {
+      auto bytes = Pattern(300 + i, i);
+      ASSERT_EQ(container.WriteObject(Media(std::string(196, 'k') + std::to_string(1000 + i)), 7, bytes.data(),
+                                      bytes.size(), 0, 0),
+                ovc3::kOk);
+    }
+    ASSERT_TRUE(container.Flush());
+    container.Close(false, true);
+  }
+  EXPECT_GE(statistics.counts["index grown"], 1);
+  EXPECT_EQ(statistics.counts["compaction due"], 0);
+  {
+    COVC3File container;
+    container.SetStatistics(&statistics);
+    Open(container, false);
+    EXPECT_EQ(statistics.counts["opened"], 1);
+    EXPECT_EQ(statistics.counts["entries"], 120);
+    for (int i = 0; i < 100; ++i)
+      ASSERT_EQ(container.RemoveEntry(Media(std::string(196, 'k') + std::to_string(1000 + i))), ovc3::kOk);
+    ASSERT_TRUE(container.Flush());
+  }
+  EXPECT_EQ(statistics.counts["compaction due"], 1);
+  // A container without statistics tells no one.
+  const auto before = statistics.counts;
+  COVC3File quiet;
+  Open(quiet, false);
+  EXPECT_EQ(statistics.counts, before);
+}

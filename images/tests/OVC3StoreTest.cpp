@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "images/tests/OVC3StatisticsFake.h"
 #include "images/OVC3Manager.h"
 #include "images/OVC3Objects.h"
 #include "platform/testing/TestEnv.h"
@@ -285,3 +286,44 @@ TEST_F(OVC3StoreTest, AtMostFivePairsAreOpenAndTheOldestUnusedOneMakesRoom) {
 }
 
 }  // namespace
+
+// The configuration tells the manager's statistics of every change it
+// makes, and nothing of a value set again; the manager hands them to the
+// containers of the pairs it opens.
+TEST_F(OVC3StoreTest, TheStatisticsHearOfEveryChangeOfTheConfiguration) {
+  CountingOvc3Statistics statistics;
+  auto manager = COVC3Manager::GetInstance();
+  manager->SetUsageStatistics(&statistics);
+  COVC3Config& config = manager->Config();
+  const bool enabled = config.IsEnabled();
+  const bool autoClean = config.GetAutoClean();
+  const std::uint16_t size = config.GetAutoCleanMaxDirSize();
+  const OvPath folder = config.GetGlobalCacheDir();
+  config.SetEnabled(enabled);
+  config.SetAutoClean(autoClean);
+  config.SetAutoCleanMaxDirSize(size);
+  config.SetGlobalCacheDir(folder);
+  EXPECT_TRUE(statistics.counts.empty());
+  config.SetEnabled(!enabled);
+  config.SetEnabled(enabled);
+  config.SetAutoClean(!autoClean);
+  config.SetAutoClean(autoClean);
+  config.SetGlobalCacheMode(!config.GetGlobalCacheMode(), false);
+  config.SetGlobalCacheMode(!config.GetGlobalCacheMode(), false);
+  config.SetAutoCleanMaxDirSize(static_cast<std::uint16_t>(size + 3));
+  config.SetAutoCleanMaxDirSize(size);
+  OvPath other(folder);
+  other.AppendDir(L"Anders");
+  config.SetGlobalCacheDir(other);
+  config.SetGlobalCacheDir(folder);
+  EXPECT_EQ(statistics.counts["enabled"], 1);
+  EXPECT_EQ(statistics.counts["disabled"], 1);
+  EXPECT_EQ(statistics.counts["autoClean on"], 1);
+  EXPECT_EQ(statistics.counts["autoClean off"], 1);
+  EXPECT_EQ(statistics.counts["global on"], 1);
+  EXPECT_EQ(statistics.counts["global off"], 1);
+  EXPECT_EQ(statistics.counts["size changed"], 2);
+  EXPECT_EQ(statistics.counts["size"], (size + 3) + size);
+  EXPECT_EQ(statistics.counts["folder changed"], 2);
+  manager->SetUsageStatistics(nullptr);
+}
