@@ -119,11 +119,11 @@ void CBitmapCtrl::StartRendering() {
   m_bRendering.store(true);
   std::thread([this] {
     pthread_setname_np(pthread_self(), "Preview");
-    Render();
+    RenderThread();
   }).detach();
 }
 
-void CBitmapCtrl::Render() {
+void CBitmapCtrl::RenderThread() {
   PostTo(m_pNotify, kMsgStarted);
   m_PageLock.Lock();
   RECT page{0, 0, m_PageSize.cx, m_PageSize.cy};
@@ -182,6 +182,8 @@ void CBitmapCtrl::Paint() {
   EndPaint(GetSafeHwnd(), &ps);
 }
 
+void CBitmapCtrl::OnUpdate() { ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE); }
+
 LRESULT CBitmapCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT:
@@ -190,7 +192,7 @@ LRESULT CBitmapCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case photoprint::kMsgItemDrawn:
-      ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
+      OnUpdate();
       return 0;
     default:
       return CStatic::WindowProc(message, wParam, lParam);

@@ -46,7 +46,11 @@ class CBitmapCtrl : public CStatic {
   void CreatePage();
   void FillWhite();
   void Paint();
-  void Render();
+  // The body of the thread "Preview": the quick pass when the options ask
+  // for one, then the full page.
+  void RenderThread();
+  // The job drew an item (WM_USER + 1): the whole control is repainted.
+  void OnUpdate();
   void WaitUntilStopped();
   bool PostTo(CWnd* window, UINT message);
 

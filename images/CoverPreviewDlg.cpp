@@ -145,11 +145,11 @@ LRESULT CCoverPreviewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_RD_CURR_SELECTION) {
-        SetMode(eSelected);
+        OnSelection();
         return 0;
       }
       if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_RD_CURR_PLAYED) {
-        SetMode(ePlaying);
+        OnPlaying();
         return 0;
       }
       break;

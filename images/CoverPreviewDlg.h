@@ -47,6 +47,9 @@ class CCoverPreviewDlg : public CWnd {
   void RefreshCover();
   void SetMode(EMode mode);
   EMode GetMode() const { return m_mode; }
+  // The radio buttons: the selected title (7233) or the one playing (7234).
+  void OnSelection() { SetMode(eSelected); }
+  void OnPlaying() { SetMode(ePlaying); }
 
   CNaviViewCover& GetPanel() { return m_panel; }
   // The panel's ground from the skin's "OVGUI\JorvoTabCtrl.ini"

@@ -302,17 +302,20 @@ void CCoverViewDlg::ShowMenu(POINT screen) {
   if (chosen != 0) SendMessage(WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
 }
 
+void CCoverViewDlg::OnFromTag() {
+  if (!m_picture.IsTagAvailable()) return;
+  const HWND box = ::GetDlgItem(GetSafeHwnd(), IDC_CHK_FROM_MP3_TAG);
+  m_picture.ShowTag(box != nullptr && ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
+  ShowAtSize(m_picture.GetPictureSize());
+}
+
 BOOL CCoverViewDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const SIZE picture = m_picture.GetPictureSize();
   switch (LOWORD(wParam)) {
     case ID_ZOOM_ACTUAL: ShowAtSize(picture); return TRUE;
     case ID_ZOOM_HALF: ShowAtSize(SIZE{picture.cx / 2, picture.cy / 2}); return TRUE;
     case IDC_CHK_FROM_MP3_TAG:
-      if (HIWORD(wParam) == BN_CLICKED && m_picture.IsTagAvailable()) {
-        const HWND box = ::GetDlgItem(GetSafeHwnd(), IDC_CHK_FROM_MP3_TAG);
-        m_picture.ShowTag(box != nullptr && ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
-        ShowAtSize(m_picture.GetPictureSize());
-      }
+      if (HIWORD(wParam) == BN_CLICKED) OnFromTag();
       return TRUE;
     default: return COVJorvoDialog::OnCommand(wParam, lParam);
   }

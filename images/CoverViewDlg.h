@@ -75,6 +75,9 @@ class CCoverViewDlg : public COVJorvoDialog {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // Check box 6850: with a tag picture, the tag picture when ticked, the
+  // cover when not, the window sized to the picture shown.
+  void OnFromTag();
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

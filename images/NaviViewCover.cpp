@@ -402,7 +402,7 @@ bool CNaviViewCover::ApplyCover(const CFileInfo& record, const CEasyPicViewer& p
   const bool tagged = HasTagFile(record);
   CFileInfoEx tags;
   if (tagged && !ReadFileTags(record, tags)) return false;
-  if (!MayReplaceCover(tagged && tags.GetPicture().HasPicture())) return false;
+  if (!ConfirmReplace(tagged && tags.GetPicture().HasPicture())) return false;
   ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   if (tagged) {
     // The tag takes JPEG and PNG as they are, other pictures as PNG; the
@@ -449,7 +449,7 @@ bool CNaviViewCover::SetCoverFromPictureFile(const std::wstring& path) {
       &path);
 }
 
-bool CNaviViewCover::MayReplaceCover(bool tagPicture) {
+bool CNaviViewCover::ConfirmReplace(bool tagPicture) {
   // A cover of its own is replaced only when the user says so.
   const bool ownCover = !m_bDefaultShown && m_item && !m_item->IsDefault();
   return !(ownCover || tagPicture) ||

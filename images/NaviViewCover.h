@@ -160,7 +160,7 @@ class CNaviViewCover : public CWnd, public COvDropTarget_Jorvo, public ICoverCac
   // Whether a cover may be set on the shown title now: false when the user
   // keeps its own cover.
   // `tagPicture`: the title's file already holds one.
-  bool MayReplaceCover(bool tagPicture);
+  bool ConfirmReplace(bool tagPicture);
   // The record a new cover goes to: the shown library title, or the kept
   // one while the panel was cleared with keep; null for none.
   const CFileInfo* WorkRecord() const;
