@@ -63,8 +63,8 @@ class CLockHold {
 
 }  // namespace
 
-const wchar_t* HouseFontFace() { return L"Arial"; }
-const wchar_t* HouseFontAlternativeFace() { return L"Tahoma"; }
+const wchar_t* CTYXFont::FontName() { return L"Arial"; }
+const wchar_t* CTYXFont::AlternativeFontName() { return L"Tahoma"; }
 
 std::wstring FormatTrackLength(const CFileInfo& file) {
   const LONGLONG ms = file.GetStreamLengthMs();
@@ -89,8 +89,8 @@ void CMPLCDCoverPrintBase::MakeLogFont(HDC dc, LOGFONTW& font, int points, bool 
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfQuality = PROOF_QUALITY;
   font.lfPitchAndFamily = FF_SWISS;
-  const wchar_t* face = HouseFontFace();
-  if (face == nullptr || *face == 0) face = HouseFontAlternativeFace();
+  const wchar_t* face = CTYXFont::FontName();
+  if (face == nullptr || *face == 0) face = CTYXFont::AlternativeFontName();
   if (face == nullptr || *face == 0) face = L"Arial";
   std::wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
   font.lfFaceName[LF_FACESIZE - 1] = 0;

@@ -14,9 +14,12 @@
 #include "images/PhotoPrintLayout.h"
 #include "media/FileInfo.h"
 
-// The face of the house font and the one taken when it is missing.
-const wchar_t* HouseFontFace();
-const wchar_t* HouseFontAlternativeFace();
+// The house font: its face and the one taken when it is missing.
+class CTYXFont {
+ public:
+  static const wchar_t* FontName();
+  static const wchar_t* AlternativeFontName();
+};
 
 // "%u:%02u:%02u" with hours, else "%02u:%02u", of the file's length.
 std::wstring FormatTrackLength(const CFileInfo& file);

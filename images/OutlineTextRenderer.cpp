@@ -69,10 +69,10 @@ bool COutlineTextRenderer::Create() {
   ok = GdipCreateSolidFill(kShadowDefault, &m_pShadowBrush) == Ok && ok;
   // The house face, as the skin's font table may substitute it.
   LOGFONTW font{};
-  std::wcsncpy(font.lfFaceName, HouseFontFace(), LF_FACESIZE - 1);
+  std::wcsncpy(font.lfFaceName, CTYXFont::FontName(), LF_FACESIZE - 1);
   const bool family = MakeFamily(CreateSkinFont(nullptr, &font, false, nullptr, 0) && font.lfFaceName[0] != 0
                                         ? font.lfFaceName
-                                        : HouseFontFace());
+                                        : CTYXFont::FontName());
   m_bReady = ok && family;
   return m_bReady;
 }
@@ -86,7 +86,7 @@ bool COutlineTextRenderer::MakeFamily(const wchar_t* faceName) {
   GpFontFamily* family = nullptr;
   if (faceName == nullptr || GdipCreateFontFamilyFromName(faceName, nullptr, &family) != Ok || family == nullptr) {
     family = nullptr;
-    if (GdipCreateFontFamilyFromName(HouseFontAlternativeFace(), nullptr, &family) != Ok) family = nullptr;
+    if (GdipCreateFontFamilyFromName(CTYXFont::AlternativeFontName(), nullptr, &family) != Ok) family = nullptr;
   }
   if (family == nullptr) return false;
   if (m_pFamily != nullptr) GdipDeleteFontFamily(m_pFamily);

@@ -12,33 +12,54 @@ const wchar_t CPhotoPrint::kPrinterKey[] = L"Software\\Orvel\\sonvera";
 const wchar_t CPhotoPrint::kDevModeValue[] = L"LastUsedPrintCap";
 const wchar_t CPhotoPrint::kDevNamesValue[] = L"PrinterInfo";
 
+bool ReadProgramRegistryBinary(const wchar_t* name, void* buffer, DWORD bufferSize, DWORD* outSize) {
+  if (outSize != nullptr) *outSize = 0;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, CPhotoPrint::kPrinterKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD type = 0, size = 0;
+  bool ok = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY &&
+            size > 0;
+  if (ok && buffer != nullptr) {
+    DWORD read = bufferSize;
+    const LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(buffer), &read);
+    // A buffer too small for the value still tells its size.
+    ok = (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) && type == REG_BINARY;
+    if (status == ERROR_SUCCESS) size = read;
+  }
+  RegCloseKey(key);
+  if (ok && outSize != nullptr) *outSize = size;
+  return ok;
+}
+
+bool WriteProgramRegistryBinary(const wchar_t* name, const void* data, DWORD size) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, CPhotoPrint::kPrinterKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return false;
+  const bool ok = RegSetValueExW(key, name, 0, REG_BINARY, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
 namespace {
 
 // Larger stored blocks are not printer records.
 constexpr DWORD kMaxStoredBlock = 64 * 1024;
 
 HGLOBAL ReadStoredBlock(const wchar_t* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, CPhotoPrint::kPrinterKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
-  DWORD type = 0, size = 0;
-  HGLOBAL block = nullptr;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY &&
-      size > 0 && size <= kMaxStoredBlock) {
-    block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    if (block != nullptr) {
-      void* data = GlobalLock(block);
-      DWORD read = size;
-      const bool ok = data != nullptr &&
-                      RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(data), &read) == ERROR_SUCCESS &&
-                      type == REG_BINARY && read == size;
-      GlobalUnlock(block);
-      if (!ok) {
-        GlobalFree(block);
-        block = nullptr;
-      }
-    }
+  DWORD size = 0;
+  if (!ReadProgramRegistryBinary(name, nullptr, 0, &size) || size > kMaxStoredBlock) return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  if (block == nullptr) return nullptr;
+  void* data = GlobalLock(block);
+  DWORD read = 0;
+  // A value that changed size meanwhile is no record either.
+  const bool ok = data != nullptr && ReadProgramRegistryBinary(name, data, size, &read) && read == size;
+  GlobalUnlock(block);
+  if (!ok) {
+    GlobalFree(block);
+    return nullptr;
   }
-  RegCloseKey(key);
   return block;
 }
 
@@ -48,14 +69,7 @@ bool WriteStoredBlock(const wchar_t* name, HGLOBAL block) {
   if (size == 0 || size > kMaxStoredBlock) return false;
   const void* data = GlobalLock(block);
   if (data == nullptr) return false;
-  HKEY key = nullptr;
-  bool ok = false;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, CPhotoPrint::kPrinterKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) == ERROR_SUCCESS) {
-    ok = RegSetValueExW(key, name, 0, REG_BINARY, static_cast<const BYTE*>(data), static_cast<DWORD>(size)) ==
-         ERROR_SUCCESS;
-    RegCloseKey(key);
-  }
+  const bool ok = WriteProgramRegistryBinary(name, data, static_cast<DWORD>(size));
   GlobalUnlock(block);
   return ok;
 }

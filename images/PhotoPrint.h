@@ -12,6 +12,13 @@
 
 class CWnd;
 
+// The program's binary values, kept in its key of the user's registry (a
+// stored printer is the user's own): true when `name` exists as REG_BINARY
+// with a size, which `outSize` gets; with a buffer the data is read too,
+// a buffer too small still counting as found.
+bool ReadProgramRegistryBinary(const wchar_t* name, void* buffer, DWORD bufferSize, DWORD* outSize);
+bool WriteProgramRegistryBinary(const wchar_t* name, const void* data, DWORD size);
+
 class CPhotoPrint : public IPhotoPrintLayoutInterface {
  public:
   static constexpr int kLayoutCount = 12;

@@ -448,6 +448,39 @@ TEST_F(CoverPrintTest, TheLastPrinterIsStoredPerUserAndADamagedRecordFallsBackTo
   }
 }
 
+// The program's binary values: found only as REG_BINARY with a size; the
+// size is told with or without a buffer, a short buffer still counts as
+// found; a missing value or one of another type is not.
+TEST_F(CoverPrintTest, ProgramBinaryValuesAreFoundOnlyAsNonEmptyBinaries) {
+  const BYTE data[6] = {1, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(WriteProgramRegistryBinary(L"TestBlock", data, sizeof data));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, CPhotoPrint::kPrinterKey, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  const wchar_t text[] = L"abc";
+  ASSERT_EQ(RegSetValueExW(key, L"TestText", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, L"TestEmpty", 0, REG_BINARY, data, 0), ERROR_SUCCESS);
+  RegCloseKey(key);
+  struct Case {
+    const wchar_t* name;
+    DWORD buffer;
+    bool found;
+    DWORD size;
+    int bytesRead;
+  } cases[] = {
+      {L"TestBlock", 0, true, 6, 0},   {L"TestBlock", 16, true, 6, 6}, {L"TestBlock", 3, true, 6, 0},
+      {L"TestText", 16, false, 0, 0},  {L"TestEmpty", 16, false, 0, 0}, {L"TestMissing", 16, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " buffer " << c.buffer);
+    BYTE buffer[16] = {};
+    DWORD size = 99;
+    EXPECT_EQ(ReadProgramRegistryBinary(c.name, c.buffer != 0 ? buffer : nullptr, c.buffer, &size), c.found);
+    EXPECT_EQ(size, c.size);
+    for (int i = 0; i < c.bytesRead; ++i) EXPECT_EQ(buffer[i], data[i]);
+  }
+}
+
 void Pump(int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
