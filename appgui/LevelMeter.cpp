@@ -26,7 +26,7 @@ LONGLONG CPeakmeterData::GetCurrentPosition() {
   return m_pSource->GetSamplePosition() - m_pSource->GetWritableSamples();
 }
 
-void CPeakmeterData::AddLevel(int level, LONGLONG position) {
+void CPeakmeterData::AddPeak(int level, LONGLONG position) {
   if (!Owns(WaitForSingleObject(m_hMutex, INFINITE))) return;
   if (!m_entries.empty() && m_pSource) {
     const LONGLONG counter = m_pSource->GetSamplePosition();

@@ -42,7 +42,7 @@ class CPeakmeterData {
   // Producer side (audio thread). The level is dropped while nobody reads:
   // when the oldest entry lies more than twice the buffer's free room behind
   // the output counter.
-  void AddLevel(int level, LONGLONG position);
+  void AddPeak(int level, LONGLONG position);
   // Consumer side (GUI timer): the highest level of the entries heard up to
   // `position`; the previous result when none became due or the producer
   // holds the lock for more than 25 ms.

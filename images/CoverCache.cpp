@@ -300,8 +300,8 @@ class CAACMetaStorageCover : public IAACMetaDataStorage {
   int SetTempo(int) override { return 0; }
   int SetRightsNotice(LPCWSTR) override { return 0; }
   int SetCompilation(int) override { return 0; }
-  int SetCoverJpeg(const BYTE* bytes, DWORD length) override { return Keep(bytes, length, covers::kFormatJpeg); }
-  int SetCoverPng(const BYTE* bytes, DWORD length) override { return Keep(bytes, length, covers::kFormatPng); }
+  int StoreJpegCover(const BYTE* bytes, DWORD length) override { return Keep(bytes, length, covers::kFormatJpeg); }
+  int StorePngCover(const BYTE* bytes, DWORD length) override { return Keep(bytes, length, covers::kFormatPng); }
   int SetRating(int) override { return 0; }
   int SetGrouping(LPCWSTR) override { return 0; }
   int SetPodcast(int) override { return 0; }

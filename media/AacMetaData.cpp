@@ -207,8 +207,8 @@ bool CAACDataAtomBase::Deliver(IAACMetaDataStorage* storage) {
     if (!m_bDataValid) return false;
     DWORD length = 0;
     const BYTE* bytes = m_Data.GetValueBytes(length);
-    if (m_Data.GetKind() == CAACDataAtom::eKindJpeg) return storage->SetCoverJpeg(bytes, length) != 0;
-    if (m_Data.GetKind() == CAACDataAtom::eKindPng) return storage->SetCoverPng(bytes, length) != 0;
+    if (m_Data.GetKind() == CAACDataAtom::eKindJpeg) return storage->StoreJpegCover(bytes, length) != 0;
+    if (m_Data.GetKind() == CAACDataAtom::eKindPng) return storage->StorePngCover(bytes, length) != 0;
     return false;
   }
   if (IsIntegerItem(code)) {
@@ -448,8 +448,8 @@ void FillFromRecord(IAACMetaDataStorage* storage, const CTagValues& values) {
   if (values.hasTrack) storage->SetTrack(WORD(values.track));
   if (values.HasCompleteDate()) storage->SetYear(values.year);
   if (values.pictureChanged && !values.picture.empty()) {
-    if (values.pictureFormat == 4) storage->SetCoverJpeg(values.picture.data(), DWORD(values.picture.size()));
-    if (values.pictureFormat == 6) storage->SetCoverPng(values.picture.data(), DWORD(values.picture.size()));
+    if (values.pictureFormat == 4) storage->StoreJpegCover(values.picture.data(), DWORD(values.picture.size()));
+    if (values.pictureFormat == 6) storage->StorePngCover(values.picture.data(), DWORD(values.picture.size()));
   }
   ++g_crmID3_AAC_Metadata_Write;
 }

@@ -36,8 +36,8 @@ class IAACMetaDataStorage {
   virtual int SetTempo(int tempo) = 0;
   virtual int SetRightsNotice(LPCWSTR text) = 0;
   virtual int SetCompilation(int value) = 0;
-  virtual int SetCoverJpeg(const BYTE* bytes, DWORD length) = 0;
-  virtual int SetCoverPng(const BYTE* bytes, DWORD length) = 0;
+  virtual int StoreJpegCover(const BYTE* bytes, DWORD length) = 0;
+  virtual int StorePngCover(const BYTE* bytes, DWORD length) = 0;
   virtual int SetRating(int value) = 0;
   virtual int SetGrouping(LPCWSTR text) = 0;
   virtual int SetPodcast(int value) = 0;
@@ -134,8 +134,8 @@ class COvMetaDataAccess : public IAACMetaDataStorage {
   int SetTempo(int tempo) override { return SetInt("tmpo", tempo); }
   int SetRightsNotice(LPCWSTR text) override { return SetText("cprt", text); }
   int SetCompilation(int value) override { return SetInt("cpil", value); }
-  int SetCoverJpeg(const BYTE* bytes, DWORD length) override { return SetImage(bytes, length, 13); }
-  int SetCoverPng(const BYTE* bytes, DWORD length) override { return SetImage(bytes, length, 14); }
+  int StoreJpegCover(const BYTE* bytes, DWORD length) override { return SetImage(bytes, length, 13); }
+  int StorePngCover(const BYTE* bytes, DWORD length) override { return SetImage(bytes, length, 14); }
   int SetRating(int value) override { return SetInt("rtng", value); }
   int SetGrouping(LPCWSTR text) override { return SetText("\xA9" "grp", text); }
   int SetPodcast(int value) override { return SetInt("pcst", value); }
@@ -191,8 +191,8 @@ class CTagValuesStorage : public IAACMetaDataStorage {
   int SetTempo(int tempo) override;
   int SetRightsNotice(LPCWSTR) override { return Touch(); }
   int SetCompilation(int) override { return Touch(); }
-  int SetCoverJpeg(const BYTE* bytes, DWORD length) override { return Cover(bytes, length, 4, "image/jpg"); }
-  int SetCoverPng(const BYTE* bytes, DWORD length) override { return Cover(bytes, length, 6, "image/png"); }
+  int StoreJpegCover(const BYTE* bytes, DWORD length) override { return Cover(bytes, length, 4, "image/jpg"); }
+  int StorePngCover(const BYTE* bytes, DWORD length) override { return Cover(bytes, length, 6, "image/png"); }
   int SetRating(int value) override;
   int SetGrouping(LPCWSTR) override { return Touch(); }
   int SetPodcast(int) override { return Touch(); }

@@ -464,10 +464,10 @@ void CPlayEngine::MixUnitBlock(CAudioBuffer* dst, int offset, int unit, int fram
   if (!m_bOffline && unit == 0) {
     const DWORD base = GetEngineTimeBase();
     const LONGLONG time = (base & 2) ? LONGLONG(m_clock.renderedMs) : (base & 1) ? m_clock.elapsedMs : 0;
-    if (m_outputMeter != nullptr) m_outputMeter->AddLevel(dst->GetPeak(offset, frames), time);
+    if (m_outputMeter != nullptr) m_outputMeter->AddPeak(dst->GetPeak(offset, frames), time);
     for (int i = 0; i < kTables; ++i)
       if (m_tableMeters[i] != nullptr)
-        m_tableMeters[i]->AddLevel(m_tables[i]->buffer->GetPeak(0, frames) * m_tables[i]->currentVolume / kFullVolume,
+        m_tableMeters[i]->AddPeak(m_tables[i]->buffer->GetPeak(0, frames) * m_tables[i]->currentVolume / kFullVolume,
                                    time);
   }
 }

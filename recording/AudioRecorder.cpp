@@ -433,7 +433,7 @@ int CAudioRecorder::EnginePosition::GetWritableSamples() {
 
 bool CAudioRecorder::Write(CAudioBuffer& block, int offset, unsigned frames) {
   if (offset < 0 || uint64_t(offset) + frames > block.GetFrameCount()) return true;
-  m_levels.AddLevel(block.GetPeak(offset, int(frames)),
+  m_levels.AddPeak(block.GetPeak(offset, int(frames)),
                     m_pEngine != nullptr ? LONGLONG(m_pEngine->GetSamplePosition()) : CPeakmeterData::kNow);
   CAudioRecorderEncoder* encoder;
   {

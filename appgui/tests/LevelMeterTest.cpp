@@ -28,10 +28,10 @@ TEST(PeakmeterData, FollowsWhatHasBecomeAudible) {
   EXPECT_EQ(data.GetPeak(), 0);
   // Three blocks rendered ahead of the output, one more further ahead.
   out.counter = 4096;
-  data.AddLevel(1000, 1024);
-  data.AddLevel(9000, 2048);
-  data.AddLevel(5000, 3072);
-  data.AddLevel(32767, 8192);
+  data.AddPeak(1000, 1024);
+  data.AddPeak(9000, 2048);
+  data.AddPeak(5000, 3072);
+  data.AddPeak(32767, 8192);
   // Heard up to 4096 + 2048 - 4096 = 2048: the first two blocks.
   out.counter = 6144;
   EXPECT_EQ(data.GetCurrentPosition(), 2048);
@@ -54,11 +54,11 @@ TEST(PeakmeterData, TakesTheMaximumOfAllDueBlocksAtOnce) {
   CPeakmeterData data(&out);
   out.counter = 100;
   const int levels[] = {300, 7000, 200, 6999};
-  for (int i = 0; i < 4; ++i) data.AddLevel(levels[i], 10 + i);
+  for (int i = 0; i < 4; ++i) data.AddPeak(levels[i], 10 + i);
   out.counter = 200;  // position 100: all four
   EXPECT_EQ(data.GetPeak(), 7000);
   // A quieter block later replaces the held value: the meter falls.
-  data.AddLevel(12, 150);
+  data.AddPeak(12, 150);
   out.counter = 250;
   EXPECT_EQ(data.GetPeak(), 12);
 }
@@ -74,7 +74,7 @@ TEST(PeakmeterData, DecibelsOfFullScale) {
     EXPECT_NEAR(CPeakmeterData::LevelToDb(c.level), c.db, 0.001f);
   }
   CPeakmeterData data;  // without an output the position is 0
-  data.AddLevel(32767, 0);
+  data.AddPeak(32767, 0);
   EXPECT_FLOAT_EQ(data.GetPeakDb(), 0.0f);
 }
 
@@ -86,7 +86,7 @@ TEST(PeakmeterData, WithoutAConsumerTheQueueStopsGrowing) {
   // entry is more than 2048 frames behind the counter, blocks are dropped.
   for (int block = 0; block < 50000; ++block) {
     out.counter = static_cast<LONGLONG>(block) * 512;
-    data.AddLevel(100, out.counter + 1024);
+    data.AddPeak(100, out.counter + 1024);
   }
   EXPECT_LE(data.GetCount(), 10u);
   EXPECT_GT(data.GetCount(), 0u);
@@ -100,7 +100,7 @@ TEST(PeakmeterData, BoundedEvenWhenTheOutputStandsStill) {
   CPeakmeterData data(&out);
   size_t largest = 0;
   for (int i = 0; i < 25000; ++i) {
-    data.AddLevel(i % 32768, 100 + i);
+    data.AddPeak(i % 32768, 100 + i);
     largest = std::max(largest, data.GetCount());
   }
   EXPECT_EQ(largest, 10000u);
@@ -131,11 +131,11 @@ class BlockingOutput : public IPeakmeterPositionSource {
 TEST(PeakmeterData, BusyProducerGivesThePreviousValue) {
   BlockingOutput out;
   CPeakmeterData data(&out);
-  data.AddLevel(4000, 0);
+  data.AddPeak(4000, 0);
   EXPECT_EQ(data.GetPeak(0), 4000);
-  data.AddLevel(8000, 1);
+  data.AddPeak(8000, 1);
   out.block = true;
-  std::thread producer([&] { data.AddLevel(1, 2); });  // holds the lock inside the source
+  std::thread producer([&] { data.AddPeak(1, 2); });  // holds the lock inside the source
   while (!out.inside) std::this_thread::yield();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(data.GetPeak(5), 4000);

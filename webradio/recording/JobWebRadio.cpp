@@ -431,7 +431,7 @@ void CJobWebRadio::CLevelMeter::OnSamplesReceived(int, const BYTE* data, DWORD l
     const int16_t sample = int16_t(uint16_t(data[at]) | uint16_t(data[at + 1]) << 8);
     peak = std::max(peak, std::abs(int(sample)));
   }
-  m_Levels.AddLevel(peak, 0);
+  m_Levels.AddPeak(peak, 0);
 }
 
 int CJobWebRadio::TakePeakLevel() {
