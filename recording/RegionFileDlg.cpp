@@ -199,12 +199,21 @@ bool MakeFolder(const std::wstring& folder) {
   return ::CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
 }
 
+// The folder of web-radio recordings without a trailing separator, made
+// when missing; empty when there is none or it cannot be made.
+std::wstring GetWebRadioRecordingFolder() {
+  std::wstring folder = CJobWebRadio::GetRecordFolder();
+  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  if (folder.empty() || !MakeFolder(folder)) return std::wstring();
+  return folder;
+}
+
 // Until a first export chose a folder, the exports start in the folder of
-// web-radio recordings (made when missing).
+// web-radio recordings.
 void DefaultExportFolder() {
   if (!LoadExportFolder().empty()) return;
-  const std::wstring folder = CJobWebRadio::GetRecordFolder();
-  if (folder.empty() || !MakeFolder(folder)) return;
+  const std::wstring folder = GetWebRadioRecordingFolder();
+  if (folder.empty()) return;
   CRegString setting(L"RegionEditor", L"ExportPath", L"", 0);
   setting = folder.c_str();
   setting.Store();

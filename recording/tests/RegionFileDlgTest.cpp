@@ -506,6 +506,11 @@ TEST(RegionFileDlg, ExportsStartInTheWebRadioRecordingsUntilAFolderWasChosen) {
     { CRegionFileDlg dialog(nullptr, 0, nullptr); }
     EXPECT_EQ(ExportPath(), c.after);
   }
+  // The recordings' folder named with a trailing separator is stored without.
+  CJobWebRadio::SetRecordFolder(recordings + L"\\");
+  SetExportPath(L"");
+  { CRegionFileDlg dialog(nullptr, 0, nullptr); }
+  EXPECT_EQ(ExportPath(), recordings);
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/Musik/Webradio-Aufnahmen"));
   CJobWebRadio::SetRecordFolder(TestRecordings());
   SetExportPath(L"");
