@@ -85,7 +85,7 @@ TEST_F(MasterEngineTest, TheEngineGetsAMasterChainWithItsDevices) {
   FreeParamRecords(&set);
   EXPECT_EQ(GetEngineMasterChain(&engine), chain);
   // A new size makes the master anew.
-  ASSERT_TRUE(engine.Reconfigure(176400));
+  ASSERT_TRUE(engine.ResetBuffers(176400));
   EXPECT_NE(GetEngineMasterChain(&engine), nullptr);
   EXPECT_EQ(GetEngineBlockSize(), engine.GetBlockFrames());
 }
