@@ -8,6 +8,9 @@
 #include "appgui/RoutableCmd.h"
 #include "config/CRMCounterTable.h"
 #include "config/IniFile.h"
+#include "config/IniFileReader.h"
+#include "media/FileInfoArray.h"
+#include "skin/drawing/SkinServices.h"
 #include "config/SettingsEncoding.h"
 #include "maintenance/DuplicateSearch.h"
 #include "platform/win32/Windows.h"
@@ -194,8 +197,11 @@ void CSearchExDoubletResultDlg::MapLayoutControls() {
   RegisterControl(L"IDC_BTN_UNSELECT", IDC_BTN_UNSELECT, nullptr, this);
 }
 
-void CSearchExDoubletResultDlg::CreateList() {
-  if (m_pList->Create(this, IDC_LIST, 0, 0, 10, 10) != 0) return;
+bool CSearchExDoubletResultDlg::OnCreateControl(const wchar_t* name, const RECT& rect) {
+  if (name == nullptr || wcscmp(name, L"IDC_LIST") != 0) return false;
+  if (m_pList->GetSafeHwnd() == nullptr &&
+      m_pList->Create(this, IDC_LIST, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top) != 0)
+    return false;
   struct Column {
     int kind;
     int width;
@@ -220,16 +226,21 @@ void CSearchExDoubletResultDlg::CreateList() {
       view->InsertColumn(view->GetHeaderItemCount(), &column);
     }
   }
-  m_pList->ApplyLayoutLook(*this, L"IDC_LIST");
-  // The line under each group.
-  const std::wstring layout =
-      std::wstring(static_cast<const wchar_t*>(GetSkinSubPath(GetSkinSubFolder()))) + GetLayoutFileName();
-  COVIniFile ini(layout.c_str());
-  COLORREF separator = RGB(0, 0, 0);
-  if (ini.IsLoaded() && COvBaseListbox_Jorvo::ReadSkinColour(&ini, L"IDC_LIST", L"columnSeparatorColor", &separator))
-    m_pList->SetSeparatorColor(separator);
   m_pList->AddListener(static_cast<COV_Listener*>(&m_events));
   m_pList->ShowWindow(SW_SHOW);
+  if (!m_pList->ApplyLayoutLook(*this, name)) return true;
+  // The line under each group: its colour (red, green and blue of four
+  // numbers) and the height it adds to the group's last row.
+  const std::wstring layout =
+      std::wstring(static_cast<const wchar_t*>(GetSkinSubPath(GetSkinSubFolder()))) + GetLayoutFileName();
+  COVIniFileReader reader;
+  if (!reader.LoadFromFile(layout.c_str())) return true;
+  RECT colour{0, 0, 0, 0};
+  ReadIniRectValue(&reader, name, L"columnSeparatorColor", &colour, RECT{0, 0, 0, 0});
+  m_pList->SetSeparatorColor(RGB(colour.left & 0xFF, colour.top & 0xFF, colour.right & 0xFF));
+  CSearchExDoubletResultList::SetAdditionalSeparatorHeight(
+      ReadIniIntValue(&reader, name, L"additionalSeparatorHeight", 0));
+  return true;
 }
 
 void CSearchExDoubletResultDlg::Arrange() {
@@ -272,7 +283,9 @@ BOOL CSearchExDoubletResultDlg::OnInitDialog() {
   for (UINT id : {UINT(IDOK), UINT(IDC_BTN_DELETE), UINT(IDC_BTN_PLAY), UINT(IDC_BTN_PRESELECT), UINT(IDC_BTN_UNSELECT)})
     if (COV_UniButton* button = GetUniButton(id); button != nullptr && button->GetSafeHwnd() != nullptr)
       button->ModifyOptionFlags(OVB_HANDLE_SHORTCUTS, 0, false);
-  CreateList();
+  // The result list has no template control: it is made in the list's
+  // place among the others.
+  OnCreateControl(L"IDC_LIST", RECT{10, 92, 490, 250});
   m_pList->SetLoading(true);
   m_pList->LoadListSettings(CSearchExDoubletResultList::kSettingsName);
   m_pList->SetViewType(3);
@@ -316,16 +329,14 @@ bool CSearchExDoubletResultDlg::FillList() {
 }
 
 void CSearchExDoubletResultDlg::OnSelectionChanged() {
-  std::vector<CFileInfo*> marked;
-  for (CSearchExDoubletResultItem* item : m_pList->GetResultItems())
-    if (m_pList->IsMarked(item) && item->CMVJorvoItem::GetFileInfo() != nullptr)
-      marked.push_back(item->CMVJorvoItem::GetFileInfo());
-  if (marked.empty()) return;
-  if (marked.size() > 1) {
+  CFileInfoArray marked;
+  m_pList->GetSelectedFiles(marked);
+  if (marked.GetCount() == 0) return;
+  if (marked.GetCount() > 1) {
     if (m_detail != L" ") SetControlText(m_hWnd, IDC_TXT_DETAIL, m_detail = L" ");
     return;
   }
-  CFileInfo* file = marked.front();
+  CFileInfo* file = marked.GetAt(0);
   const LONGLONG seconds = file->GetPlayLengthMs() / 1000;
   CString length, bitrate, text;
   if (seconds >= 3600)
@@ -342,12 +353,19 @@ void CSearchExDoubletResultDlg::OnSelectionChanged() {
 }
 
 void CSearchExDoubletResultDlg::StartPreview() {
-  CSearchExDoubletResultItem* first = m_pList->GetFirstSelectedResultItem();
-  if (first == nullptr || first->CMVJorvoItem::GetFileInfo() == nullptr) {
+  CFileInfoArray marked;
+  m_pList->GetSelectedFiles(marked);
+  if (marked.GetCount() == 0 || marked.GetAt(0) == nullptr) {
     ShowMessage(kStrMarkToPlay);
     return;
   }
-  if (g_player == nullptr || !g_player->Play(*first->CMVJorvoItem::GetFileInfo())) return;
+  if (g_player == nullptr) return;
+  // The playlist player must not load the next title on the other deck
+  // while the preview holds the first one.
+  g_player->SetPrepareOtherDeck(false);
+  if (!g_player->LoadFileToDeck(0, *marked.GetAt(0), 0, 1, kPreviewLoadReason)) return;
+  g_player->SetPlaylist(nullptr);
+  g_player->PlayFrom(0, kPreviewStart);
   ::SetTimer(m_hWnd, kWatchTimer, 100, nullptr);
   m_previewing = true;
   ++g_crmSEARCH_DoubletResultPlay;
@@ -396,7 +414,7 @@ void CSearchExDoubletResultDlg::OnOK() {
 
 LRESULT CSearchExDoubletResultDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TIMER && wParam == kWatchTimer) {
-    if (g_player == nullptr || !g_player->IsPlaying()) StopPreview();
+    if (g_player == nullptr || (g_player->GetPlayState(0) & 1) == 0) StopPreview();
     return 0;
   }
   if (message == WM_SIZE && m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr) Arrange();

@@ -10,15 +10,26 @@
 #include "skin/treelist/TreeListBaseListbox.h"
 
 class CFileSearchDescriptionDoublet;
+class ISetupPlaylist;
 
-// The main player as the preview needs it; installed by the program.
+// The main controller and its playlist player as the preview needs them;
+// installed by the program.
 class IDoubletPreviewPlayer {
  public:
   virtual ~IDoubletPreviewPlayer() = default;
+  // Stops the controller's playing setups and all its players.
   virtual void StopAll() = 0;
-  // Loads the file on the first deck and starts it.
-  virtual bool Play(CFileInfo& file) = 0;
-  virtual bool IsPlaying() = 0;
+  // Whether the playlist player prepares the other deck for the next title.
+  virtual void SetPrepareOtherDeck(bool prepare) = 0;
+  // Loads the file on a deck (the load flags and the load reason as the
+  // controller takes them); false when it was not loaded.
+  virtual bool LoadFileToDeck(int deck, CFileInfo& file, int flag, int start, int reason) = 0;
+  // The playlist the playlist player plays; null detaches it.
+  virtual void SetPlaylist(ISetupPlaylist* playlist) = 0;
+  // Starts the deck at a sample position.
+  virtual bool PlayFrom(int deck, LONGLONG position) = 0;
+  // The deck's play state (bit 0: playing).
+  virtual int GetPlayState(int deck) = 0;
 };
 void SetDoubletPreviewPlayer(IDoubletPreviewPlayer* player);  // not owned
 
@@ -47,6 +58,10 @@ class CSearchExDoubletResultDlg : public CJorvoDlg,
   static const wchar_t* const kStrNoneFound;     // 10148
   static const wchar_t* const kStrCommon;        // 10137
   static const wchar_t* const kStrMarkToPlay;    // 62888
+  // The preview: the first marked title from this sample position on deck
+  // 0, loaded for this reason.
+  static constexpr LONGLONG kPreviewStart = 441;
+  static constexpr int kPreviewLoadReason = 23;
 
   CSearchExDoubletResultDlg(CFileSearchDescriptionDoublet* search, CWnd* parent);
   ~CSearchExDoubletResultDlg() override;
@@ -58,6 +73,11 @@ class CSearchExDoubletResultDlg : public CJorvoDlg,
   void OnCancel() override { OnOK(); }
 
   CSearchExDoubletResultList* GetList() const { return m_pList; }
+  // The layout's notification for each of its controls: "IDC_LIST" becomes
+  // the result list in the layout's rectangle with the look of its section,
+  // the group separator's colour and extra height; false for the others,
+  // which the base makes.
+  bool OnCreateControl(const wchar_t* name, const RECT& rect);
   int GetInsertedCount() const { return m_inserted; }
   // The groups into the list (group numbers from 1, the last title of each
   // with the group end); false when there are none.
@@ -106,7 +126,6 @@ class CSearchExDoubletResultDlg : public CJorvoDlg,
     CSearchExDoubletResultDlg& m_dialog;
   };
 
-  void CreateList();
   void Arrange();
 
   CFileSearchDescriptionDoublet* m_pSearch;

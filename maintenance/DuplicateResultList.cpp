@@ -348,8 +348,11 @@ void CSearchExDoubletResultList::OnSortColumn(int column, bool descending) {
 }
 
 LRESULT CSearchExDoubletResultList::DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVTLCViewItem* item) {
-  const LRESULT result = CFilesListbox::DrawItem(dc, rect, flags, item);
   auto* resultItem = dynamic_cast<CSearchExDoubletResultItem*>(item);
+  RECT own = rect;
+  if (resultItem != nullptr && resultItem->IsGroupEnd() && own.bottom - own.top > s_extraSeparatorHeight + 1)
+    own.bottom -= s_extraSeparatorHeight;
+  const LRESULT result = CFilesListbox::DrawItem(dc, own, flags, item);
   if (resultItem != nullptr && resultItem->IsGroupEnd()) {
     HPEN pen = ::CreatePen(PS_SOLID, 1, m_separator);
     HGDIOBJ old = ::SelectObject(dc, pen);
@@ -358,6 +361,14 @@ LRESULT CSearchExDoubletResultList::DrawItem(HDC dc, const RECT& rect, UINT flag
     ::SelectObject(dc, old);
     ::DeleteObject(pen);
   }
+  return result;
+}
+
+LRESULT CSearchExDoubletResultList::OnMeasureItem(TLCMEASUREINFO* record) {
+  const LRESULT result = CFilesListbox::OnMeasureItem(record);
+  if (record == nullptr || s_extraSeparatorHeight == 0) return result;
+  auto* item = dynamic_cast<CSearchExDoubletResultItem*>(ItemOf(record->item));
+  if (item != nullptr && item->IsGroupEnd()) record->height += s_extraSeparatorHeight;
   return result;
 }
 

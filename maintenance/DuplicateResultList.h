@@ -62,6 +62,11 @@ class CSearchExDoubletResultList : public CFilesListbox {
   void SetDialog(IDoubletResultDialog* dialog) { m_pDialog = dialog; }
   void SetLoading(bool loading) { m_loading = loading; }
   void SetSeparatorColor(COLORREF color) { m_separator = color; }
+  COLORREF GetSeparatorColor() const { return m_separator; }
+  // The height the last row of every group gets beyond its own (every
+  // result list of the process).
+  static void SetAdditionalSeparatorHeight(int height) { s_extraSeparatorHeight = height > 0 ? height : 0; }
+  static int GetAdditionalSeparatorHeight() { return s_extraSeparatorHeight; }
 
   // Result items in list order.
   std::vector<CSearchExDoubletResultItem*> GetResultItems();
@@ -103,7 +108,11 @@ class CSearchExDoubletResultList : public CFilesListbox {
   // A click on a column header: the list says the groups go (not while it
   // loads), then sorts as the files list does.
   void OnSortColumn(int column, bool descending);
+  // A group's last row is drawn in its own height; the separator line lies
+  // at the bottom of the row, below the extra height.
   LRESULT DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVTLCViewItem* item) override;
+  // A group's last row is taller by the extra separator height.
+  LRESULT OnMeasureItem(TLCMEASUREINFO* record) override;
   // The "Suche" cell: how the title was found (the label of its kind).
   void DrawSearchKindCell(HDC dc, const RECT& rect, CSearchExDoubletResultItem* item);
   // The search column ("Suche") names how the title was found.
@@ -121,5 +130,6 @@ class CSearchExDoubletResultList : public CFilesListbox {
   IDoubletResultDialog* m_pDialog = nullptr;
   bool m_loading = false;
   COLORREF m_separator = RGB(0, 0, 0);
+  static inline int s_extraSeparatorHeight = 0;
   std::wstring m_errors;
 };

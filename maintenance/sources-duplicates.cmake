@@ -6,6 +6,10 @@ sonvera_tests(maintenance_duplicates_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/DuplicateSearchTest.cpp
   DEPS maintenance database)
 list(APPEND maintenance_sources DuplicateResultList.cpp DuplicateResultDlg.cpp)
+# The result dialog run modally over a search of the engine's private server.
+sonvera_tests(maintenance_duplicatedlg_tests ONE_PROCESS TIMEOUT 300
+  SOURCES tests/DuplicateResultDlgTest.cpp
+  DEPS maintenance database)
 # The duplicate search by content beside sha1sum of the same files (run by
 # hand: build/bin/bench_duplicate_search).
 add_executable(bench_duplicate_search bench/DuplicateSearchBench.cpp)

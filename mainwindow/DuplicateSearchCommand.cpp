@@ -5,7 +5,9 @@
 #include "maintenance/DuplicateResultDlg.h"
 #include "maintenance/DuplicateSearch.h"
 #include "mainwindow/JorvoMain.h"
+#include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "media/detail/OrvelFM.h"
 
 namespace {
 
@@ -32,13 +34,37 @@ class CMainPlayerPreview final : public IDoubletPreviewPlayer {
     CJorvoMain::GetInstance()->StopPlayingSetups();
     CJorvoMain::GetInstance()->StopAllPlayers();
   }
-  bool Play(CFileInfo& file) override {
-    if (!CJorvoMain::IsCreated()) return false;
+  // The playlist player here prepares the other deck only from its
+  // playlist, which the preview detaches right after the load: nothing
+  // else to switch.
+  void SetPrepareOtherDeck(bool) override {}
+  bool LoadFileToDeck(int deck, CFileInfo& file, int, int start, int reason) override {
+    IJorvoPlayback* playback = Playback();
+    if (playback == nullptr) return false;
     CFileInfo copy;
     copy = file;
-    return CJorvoMain::GetInstance()->PlayFile(0, copy, TRUE, FALSE, 0, 0) != 0;
+    if (!media_detail::COrvelFM::GetInstance().UpdateFileType(copy)) return false;
+    return playback->LoadEntry(0, copy, deck, start, reason);
   }
-  bool IsPlaying() override { return CJorvoMain::IsCreated() && !CJorvoMain::GetInstance()->IsNothingPlaying(); }
+  void SetPlaylist(ISetupPlaylist* playlist) override {
+    if (IJorvoPlayback* playback = Playback()) playback->SetPlayerPlaylist(playlist);
+  }
+  bool PlayFrom(int deck, LONGLONG position) override {
+    IJorvoPlayback* playback = Playback();
+    if (playback == nullptr) return false;
+    playback->PlayFrom(deck, position);
+    return true;
+  }
+  int GetPlayState(int deck) override {
+    IJorvoPlayback* playback = Playback();
+    IJorvoDeck* setup = playback != nullptr ? playback->GetDeck(deck) : nullptr;
+    return setup != nullptr ? setup->GetPlayState() : 0;
+  }
+
+ private:
+  static IJorvoPlayback* Playback() {
+    return CJorvoMain::IsCreated() ? CJorvoMain::GetInstance()->GetPlayback() : nullptr;
+  }
 };
 
 CMainPlayerPreview g_preview;

@@ -380,6 +380,12 @@ bool CFilesListbox::CollectFiles(CFileInfoArray& files, int flags) {
   return ok;
 }
 
+int CFilesListbox::GetSelectedFiles(CFileInfoArray& files) {
+  files.RemoveAll();
+  CollectFiles(files, eCollectNoCheck);
+  return files.GetCount();
+}
+
 int CFilesListbox::CollectSelectedFiles(CFileInfoArray& files, void*, int flags, int, int append) {
   if (append == 0) files.RemoveAll();
   // The command states ask often: no check of the files and no panel.

@@ -85,6 +85,8 @@ class CFilesListbox : public CJorvoBaseListbox, public CContentViewFiles {
   // required selection is missing, a required file cannot be reached or
   // the user cancelled.
   bool CollectFiles(CFileInfoArray& files, int flags);
+  // The marked titles' records in list order, unchecked.
+  int GetSelectedFiles(CFileInfoArray& files);
 
   bool GetShowRatingDlg() const { return m_nShowRatingDlg != 0; }
   void SetShowRatingDlg(bool on) { m_nShowRatingDlg = on ? 1 : 0; }
