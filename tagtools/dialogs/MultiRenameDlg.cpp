@@ -266,12 +266,15 @@ bool CMultiRenameDlg::SortByColumn(int column, bool descending) {
     const int order = a.first.CompareNoCase(b.first);
     return descending ? order > 0 : order < 0;
   });
+  // The new order as the rows' indexes, which the list keeps its items in;
+  // then the list's order gives the counter's.
   int index = 0;
   for (size_t i = 0; i < keyed.size(); ++i) {
     m_Rows[i] = keyed[i].second;
     m_Rows[i]->Index() = index++;
   }
   FillList();
+  if (m_pList != nullptr) m_pList->RenumberItems();
   RefreshList();
   return true;
 }

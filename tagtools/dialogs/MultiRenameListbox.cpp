@@ -61,6 +61,12 @@ int CMultiRenameListbox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b
   return x->Index() < y->Index() ? -1 : x->Index() > y->Index() ? 1 : 0;
 }
 
+void CMultiRenameListbox::RenumberItems() {
+  int index = 0;
+  for (COV_OVTLCViewItem* item = GetChildItem(nullptr); item != nullptr; item = GetNextSiblingItem(item))
+    if (auto* row = dynamic_cast<CMRenameListboxItem*>(item)) row->Index() = index++;
+}
+
 int CMultiRenameListbox::GetRowCount() {
   int count = 0;
   for (COV_OVTLCViewItem* item = GetChildItem(nullptr); item != nullptr; item = GetNextSiblingItem(item)) ++count;

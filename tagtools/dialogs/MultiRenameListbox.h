@@ -69,6 +69,9 @@ class CMultiRenameListbox : public CJorvoBaseListbox {
   void SetSortColumn(int kind, bool reverse) override;
   // The rows stay in the order of their indexes (the owner's order).
   int CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int kind, bool reverse) override;
+  // After a sort: the items get the indexes 0, 1, 2 ... in list order, so
+  // that the mask's counter follows the order shown.
+  void RenumberItems();
   CMRenameListboxItem* GetItemAtRow(int row);
   int GetRowCount();
 
