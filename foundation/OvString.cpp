@@ -1,4 +1,5 @@
 #include "foundation/OvString.h"
+#include "foundation/ResString.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1020,6 +1021,16 @@ int OvString::LoadStringW(unsigned int id) {
   ReleaseBuffer(-1);
   return count > 0;
 }
+
+}  // namespace OvOSAL
+
+OvOSAL::OvString LoadResString(unsigned int id) {
+  OvOSAL::OvString text;
+  if (text.LoadStringW(id) == 0 || text.IsEmpty()) text.Format(L"RC String %i not found.", static_cast<int>(id));
+  return text;
+}
+
+namespace OvOSAL {
 
 // ---- tests and splitting ------------------------------------------------------------
 

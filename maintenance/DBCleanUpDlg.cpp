@@ -9,6 +9,7 @@
 #include "appgui/FolderBrowser.h"
 #include "appgui/SkinImages.h"
 #include "maintenance/DatabaseHandler.h"
+#include "foundation/ResString.h"
 #include "platform/shell/FileInfo.h"
 #include "platform/win32/commdlg/CommDlg.h"
 #include "platform/win32/gdi/ImageList.h"

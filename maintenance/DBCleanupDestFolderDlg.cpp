@@ -6,7 +6,7 @@
 
 #include "appgui/FolderBrowser.h"
 #include "appgui/InformationDlg.h"
-#include "maintenance/DatabaseHandler.h"
+#include "foundation/ResString.h"
 #include "maintenance/LibraryCleanup.h"
 #include "media/FileInfo.h"
 #include "platform/crt/Strings.h"

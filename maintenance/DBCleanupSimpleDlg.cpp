@@ -1,6 +1,6 @@
 #include "maintenance/DBCleanupSimpleDlg.h"
 
-#include "maintenance/DatabaseHandler.h"
+#include "foundation/ResString.h"
 
 #include <iterator>
 #include <mutex>

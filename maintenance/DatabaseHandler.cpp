@@ -470,12 +470,6 @@ void CDatabaseHandler::FillAnalysisStateOf(CFileInfo& record, IOVDBDataSet& row,
 
 bool CDatabaseHandler::IsKeptInLibrary(const CFileInfo& record) { return CLibraryFileInfo::IsKeptInLibrary(record); }
 
-OvOSAL::OvString LoadResString(UINT id) {
-  OvOSAL::OvString text;
-  if (text.LoadStringW(id) == 0 || text.IsEmpty()) text.Format(L"RC String %i not found.", static_cast<int>(id));
-  return text;
-}
-
 void CDatabaseHandler::SyncExtensions() {
   TOVDBPtr<CDBAccessMap> map;
   if (!CDBAccessMap::GetInstance(map, false) || !map) return;

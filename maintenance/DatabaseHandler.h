@@ -47,10 +47,6 @@ enum : int {
   kLocationNetwork = 4,    // network volume (drive type 4)
 };
 
-// The text of string resource `id` from the module that holds it; "RC
-// String <id> not found." when none does.
-OvOSAL::OvString LoadResString(UINT id);
-
 // The location type of a drive type (0 for a drive the library keeps
 // nothing of).
 int LocationTypeOfDriveType(DWORD driveType);

@@ -25,6 +25,7 @@
 #include "database/Read.h"
 #include "database/Write.h"
 #include "maintenance/DatabaseHandler.h"
+#include "foundation/ResString.h"
 #include "maintenance/LibraryBackup.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
