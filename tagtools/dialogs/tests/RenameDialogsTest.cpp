@@ -6,6 +6,8 @@
 
 #include "appgui/SkinImages.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -373,7 +375,8 @@ std::map<std::string, std::string> SumsBelow(const std::string& folder) {
 // Batches of real files: swaps and chains end with every file's bytes under
 // its new name; a name of a file outside the batch, or two files given one
 // name, renames nothing; a failure on the way (a folder that cannot be made
-// because a file holds its name) takes back every renaming done. No
+// because a file holds its name, or a folder nothing may change) takes back
+// every renaming done. No
 // temporary name is left, nothing lands outside the files' folders.
 TEST_F(RenameDialogsTest, ARenameBatchNeverReplacesAFileAndTakesBackAFailure) {
   struct Case {
@@ -382,6 +385,7 @@ TEST_F(RenameDialogsTest, ARenameBatchNeverReplacesAFileAndTakesBackAFailure) {
     std::vector<std::pair<std::string, std::string>> batch;  // old, new (below the case's folder)
     bool renamed;
     std::map<std::string, std::string> after;  // file -> the file whose bytes it has
+    const char* readOnly = nullptr;            // a folder nothing may be renamed in
   };
   const std::vector<Case> cases = {
       {"swap", {"a.mp3", "b.mp3"}, {{"a.mp3", "b.mp3"}, {"b.mp3", "a.mp3"}}, true, {{"a.mp3", "b.mp3"}, {"b.mp3", "a.mp3"}}},
@@ -401,6 +405,20 @@ TEST_F(RenameDialogsTest, ARenameBatchNeverReplacesAFileAndTakesBackAFailure) {
        {{"one/x.mp3", "one/Sub/x.mp3"}, {"two/y.mp3", "two/Sub/y.mp3"}},
        false,
        {{"one/x.mp3", "one/x.mp3"}, {"two/y.mp3", "two/y.mp3"}, {"two/Sub", "two/Sub"}}},
+      {"read-only folder",
+       {"one/x.mp3", "two/y.mp3"},
+       {{"one/x.mp3", "one/x2.mp3"}, {"two/y.mp3", "two/y2.mp3"}},
+       false,
+       {{"one/x.mp3", "one/x.mp3"}, {"two/y.mp3", "two/y.mp3"}},
+       "two"},
+  };
+  // A folder nobody may change: without write permission, and for the
+  // superuser, whom permissions do not stop, immutable.
+  auto setReadOnly = [](const std::string& path, bool on) {
+    const bool root = ::geteuid() == 0;
+    if (root && !on && RunTool({"chattr", "-i", path}).exitCode != 0) return false;
+    std::filesystem::permissions(path, on ? std::filesystem::perms(0555) : std::filesystem::perms(0755));
+    return !(root && on) || RunTool({"chattr", "+i", path}).exitCode == 0;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,6 +430,7 @@ TEST_F(RenameDialogsTest, ARenameBatchNeverReplacesAFileAndTakesBackAFailure) {
     }
     for (const auto& [path, sum] : SumsBelow(folder)) sumOf[path.substr(2)] = sum;
     ASSERT_EQ(sumOf.size(), c.files.size());
+    if (c.readOnly != nullptr) ASSERT_TRUE(setReadOnly(folder + "/" + c.readOnly, true)) << "chattr +i failed";
     std::vector<std::pair<std::wstring, std::wstring>> batch;
     auto win = [&](const std::string& relative) {
       std::wstring path = Win(folder + "/" + relative);
@@ -421,9 +440,53 @@ TEST_F(RenameDialogsTest, ARenameBatchNeverReplacesAFileAndTakesBackAFailure) {
     EXPECT_EQ(CMultiRenameDlg::RenameBatch(batch, c.renamed || std::string(c.name) == "midway" ? 0x14u : 0x04u),
               c.renamed);
     std::map<std::string, std::string> expected;
+    if (c.readOnly != nullptr) setReadOnly(folder + "/" + c.readOnly, false);
     for (const auto& [file, origin] : c.after) expected["./" + file] = sumOf.at(origin);
     EXPECT_EQ(SumsBelow(folder), expected);
   }
+}
+
+// Tag values with path signs rename real files through the dialog: "../x"
+// and "Live/Studio" make no folder and climb out of none; only the mask's
+// own backslash makes the sub-folder, below each file's folder. Afterwards
+// every original exists exactly once with its bytes (sha1sum), and nothing
+// lies outside the files' folder.
+TEST_F(RenameDialogsTest, TagValuesWithPathSignsStayNamesBelowTheFilesFolder) {
+  const std::string folder = dir_ + "/album";
+  std::filesystem::create_directories(folder);
+  struct Row {
+    const char* file;
+    const wchar_t* artist;
+    const wchar_t* title;
+  } rows[] = {{"a.mp3", L"Band", L"../x"}, {"b.mp3", L"Live/Studio", L"Song"}, {"c.mp3", L"..", L"Live\\Studio"}};
+  CFileInfoArray records;
+  for (const Row& row : rows) {
+    std::ofstream(folder + "/" + row.file, std::ios::binary) << row.file << std::string(500, 'z');
+    auto* record = new CFileInfo();
+    record->SetPathText(Win(folder + "/" + row.file).c_str());
+    record->SetArtist(row.artist);
+    record->SetTitle(row.title);
+    records.Add(record);
+  }
+  std::map<std::string, std::string> sumOf;  // original -> its sum
+  for (const auto& [path, sum] : SumsBelow(folder)) sumOf[path.substr(2)] = sum;
+  ASSERT_EQ(sumOf.size(), 3u);
+  CMultiRenameDlg::SetMessageShower([](const wchar_t*, UINT) { return IDNO; });
+  CMultiRenameDlg dialog(records, &main_);
+  ASSERT_TRUE(dialog.Create(CMultiRenameDlg::IDD, &main_));
+  HWND box = dialog.GetSafeHwnd();
+  SetText(box, CMultiRenameDlg::IDC_REN_INPUT_MASK, L"[A]\\[T]");
+  Click(box, IDOK);
+  // The third artist ".." names no folder: its file keeps its own folder.
+  const std::map<std::string, std::string> expected = {{"./Band/..-x.mp3", sumOf.at("a.mp3")},
+                                                       {"./Live-Studio/Song.mp3", sumOf.at("b.mp3")},
+                                                       {"./Live-Studio.mp3", sumOf.at("c.mp3")}};
+  EXPECT_EQ(SumsBelow(folder), expected);
+  // Nothing beside the album's folder.
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) beside.push_back(entry.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{"album"});
+  dialog.DestroyWindow();
 }
 
 // The preset menu of a user without presets: the seven built-in masks, a
