@@ -5,6 +5,9 @@ list(APPEND tagtools_tests tests/TagsFromFilenameTest.cpp ${PROJECT_SOURCE_DIR}/
 # The MP3 cases load the real tag server from the program folder.
 set_source_files_properties(tests/TagsFromFilenameTest.cpp PROPERTIES
   COMPILE_DEFINITIONS "SONVERA_PROGRAM_DIR_FOR_TESTS=\"${SONVERA_PROGRAM_DIR}\"")
+# The FLAC cases write through the conversion layer's tag editors, as the
+# program does.
+list(APPEND tagtools_test_deps conversion)
 # Auto numbering: track numbers over a set, put into titles and file names.
 list(APPEND tagtools_sources AutoNumbering.cpp)
 list(APPEND tagtools_tests tests/AutoNumberingTest.cpp)

@@ -7,6 +7,10 @@ list(APPEND tagtoolsdialogs_tests tests/TagsFromFilenameDlgTest.cpp tests/AutoNu
 # FLAC files are written through the conversion layer's tag editors, as in
 # the program.
 list(APPEND tagtoolsdialogs_test_deps conversion)
+# The MP3 cases load the real tag server from the program folder.
+set_source_files_properties(tests/AutoNumberingDlgTest.cpp PROPERTIES
+  COMPILE_DEFINITIONS "SONVERA_PROGRAM_DIR_FOR_TESTS=\"${SONVERA_PROGRAM_DIR}\"")
+list(APPEND tagtoolsdialogs_test_needs OvID3v2)
 # The empty-tag marker of the file lists' tag columns and its menu.
 list(APPEND tagtoolsdialogs_sources EmptyTagColumnControl.cpp)
 list(APPEND tagtoolsdialogs_tests tests/EmptyTagColumnControlTest.cpp)

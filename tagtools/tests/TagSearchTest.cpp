@@ -127,6 +127,7 @@ const Song kSongs[] = {
     {"b.ogg", "Rocker Suchlied", 15},
     {"c.mp3", "Suchlied rock", 7},
     {"d.flac", "Rock im Flac", 3},
+    {"e.m4a", "Rock aus Mp4", 9},
 };
 
 void MakeSong(const fs::path& folder, const Song& song) {
@@ -137,9 +138,11 @@ void MakeSong(const fs::path& folder, const Song& song) {
   if (fs::path(path).extension() == ".mp3")
     run = sonvera::testing::RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", song.title, "--tn",
                                      std::to_string(song.track), wav, path});
-  else if (fs::path(path).extension() == ".flac")
-    run = sonvera::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-metadata", std::string("title=") + song.title,
-                                     "-metadata", "track=" + std::to_string(song.track), path});
+  else if (fs::path(path).extension() == ".flac" || fs::path(path).extension() == ".m4a")
+    run = sonvera::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a",
+                                     fs::path(path).extension() == ".flac" ? "flac" : "aac", "-metadata",
+                                     std::string("title=") + song.title, "-metadata",
+                                     "track=" + std::to_string(song.track), path});
   else
     run = sonvera::testing::RunTool({"oggenc", "-Q", "-q", "1", "-t", song.title, "-N", std::to_string(song.track),
                                      "-o", path, wav});
@@ -165,6 +168,7 @@ HRESULT WriteRow(const fs::path& file, const Song& song) {
   CFileInfo record;
   record.SetFileType(file.extension() == ".mp3"    ? CFileInfo::eTypeMp3
                      : file.extension() == ".flac" ? CFileInfo::eTypeFlac
+                     : file.extension() == ".m4a"  ? CFileInfo::eTypeAac
                                                    : CFileInfo::eTypeOgg);
   write->AddFACFlags(record.GetRequiredFieldMask());
   HRESULT result = write->Execute();
@@ -214,9 +218,9 @@ TEST(TagSearchLibrary, TheWalkFindsTheFieldsTextAndTheReplacementReachesFileAndR
   for (const Song& song : kSongs) ASSERT_EQ(WriteRow(folder / song.file, song), 0) << song.file;
 
   using Names = std::set<std::string>;
-  EXPECT_EQ(Found(L"rock", eXchgTitle, {true, false}), (Names{"a.mp3", "c.mp3", "d.flac"}));
-  EXPECT_EQ(Found(L"rock", eXchgTitle, {false, false}), (Names{"a.mp3", "b.ogg", "c.mp3", "d.flac"}));
-  EXPECT_EQ(Found(L"Rock", eXchgTitle, {false, true}), (Names{"a.mp3", "b.ogg", "d.flac"}));
+  EXPECT_EQ(Found(L"rock", eXchgTitle, {true, false}), (Names{"a.mp3", "c.mp3", "d.flac", "e.m4a"}));
+  EXPECT_EQ(Found(L"rock", eXchgTitle, {false, false}), (Names{"a.mp3", "b.ogg", "c.mp3", "d.flac", "e.m4a"}));
+  EXPECT_EQ(Found(L"Rock", eXchgTitle, {false, true}), (Names{"a.mp3", "b.ogg", "d.flac", "e.m4a"}));
   // Tracks and years by their number: 5 is not 15; out of range finds nothing.
   EXPECT_EQ(Found(L"5", eXchgTrack, {}), (Names{"a.mp3"}));
   EXPECT_EQ(Found(L"0", eXchgTrack, {}), Names{});
@@ -254,6 +258,7 @@ TEST(TagSearchLibrary, TheWalkFindsTheFieldsTextAndTheReplacementReachesFileAndR
   EXPECT_EQ(FileTitle((folder / "b.ogg").string()), "Rocker Suchlied");
   EXPECT_EQ(FileTitle((folder / "c.mp3").string()), "Suchlied Pop");
   EXPECT_EQ(FileTitle((folder / "d.flac").string()), "Pop im Flac");
+  EXPECT_EQ(FileTitle((folder / "e.m4a").string()), "Pop aus Mp4");
   CFileInfo row;
   ASSERT_TRUE(CDatabaseHandler::GetInstance().LoadFileInfoByPath(
       sonvera::win32::HostToMappedPath((folder / "a.mp3").string()).c_str(), row));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/WriteBackEditors.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
 #include "media/OvID3v2Core.h"
@@ -446,6 +447,8 @@ class TagsFromFilenameWriteTest : public TagsFromFilenameTest, public ::testing:
       GTEST_SKIP() << "sox, lame, oggenc and ffmpeg are needed";
     if (RunTool({"/usr/bin/python3", "-c", "import mutagen"}).exitCode != 0) GTEST_SKIP() << "python3-mutagen is needed";
     SetFileInfoLibrary(&library);
+    // FLAC files are written by the conversion layer's tag editors.
+    conversion::RegisterWriteBackTagEditors();
     CWriteContentInfo::SetId3Core(&core);
     CWriteContentInfo::SetMp3Options(false, true);
   }
@@ -459,8 +462,11 @@ class TagsFromFilenameWriteTest : public TagsFromFilenameTest, public ::testing:
     const std::string wav = path + ".wav";
     EXPECT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "0.5", "sine", "440"})
                       .exitCode);
-    ToolResult made = path.substr(path.size() - 4) == ".mp3" ? RunTool({"lame", "--quiet", "-b", "128", wav, path})
-                                                              : RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav});
+    const std::string ext = path.substr(path.rfind('.'));
+    ToolResult made = ext == ".mp3"   ? RunTool({"lame", "--quiet", "-b", "128", wav, path})
+                      : ext == ".ogg" ? RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav})
+                                      : RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a",
+                                                 ext == ".flac" ? "flac" : "aac", path});
     EXPECT_EQ(0u, made.exitCode) << made.output;
     std::remove(wav.c_str());
     return path;
@@ -527,7 +533,8 @@ TEST_P(TagsFromFilenameWriteTest, WrittenTagsAreReadByMutagen) {
   for (CFileInfo* record : records) record->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TagsFromFilenameWriteTest, ::testing::Values(WriteCase{".mp3"}, WriteCase{".ogg"}),
+INSTANTIATE_TEST_SUITE_P(Formats, TagsFromFilenameWriteTest,
+                         ::testing::Values(WriteCase{".mp3"}, WriteCase{".ogg"}, WriteCase{".flac"}, WriteCase{".m4a"}),
                          [](const auto& info) { return std::string(info.param.name + 1); });
 
 // The cut that the list items' values and the pattern field's blocks share.

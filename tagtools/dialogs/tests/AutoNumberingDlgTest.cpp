@@ -15,6 +15,8 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
+#include "media/OvID3v2Core.h"
+#include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -172,12 +174,17 @@ int g_cancelAt = -1;
 // nothing.
 TEST_F(AutoNumberingDlgTest, TheRunWritesTagsAndRenamesUnlessItsProgressIsCancelled) {
   using sonvera::testing::RunTool;
-  for (const char* tool : {"sox", "oggenc", "ffmpeg"})
+  for (const char* tool : {"sox", "oggenc", "ffmpeg", "lame"})
     if (RunTool({"/usr/bin/which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
   if (RunTool({"/usr/bin/python3", "-c", "import mutagen"}).exitCode != 0) GTEST_SKIP() << "python3-mutagen is needed";
   NoLibrary library;
   SetFileInfoLibrary(&library);
   conversion::RegisterWriteBackTagEditors();
+  // MP3 files through the program's ID3 tag server.
+  COvID3v2Core core{sonvera::win32::HostToMappedPath(std::string(SONVERA_PROGRAM_DIR_FOR_TESTS) + "/OvID3v2.dll").c_str()};
+  ASSERT_TRUE(core.IsAvailable()) << "build the OvID3v2 target";
+  CWriteContentInfo::SetId3Core(&core);
+  CWriteContentInfo::SetMp3Options(false, true);
   CAutoNumberingDlg::SetProgressWatcher([](CProgressMessageDlg& progress, int index) {
     // The cancel button, as the user clicks it.
     if (index == g_cancelAt) ::SendMessageW(progress.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
@@ -193,6 +200,8 @@ TEST_F(AutoNumberingDlgTest, TheRunWritesTagsAndRenamesUnlessItsProgressIsCancel
       {1, {"07 a.ogg", "08 b.ogg", "09 c.ogg"}, {"1 a|1", "|", "|"}},
       // FLAC files among them: their Vorbis comments get the numbers too.
       {-1, {"1 a.flac", "2 b.ogg", "3 c.flac"}, {"1 a|1", "2 b|2", "3 c|3"}, {"07 a.flac", "08 b.ogg", "09 c.flac"}},
+      // MP3 (ID3v2) and M4A files.
+      {-1, {"1 a.mp3", "2 b.m4a", "3 c.mp3"}, {"1 a|1", "2 b|2", "3 c|3"}, {"07 a.mp3", "08 b.m4a", "09 c.mp3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cancelAt);
@@ -204,9 +213,11 @@ TEST_F(AutoNumberingDlgTest, TheRunWritesTagsAndRenamesUnlessItsProgressIsCancel
       const std::string path = dir + "/" + name, wav = path + ".wav";
       ASSERT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "0.2", "sine", "440"})
                         .exitCode);
-      const bool flac = std::filesystem::path(path).extension() == ".flac";
-      ASSERT_EQ(0u, (flac ? RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "flac", path})
-                          : RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav}))
+      const std::string ext = std::filesystem::path(path).extension().string();
+      ASSERT_EQ(0u, (ext == ".ogg"   ? RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav})
+                     : ext == ".mp3" ? RunTool({"lame", "--quiet", "-b", "128", wav, path})
+                                     : RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a",
+                                                ext == ".flac" ? "flac" : "aac", path}))
                         .exitCode);
       std::filesystem::remove(wav);
       auto* record = new CFileInfo();
@@ -238,6 +249,7 @@ TEST_F(AutoNumberingDlgTest, TheRunWritesTagsAndRenamesUnlessItsProgressIsCancel
     if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
   }
   CAutoNumberingDlg::SetProgressWatcher(nullptr);
+  CWriteContentInfo::SetId3Core(nullptr);
   SetFileInfoLibrary(nullptr);
 }
 
