@@ -21,6 +21,7 @@
 #include "database/EntryPoints.h"
 #include "database/Errors.h"
 #include "database/Write.h"
+#include "foundation/BkgActivityController.h"
 #include "maintenance/LibraryBackup.h"
 #include "media/detail/UserInterfaceCallback.h"
 #include "platform/testing/TestEnv.h"
@@ -436,6 +437,34 @@ TEST(LibraryBackup, AFailedBackupReportsItsErrorAndLeavesNothingBehind) {
   }
   EXPECT_TRUE(fs::is_directory(blocked + "/Backup.ovcdb"));
   EXPECT_EQ(ReadFile(blocked + "/keep.txt"), "kept");
+}
+
+// A background activity that does not stop fails the backup with its
+// report: no archive appears, nothing stays in the database folder, and an
+// archive of the target's name is kept as it was.
+TEST(LibraryBackup, AnActivityThatDoesNotStopFailsTheBackupWithItsReport) {
+  if (!HaveTools()) GTEST_SKIP() << "isql-fb, gbak, unzip and python3 are needed";
+  ASSERT_EQ(Login(), 0);
+  struct Stubborn : IBkgActivityControlListener {
+    BOOL ApplyActivityLevel(int level, DWORD) override { return level != 0; }
+  } stubborn;
+  const std::wstring target = Target("Stubborn.ovcdb");
+  WriteFile(Host(target), "an older archive");
+  CBkgActivityController::SetTimeoutsForTesting(40, 80, 80);
+  CBkgActivityController::GetInstance()->AddListener(&stubborn);
+  std::wstring error;
+  const HRESULT result = BackupLibrary(target.c_str(), nullptr, error);
+  CBkgActivityController::GetInstance()->RemoveListener(&stubborn);
+  CBkgActivityController::SetTimeoutsForTesting(0, 0, 0);
+  EXPECT_LT(result, 0);
+  EXPECT_EQ(error, L"The background activities did not stop; no backup was made.");
+  EXPECT_EQ(ReadFile(Host(target)), "an older archive");
+  const std::string folder = Host(DatabaseFolder());
+  EXPECT_FALSE(fs::exists(folder + "/ORVEL.FBK"));
+  EXPECT_FALSE(fs::exists(folder + "/Temp.ovcbk"));
+  // Once the activity is gone the backup is made.
+  ASSERT_EQ(BackupLibrary(target.c_str(), nullptr, error), 0) << sonvera::win32::WideToUtf8(error);
+  EXPECT_EQ(RunTool({"unzip", "-l", Host(target)}).exitCode, 0);
 }
 
 // The engine's automatic backups that exist become items "Stand vom" with
