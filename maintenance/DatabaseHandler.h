@@ -199,6 +199,9 @@ class CDatabaseHandler : public IFileInfoLibrary, public CThreadSynchronizer, pu
     virtual void Unlock(void* lock) = 0;
     virtual void QueueForAnalysis(CFileInfo& record) = 0;
     virtual bool QueueAnalysisJob(const wchar_t* path, CMediaScanEngineCallback* callback) = 0;
+    // Hands the analysis the song key of a title that leaves the library,
+    // so that its track leaves the analysis as well.
+    virtual void QueueKey(ULONGLONG key) { (void)key; }
   };
   static IAnalysisMarksHost* SetAnalysisMarksHost(IAnalysisMarksHost* host);
   // The scan engine's analysis job for a file (kind 72).
@@ -215,6 +218,10 @@ class CDatabaseHandler : public IFileInfoLibrary, public CThreadSynchronizer, pu
   bool IncludeInAnalysis(const CFileInfoArray& records, CMediaScanEngineCallback* jobCallback);
   bool IncludeFileInAnalysis(CFileInfo& record, CMediaScanEngineCallback* jobCallback);
   bool ExcludeFromAnalysis(const CFileInfoArray& records, CMediaScanEngineCallback* jobCallback);
+  // Before a title's row is removed: when the library marks it analysed
+  // (stream flag 0x1), its song key (id + 1) goes to the analysis; true
+  // then.
+  bool QueueKeyOfAnalysedRecord(int fileId);
 
   // ---- membership and moved files ----
   // The program's question: the text, the message-box type (0x20000000

@@ -18,6 +18,8 @@ class CProgramAnalysisMarksHost : public CDatabaseHandler::IAnalysisMarksHost {
   bool QueueAnalysisJob(const wchar_t* path, CMediaScanEngineCallback* callback) override {
     return CDatabaseHandler::QueueScanAnalysisJob(path, callback);
   }
+  // The title's track leaves the analysis with the next flush.
+  void QueueKey(ULONGLONG key) override { CKavrelPlextonImpl::QueueTrackRemoval(key); }
 };
 
 CProgramAnalysisMarksHost g_host;

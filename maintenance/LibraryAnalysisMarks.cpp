@@ -224,3 +224,13 @@ bool CDatabaseHandler::IncludeFileInAnalysis(CFileInfo& record, CMediaScanEngine
 bool CDatabaseHandler::ExcludeFromAnalysis(const CFileInfoArray& records, CMediaScanEngineCallback* jobCallback) {
   return MarkAll(*this, records, true, jobCallback);
 }
+
+bool CDatabaseHandler::QueueKeyOfAnalysedRecord(int fileId) {
+  if (fileId < 0) return false;
+  TOVDBPtr<IOVDBDataSet> row;
+  if (!ReadRecordById(fileId, row, ColumnsOf({ovdbciFileID, ovdbciStreamFlags})) || !row) return false;
+  DWORD streamFlags = 0;
+  if (row->GetStreamFlags(streamFlags) != 0 || (streamFlags & kStreamAnalysed) == 0) return false;
+  g_analysisHost->QueueKey(static_cast<ULONGLONG>(static_cast<unsigned>(fileId)) + 1);
+  return true;
+}

@@ -348,6 +348,8 @@ bool CScanDisplacedDBFiles::CDBFile::Apply(std::wstring* errors) {
   const std::wstring old = L"*:" + folder->path + name;
   HRESULT result = 0;
   if (state == kRemove) {
+    // An analysed title leaves the similarity analysis with its row.
+    if (fileId >= 0) CDatabaseHandler::GetInstance().QueueKeyOfAnalysedRecord(fileId);
     result = ovdba::FileChange(folder->volume.volumeId, old.c_str(), nullptr, kMoveMode);
     if (result < 0) AddError(errors, L"\"" + GetFullPath() + L"\" could not be removed:");
   } else if (state == kRepoint && !candidates.empty()) {

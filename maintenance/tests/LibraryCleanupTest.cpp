@@ -227,6 +227,63 @@ INSTANTIATE_TEST_SUITE_P(Volumes, LibraryCleanup,
                          });
 
 
+// A removed title the library marks analysed hands its song key (its id
+// + 1) to the similarity analysis, so that its track goes with its row; a
+// removed title without the mark hands over nothing, nor does one that stays.
+TEST(LibraryCleanupAnalysis, ARemovedAnalysedTitleLeavesTheAnalysisWithItsRow) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  const auto emptied = Isql("DELETE FROM T_Files;\nCOMMIT;");
+  ASSERT_EQ(emptied.exitCode, 0) << emptied.err;
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / "cleanup-analysed";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  for (const char* name : {"Analysed Gone.mp3", "Plain Gone.mp3", "Analysed Stays.mp3"}) {
+    std::ofstream(root / name, std::ios::binary) << std::string(4096, 'a');
+    ovdba::TOVDBPtr<ovdba::IOVDBWrite> write;
+    ASSERT_EQ(ovdba::IOVDBWrite::Construct(&write), 0);
+    const LONGLONG written = 128835000000000000LL;
+    write->SetPath(sonvera::win32::HostToMappedPath((root / name).string()).c_str());
+    write->SetLastWriteTime(&written);
+    write->SetFilesize(4096);
+    // The analysis's result mark.
+    if (std::string(name).rfind("Analysed", 0) == 0) write->AddStreamFlags(0x1);
+    ASSERT_EQ(write->Execute(), 0) << name;
+    ASSERT_EQ(write->Commit(), 0) << name;
+  }
+  // The id isql-fb gives the analysed title that goes.
+  const auto id = Isql(
+      "SET LIST ON;\nSELECT f.C_FileID AS ID FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = "
+      "f.C_RefFilenameID WHERE n.C_Filename = 'Analysed Gone.mp3';");
+  ASSERT_EQ(id.exitCode, 0) << id.err;
+  const size_t at = id.out.find("ID ");
+  ASSERT_NE(at, std::string::npos) << id.out;
+  const ULONGLONG goneId = std::stoull(id.out.substr(id.out.find_first_not_of(' ', at + 2)));
+  fs::remove(root / "Analysed Gone.mp3");
+  fs::remove(root / "Plain Gone.mp3");
+
+  struct RecordingHost : CDatabaseHandler::IAnalysisMarksHost {
+    void* Lock() override { return nullptr; }
+    void Unlock(void*) override {}
+    void QueueForAnalysis(CFileInfo&) override {}
+    bool QueueAnalysisJob(const wchar_t*, CMediaScanEngineCallback*) override { return false; }
+    void QueueKey(ULONGLONG key) override { keys.push_back(key); }
+    std::vector<ULONGLONG> keys;
+  } host;
+  CDatabaseHandler::IAnalysisMarksHost* previous = CDatabaseHandler::SetAnalysisMarksHost(&host);
+  CScanDisplacedDBFiles scanner(nullptr);
+  ASSERT_TRUE(scanner.CollectLibrary());
+  EXPECT_EQ(scanner.GetRemoveCount(), 2);
+  EXPECT_TRUE(host.keys.empty()) << "a key was handed over before the changes were applied";
+  std::wstring errors;
+  EXPECT_TRUE(scanner.ApplyChanges(&errors));
+  CDatabaseHandler::SetAnalysisMarksHost(previous);
+  EXPECT_EQ(errors, L"");
+  EXPECT_EQ(host.keys, std::vector<ULONGLONG>{goneId + 1});
+  EXPECT_EQ(NamesInFolder("cleanup-analysed"), std::multiset<std::string>{"Analysed Stays.mp3"});
+}
+
 // ---- the match score and the narrowing, on folders and files made here ----------
 
 using CDBDir = CScanDisplacedDBFiles::CDBDir;
