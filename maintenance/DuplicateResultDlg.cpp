@@ -372,7 +372,10 @@ void CSearchExDoubletResultDlg::StartPreview() {
 }
 
 void CSearchExDoubletResultDlg::OnPreselect() {
-  if (m_pList != nullptr) m_pList->OnMarkDuplicates();
+  if (m_pList == nullptr) return;
+  m_pList->OnMarkDuplicates();
+  // The rule marks without the list's own notice: the details follow here.
+  OnSelectionChanged();
 }
 
 void CSearchExDoubletResultDlg::OnUnselect() {

@@ -116,6 +116,10 @@ class DuplicateResultDialog : public ::testing::Test {
     ASSERT_TRUE(owner.Make());
     App().m_pMainWnd = &owner;
     ASSERT_EQ(Open(), 0);
+    if (!maintenancetest::HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+    // The library holds only this test's titles.
+    const auto emptied = maintenancetest::Isql("DELETE FROM T_SoftReference;\nDELETE FROM T_Files;\nCOMMIT;");
+    ASSERT_EQ(emptied.exitCode, 0) << emptied.err;
     // Two byte copies in two folders of their own.
     root = fs::path(sonvera::testing::TestRoot()) / "resultdlg";
     fs::remove_all(root);
@@ -169,7 +173,8 @@ TEST_F(DuplicateResultDialog, ThePreviewLoadsTheFirstMarkedTitleOnDeckZeroAndEnd
   const int plays = g_crmSEARCH_DoubletResultPlay;
   std::vector<std::string> beforePlay, whilePlaying;
   bool previewing = false, stopped = false;
-  std::wstring single, several;
+  std::wstring single, several, afterPreselect;
+  int preselected = 0;
   int extraHeight = -1;
   COLORREF separator = 0;
   owner.Script({[&](HWND h) {
@@ -182,6 +187,11 @@ TEST_F(DuplicateResultDialog, ThePreviewLoadsTheFirstMarkedTitleOnDeckZeroAndEnd
                   Mark(list, {Mapped("Two/Same Song.mp3"), Mapped("One/Same Song.mp3")});
                   dialog.OnSelectionChanged();
                   several = TextOf(h, CSearchExDoubletResultDlg::IDC_TXT_DETAIL);
+                  // "Duplikate markieren" after both were marked: the
+                  // details follow the one mark the rule leaves.
+                  Click(h, CSearchExDoubletResultDlg::IDC_BTN_PRESELECT);
+                  for (CSearchExDoubletResultItem* item : list.GetResultItems()) preselected += list.IsMarked(item) ? 1 : 0;
+                  afterPreselect = TextOf(h, CSearchExDoubletResultDlg::IDC_TXT_DETAIL);
                   Mark(list, {Mapped("Two/Same Song.mp3")});
                   beforePlay = player.calls;
                   player.calls.clear();
@@ -215,6 +225,10 @@ TEST_F(DuplicateResultDialog, ThePreviewLoadsTheFirstMarkedTitleOnDeckZeroAndEnd
   EXPECT_NE(single.find(L"\nPfad: " + Mapped("Two/Same Song.mp3")), std::wstring::npos) << single;
   EXPECT_EQ(single.rfind(L"Titel: ", 0), 0u) << single;
   EXPECT_EQ(several, L" ");
+  // The one group keeps its first title unmarked: its duplicate's details.
+  EXPECT_EQ(preselected, 1);
+  EXPECT_EQ(afterPreselect.rfind(L"Titel: ", 0), 0u) << afterPreselect;
+  EXPECT_NE(afterPreselect.find(L"\nPfad: "), std::wstring::npos) << afterPreselect;
   // The default skin gives the group's line its colour and the group's last
   // row extra height.
   EXPECT_EQ(extraHeight, 2);
