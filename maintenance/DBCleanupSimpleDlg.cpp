@@ -5,7 +5,11 @@
 #include <iterator>
 #include <mutex>
 
+#include <atomic>
+
 #include "foundation/BkgActivityController.h"
+#include "foundation/OVThread.h"
+#include "maintenance/DatabaseHandler.h"
 #include "maintenance/DBCleanUpDlg.h"
 #include "maintenance/DBCleanupDestFolderDlg.h"
 #include "maintenance/DBCleanupMissingVolumesDlg.h"
@@ -41,7 +45,34 @@ const sonvera::win32::StringResource kStrings[] = {
     {CDBCleanupSimpleDlg::kStrWriting, L"Die Dateiverkn\u00fcpfungen werden ge\u00e4ndert..."},
     {CDBCleanupSimpleDlg::kStrChecking,
      L"Es werden jetzt die Dateiverkn\u00fcpfungen \u00fcberpr\u00fcft (gel\u00f6schte und verschobene Dateien) ..."},
+    {CDBCleanupSimpleDlg::kStrOptimizing, L"Die Musikempfehlungen werden optimiert..."},
 };
+
+// The optimisation thread of the process: set while it runs; its end
+// signals the event.
+std::atomic<bool> g_optimizing{false};
+HANDLE OptimizeDone() {
+  static HANDLE done = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  return done;
+}
+
+UINT OptimizeRecommendations(LPVOID) {
+  CDatabaseHandler::OptimizeAnalysis();
+  g_optimizing = false;
+  ::SetEvent(OptimizeDone());
+  return 0;
+}
+
+// Starts "LirumOptimize" unless it runs; false when it could not start.
+bool StartOptimizing() {
+  bool idle = false;
+  if (!g_optimizing.compare_exchange_strong(idle, true)) return false;
+  ::ResetEvent(OptimizeDone());
+  if (COVJorvoThread::CreateDetached(&OptimizeRecommendations, nullptr, L"LirumOptimize")) return true;
+  g_optimizing = false;
+  ::SetEvent(OptimizeDone());
+  return false;
+}
 
 constexpr auto& Item = res::ChildControl;
 
@@ -104,14 +135,18 @@ BOOL CDBCleanupSimpleDlg::OnInitDialog() {
     SetText(Text(kStrAfterImport));
     EnableButton(IDCANCEL, false);
   }
-  // The music-recommendation optimisation has no analysis object here to
-  // wait for: the check starts with the first timer tick.
+  // The music recommendations are optimised first; the check starts with
+  // the first timer tick after the thread ended.
+  if (!IsOptimizing() && StartOptimizing()) SetText(Text(kStrOptimizing));
   ::SetTimer(m_hWnd, kCheckTimer, 100, nullptr);
   return TRUE;
 }
 
+bool CDBCleanupSimpleDlg::IsOptimizing() { return g_optimizing.load(); }
+
 LRESULT CDBCleanupSimpleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TIMER && wParam == kCheckTimer) {
+    if (IsOptimizing()) return 0;
     ::KillTimer(m_hWnd, kCheckTimer);
     if (!m_bChecked) {
       m_bChecked = true;
@@ -194,6 +229,11 @@ void CDBCleanupSimpleDlg::OnOK() {
 
 void CDBCleanupSimpleDlg::OnCancel() {
   if (m_bAfterImport || m_bEnded) return;
+  if (IsOptimizing()) {
+    // The analysis is asked to stop; the dialog waits for the thread.
+    CDatabaseHandler::StopAnalysisWork();
+    ::WaitForSingleObject(OptimizeDone(), 100000);
+  }
   m_scanner.Cancel();
   m_bEnded = true;
   EndDialog(IDCANCEL);

@@ -25,6 +25,7 @@ class CDBCleanupSimpleDlg : public CJorvoDlg, public IScanDisplacedDBFilesProgre
     kStrSure = 64786,
     kStrWriting = 64048,
     kStrChecking = 64577,
+    kStrOptimizing = 60175,
   };
 
   CDBCleanupSimpleDlg(bool afterImport, CWnd* pParent);
@@ -41,6 +42,9 @@ class CDBCleanupSimpleDlg : public CJorvoDlg, public IScanDisplacedDBFilesProgre
   bool CanCancel() override { return !m_bAfterImport; }
 
   CScanDisplacedDBFiles& GetScanner() { return m_scanner; }
+  // Whether the thread "LirumOptimize" runs: the optimisation of the music
+  // recommendations that the check waits for.
+  static bool IsOptimizing();
   static void RegisterResources();
   // The question text of the main window's command, and the dialog's texts.
   static OvOSAL::OvString Text(UINT id);

@@ -202,8 +202,17 @@ class CDatabaseHandler : public IFileInfoLibrary, public CThreadSynchronizer, pu
     // Hands the analysis the song key of a title that leaves the library,
     // so that its track leaves the analysis as well.
     virtual void QueueKey(ULONGLONG key) { (void)key; }
+    // Processes the queued keys and optimises the analysis store; false
+    // when there is no analysis or it cannot optimise.
+    virtual bool Optimize() { return false; }
+    // Asks the analysis to end its work soon.
+    virtual void RequestStop() {}
   };
   static IAnalysisMarksHost* SetAnalysisMarksHost(IAnalysisMarksHost* host);
+  // The clean-up's optimisation of the music recommendations (its own
+  // thread) and the request to end it.
+  static bool OptimizeAnalysis();
+  static void StopAnalysisWork();
   // The scan engine's analysis job for a file (kind 72).
   static bool QueueScanAnalysisJob(const wchar_t* path, CMediaScanEngineCallback* callback);
   // Marks one record as excluded from the analysis (stream flag 0x4, its

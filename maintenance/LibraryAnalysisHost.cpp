@@ -20,6 +20,14 @@ class CProgramAnalysisMarksHost : public CDatabaseHandler::IAnalysisMarksHost {
   }
   // The title's track leaves the analysis with the next flush.
   void QueueKey(ULONGLONG key) override { CKavrelPlextonImpl::QueueTrackRemoval(key); }
+  // Taking the running analysis processes the queued keys (one that does
+  // not run is not started for it); its store has no optimisation of its
+  // own here, so the optimisation itself is refused.
+  bool Optimize() override {
+    if (!CKavrelPlextonImpl::IsAlive()) return false;
+    CKavrelPlextonLock lock(CKavrelPlextonImpl::kModeNormal);
+    return false;
+  }
 };
 
 CProgramAnalysisMarksHost g_host;

@@ -77,6 +77,10 @@ CDatabaseHandler::IAnalysisMarksHost* CDatabaseHandler::SetAnalysisMarksHost(IAn
   return old;
 }
 
+bool CDatabaseHandler::OptimizeAnalysis() { return g_analysisHost->Optimize(); }
+
+void CDatabaseHandler::StopAnalysisWork() { g_analysisHost->RequestStop(); }
+
 bool CDatabaseHandler::SelectRecord(const CFileInfo& record, IOVDBWrite& write) {
   if (record.HasFileID()) {
     write.SetFileID(record.GetFileID());

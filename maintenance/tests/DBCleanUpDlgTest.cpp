@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,7 +24,9 @@
 #include "database/DBAccessMap.h"
 #include "database/Errors.h"
 #include "database/Write.h"
+#include "foundation/OVThread.h"
 #include "maintenance/DBCleanUpDlg.h"
+#include "maintenance/DBCleanupSimpleDlg.h"
 #include "maintenance/DatabaseHandler.h"
 #include "maintenance/LibraryCleanup.h"
 #include "platform/testing/TestEnv.h"
@@ -615,4 +619,97 @@ TEST_F(DBCleanUpDlgTest, ADoubleClickedFolderGoesToTheChosenFolder) {
   EXPECT_EQ(rows.at("Gone/Two.mp3"), (Shown{kRepoint, "Found/Two.mp3", true, false}));
   EXPECT_EQ(rows.at("Old/Zed"), (Shown{kRemove, "", true, true}));
   EXPECT_EQ(Rows(top), After({{"Gone\\|", "Found\\|"}}, {}));
+}
+
+namespace {
+
+// The analysis as the simple clean-up meets it: its optimisation holds on
+// until the test lets it go.
+class HeldAnalysis : public CDatabaseHandler::IAnalysisMarksHost {
+ public:
+  HeldAnalysis() : m_release(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~HeldAnalysis() override { ::CloseHandle(m_release); }
+  void* Lock() override { return nullptr; }
+  void Unlock(void*) override {}
+  void QueueForAnalysis(CFileInfo&) override {}
+  bool QueueAnalysisJob(const wchar_t*, CMediaScanEngineCallback*) override { return false; }
+  bool Optimize() override {
+    ++optimized;
+    wchar_t name[64] = {};
+    if (COVThread::CInstanceList::GetInstance()->GetThreadName(::GetCurrentThreadId(), name, 64)) thread = name;
+    ::WaitForSingleObject(m_release, 20000);
+    return false;
+  }
+  void RequestStop() override { ++stops; }
+  void Release() { ::SetEvent(m_release); }
+  std::atomic<int> optimized{0};
+  std::atomic<int> stops{0};
+  std::wstring thread;
+
+ private:
+  HANDLE m_release;
+};
+
+std::wstring WindowText(HWND box, int id) {
+  wchar_t text[512] = {};
+  ::GetWindowTextW(::GetDlgItem(box, id), text, 512);
+  return text;
+}
+
+}  // namespace
+
+// "Datenbankbereinigung" first optimises the music recommendations on the
+// thread "LirumOptimize" and says so; the check of the library waits for
+// the thread and then runs (a library without gone files needs nothing).
+TEST(DBCleanupSimpleDlg, TheCheckWaitsForTheOptimisationOfTheRecommendations) {
+  static Factory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  App();
+  RegisterSkinnedControlsWithDesigner();
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  const auto emptied = Isql("DELETE FROM T_SoftReference;\nDELETE FROM T_Files;\nCOMMIT;");
+  ASSERT_EQ(emptied.exitCode, 0) << emptied.err;
+  MainWindow owner;
+  ASSERT_TRUE(owner.Make());
+  App().m_pMainWnd = &owner;
+  HeldAnalysis analysis;
+  CDatabaseHandler::IAnalysisMarksHost* previous = CDatabaseHandler::SetAnalysisMarksHost(&analysis);
+
+  CDBCleanupSimpleDlg dialog(false, &owner);
+  std::wstring whileOptimizing, afterwards;
+  bool waited = false, optimizingSeen = false;
+  owner.Script({[&](HWND box) {
+                  // The thread got to the analysis; the check has not run.
+                  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                  while (analysis.optimized == 0 && std::chrono::steady_clock::now() < until) Pump();
+                  optimizingSeen = CDBCleanupSimpleDlg::IsOptimizing();
+                  // Several ticks of the check's timer pass while it runs.
+                  const auto ticks = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+                  while (std::chrono::steady_clock::now() < ticks) Pump();
+                  whileOptimizing = WindowText(box, CDBCleanupSimpleDlg::IDC_STATIC2);
+                  waited = !::IsWindowEnabled(::GetDlgItem(box, IDOK));
+                  analysis.Release();
+                },
+                [&](HWND box) {
+                  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                  while (!::IsWindowEnabled(::GetDlgItem(box, IDOK)) && std::chrono::steady_clock::now() < until)
+                    Pump();
+                  afterwards = WindowText(box, CDBCleanupSimpleDlg::IDC_STATIC2);
+                  ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                }});
+  const INT_PTR result = dialog.DoModal();
+  analysis.Release();
+  CDatabaseHandler::SetAnalysisMarksHost(previous);
+  App().m_pMainWnd = nullptr;
+  owner.DestroyWindow();
+  EXPECT_EQ(result, IDOK);
+  EXPECT_FALSE(owner.Exhausted());
+  EXPECT_EQ(analysis.optimized, 1);
+  EXPECT_EQ(analysis.thread, L"LirumOptimize");
+  EXPECT_TRUE(optimizingSeen);
+  EXPECT_EQ(whileOptimizing, L"Die Musikempfehlungen werden optimiert...");
+  EXPECT_TRUE(waited) << "the check ran while the recommendations were optimised";
+  EXPECT_EQ(afterwards.rfind(L"Es sind keine \u00c4nderungen n\u00f6tig.", 0), 0u) << sonvera::win32::WideToUtf8(afterwards);
+  EXPECT_FALSE(CDBCleanupSimpleDlg::IsOptimizing());
 }
