@@ -1,5 +1,7 @@
 #include "maintenance/LibraryFilter.h"
 
+#include "appgui/ListColumnTable.h"
+
 using ovdba::IOVDBCondition;
 using ovdba::IOVDBDataSet;
 using ovdba::IOVDBRead;
@@ -31,6 +33,17 @@ bool CDatabaseFilterBase::GetCount(DWORD& count) {
 }
 
 void CDatabaseFilterBase::AddSortOrder(int column, bool descending) { m_sort->push_back({column, descending}); }
+
+bool CDynamicListboxFilter::GetDisplaySort(int& listColumn, bool& descending) const {
+  for (const SortEntry& entry : *m_sort) {
+    const int kind = CListColumnTable::Instance().FindKindByCode(entry.column);
+    if (kind == eColKindCount) continue;
+    listColumn = kind;
+    descending = entry.descending;
+    return true;
+  }
+  return false;
+}
 
 CDatabaseFilter::CDatabaseFilter(IOVDBCondition* condition, int kind, const wchar_t* name)
     : CDatabaseFilterBase(kind, name), m_condition(condition) {}

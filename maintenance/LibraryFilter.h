@@ -72,6 +72,17 @@ class CDatabaseFilter : public CDatabaseFilterBase {
   ovdba::TOVDBPtr<ovdba::IOVDBCondition> m_condition;
 };
 
+// The base of the dynamic playlists: each supplies its condition; the sort
+// order they build is shown by the file lists where a list column can show
+// it.
+class CDynamicListboxFilter : public CDatabaseFilterBase {
+ public:
+  using CDatabaseFilterBase::CDatabaseFilterBase;
+  // The first sort entry whose library column a list column shows: that
+  // column kind and its direction; false when no entry has one.
+  bool GetDisplaySort(int& listColumn, bool& descending) const;
+};
+
 // Steps forward and back through the rows of a read; each step forward
 // past the rows seen fetches at most one more row. At the end the read is
 // dropped, so later steps do not query the engine again.

@@ -34,6 +34,8 @@
 #include "maintenance/DBSearchDlg.h"
 #include "maintenance/DatabaseHandler.h"
 #include "maintenance/FileSearch.h"
+#include "appgui/ListColumnTable.h"
+#include "database/ColumnIds.h"
 #include "maintenance/LibraryFilter.h"
 #include "maintenance/RequestDBDeleteDlg.h"
 #include "maintenance/tests/PrivateServerEnvironment.h"
@@ -352,6 +354,42 @@ TEST(LibrarySearch, TheLastSearchIsSavedUnderLastSearchAndReadBack) {
   EXPECT_EQ(back.wYear, 2021);
   EXPECT_EQ(back.wMonth, 3);
   EXPECT_EQ(back.wDay, 14);
+}
+
+// The display sort of a dynamic playlist: the first sort entry whose
+// library column a list column shows, with its direction; entries of
+// columns the lists cannot show are passed over.
+TEST(LibraryFilter, TheDisplaySortIsTheFirstSortEntryAListColumnShows) {
+  using namespace ovdba;
+  struct Playlist : CDynamicListboxFilter {
+    using CDynamicListboxFilter::CDynamicListboxFilter;
+    TOVDBPtr<IOVDBCondition> GetCondition() const override { return TOVDBPtr<IOVDBCondition>(); }
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, bool>> sort;
+    bool shown;
+    int column;
+    bool descending;
+  } cases[] = {
+      {"rating, then plays", {{ovdbciUserRating, true}, {ovdbciUsageCounter, true}}, true, eColRating, true},
+      {"hidden columns first", {{ovdbciFileID, false}, {ovdbciStreamFlags, true}, {ovdbciTitle, false}}, true,
+       eColName, false},
+      {"plays alone", {{ovdbciUsageCounter, false}}, true, eColUsageCount, false},
+      {"nothing shown", {{ovdbciFileID, true}, {ovdbciFACFlags, false}}, false, -1, false},
+      {"no sort", {}, false, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Playlist playlist(2963, L"Lieblingstitel");
+    for (const auto& [column, descending] : c.sort) playlist.AddSortOrder(column, descending);
+    int column = -1;
+    bool descending = !c.descending;
+    EXPECT_EQ(playlist.GetDisplaySort(column, descending), c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(descending, c.descending);
+  }
 }
 
 // A filter without a condition opens nothing; the sort order keeps the
