@@ -439,8 +439,13 @@ int DeleteStoredPlaylists(CUserInterfaceCallback* progress) {
   ++g_crmDATABASE_Drop_Playlists;
   // The playlists the program stored: not those hidden or flagged, nor those
   // of folders that are no plain folders.
-  TOVDBPtr<IOVDBCondition> condition;
-  if (!CDatabaseHandler::GetStoredPlaylistsCondition(condition)) return 0;
+  TOVDBPtr<IOVDBCondition> stored, own;
+  if (!CDatabaseHandler::GetStoredPlaylistsCondition(stored)) return 0;
+  // Only the user's own and the shared ones: a playlist another user keeps
+  // private is that user's to delete.
+  if (IOVDBCondition::ConstructVisibility(&own, 0, FALSE) != 0 || !own) return 0;
+  TOVDBPtr<IOVDBCondition> condition = CDatabaseHandler::CombineConditions(stored.Get(), own.Get(), ovdbopAnd);
+  if (!condition) return 0;
   IOVDBRead* rawRead = nullptr;
   if (IOVDBRead::Construct(condition.Get(), &rawRead) < 0 || rawRead == nullptr) return 0;
   TOVDBPtr<IOVDBRead> read;

@@ -380,6 +380,22 @@ TEST(LibraryBackup, TheResetEmptiesTheLibraryAndDeletesPlaylistsOnlyWhenAsked) {
     ASSERT_EQ(WriteRecord(sonvera::win32::HostToMappedPath(playlist), L"Liste", 0, true), 0);
     ASSERT_EQ(WriteRecord(sonvera::win32::HostToMappedPath(other), L"Andere", 0, true), 0);
     ASSERT_EQ(WriteRecord(sonvera::win32::HostToMappedPath(hidden), L"Versteckt", 0x2, true), 0);
+    // Another user's private playlist is that user's to delete.
+    const std::string foreign = folder + "/Fremde Liste.ovpl";
+    WriteFile(foreign, "<playlist/>");
+    {
+      ovdba::TOVDBPtr<ovdba::IOVDBWrite> write;
+      ASSERT_EQ(ovdba::IOVDBWrite::Construct(&write), 0);
+      write->SetPath(sonvera::win32::HostToMappedPath(foreign).c_str());
+      write->SetTitle(L"Fremd");
+      write->SetUser(L"andere-nutzerin");
+      ASSERT_EQ(write->Execute(), 0);
+      ASSERT_EQ(write->Commit(), 0);
+    }
+    const auto owner = Isql(DatabaseFileHost(),
+                            "SET HEADING OFF;\nSELECT 'U=' || u.C_User FROM T_Files f JOIN T_User u ON u.C_UserID = "
+                            "f.C_RefUserID WHERE f.C_Title = 'Fremd';");
+    ASSERT_NE(owner.out.find("U=andere-nutzerin"), std::string::npos) << owner.out << owner.err;
     ASSERT_EQ(WriteRecord(L"D:\\Reset\\song.mp3", L"Song", 0), 0);
     ASSERT_NE(LibraryDump().find("Liste"), std::string::npos);
     std::wstring error;
@@ -404,6 +420,7 @@ TEST(LibraryBackup, TheResetEmptiesTheLibraryAndDeletesPlaylistsOnlyWhenAsked) {
     EXPECT_EQ(fs::exists(playlist), !deletePlaylists);
     EXPECT_TRUE(fs::exists(other));
     EXPECT_TRUE(fs::exists(hidden));
+    EXPECT_TRUE(fs::exists(foreign)) << "another user's private playlist was deleted";
     // The library takes records again.
     EXPECT_EQ(WriteRecord(L"D:\\Reset\\after.mp3", L"After", 0), 0);
   }
