@@ -308,6 +308,50 @@ TEST_F(DBErrorWizardTest, TheUpdateStepWithoutADownloadAddressStaysOpen) {
   EXPECT_FALSE(CDBErrorDlg::RepairPending());
 }
 
+// Step 2 hands the desktop only a web address: an installation's address
+// of another scheme (a file, a script, another protocol) or one that is no
+// address at all opens nothing, tells so and leaves the step open.
+TEST_F(DBErrorWizardTest, TheUpdateStepOpensNoAddressOfAnotherScheme) {
+  const wchar_t* const refused[] = {L"file:///etc/passwd", L"javascript:alert(1)", L"ftp://example.invalid/db",
+                                    L"http:/", L"www.example.invalid/db", L"  https://example.invalid/db"};
+  for (const wchar_t* link : refused) {
+    SCOPED_TRACE(sonvera::win32::WideToUtf8(link));
+    {
+      COVIniFile install = OvConfigurationManager::GetInstance()->OpenCommonIni(L"install.cfg", 0);
+      ASSERT_TRUE(install.WriteString(L"WEB", L"MediaDB_DownloadLink", link));
+      ASSERT_TRUE(install.Save());
+    }
+    ASSERT_EQ(CDBErrorWizardPg_Update::DownloadLink(), link);
+    owner.exits = 0;
+    ScriptedWizard wizard(&owner);
+    int boxes = 0;
+    std::wstring told;
+    const INT_PTR result = Run(wizard, {[&](HWND frame) {
+                                          Press(frame, IDC_WIZARD_NEXT);
+                                          Press(wizard.Page(), CDBErrorWizardPage_Base::IDC_BUTTON1);
+                                          Press(frame, IDCANCEL);
+                                        },
+                                        [&](HWND box) {
+                                          ++boxes;
+                                          wchar_t text[512] = {};
+                                          for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
+                                               child = ::GetWindow(child, GW_HWNDNEXT)) {
+                                            ::GetWindowTextW(child, text, 512);
+                                            if (wcsstr(text, L"Download-Adresse") != nullptr) told = text;
+                                          }
+                                          Press(box, IDOK);
+                                        }});
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_NE(told.find(L"keine Download-Adresse"), std::wstring::npos);
+    EXPECT_EQ(owner.exits, 0) << "the program was ended for an address it did not open";
+    EXPECT_FALSE(CDBErrorDlg::RepairPending());
+  }
+  COVIniFile install = OvConfigurationManager::GetInstance()->OpenCommonIni(L"install.cfg", 0);
+  install.WriteString(L"WEB", L"MediaDB_DownloadLink", L"");
+  install.Save();
+}
+
 // Backups 0 to 49 are offered in number order, holes left out, 50 never;
 // "Wiederherstellen" asks, and a yes makes the chosen one the restore of
 // the next start. A no closes the wizard too and keeps error dialogs away.
