@@ -127,6 +127,23 @@ std::string Contents(const std::string& host) {
 
 // The texts of the page's list entries and of the file cells, one a line,
 // as python's own HTML parser reads them (entities resolved).
+// What xmllint's tolerant HTML parser counts for an XPath over the page.
+int XPathCount(const std::string& host, const std::string& expression) {
+  const auto run = RunTool({"xmllint", "--html", "--xpath", "count(" + expression + ")", host});
+  EXPECT_EQ(run.exitCode, 0) << expression << ": " << run.err;
+  try {
+    return std::stoi(run.out);
+  } catch (...) {
+    ADD_FAILURE() << expression << ": " << run.out;
+    return -1;
+  }
+}
+
+// A text as an XPath literal (quoted with the mark it does not hold).
+std::string XPathLiteral(const std::string& text) {
+  return text.find('"') == std::string::npos ? "\"" + text + "\"" : "'" + text + "'";
+}
+
 std::string ParsedTexts(const std::string& host, const char* tag) {
   const char* script =
       "import sys, html.parser\n"
@@ -226,6 +243,18 @@ TEST(HtmlExport, EveryLayoutIsValidHtmlListingEveryAudioFileOnceWithItsNamesEsca
       EXPECT_EQ(Occurrences("\n" + cells, "\n" + name + "\n"), layout.files ? 1 : 0) << name;
     }
     EXPECT_EQ(Occurrences(cells, FileName(kFilm)), 0);
+    // xmllint reads the same names back from the cells, and in the columns'
+    // form every artist and album of the library as well.
+    for (const Record& record : kRecords) {
+      const std::string name = FileName(record.path);
+      EXPECT_EQ(XPathCount(host, "//td[normalize-space(.)=" + XPathLiteral(name) + "]"), layout.files ? 1 : 0)
+          << name;
+      if (!layout.files || layout.order != 64057 || layout.columns.empty()) continue;
+      for (const wchar_t* text : {record.artist, record.album})
+        if (text != nullptr)
+          EXPECT_GE(XPathCount(host, "//td[.=" + XPathLiteral(sonvera::win32::WideToUtf8(text)) + "]"), 1)
+              << sonvera::win32::WideToUtf8(text);
+    }
     if (layout.files && layout.columns.empty()) {
       // Two names to a row.
       EXPECT_NE(page.find("<td>01 Intro.mp3</td>\n\r<td>02 Say &quot;Hi&quot;.mp3</td>\n\r</tr><tr>"),
