@@ -420,7 +420,7 @@ HMENU CSearchExDoubletResultList::CreateItemMenu() {
 
 void CSearchExDoubletResultList::OnEditProperties() {
   MarkFocusedFile();
-  EditFileInfo();
+  EditTitleInfo();
 }
 
 COV_Menu* CSearchExDoubletResultList::CreateHeaderMenu() {

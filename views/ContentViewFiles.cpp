@@ -462,7 +462,7 @@ int CContentViewFiles::OnCommand(UINT id) {
     case 32832: AnalyseSelection(); return 1;
     case 32859: SendSelectionToEditor(0); return 1;
     case 35043: SendSelectionToEditor(1); return 1;
-    case 32889: EditFileInfo(); return 1;
+    case 32889: EditTitleInfo(); return 1;
     case 35023:
     case 35024:
       // The program's converter takes the selection here; without one the

@@ -93,7 +93,7 @@ class CContentViewFiles : public CContentView {
   virtual void DeleteSelection(bool withConfirmation);
   // Opens the file-information dialog on the current record through the
   // editor the program installed; false when there is none.
-  virtual bool EditFileInfo();
+  virtual bool EditTitleInfo();
   virtual void OpenFileProperties();
   using FileInfoEditor = bool (*)(CContentViewFiles& view);
   static void SetFileInfoEditor(FileInfoEditor editor);

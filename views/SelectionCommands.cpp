@@ -324,7 +324,7 @@ CContentViewFiles::FileInfoEditor g_fileInfoEditor = nullptr;
 
 void CContentViewFiles::SetFileInfoEditor(FileInfoEditor editor) { g_fileInfoEditor = editor; }
 
-bool CContentViewFiles::EditFileInfo() { return g_fileInfoEditor != nullptr && g_fileInfoEditor(*this); }
+bool CContentViewFiles::EditTitleInfo() { return g_fileInfoEditor != nullptr && g_fileInfoEditor(*this); }
 
 namespace {
 CContentViewFiles::SelectionConverter g_selectionConverter = nullptr;
@@ -344,7 +344,7 @@ bool CContentViewFiles::ConvertSelection(int flags) {
   return g_selectionConverter(files);
 }
 
-void CContentViewFiles::OpenFileProperties() { EditFileInfo(); }
+void CContentViewFiles::OpenFileProperties() { EditTitleInfo(); }
 
 void CContentViewFiles::CutTrack() {
   IContentViewHost& host = GetContentViewHost();

@@ -105,7 +105,7 @@ CFileInfo* TakeAsFileRecord(const CFileInfo& listed);
 POINT PlaceBesideList(const RECT& list, SIZE dialog, const RECT& workArea);
 
 // The program's editor behind the lists' file-information command (the
-// view's EditFileInfo): the dialog 999 over the view's list.
+// view's EditTitleInfo): the dialog 999 over the view's list.
 bool EditFileInfoOverList(CContentViewFiles& view);
 void InstallFileInfoListEditor();
 void RemoveFileInfoListEditor();
