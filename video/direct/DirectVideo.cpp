@@ -6,11 +6,15 @@
 
 #include "foundation/TextCase.h"
 #include "platform/com/ComApi.h"
+#include "platform/dshow/DShowUtil.h"
 #include "platform/dshow/StreamBase.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 
 namespace {
+
+// The DV video decoder of DirectShow.
+SONVERA_GUID(kClsidDvVideoDecoder, 0xB1B77C00, 0xC3E4, 0x11CF, 0xAF, 0x79, 0x00, 0xAA, 0x00, 0xB6, 0x7A, 0x42);
 
 std::mutex g_settingsLock;
 SDirectVideoSettings g_settings;
@@ -211,7 +215,7 @@ HRESULT CDirectVideo::ReleaseVideoStream() {
   }
   for (IBaseFilter*& filter : m_extraFilters) {
     if (filter == nullptr) continue;
-    if (m_pGraph != nullptr) m_pGraph->RemoveFilter(filter);
+    if (m_pGraph != nullptr) DisconnectAndRemoveFilter(m_pGraph, filter);
     SafeRelease(filter);
   }
   RemoveAllFilters();
@@ -486,8 +490,13 @@ bool CDirectVideo::GetPictureAspectRatio(long* x, long* y) {
 }
 
 HRESULT CDirectVideo::SetDvDecoderResolution(unsigned setting) {
-  (void)setting;
-  // DirectX is absent (its version is 0), so there is no DV decoder whose
-  // display size could be set.
+  // The DV decoder's display size needs DirectX 8 or later; this system
+  // reports no DirectX (its version is 0), so no DV decoder is looked for.
+  if (GetDirectXVersion() < 0x800 || m_pGraph == nullptr) return E_FAIL;
+  IBaseFilter* decoder = nullptr;
+  if (FindFilterByClsid(m_pGraph, kClsidDvVideoDecoder, &decoder) == S_OK && decoder != nullptr) {
+    (void)setting;  // the decoder's display-size operation is not offered here
+    decoder->Release();
+  }
   return E_FAIL;
 }
