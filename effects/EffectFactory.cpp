@@ -4,6 +4,7 @@
 #include "effects/AudioEffect.h"
 #include "effects/BasicEffects.h"
 #include "effects/BrillianceEnhancer.h"
+#include "effects/DirectXEffect.h"
 #include "effects/EchoDelay.h"
 #include "effects/EffectChain.h"
 #include "effects/GraphicEQ.h"
@@ -82,6 +83,7 @@ CAudioEffect* NewEffectOfId(int id) {
   switch (id) {
     case 1: return new CAudioEffChain(0, 3);
     case 3: return new CNULLEffect();
+    case 10: return new CDirectXEffect();
     case 15: return new CAFXShortFloatConverter();
     case 17: return new CAFXMonoStereoConverter();
     case 22: return new CReverb();

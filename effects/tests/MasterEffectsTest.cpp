@@ -573,7 +573,7 @@ TEST(MasterChain, HoldsTheMasterEffectsThatExistInOrder) {
   std::vector<int> ids;
   for (int i = 0; i < chain->GetCount(); ++i)
     ids.push_back(chain->GetAt(i)->GetEffectId());
-  EXPECT_EQ(ids, (std::vector<int>{237, 171, 239, 101, 24, 41, 245, 400}));
+  EXPECT_EQ(ids, (std::vector<int>{237, 171, 239, 101, 24, 41, 10, 245, 400}));
   CAudioEffect* before = m.chain;
   BuildMasterChain(&m.chain);  // releases the old one
   EXPECT_NE(m.chain, nullptr);
@@ -814,9 +814,10 @@ TEST(ParamRecords, ValuesAreNormalisedOverTheirRange) {
   ASSERT_EQ(m.Control(1, 2, 500), 0);    // enhance above its maximum: clamped
   AudioParamRecordSet set;
   ASSERT_EQ(chain->GetParamRecords(&set), 1);
-  ASSERT_EQ(set.count, 8);
+  ASSERT_EQ(set.count, 9);
   EXPECT_EQ(set.records[0].effectId, 237);
-  EXPECT_EQ(set.records[7].effectId, 400);
+  EXPECT_EQ(set.records[6].effectId, 10);
+  EXPECT_EQ(set.records[8].effectId, 400);
   const AudioParamRecord& enhancer = set.records[1];
   const AudioParamRecord& echo = set.records[5];
   EXPECT_EQ(enhancer.effectId, 171);
@@ -852,8 +853,9 @@ TEST(ParamRecords, ARestoredChainSoundsTheSame) {
   auto* b = static_cast<CAudioEffChain*>(CreateEffect(1, nullptr));
   ASSERT_EQ(b->SetParamRecords(&set), 1);
   FreeParamRecords(&set);
-  ASSERT_EQ(b->GetCount(), 8);
-  for (int i = 0; i < 8; ++i) {
+  // The eight effects with settings and the plug-in effect.
+  ASSERT_EQ(b->GetCount(), 9);
+  for (int i = 0; i < 9; ++i) {
     CAudioEffect* x = static_cast<CAudioEffChain*>(a.chain)->GetAt(i);
     CAudioEffect* y = b->GetAt(i);
     ASSERT_EQ(x->GetEffectId(), y->GetEffectId());

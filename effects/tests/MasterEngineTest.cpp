@@ -13,6 +13,7 @@
 
 #include "config/SettingsPlayer.h"
 #include "dsp/tests/PyJudge.h"
+#include "effects/DirectXEffect.h"
 #include "effects/EffectChain.h"
 #include "effects/MasterControls.h"
 #include "effects/MasterEffect.h"
@@ -80,7 +81,8 @@ TEST_F(MasterEngineTest, TheEngineGetsAMasterChainWithItsDevices) {
   EXPECT_EQ(engine.GetMasterLatency(), 0);
   AudioParamRecordSet set;
   ASSERT_EQ(GetEngineMasterParamRecords(&engine, &set), 1);
-  EXPECT_EQ(set.count, 8);
+  // The eight effects with settings and the plug-in effect.
+  EXPECT_EQ(set.count, 9);
   ASSERT_EQ(SetEngineMasterParamRecords(&engine, &set), 1);
   FreeParamRecords(&set);
   EXPECT_EQ(GetEngineMasterChain(&engine), chain);
@@ -168,15 +170,19 @@ TEST_F(MasterEngineTest, ControlsReadAndSetTheMasterAsValuesAndFaderPositions) {
   EXPECT_TRUE(IsHeadphoneSurroundOn(&engine));
   SetHeadphoneSurroundOn(&engine, false);
   EXPECT_FALSE(IsHeadphoneSurroundOn(&engine));
-  // The chain holds no plug-in effect: nothing to find.
-  EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), nullptr);
-  // Two plug-in stand-ins (id 10) in the chain: found for slot 1, then both removed.
+  // The chain's own plug-in effect is found for slot 1 only.
   auto* chain = static_cast<CAudioEffChain*>(GetEngineMasterChain(&engine));
+  ASSERT_EQ(chain->GetCount(), 9);
+  CAudioEffect* own = GetMasterDirectXEffect(&engine, 1);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(dynamic_cast<CDirectXEffect*>(own), nullptr);
+  EXPECT_EQ(GetMasterDirectXEffect(&engine, 0), nullptr);
+  // Two more plug-in stand-ins (id 10) behind it: the first one stays the
+  // one found, and all three are removed.
   auto* plugin = new effecttest::GainEffect(1.0f, 0, 0, 10);
   chain->Append(plugin);
   chain->Append(new effecttest::GainEffect(1.0f, 0, 0, 10));
-  EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), plugin);
-  EXPECT_EQ(GetMasterDirectXEffect(&engine, 0), nullptr);
+  EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), own);
   RemoveMasterDirectXEffects(&engine);
   EXPECT_EQ(chain->GetCount(), 8);
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), nullptr);
