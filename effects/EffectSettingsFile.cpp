@@ -4,10 +4,14 @@
 #include <mutex>
 
 #include "conversion/RiffHelpers.h"
+#include "effects/DirectXEffect.h"
+#include "effects/DxPlugInRegistry.h"
+#include "effects/EffectChain.h"
 #include "effects/MasterControls.h"
 #include "effects/MasterEffect.h"
 #include "effects/ParamRecords.h"
 #include "playback/EffectSettingsStore.h"
+#include "playback/PlayEngine.h"
 
 namespace {
 
@@ -101,6 +105,23 @@ bool SaveAudioFxFile(const wchar_t* path, const CAudioFxContent& content) {
                            content.states);
 }
 
+namespace {
+
+// The master chain's plug-in effects in chain order, one per state slot.
+std::vector<CDirectXEffect*> MasterPlugInEffects(CPlayEngine* engine) {
+  std::vector<CDirectXEffect*> effects;
+  auto* chain = dynamic_cast<CAudioEffChain*>(GetEngineMasterChain(engine));
+  if (chain == nullptr) return effects;
+  chain->BeginEnum();
+  for (CAudioEffect* member = chain->FindFirst(10, 0); member != nullptr && int(effects.size()) < kAfxStateBlocks;
+       member = chain->FindNext(10, 0))
+    if (auto* effect = dynamic_cast<CDirectXEffect*>(member)) effects.push_back(effect);
+  chain->EndEnum();
+  return effects;
+}
+
+}  // namespace
+
 bool TakeEngineAudioFxContent(CPlayEngine* engine, CAudioFxContent& content) {
   FreeAudioFxContent(content);
   if (engine == nullptr) return false;
@@ -110,6 +131,11 @@ bool TakeEngineAudioFxContent(CPlayEngine* engine, CAudioFxContent& content) {
     return false;
   }
   for (int i = 0; i < kAfxEqualiserBands; ++i) content.eqPositions[i] = GetEqBandPos(engine, i);
+  // Each plug-in effect's state block (kept whole when its plug-in is not
+  // installed here) goes into its state chunk.
+  CEngineLockHold hold(engine);
+  const std::vector<CDirectXEffect*> plugins = MasterPlugInEffects(engine);
+  for (size_t i = 0; i < plugins.size(); ++i) WriteDxEffectState(&content.states[i], plugins[i]);
   return true;
 }
 
@@ -117,6 +143,14 @@ bool ApplyAudioFxContent(CPlayEngine* engine, const CAudioFxContent& content) {
   if (engine == nullptr || content.master == nullptr || SetEngineMasterParamRecords(engine, content.master) == 0)
     return false;
   for (int i = 0; i < kAfxEqualiserBands; ++i) SetEqBandPos(engine, i, content.eqPositions[i]);
+  CEngineLockHold hold(engine);
+  const std::vector<CDirectXEffect*> plugins = MasterPlugInEffects(engine);
+  for (size_t i = 0; i < plugins.size(); ++i) {
+    const std::vector<BYTE>& state = content.states[i];
+    if (state.empty()) continue;
+    plugins[i]->EnsurePlugInList();
+    LoadDxEffectState(state.data(), state.size(), plugins[i]);
+  }
   return true;
 }
 

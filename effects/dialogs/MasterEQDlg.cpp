@@ -7,6 +7,8 @@
 
 #include "config/CRMCounter.h"
 #include "config/TextFormat.h"
+#include "effects/DirectXEffect.h"
+#include "effects/DxPlugInRegistry.h"
 #include "effects/MasterControls.h"
 #include "effects/MasterEffect.h"
 #include "platform/mfc/AfxWin.h"
@@ -288,26 +290,48 @@ void CMasterEQDirectxDlg::MapLayoutControls() {
   RegisterControl(L"IDC_EDIT_DIRECTX1", IDC_EDIT_DIRECTX1, &m_btnEditPlugin, this);
 }
 
+namespace {
+
+// The master chain's plug-in effect of a slot, or null.
+CDirectXEffect* SlotPlugInEffect(int slot) {
+  return dynamic_cast<CDirectXEffect*>(GetMasterDirectXEffect(GetEffectWindowsEngine(), slot));
+}
+
+}  // namespace
+
 BOOL CMasterEQDirectxDlg::OnInitDialog() {
   CMasterEQDlg::OnInitDialog();
   m_nPluginSlot = 1;
+  // The installed plug-ins of the DirectShow filter category; none can load
+  // on this system, so the box offers "No Effect" alone.
+  if (m_pluginCombo.GetSafeHwnd() != nullptr)
+    FillDxPlugInCombo(SlotPlugInEffect(m_nPluginSlot), &m_pluginCombo, kDxPlugInCategory);
   SelectCurrentPlugin();
   return TRUE;
 }
 
 void CMasterEQDirectxDlg::SelectCurrentPlugin() {
-  // No plug-in host on this platform: the master effect holds no plug-in
-  // effect, so the first entry stays chosen.
-  if (m_pluginCombo.GetSafeHwnd() != nullptr) m_pluginCombo.SetCurSel(0);
+  if (m_pluginCombo.GetSafeHwnd() == nullptr) return;
+  int current = 1;
+  CDirectXEffect* effect = SlotPlugInEffect(m_nPluginSlot);
+  if (effect == nullptr || !effect->GetSelectedPlugIn(&current)) current = 1;
+  m_pluginCombo.SetCurSel(current - 1);
 }
 
 bool CMasterEQDirectxDlg::HandleCommand(UINT id, UINT code) {
   if (id == IDC_PRESET_DIRECTX1 && code == CBN_SELENDOK) {
     CountEffectWindowUsage(L"PlugIns");
+    const int index = m_pluginCombo.GetCurSel();
+    if (CDirectXEffect* effect = SlotPlugInEffect(m_nPluginSlot); effect != nullptr && index >= 0)
+      SelectDxPlugIn(effect, int(m_pluginCombo.GetItemData(index)) - 2);
     SelectCurrentPlugin();
     return true;
   }
-  if (id == IDC_EDIT_DIRECTX1 && code == BN_CLICKED) return true;
+  if (id == IDC_EDIT_DIRECTX1 && code == BN_CLICKED) {
+    if (CDirectXEffect* effect = SlotPlugInEffect(m_nPluginSlot); effect != nullptr && IsDxPlugInSelected(effect))
+      effect->ShowPlugInProperties(true);
+    return true;
+  }
   if (id >= 1000 && id <= 1399 && code == 0) {
     SelectCurrentPlugin();
     return CMasterEQDlg::HandleCommand(id, code);

@@ -102,6 +102,7 @@ class CMasterEQDirectxDlg : public CMasterEQDlg {
   void MapLayoutControls() override;
   void SelectCurrentPlugin();
   int GetPluginSlot() const { return m_nPluginSlot; }
+  COV_ComboBox& GetPluginCombo() { return m_pluginCombo; }
 
  protected:
   bool HandleCommand(UINT id, UINT code) override;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dsp/tests/PyJudge.h"
+#include "effects/DxPlugInRegistry.h"
 #include "effects/MasterControls.h"
 #include "effects/MasterEffect.h"
 #include "effects/ParamRecords.h"
@@ -117,6 +118,45 @@ TEST_F(EffectSettingsFileTest, TheMasterSavedIsWhatPythonReadsAndAnotherEngineLo
   EXPECT_EQ(GetControlPos(&engine, 19), 40);
   EXPECT_EQ(GetControlPos(&engine, 1), 90);
   EXPECT_TRUE(IsLimiterOn(&engine));
+}
+
+// A plug-in state stored by an arrangement, whose plug-in is not installed
+// here, goes through the engine's plug-in effect and out again unchanged.
+TEST_F(EffectSettingsFileTest, APlugInStateComesBackOutOfTheEngineByteForByte) {
+  const std::wstring first = sonvera::win32::HostToMappedPath(HostFile("WithPlugIn.afx"));
+  const std::wstring second = sonvera::win32::HostToMappedPath(HostFile("SavedAgain.afx"));
+  DxStateBlock state;
+  state.channelFlags = 1;
+  state.word2 = 0xCAFE;
+  DxStateRecord record;
+  SONVERA_GUID(absent, 0x0BADF00D, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+  record.clsid = absent;
+  record.state = 1;
+  record.data.assign(300, 0x5A);
+  state.records.push_back(record);
+  const std::vector<BYTE> block = BuildDxStateBlock(state);
+
+  CPlayEngine engine(352800);
+  ASSERT_TRUE(engine.SetPlayUnitCount(1));
+  ASSERT_TRUE(engine.OpenDevices());
+  {
+    CAudioFxContent content;
+    ASSERT_TRUE(TakeEngineAudioFxContent(&engine, content));
+    // Nothing chosen, nothing stored yet.
+    EXPECT_TRUE(content.states[0].empty());
+    content.states[0] = block;
+    ASSERT_TRUE(SaveAudioFxFile(first.c_str(), content));
+    FreeAudioFxContent(content);
+  }
+  CAudioFxContent content;
+  ASSERT_TRUE(LoadAudioFxFile(first.c_str(), content));
+  ASSERT_EQ(content.states[0], block);
+  ASSERT_TRUE(ApplyAudioFxContent(&engine, content));
+  FreeAudioFxContent(content);
+  ASSERT_TRUE(SaveEngineEffectsFile(&engine, second.c_str()));
+  ASSERT_TRUE(LoadAudioFxFile(second.c_str(), content));
+  EXPECT_EQ(content.states[0], block);
+  FreeAudioFxContent(content);
 }
 
 TEST_F(EffectSettingsFileTest, FilesThatAreNoSettingsAreRefused) {

@@ -14,6 +14,8 @@
 #include "config/RegistrySettings.h"
 #include "config/TextFormat.h"
 #include "dsp/tests/PyJudge.h"
+#include "effects/DirectXEffect.h"
+#include "effects/DxPlugInRegistry.h"
 #include "effects/MasterControls.h"
 #include "effects/MasterEffect.h"
 #include "effects/RecentAudioFxSetting.h"
@@ -95,6 +97,30 @@ class EffectDialogsTest : public effecttest::EngineFileTest {
   std::unique_ptr<CPlayEngine> engine_;
   fs::path presets_;
 };
+
+TEST_F(EffectDialogsTest, ThePlugInBoxOffersNoEffectAloneAndItsChoiceKeepsThePassThrough) {
+  CMasterEQDirectxDlg dialog(CMasterEQDirectxDlg::IDD, nullptr);
+  ASSERT_TRUE(dialog.Create(CMasterEQDirectxDlg::IDD, nullptr));
+  Pump();
+  COV_ComboBox& box = dialog.GetPluginCombo();
+  ASSERT_NE(box.GetSafeHwnd(), nullptr);
+  // No plug-in can load here: the list is empty.
+  ASSERT_EQ(box.GetCount(), 1);
+  CString text;
+  box.GetLBText(0, text);
+  EXPECT_STREQ(text.GetString(), L"No Effect");
+  EXPECT_EQ(box.GetItemData(0), 1001u);
+  EXPECT_EQ(box.GetCurSel(), 0);
+  auto* effect = dynamic_cast<CDirectXEffect*>(GetMasterDirectXEffect(Engine(), 1));
+  ASSERT_NE(effect, nullptr);
+  ASSERT_TRUE(Choose(dialog, box, 1001));
+  EXPECT_FALSE(IsDxPlugInSelected(effect));
+  EXPECT_EQ(box.GetCurSel(), 0);
+  // "Bearbeiten" without a plug-in opens nothing and changes nothing.
+  Click(dialog, CMasterEQDirectxDlg::IDC_EDIT_DIRECTX1);
+  EXPECT_FALSE(IsDxPlugInSelected(effect));
+  dialog.DestroyWindow();
+}
 
 TEST_F(EffectDialogsTest, EqualiserFadersShowAndSetTheMasterBands) {
   SetEqBandPos(Engine(), 2, 100);
