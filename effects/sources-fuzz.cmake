@@ -1,12 +1,18 @@
 # Fuzz targets of the files the effects read from outside (the effect
-# settings files and the headphone surround's impulse files), built with
+# settings files, the plug-in state blocks inside them and the headphone
+# surround's impulse files), built with
 # AddressSanitizer and UBSan around their own copies of the readers; ctest
 # runs a short bounded session of each.
-foreach(fuzz_target IN ITEMS effect_settings impulse_files)
+foreach(fuzz_target IN ITEMS effect_settings impulse_files dx_state)
   if(fuzz_target STREQUAL "effect_settings")
     set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzEffectSettings.cpp
         ${CMAKE_CURRENT_LIST_DIR}/EffectSettingsFile.cpp ${PROJECT_SOURCE_DIR}/conversion/RiffHelpers.cpp)
     set(fuzz_test EffectSettingsFuzz.Reader)
+  elseif(fuzz_target STREQUAL "dx_state")
+    set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzDxState.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/DirectXEffect.cpp ${CMAKE_CURRENT_LIST_DIR}/DxInlineFilters.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/DxPlugInRegistry.cpp)
+    set(fuzz_test DxStateFuzz.Reader)
   else()
     set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzImpulseFiles.cpp
         ${CMAKE_CURRENT_LIST_DIR}/RoomSimulation.cpp)
