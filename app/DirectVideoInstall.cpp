@@ -16,6 +16,7 @@
 #include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
 #include "video/AnimateWnd.h"
+#include "video/ExclusiveFullscreen.h"
 #include "video/VideoTargets.h"
 #include "video/direct/DirectVideoThread.h"
 
@@ -44,6 +45,19 @@ std::unique_ptr<IDirectVideo> MakePlayer() {
   settings.dvDecoderSetting = app->Settings().preferredDVResolution;
   SetDirectVideoSettings(settings);
   return std::make_unique<CThreadSyncDirectVideo>();
+}
+
+// The full-screen presets of the video output (0) and the photo show (1),
+// as the video options keep them.
+SFullscreenPreset PresetOfSettings(int kind) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr) return kind == 1 ? SFullscreenPreset{640, 480, 24, 1, L""} : SFullscreenPreset{};
+  const CAppSettings& s = app->Settings();
+  if (kind == 1)
+    return SFullscreenPreset{s.slideshowWidth, s.slideshowHeight, s.slideshowBpp, s.slideshowUseWindowsResolution,
+                             s.slideshowDeviceGuid};
+  return SFullscreenPreset{s.ddExclSurfaceWidth, s.ddExclSurfaceHeight, s.ddExclSurfaceBpp, s.useWindowsResolution,
+                           s.ddDeviceGuid};
 }
 
 void InvalidateTopTarget() {
@@ -208,4 +222,5 @@ void InstallDirectVideo() {
   // their paints (the thread that installs this).
   g_guiThread = ::GetCurrentThreadId();
   CJorvoSetup::SetVideoModeNotice(&OnVideoModeChanged);
+  SetFullscreenPresetSource(&PresetOfSettings);
 }

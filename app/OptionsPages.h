@@ -318,6 +318,8 @@ class CPropPage_Intel : public CJorvoPropertyPage {
 
  private:
   void Refresh();
+  // "Einstellen": the display and its mode for the chosen record.
+  void ChooseFullScreenMode();
 };
 
 // ---------------------------------------------------------------------------

@@ -201,7 +201,7 @@ void RegisterVideo() {
             res::LText(L"", P::IDC_MONITOR_TEXT, 14, 110, 200, 9),
             res::PushButton(L"Einstellen", P::IDC_SET_MODE, 230, 96, 57, 14, WS_TABSTOP),
             Note(P::IDC_ENGINE_NOTE,
-                 L"Die Videoausgabe im Vollbild ist in dieser Ausgabe nicht verf\u00fcgbar; die Werte bleiben erhalten.",
+                 L"Der Vollbildmodus zeigt das Bild in dieser Gr\u00f6\u00dfe auf der gew\u00e4hlten Anzeige; deren eigener Modus bleibt.",
                  136)});
 }
 

@@ -8,6 +8,7 @@
 #include "app/OptionsPages.h"
 #include "app/OptionsSheet.h"
 #include "platform/mfc/WinApp.h"
+#include "video/ExclusiveFullscreen.h"
 
 namespace {
 
@@ -126,14 +127,35 @@ BOOL CPropPage_Intel::OnInitDialog() {
 void CPropPage_Intel::Refresh() {
   if (m_hWnd == nullptr) return;
   const FullScreen& chosen = m_fullScreen[m_fullScreenChoice == 1 ? 1 : 0];
-  // Without the video engine's full-screen output the mode is only shown.
   m_modeText.Format(L"%i x %i x %i", chosen.width, chosen.height, chosen.depth);
-  m_monitorText.Empty();
+  // The display of the record: "- default -" for the primary one.
+  CTzDirectDraw display(true, 2);
+  display.SetPreset(SFullscreenPreset{chosen.width, chosen.height, chosen.depth, chosen.useWindowsResolution,
+                                      static_cast<const wchar_t*>(chosen.deviceGuid)});
+  std::wstring description;
+  if (display.GetDeviceDescription(nullptr, &description) == 1)
+    m_monitorText = description.c_str();
+  else
+    m_monitorText.Empty();
   UpdateData(FALSE);
   const bool own = chosen.useWindowsResolution == 0;
-  for (int id : {IDC_MODE_TEXT, IDC_MONITOR_TEXT})
+  for (int id : {IDC_MODE_TEXT, IDC_MONITOR_TEXT, IDC_SET_MODE})
     if (CWnd* item = GetDlgItem(id)) item->EnableWindow(own);
-  if (CWnd* set = GetDlgItem(IDC_SET_MODE)) set->EnableWindow(FALSE);
+}
+
+void CPropPage_Intel::ChooseFullScreenMode() {
+  FullScreen& chosen = m_fullScreen[m_fullScreenChoice == 1 ? 1 : 0];
+  CTzDirectDraw display(true, 2);
+  display.SetPreset(SFullscreenPreset{chosen.width, chosen.height, chosen.depth, chosen.useWindowsResolution,
+                                      static_cast<const wchar_t*>(chosen.deviceGuid)});
+  if (!display.ChooseDeviceAndMode(this)) return;
+  const SFullscreenPreset& taken = display.Preset();
+  chosen.width = taken.width;
+  chosen.height = taken.height;
+  chosen.depth = taken.bitsPerPixel;
+  chosen.deviceGuid = taken.deviceId.c_str();
+  SetModified(TRUE);
+  Refresh();
 }
 
 void CPropPage_Intel::DoDataExchange(CDataExchange* pDX) {
@@ -190,6 +212,11 @@ BOOL CPropPage_Intel::OnCommand(WPARAM wParam, LPARAM lParam) {
       m_fullScreenChoice = sel == CB_ERR ? 0 : sel;
     }
     Refresh();
+    return TRUE;
+  }
+  if (code == BN_CLICKED && id == IDC_SET_MODE) {
+    UpdateData(TRUE);
+    ChooseFullScreenMode();
     return TRUE;
   }
   if (code == BN_CLICKED && id == IDC_SET_CAPTURE) {

@@ -17,6 +17,7 @@ namespace {
 std::mutex g_presetLock;
 SFullscreenPreset g_presets[2] = {SFullscreenPreset{}, SFullscreenPreset{640, 480, 24, 1, L""}};
 std::atomic<bool> g_lowResolution{false};
+std::atomic<FullscreenPresetSource> g_presetSource{nullptr};
 
 constexpr wchar_t kModeNotSupported[] =
     L"Das System unterst\u00fctzt die geforderte Bildschirmaufl\u00f6sung bzw. Farbtiefe nicht. Bitte \u00fcberpr\u00fcfen "
@@ -116,7 +117,10 @@ void SetFullscreenPresets(const SFullscreenPreset& video, const SFullscreenPrese
   g_presets[1] = photoShow;
 }
 
+void SetFullscreenPresetSource(FullscreenPresetSource source) { g_presetSource = source; }
+
 SFullscreenPreset GetFullscreenPreset(int kind) {
+  if (FullscreenPresetSource source = g_presetSource.load()) return source(kind == 1 ? 1 : 0);
   std::lock_guard<std::mutex> hold(g_presetLock);
   return g_presets[kind == 1 ? 1 : 0];
 }

@@ -42,6 +42,10 @@ struct SFullscreenPreset {
 // The stored presets of the two full-screen users: 0 the video output, 1
 // the photo show (the application installs them from its settings).
 void SetFullscreenPresets(const SFullscreenPreset& video, const SFullscreenPreset& photoShow);
+// Where the presets come from when the program keeps them in its settings:
+// asked each time a preset is loaded (null: the presets set above).
+using FullscreenPresetSource = SFullscreenPreset (*)(int kind);
+void SetFullscreenPresetSource(FullscreenPresetSource source);
 SFullscreenPreset GetFullscreenPreset(int kind);
 // The exclusive output draws a 320 × 240 picture scaled over the display.
 void SetExclusiveLowResolution(bool on);

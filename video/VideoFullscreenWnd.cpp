@@ -1,18 +1,30 @@
 #include "video/VideoFullscreenWnd.h"
 
 #include "platform/mfc/AfxWin.h"
+#include "video/ExclusiveFullscreen.h"
 #include "video/VideoEngine.h"
 
 bool CVideoFullscreenWnd::Open(CWnd* owner, CWnd* listener, CAnimateWnd* replaced) {
   if (m_open) return true;
-  const RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  // The display the full-screen options chose (the primary one by default).
+  RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  {
+    CTzDirectDraw display(true, 0);
+    sonvera::ddraw::DisplayDevice device;
+    if (display.GetDirectDraw(&device, nullptr) && device.bounds.right > device.bounds.left &&
+        device.bounds.bottom > device.bounds.top) {
+      screen = device.bounds;
+    }
+    display.Release();
+  }
   if (m_hWnd == nullptr) {
     if (!CreateEx(WS_EX_TOPMOST, AfxRegisterWndClass(CS_DBLCLKS), L"Vollbild", WS_POPUP | WS_CLIPCHILDREN, screen,
                   owner, 0)) {
       return false;
     }
   } else {
-    SetWindowPos(nullptr, screen.left, screen.top, screen.right, screen.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
   m_pListener = listener;
   m_pReplaced = replaced;

@@ -964,6 +964,37 @@ TEST_F(Options, TheVideoPageOffersTheDesktopsResolution) {
   EXPECT_TRUE(visible);
 }
 
+// The full-screen record shows its mode and its display ("- default -" for
+// the primary one); "Einstellen" chooses them unless the desktop's own
+// resolution is used.
+TEST_F(Options, TheVideoPageShowsTheFullScreenDisplayAndLetsItBeChosen) {
+  settings.ddExclSurfaceWidth = 800;
+  settings.ddExclSurfaceHeight = 600;
+  settings.ddExclSurfaceBpp = 16;
+  settings.useWindowsResolution = 0;
+  settings.slideshowUseWindowsResolution = 1;
+  std::wstring mode, display;
+  bool setEnabled = false, setEnabledForDesktop = true;
+  main.Script({[&](HWND sheet) { ShowTab(sheet, 5); }, [&](HWND sheet) {
+    HWND page = CurrentPage(sheet);
+    mode = Text(page, CPropPage_Intel::IDC_MODE_TEXT);
+    display = Text(page, CPropPage_Intel::IDC_MONITOR_TEXT);
+    setEnabled = ::IsWindowEnabled(::GetDlgItem(page, CPropPage_Intel::IDC_SET_MODE)) != FALSE;
+    // The photo show's record keeps the desktop's resolution.
+    HWND chooser = ::GetDlgItem(page, CPropPage_Intel::IDC_FULLSCREEN);
+    ::SendMessageW(chooser, CB_SETCURSEL, 1, 0);
+    ::SendMessageW(page, WM_COMMAND, MAKEWPARAM(CPropPage_Intel::IDC_FULLSCREEN, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(chooser));
+    setEnabledForDesktop = ::IsWindowEnabled(::GetDlgItem(page, CPropPage_Intel::IDC_SET_MODE)) != FALSE;
+    Press(sheet, IDCANCEL);
+  }});
+  EXPECT_EQ(RunOptionsSheet(target, 0), IDCANCEL);
+  EXPECT_EQ(mode, L"800 x 600 x 16");
+  EXPECT_EQ(display, L"- default -");
+  EXPECT_TRUE(setEnabled);
+  EXPECT_FALSE(setEnabledForDesktop);
+}
+
 // No page of the sheet cuts a label at its control's edge: each visible
 // static, check box, radio and push button of each page holds its whole
 // caption in its own font.
