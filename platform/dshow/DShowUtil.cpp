@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/com/ComApi.h"
+#include "platform/dshow/FileSource.h"
+#include "platform/dshow/StreamBase.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/system/Uuid.h"
 
@@ -122,6 +124,82 @@ HRESULT DisconnectAndRemoveFilter(IFilterGraph* graph, IBaseFilter* filter) {
     return E_POINTER;
   DisconnectAllPins(graph, filter);
   return graph->RemoveFilter(filter);
+}
+
+HRESULT ReplaceWithAsyncSource(IGraphBuilder* graph) {
+  if (!graph)
+    return E_POINTER;
+  IBaseFilter* old = nullptr;
+  HRESULT hr = FindFilterByClsid(graph, CLSID_AsyncReader, &old);
+  if (hr != S_OK)
+    return hr;
+  // The old source's first connected output, its type, its peer.
+  IPin* out = nullptr;
+  {
+    IEnumPins* pins = nullptr;
+    if (SUCCEEDED(old->EnumPins(&pins)) && pins) {
+      IPin* pin = nullptr;
+      ULONG fetched = 0;
+      while (!out && pins->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
+        PIN_DIRECTION direction{};
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT && IsConnected(pin))
+          out = pin;
+        else
+          SafeRelease(pin);
+      }
+      pins->Release();
+    }
+  }
+  AM_MEDIA_TYPE type{};
+  IPin* peer = nullptr;
+  PIN_INFO peerInfo{};
+  const bool taken = out && SUCCEEDED(out->ConnectionMediaType(&type)) && SUCCEEDED(out->ConnectedTo(&peer)) &&
+                     SUCCEEDED(peer->QueryPinInfo(&peerInfo)) && SUCCEEDED(DisconnectPinPair(graph, out));
+  FreeMediaType(type);
+  SafeRelease(peerInfo.pFilter);
+  SafeRelease(peer);
+  SafeRelease(out);
+  if (!taken) {
+    old->Release();
+    return E_FAIL;
+  }
+  IBaseFilter* source = nullptr;
+  auto make = [&](REFCLSID clsid) {
+    return SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                      reinterpret_cast<void**>(&source))) &&
+           source;
+  };
+  if (!make(CLSID_OvAsyncFileSource) && !(RegisterFilterModule(L"asyncflt.ax") && make(CLSID_OvAsyncFileSource)))
+    make(CLSID_SonveraFileSource);  // the layer's own reader stands in
+  if (!source) {
+    old->Release();
+    return E_FAIL;
+  }
+  IFileSourceFilter* oldFile = nullptr;
+  IFileSourceFilter* newFile = nullptr;
+  LPOLESTR name = nullptr;
+  bool loaded = SUCCEEDED(graph->AddFilter(source, nullptr)) &&
+                SUCCEEDED(old->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&oldFile))) &&
+                SUCCEEDED(oldFile->GetCurFile(&name, nullptr)) && name &&
+                SUCCEEDED(source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&newFile))) &&
+                SUCCEEDED(newFile->Load(name, nullptr));
+  if (name)
+    CoTaskMemFree(name);
+  SafeRelease(oldFile);
+  SafeRelease(newFile);
+  if (!loaded) {
+    graph->RemoveFilter(source);
+    source->Release();
+    old->Release();
+    return E_FAIL;
+  }
+  graph->RemoveFilter(old);
+  old->Release();
+  IPin* free = nullptr;
+  hr = GetUnconnectedOutputPin(source, &free) == 0 ? graph->Render(free) : E_FAIL;
+  SafeRelease(free);
+  source->Release();
+  return hr;
 }
 
 bool RegisterFilterModule(LPCWSTR file) {

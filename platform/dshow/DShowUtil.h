@@ -25,6 +25,18 @@ HRESULT DisconnectAllPins(IFilterGraph* graph, IBaseFilter* filter);
 // DisconnectAllPins, then RemoveFilter.
 HRESULT DisconnectAndRemoveFilter(IFilterGraph* graph, IBaseFilter* filter);
 
+// The program's asynchronous file source {085C5F65-4284-445B-A310-9775CA6B017C}.
+SONVERA_GUID(CLSID_OvAsyncFileSource, 0x085C5F65, 0x4284, 0x445B, 0xA3, 0x10, 0x97, 0x75, 0xCA, 0x6B, 0x01, 0x7C);
+
+// Puts the program's asynchronous file source in place of the graph's file
+// source (class CLSID_AsyncReader): the old source's connection is taken
+// apart, the new one loads the same file and its output is rendered. The
+// program's source is made through its class, after registering
+// "asyncflt.ax" once; where neither is there, the layer's own file source
+// stands in for it. The file source's failure to be found is returned as
+// it is; a broken step gives E_FAIL; else the render's result.
+HRESULT ReplaceWithAsyncSource(IGraphBuilder* graph);
+
 // Loads a filter module and calls its "DllRegisterServer" (the module stays
 // loaded): true when that answers S_OK.
 bool RegisterFilterModule(LPCWSTR file);

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <filesystem>
+#include <string>
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/DShowUtil.h"
 #include "platform/dshow/StreamBase.h"
 #include "platform/dshow/tests/OnePinFilter.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/system/Uuid.h"
 
 namespace {
@@ -133,6 +140,81 @@ TEST_F(DShowUtil, RemovesAConnectedFilterWithItsConnections) {
   EXPECT_EQ(found, nullptr);
   ASSERT_EQ(FindFilterByClsid(graph, CLSID_UtilSink, &found), S_OK);
   found->Release();
+}
+
+// A file source of the graph's own kind (CLSID_AsyncReader) that names a
+// file and offers PCM, as the one RenderFile would have put there.
+class NamedSource : public CBaseFilter, public IFileSourceFilter {
+ public:
+  explicit NamedSource(std::wstring file) : CBaseFilter(L"named", nullptr, &lock_, CLSID_AsyncReader), file_(std::move(file)) {
+    HRESULT hr = S_OK;
+    pin_ = new OutPin(this, &lock_, &hr);
+  }
+  ~NamedSource() override { delete pin_; }
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** out) override {
+    if (riid == IID_IFileSourceFilter) return GetInterface(static_cast<IFileSourceFilter*>(this), out);
+    return CBaseFilter::NonDelegatingQueryInterface(riid, out);
+  }
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
+  HRESULT STDMETHODCALLTYPE Load(LPCOLESTR, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* file, AM_MEDIA_TYPE*) override {
+    auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((file_.size() + 1) * sizeof(WCHAR)));
+    std::wmemcpy(copy, file_.c_str(), file_.size() + 1);
+    *file = copy;
+    return S_OK;
+  }
+  OutPin* Pin() { return pin_; }
+
+ private:
+  CCritSec lock_;
+  OutPin* pin_;
+  std::wstring file_;
+};
+
+TEST_F(DShowUtil, WithoutAFileSourceOfTheGraphsKindNothingIsReplaced) {
+  EXPECT_EQ(ReplaceWithAsyncSource(nullptr), E_POINTER);
+  EXPECT_NE(ReplaceWithAsyncSource(graph), S_OK);
+  IBaseFilter* found = nullptr;
+  ASSERT_EQ(FindFilterByClsid(graph, CLSID_UtilSource, &found), S_OK);
+  found->Release();
+}
+
+TEST_F(DShowUtil, TheFileSourceIsReplacedByOneThatReadsTheSameFileIntoTheSameSink) {
+  setenv("SONVERA_AUDIO", "null", 1);
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(sonvera::testing::TestRoot()) / "dshow_util";
+  fs::create_directories(folder);
+  const std::string wav = (folder / "tone.wav").string();
+  const auto made = sonvera::testing::RunTool(
+      {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.3", "sine", "440"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  ASSERT_EQ(graph->RemoveFilter(source), S_OK);
+  auto* named = new NamedSource(sonvera::win32::HostToMappedPath(wav));
+  named->NonDelegatingAddRef();
+  ASSERT_EQ(graph->AddFilter(named, L"File"), S_OK);
+  ASSERT_EQ(graph->ConnectDirect(named->Pin(), sink->Pin(), nullptr), S_OK);
+
+  EXPECT_EQ(ReplaceWithAsyncSource(graph), S_OK);
+  // The old source is out of the graph and free; the sink is fed by a
+  // source that loaded the same file.
+  EXPECT_FALSE(named->Pin()->IsConnected());
+  IBaseFilter* found = nullptr;
+  EXPECT_NE(FindFilterByClsid(graph, CLSID_AsyncReader, &found), S_OK);
+  ASSERT_TRUE(sink->Pin()->IsConnected());
+  PIN_INFO info{};
+  ASSERT_EQ(sink->Pin()->GetConnected()->QueryPinInfo(&info), S_OK);
+  IFileSourceFilter* file = nullptr;
+  ASSERT_EQ(info.pFilter->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
+  LPOLESTR name = nullptr;
+  ASSERT_EQ(file->GetCurFile(&name, nullptr), S_OK);
+  EXPECT_EQ(std::wstring(name), sonvera::win32::HostToMappedPath(wav));
+  CoTaskMemFree(name);
+  file->Release();
+  info.pFilter->Release();
+  EXPECT_EQ(sink->Pin()->CurrentMediaType().majortype, MEDIATYPE_Audio);
+  named->NonDelegatingRelease();
 }
 
 TEST(DShowUtilModules, RefusesModulesThatAreMissingOrUnnamed) {
