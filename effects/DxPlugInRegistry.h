@@ -119,6 +119,11 @@ class PlugInRegistry {
   void LogHResult(HRESULT hr) const;
   void OpenLogFile();
   bool LoggingOn() const { return m_logging; }
+  // What "Logging" = 1 does at Initialize: the log is truncated and written.
+  void SetLogging(bool on) {
+    m_logging = on;
+    if (on) OpenLogFile();
+  }
   HRESULT ComResult() const { return m_comResult; }
 
  private:

@@ -20,6 +20,9 @@
 #include "platform/com/Unknown.h"
 #include "platform/dshow/DShow.h"
 #include "platform/dshow/StreamBase.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/profile/Profile.h"
 
 namespace {
 
@@ -386,6 +389,50 @@ TEST(DxPlugInList, EntriesAreOrderedWithoutRegardToCaseAndHiddenMakersAreLeftOut
   EXPECT_EQ(items[0].first, L"No Effect");
   CoUninitialize();
   registry.Clear();
+}
+
+TEST(DxPlugInList, TheHideListInTheUsersFolderLeavesItsPlugInsOut) {
+  const std::wstring hideList = PlugInRegistry::HideListPath();
+  ASSERT_FALSE(hideList.empty());
+  // Not in the program's folder: in the user's configuration folder.
+  EXPECT_NE(hideList.find(L"DxPlugins.ini"), std::wstring::npos);
+  ASSERT_TRUE(WritePrivateProfileStringW(L"DirectX_Hide", L"Hidden Test Reverb", L"1", hideList.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"DirectX_Hide", L"Shown Test Reverb", L"0", hideList.c_str()));
+  PlugInRegistry& registry = PlugInRegistry::Instance();
+  registry.Clear();
+  EXPECT_FALSE(registry.AddListed(L"Hidden Test Reverb", CLSID_TestGain));
+  EXPECT_TRUE(registry.AddListed(L"Shown Test Reverb", CLSID_TestGain));
+  EXPECT_EQ(registry.CountPlusOne(), 2);
+  // The class that is always hidden.
+  SONVERA_GUID(hidden, 0x7FFF5B4E, 0xC6B8, 0x4EBC, 0xB0, 0xED, 0x95, 0xF9, 0x18, 0xD3, 0x32, 0x08);
+  EXPECT_FALSE(registry.AddListed(L"Anything", hidden));
+  registry.Clear();
+  WritePrivateProfileStringW(L"DirectX_Hide", nullptr, nullptr, hideList.c_str());
+}
+
+TEST(DxPlugInList, TheLogWritesEachPieceAsItHappens) {
+  PlugInRegistry& registry = PlugInRegistry::Instance();
+  registry.SetLogging(true);
+  registry.Log("COM initialization");
+  registry.LogHResult(S_OK);
+  registry.Log("filter instanciation");
+  registry.LogHResult(HRESULT(0x80040154L));
+  registry.LogWithInfo("Remove Filter from Graph:", 1);
+  registry.LogResult(false);
+  registry.SetLogging(false);
+  registry.Log("not written");
+  std::string host;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(PlugInRegistry::LogFilePath(), sonvera::win32::MapPurpose::Existing, host));
+  std::ifstream in(host, std::ios::binary);
+  ASSERT_TRUE(in.good()) << host;
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "COM initialization...successful, additional info: 0\n"
+            "filter instanciation...failed, error code: 80040154\n"
+            "Remove Filter from Graph:, additional info: 1\n"
+            "...failed\n");
+  EXPECT_NE(PlugInRegistry::LogFilePath().find(L"AMLog.txt"), std::wstring::npos);
 }
 
 TEST(DxPlugInList, TheListingOfThisSystemIsEmpty) {
