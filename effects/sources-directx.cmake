@@ -6,4 +6,4 @@ list(APPEND effects_sources
   ${CMAKE_CURRENT_LIST_DIR}/DxPlugInRegistry.cpp)
 list(APPEND effects_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/DirectXEffectTest.cpp)
-list(APPEND effects_link_deps platform_dshow platform_com)
+list(APPEND effects_link_deps platform_dshow platform_com skin_controls)
