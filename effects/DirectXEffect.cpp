@@ -8,6 +8,8 @@
 #include "effects/DxPlugInRegistry.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/DShowUtil.h"
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/user/Cursor.h"
 #include "platform/win32/user/Messages.h"
 
 namespace {
@@ -556,8 +558,12 @@ int CDirectXEffect::ProcessBuffer(void* samples, int bytes) {
 }
 
 void CDirectXEffect::EnsurePlugInList() {
-  if (!s_registryBuilt.exchange(true))
-    PlugInRegistry::Instance().Initialize();
+  if (s_registryBuilt.exchange(true))
+    return;
+  // The listing asks every installed filter: under the wait cursor.
+  HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  PlugInRegistry::Instance().Initialize();
+  ::SetCursor(previous);
 }
 
 bool CDirectXEffect::SelectPlugIn(int position) {

@@ -15,6 +15,8 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/WideCrt.h"
 #include "platform/win32/profile/Profile.h"
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/user/Cursor.h"
 #include "platform/win32/system/Uuid.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "skin/controls/ComboBox.h"
@@ -440,8 +442,10 @@ int FillDxPlugInCombo(CDirectXEffect* effect, COV_ComboBox* combo, REFCLSID cate
     if (!effect->GetSelectedPlugIn(&current))
       current = -1;
   } else if (!CDirectXEffect::RegistryBuilt()) {
+    HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
     PlugInRegistry::Instance().Initialize();
     CDirectXEffect::MarkRegistryBuilt();
+    ::SetCursor(previous);
   }
   PlugInRegistry::Instance().FillComboBox(combo, current, category);
   return 1;
