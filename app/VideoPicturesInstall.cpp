@@ -85,8 +85,7 @@ int EditEngineSlideShow(CWnd* owner, int browseAtOnce) {
   CSlideshowParameter& slides = app->Settings().slideshow;
   std::wstring path = engine->GetSlidePath();
   if (EditSlideshowParameter(owner, slides, path, browseAtOnce) == 0) return 0;
-  engine->SetSlideShowTiming(slides.DisplaySeconds(), slides.fadeTime, slides.fadeTime > 0 ? 1 : 0,
-                             slides.selectedCrossfadeId);
+  engine->SetSlideShowValues(slides);
   engine->ShowSlideFolder(path);
   return 1;
 }
@@ -120,10 +119,10 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     // The slide shows' timing from the settings.
     CRaradaDoApp* app = CRaradaDoApp::Get();
     if (app != nullptr && app->Settings().slideshow.durationInSamples > 0) {
-      const CSlideshowParameter& slides = app->Settings().slideshow;
-      engine->SetSlideShowTiming(slides.DisplaySeconds(), slides.fadeTime,
-                                 slides.fadeBetweenPictures != 0 && slides.fadeTime > 0 ? 1 : 0,
-                                 slides.selectedCrossfadeId);
+      // "FadeBetweenBitmaps" off: the pictures follow without a cross-fade.
+      CSlideshowParameter slides = app->Settings().slideshow;
+      if (slides.fadeBetweenPictures == 0) slides.fadeTime = 0;
+      engine->SetSlideShowValues(slides);
     }
     return;
   }

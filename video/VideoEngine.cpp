@@ -296,11 +296,20 @@ void CVideoEngine::GetOutputSize(int* width, int* height) {
 int CVideoEngine::SetInfoText(const std::wstring& text, int compare) {
   std::unique_lock<std::timed_mutex> hold(m_infoMutex, kInfoWait);
   if (!hold.owns_lock()) return 0;
+  bool toPicture = false;
   if (compare != 0 && !sonvera::text::EqualsNoCase(text, m_infoText)) {
-    m_captionPending.store(1);
-    RequestNewFrame();
+    // A slide show of one picture keeps the caption as the picture's own
+    // comment; other sources (a folder's pictures among them) get it over
+    // the next frame.
+    toPicture = m_sourceType == 5 && m_pictureStore != nullptr && IsSlideShowOwnPictureShown();
+    if (!toPicture) {
+      m_captionPending.store(1);
+      RequestNewFrame();
+    }
   }
   m_infoText = text;
+  hold.unlock();
+  if (toPicture) SetPictureCaption(text);
   return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "video/VideoEngineModes.h"
 #include "video/VideoEngineParameters.h"
 #include "video/VideoSources.h"
+#include "visuals/pictures/SlideShowParameter.h"
 
 class CVideoAudioAnalyzer;
 class IVideoTarget;
@@ -301,6 +302,11 @@ class CVideoEngine {
   // The slide show's timing and crossfade (its id; 0 for one at random)
   // for the folder requests that follow.
   void SetSlideShowTiming(int displaySeconds, int fadeMilliseconds, int fadeOn, int crossfadeId = 0);
+  // The slide show's parameter set (the settings' or the dialog's): kept
+  // as the engine's own and made its timing (a fade time of 0 is no
+  // cross-fade; the display time in whole seconds, at least 1).
+  void SetSlideShowValues(const CSlideshowParameter& values);
+  CSlideshowParameter GetSlideShowValues();
   // The state update's part: a new folder request becomes the own
   // arrangement (one slide slot) and source type 5.
   void TakeSlideFolderRequest();
@@ -310,6 +316,8 @@ class CVideoEngine {
   // The picture store's comment of the picture at `path` (the shown one
   // when null); a new frame is asked for. 1 when a held picture took it.
   int SetPictureCaption(const std::wstring& text, const wchar_t* path = nullptr);
+  // The slide show shows the one picture its request named.
+  bool IsSlideShowOwnPictureShown();
   // The picture to be shown next, for the store to load ahead.
   void AnnounceNextPicture(const std::wstring& path);
   // In slide-show mode the engine's copy of the last slide frame's
@@ -390,8 +398,9 @@ class CVideoEngine {
 
   // The info text (the caption of a slide show) under the info mutex,
   // waited for 50 ms at most; on time-out it is neither read nor written.
-  // With `compare`, a text that differs (case aside) from the info text is
-  // also handed to the picture store at the next slide frame as its caption.
+  // With `compare`, a text that differs (case aside) from the info text
+  // becomes the shown picture's comment while a slide show shows one
+  // (SetPictureCaption), else it is drawn over the next frame.
   int SetInfoText(const std::wstring& text, int compare = 0);
   int GetInfoText(std::wstring* text);
   int GetSourceType() const { return m_sourceType; }
@@ -413,6 +422,8 @@ class CVideoEngine {
   std::atomic<int> m_slideFadeMilliseconds{1000};
   std::atomic<int> m_slideFadeOn{1};
   std::atomic<int> m_slideCrossfadeId{0};
+  std::mutex m_slideValuesLock;
+  CSlideshowParameter m_slideValues;  // under m_slideValuesLock
   // Written by the GUI thread, read by the engine thread at its next frame.
   std::atomic<int> m_overlaySwitches{0};
   std::atomic<int> m_tagFadeLevel{128};
@@ -473,6 +484,9 @@ class CVideoEngine {
   std::atomic<int> m_visualFileRequested{0};
   std::wstring m_visualFileRequest;  // under m_visualListLock
   std::wstring m_shownPathCopy;      // under m_visualListLock
+  // What the last slide-show request named (a folder or one picture),
+  // under m_visualListLock.
+  std::wstring m_slideShowFile;
   DWORD m_lastVisualChange = 0;
 
   // Overlays.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/TextCase.h"
 #include "platform/win32/kernel/Sync.h"
 #include "video/PixelRoutines.h"
 #include "video/VideoEngine.h"
@@ -262,6 +263,12 @@ std::wstring CVideoEngine::GetSlidePath() {
   return m_shownPathCopy;
 }
 
+bool CVideoEngine::IsSlideShowOwnPictureShown() {
+  if (m_sourceType != 5) return false;
+  std::lock_guard<std::mutex> hold(m_visualListLock);
+  return !m_shownPathCopy.empty() && sonvera::text::EqualsNoCase(m_shownPathCopy, m_slideShowFile);
+}
+
 int CVideoEngine::SetPictureCaption(const std::wstring& text, const wchar_t* path) {
   if (m_pictureStore == nullptr) return 0;
   const std::wstring target = path != nullptr ? std::wstring(path) : GetSlidePath();
@@ -410,6 +417,20 @@ void CVideoEngine::SetSlideShowTiming(int displaySeconds, int fadeMilliseconds, 
   m_slideCrossfadeId.store(crossfadeId);
 }
 
+void CVideoEngine::SetSlideShowValues(const CSlideshowParameter& values) {
+  {
+    std::lock_guard<std::mutex> hold(m_slideValuesLock);
+    m_slideValues = values;
+  }
+  SetSlideShowTiming(values.DisplaySeconds(), values.fadeTime, values.fadeTime > 0 ? 1 : 0,
+                     values.selectedCrossfadeId);
+}
+
+CSlideshowParameter CVideoEngine::GetSlideShowValues() {
+  std::lock_guard<std::mutex> hold(m_slideValuesLock);
+  return m_slideValues;
+}
+
 void CVideoEngine::TakeSlideFolderRequest() {
   if (m_parameters.IsPending(7) == 0) return;
   std::vector<wchar_t> block(kSlideFolderBytes / sizeof(wchar_t), L'\0');
@@ -417,6 +438,10 @@ void CVideoEngine::TakeSlideFolderRequest() {
   block.back() = L'\0';
   const std::wstring path(block.data());
   std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  {
+    std::lock_guard<std::mutex> names(m_visualListLock);
+    m_slideShowFile = path;
+  }
   // The slide show shown so far is let go.
   if (m_pictureStore != nullptr && m_ownArrangement != nullptr) {
     for (int n = 0; n < IVideoArrangement::kSlots; ++n) {

@@ -504,7 +504,9 @@ class CFakePictureStore : public IVideoPictureStore {
   void SetPreloadFile(const std::wstring& file) override { preload = file; }
   int SetComment(const std::wstring& at, const wchar_t* text) override {
     comments.emplace_back(at, text);
-    return at == path ? 1 : 0;
+    if (at != path) return 0;
+    caption = text;  // the shown picture's comment is its caption
+    return 1;
   }
   std::wstring preload;
   std::vector<std::pair<std::wstring, std::wstring>> comments;
@@ -815,6 +817,47 @@ TEST_F(VideoComposition, SlideCaptionsAnnouncedPicturesAndThePictureRecord) {
 
   engine->AnnounceNextPicture(L"C:\\Fotos\\c.jpg");
   EXPECT_EQ(store.preload, L"C:\\Fotos\\c.jpg");
+  engine->SetPictureStore(nullptr);
+}
+
+// A caption given while a slide show of one picture shows it becomes that
+// picture's comment (no caption drawn over the frame); while a folder's
+// pictures show, it goes over the next frame instead.
+TEST_F(VideoComposition, ACaptionOfTheOnePictureShownBecomesItsComment) {
+  SPicture picture(kW, kH);
+  FillPattern(picture, 5);
+  CFakePictureStore store;
+  store.current = &picture;
+  store.path = L"C:\\Fotos\\a.jpg";
+  engine->SetPictureStore(&store);
+  host.decks[0] = nullptr;
+  auto frame = [&] {
+    engine->RequestRedraw();
+    SVideoFrameRequest request = Request();
+    engine->ComposeFrame(&request);
+    return store.records.empty() ? SVideoPictureRecord() : store.records.back();
+  };
+  ASSERT_EQ(engine->ShowSlideFolder(L"C:\\Fotos\\A.JPG"), 1);
+  frame();
+  ASSERT_EQ(engine->GetSourceType(), 5);
+  engine->SetInfoText(L"Am Strand", 1);
+  ASSERT_EQ(store.comments.size(), 1u);
+  EXPECT_EQ(store.comments[0].first, store.path);
+  EXPECT_EQ(store.comments[0].second, L"Am Strand");
+  EXPECT_EQ(frame().requests & kPictureRequestCaption, 0u);
+  std::wstring caption;
+  ASSERT_EQ(engine->GetInfoText(&caption), 1);
+  // The same text again (case aside) is no new comment.
+  engine->SetInfoText(L"am strand", 1);
+  EXPECT_EQ(store.comments.size(), 1u);
+
+  ASSERT_EQ(engine->ShowSlideFolder(L"C:\\Fotos\\"), 1);
+  frame();
+  engine->SetInfoText(L"Am Hafen", 1);
+  EXPECT_EQ(store.comments.size(), 1u) << "a folder's picture gets the caption over the frame";
+  const SVideoPictureRecord sent = frame();
+  EXPECT_NE(sent.requests & kPictureRequestCaption, 0u);
+  EXPECT_EQ(sent.captionText, L"Am Hafen");
   engine->SetPictureStore(nullptr);
 }
 

@@ -219,6 +219,85 @@ TEST(SlideFramesCrossfade, TheChosenCrossfadeBlendsTheChange) {
   SetVideoEngineHost(nullptr);
 }
 
+// The slide show's parameter set is the engine's timing: its crossfade id
+// picks the crossfade, its display time (samples at 44,100 per second)
+// places the change, and a fade time of 0 changes the pictures without a
+// blend.
+TEST(SlideFramesCrossfade, TheSlideShowValuesAreTheTiming) {
+  struct SCase {
+    const char* name;
+    int fadeTime;
+    int crossfadeId;
+    int64_t samples;
+    DWORD at;          // ms after the start
+    int crossfade;     // the list entry chosen
+    bool darkened;     // the outgoing picture half-way through black
+  };
+  const SCase cases[] = {
+      {"fade through black, 5 s", 1000, 4, 5 * 44100, 4250, 1, true},
+      {"the same id, no fade time", 0, 4, 5 * 44100, 4250, 1, false},
+      {"plain fade first, 5 s", 1000, 3, 5 * 44100, 4250, 0, false},
+      {"fade through black, 9 s: not yet", 1000, 4, 9 * 44100, 4250, 1, false},
+      {"fade through black, 9 s", 1000, 4, 9 * 44100, 8250, 1, true},
+  };
+  CHost host;
+  SetVideoEngineHost(&host);
+  SetVideoEngineClock(&FakeNow);
+  SetSlideShowClock(&FakeNow);
+  const std::string folder = sonvera::testing::TestRoot() + "/slide-frames-values";
+  RunTool({"rm", "-rf", folder});
+  RunTool({"mkdir", "-p", folder});
+  for (const char* name : {"1.jpg", "2.jpg"})
+    ASSERT_EQ(RunTool({"convert", "-size", "96x64", "xc:#C8C8C8", folder + "/" + name}).exitCode, 0);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CVideoEngine engine;
+    CVideoBitmap store;
+    engine.SetPictureStore(&store);
+    auto fade = std::make_unique<CVCFFade>();
+    fade->Configure({{"ID", "3"}});
+    auto black = std::make_unique<CVCFBlackCut>();
+    black->Configure({{"ID", "4"}});
+    engine.AddCrossfade(std::move(fade));
+    engine.AddCrossfade(std::move(black));
+    CSlideshowParameter values;
+    values.fadeBetweenPictures = 1;
+    values.fadeTime = c.fadeTime;
+    values.selectedCrossfadeId = c.crossfadeId;
+    values.durationInSamples = c.samples;
+    engine.SetSlideShowValues(values);
+    const CSlideshowParameter kept = engine.GetSlideShowValues();
+    EXPECT_EQ(kept.durationInSamples, c.samples);
+    EXPECT_EQ(kept.fadeTime, c.fadeTime);
+    EXPECT_EQ(kept.selectedCrossfadeId, c.crossfadeId);
+    g_now = 70000;
+    ASSERT_EQ(engine.ShowSlideFolder(sonvera::win32::HostToMappedPath(folder + "/1.jpg")), 1);
+    SFrame a, b;
+    SVideoFrameRequest request;
+    request.width = kW;
+    request.height = kH;
+    request.bufferA = a.header;
+    request.bufferB = b.header;
+    ASSERT_EQ(engine.ComposeFrame(&request), 1);
+    EXPECT_EQ(engine.GetCurrentCrossfade(), c.crossfade);
+    const int bright = a.At(40, 30)[1];
+    EXPECT_GT(bright, 190);
+    g_now = 70000 + c.at;
+    // Without a change under way no new frame need be made: the frame
+    // stays as it was.
+    const int made = engine.ComposeFrame(&request);
+    if (c.darkened) EXPECT_EQ(made, 1);
+    if (c.darkened)
+      EXPECT_NEAR(a.At(40, 30)[1], (bright * 127 + 128) >> 8, 2);
+    else
+      EXPECT_NEAR(a.At(40, 30)[1], bright, 2);
+  }
+  CThreadManager::ShutdownInstance();
+  SetSlideShowClock(nullptr);
+  SetVideoEngineClock(nullptr);
+  SetVideoEngineHost(nullptr);
+}
+
 // A crossfade drawn at random is always one of the list.
 TEST(SlideFramesCrossfade, ARandomCrossfadeIsOneOfTheList) {
   CHost host;
