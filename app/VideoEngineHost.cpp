@@ -57,11 +57,11 @@ class CAppVideoEngineHost : public IVideoEngineHost {
   }
   void CreateInteractiveVisuals() override { CreateInteractiveVisualsOnce(); }
   // The active deck's video tracks become unused (their clips released).
-  int ClearActiveDeckVideo() override {
+  int ClearDeckVideo() override {
     CPlaylistPlayer* player = GetPlaylistPlayer();
     CJorvoSetup* deck = player != nullptr ? player->GetActiveSetup() : nullptr;
     if (deck == nullptr) return 0;
-    deck->ResetVideoTracks(0, IVideoArrangement::kSlots - 1);
+    deck->ClearVideoSlots(0, IVideoArrangement::kSlots - 1);
     return 1;
   }
   // The playlist keeps no arrangement per song: nothing can be tied to one.

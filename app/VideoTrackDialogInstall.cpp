@@ -181,7 +181,7 @@ void CDeckVideoDlgTrack::WriteBlock(const SVideoTrackParams& block, bool loaded)
                           int(CSetupInfo::tBaseNote)})
     std::memcpy(at + field, record.data() + field, 4);
   if (remove && !m_videoMode) {
-    m_deck.ResetVideoTracks(n, n);
+    m_deck.ClearVideoSlots(n, n);
     c->ReleaseSlots(n, n);
   }
 }

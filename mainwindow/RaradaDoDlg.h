@@ -327,7 +327,7 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // video monitor window; the video then goes to the monitor.
   int ShowVideoMonitorWindow(int show, int bringToTop);
   // The monitor object, null until it is first shown.
-  CVideoMonitorDlg* GetVideoMonitor() const { return m_pVideoMonitor.get(); }
+  CVideoMonitorDlg* GetVideoMonitorWnd() const { return m_pVideoMonitor.get(); }
   bool IsVideoMonitorVisible() const;
   void HideMonitorInFullscreen();
   // The window's one full-screen window object (its window exists only in

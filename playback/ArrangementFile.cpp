@@ -494,7 +494,7 @@ void TitleFromSongFile(CSetupInfo& c) {
 
 }  // namespace arrangement
 
-bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
+bool CJorvoSetup::LoadArrangement(CFileInfo& file, int first, int last) {
   using namespace arrangement;
   CSetupInfo& c = *m_pContent;
   UnloadTracks(0, CSetupInfo::kTracks - 1);

@@ -3,7 +3,7 @@
 // deck's arrangement record chunk by chunk (header, song file record, track
 // records with their file records, video effect parameters and audio parts,
 // the song's header and events, the MIDI track table).
-// CJorvoSetup::LoadArrangementFile reads one into a deck; the list reader
+// CJorvoSetup::LoadArrangement reads one into a deck; the list reader
 // and the writer below are its parts.
 
 #include <cstdint>

@@ -108,7 +108,7 @@ void CJorvoSetup::ReleaseVideoTrack(int n) {
   m_pContent->VideoParams(n).clear();
 }
 
-void CJorvoSetup::ResetVideoTracks(int first, int last) {
+void CJorvoSetup::ClearVideoSlots(int first, int last) {
   CSetupInfo& c = *m_pContent;
   for (int n = std::max(first, 0); n <= std::min(last, CSetupInfo::kTracks - 1); ++n) {
     if (c.GetTrack<int32_t>(n, CSetupInfo::tType) != CSetupInfo::eTypeVideo) continue;

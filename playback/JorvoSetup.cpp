@@ -183,7 +183,7 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
     c.ResetTracks(0, 23, m_nLayoutMode);
   }
   // The pictures of a video loaded before do not stay with a sound file.
-  ResetVideoTracks(0, 23);
+  ClearVideoSlots(0, 23);
   if (CMidiSong* song = Song()) song->Reset(true);
   // Only a file of a known type is loaded; the type follows the path, which
   // the check may have changed.

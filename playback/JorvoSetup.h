@@ -90,7 +90,7 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   bool LoadTrack(int reason, int track, CFileInfo& file, DWORD kindFlags, bool quiet);
   // Reads an arrangement file into the deck: its header, song and events
   // fully, of its tracks first … last (ArrangementFile.cpp).
-  bool LoadArrangementFile(CFileInfo& file, int first, int last);
+  bool LoadArrangement(CFileInfo& file, int first, int last);
   int OpenTrackAudio(int reason, int track, DWORD kindFlags, bool quiet);
   // The steps of OpenTrackAudio: the kind flags set the track's kind, notes
   // and flags (answered); the track's file is looked up and checked; the
@@ -187,7 +187,7 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   void ReleaseVideoTrack(int n);
   // Video tracks first … last become unused, their clips released and
   // their effect sub-records emptied.
-  void ResetVideoTracks(int first, int last);
+  void ClearVideoSlots(int first, int last);
   // The main window's handlers of the processor's video note messages.
   void OnVideoNoteOn(DWORD message, int n, int deck);
   void OnVideoNoteOff(DWORD message, int n, int deck);

@@ -55,8 +55,8 @@ bool RunSseProbe() {
 #endif
 }
 
-ProcessorFeatures MakeProcessorFeatures(const ProcessorIdentification& id, bool (*sseProbe)()) {
-  ProcessorFeatures f{};
+CProcessorFeatures MakeProcessorFeatures(const ProcessorIdentification& id, bool (*sseProbe)()) {
+  CProcessorFeatures f{};
   f.mmx = f.mmxCopy = id.mmx;
   f.sse = f.sseCopy = id.sse;
   f.sse2 = f.sse2Copy = id.sse2;
@@ -65,8 +65,8 @@ ProcessorFeatures MakeProcessorFeatures(const ProcessorIdentification& id, bool 
   return f;
 }
 
-const ProcessorFeatures& GetProcessorFeatures() {
-  static const ProcessorFeatures features = [] {
+const CProcessorFeatures& GetProcessorFeatures() {
+  static const CProcessorFeatures features = [] {
     ProcessorIdentification id;
     IdentifyProcessor(&id);
     return MakeProcessorFeatures(id, &RunSseProbe);
@@ -76,5 +76,5 @@ const ProcessorFeatures& GetProcessorFeatures() {
 
 namespace {
 // Filled during static initialisation, before the application object starts.
-[[maybe_unused]] const ProcessorFeatures& g_startupFeatures = GetProcessorFeatures();
+[[maybe_unused]] const CProcessorFeatures& g_startupFeatures = GetProcessorFeatures();
 }  // namespace

@@ -1,11 +1,11 @@
 #pragma once
-// The process-wide record of the processor's SIMD features, filled once at
+// CProcessorFeatures: the process-wide record of the processor's SIMD features, filled once at
 // start-up; the picture fades and the system information choose their code
 // paths by it. Every field is 0 or 1.
 
 #include <cstdint>
 
-struct ProcessorFeatures {
+struct CProcessorFeatures {
   int32_t mmx;
   int32_t mmxCopy;
   int32_t sse;
@@ -32,7 +32,7 @@ struct ProcessorIdentification {
 
 // The record, identified on first use (a static initialiser makes that
 // first use happen before main).
-const ProcessorFeatures& GetProcessorFeatures();
+const CProcessorFeatures& GetProcessorFeatures();
 
 // Fills `id` from the registers of CPUID functions 0 and 1 (leaf0: EAX, EBX,
 // ECX, EDX of function 0; leaf1 likewise of function 1).
@@ -43,6 +43,6 @@ bool IdentifyProcessor(ProcessorIdentification* id);
 // The feature record from an identification. `sseProbe` executes one SSE
 // instruction and answers whether it ran; it is called only when SSE is
 // reported.
-ProcessorFeatures MakeProcessorFeatures(const ProcessorIdentification& id, bool (*sseProbe)());
+CProcessorFeatures MakeProcessorFeatures(const ProcessorIdentification& id, bool (*sseProbe)());
 // The probe used for the process record.
 bool RunSseProbe();

@@ -70,7 +70,7 @@ HRESULT CJpegVideoStream::Open(const std::wstring& path, int* a, int* b) {
   return Reset();
 }
 
-HRESULT CJpegVideoStream::OpenAs(const std::wstring& path) {
+HRESULT CJpegVideoStream::OpenAs(const std::wstring& path, const GUID*, DWORD) {
   const LONG count = InterlockedIncrement(&m_openCount);
   std::string name = sonvera::win32::WideToUtf8(path);
   if (count > 1 && _stricmp(name.c_str(), m_fileName.c_str()) != 0) return E_FAIL;
@@ -166,6 +166,7 @@ HRESULT CJpegVideoStream::GetInfo(SVideoStreamInfo* info) {
   info->width = m_width;
   info->height = m_height;
   info->framesPerSecond = m_framesPerSecond;
+  info->frameCount = m_frameCount;
   return S_OK;
 }
 
@@ -286,49 +287,6 @@ HRESULT CJpegVideoStream::GetPlugInInfo(SVideoPlugInInfo* info) {
   info->formatName = L"OVV";
   info->description = L"Internal OVV Import";
   return S_OK;
-}
-
-// ---- the slots' reader --------------------------------------------------------
-
-int COvvVideoReader::Open(const std::wstring& path, SVideoFormat* format) {
-  auto stream = std::make_unique<CJpegVideoStream>();
-  SVideoStreamInfo info;
-  if (format == nullptr || stream->OpenAs(path) != S_OK || stream->GetInfo(&info) != S_OK || stream->Start() != S_OK)
-    return 4;
-  if (stream->GetFrameCount() <= 0 || stream->GetFrameCount() > std::numeric_limits<int>::max()) {
-    stream->Stop();
-    return 4;
-  }
-  format->width = info.width;
-  format->height = info.height;
-  format->rate = static_cast<int>(info.framesPerSecond + 0.5);
-  format->frameCount = static_cast<int>(stream->GetFrameCount());
-  format->fifth = 0;
-  m_stream = std::move(stream);
-  return 0;
-}
-
-int COvvVideoReader::ReadFrame(int index, BYTE* buffer, size_t size) {
-  if (!m_stream || index < 0 || buffer == nullptr) return 1;
-  SVideoStreamInfo info;
-  if (m_stream->GetInfo(&info) != S_OK) return 1;
-  // The middle of the frame's time, so that rounding never picks its
-  // neighbour.
-  int64_t time = static_cast<int64_t>((index + 0.5) * 1000.0 / info.framesPerSecond);
-  const BITMAPINFOHEADER* picture = nullptr;
-  if (m_stream->GetFrame(kVideoTimeFormatMs, &time, nullptr, &picture) != S_OK || picture == nullptr) return 1;
-  // Every frame has the stream's size: a frame of another size would not
-  // fit the slot's picture.
-  if (picture->biWidth != info.width || picture->biHeight != info.height) return 1;
-  const size_t bytes = size_t(picture->biSize) + picture->biSizeImage;
-  if (bytes > size) return 1;
-  std::memcpy(buffer, picture, bytes);
-  return 0;
-}
-
-void COvvVideoReader::Close() {
-  if (m_stream) m_stream->Stop();
-  m_stream.reset();
 }
 
 bool IsOvvPath(const std::wstring& path) {

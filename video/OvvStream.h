@@ -3,8 +3,8 @@
 // ("OVRIFF64" of form "OVJVID64") with a 64-byte header ("OVJVHD64"), a
 // frame index of frame count + 1 file offsets ("OVJVFT64") and, at those
 // offsets, frames of a 16-byte prefix followed by one JPEG picture.
-// CJpegVideoStream hands out the decoded frame of a time in milliseconds;
-// COvvVideoReader serves it to the video slots' sources.
+// CJpegVideoStream hands out the decoded frame of a time in milliseconds
+// (an IOVVideoStream, VideoStream.h).
 
 #include <cstdint>
 #include <memory>
@@ -14,61 +14,39 @@
 #include "platform/win32/Windows.h"
 #include "platform/win32/gdi/GdiTypes.h"
 #include "video/VideoSources.h"
+#include "video/VideoStream.h"
 
-// Answers of the stream's calls besides S_OK, E_POINTER and E_FAIL.
-constexpr HRESULT kVideoStreamNotReady = static_cast<HRESULT>(0x80040001u);  // not opened or not started
-constexpr HRESULT kVideoStreamBadTimeFormat = static_cast<HRESULT>(0x80040003u);
-// The only time format the streams take: milliseconds.
-constexpr int kVideoTimeFormatMs = 2;
-
-// What GetInfo fills.
-struct SVideoStreamInfo {
-  int kind = 0;  // 1024 for this container
-  int width = 0;
-  int height = 0;
-  double framesPerSecond = 0.0;
-};
-
-// What GetPlugInInfo fills.
-struct SVideoPlugInInfo {
-  int size = 0;
-  GUID id{};
-  int count = 0;
-  std::wstring spare;
-  std::wstring formatName;
-  std::wstring description;
-};
-
-class CJpegVideoStream {
+class CJpegVideoStream : public IOVVideoStream {
  public:
   static constexpr int kHeaderBytes = 64;
   static constexpr int kFramePrefix = 16;
   static constexpr int kKind = 1024;
 
   CJpegVideoStream() = default;
-  ~CJpegVideoStream();
+  ~CJpegVideoStream() override;
   CJpegVideoStream(const CJpegVideoStream&) = delete;
   CJpegVideoStream& operator=(const CJpegVideoStream&) = delete;
 
   // Names the file and opens it at once; a and b become 0 and -2.
-  HRESULT Open(const std::wstring& path, int* a, int* b);
+  HRESULT Open(const std::wstring& path, int* a, int* b) override;
   // Names the file; it is opened by Start. A second name that is not the
-  // first (case aside) is refused.
-  HRESULT OpenAs(const std::wstring& path);
-  HRESULT Close() { return S_OK; }
-  HRESULT GetInfo(SVideoStreamInfo* info);
+  // first (case aside) is refused. The pictures are 24-bit whatever the
+  // subtype asks.
+  HRESULT OpenAs(const std::wstring& path, const GUID* subtype = nullptr, DWORD flags = 0) override;
+  HRESULT Close() override { return S_OK; }
+  HRESULT GetInfo(SVideoStreamInfo* info) override;
   // The first Start reads the frame index and makes the read buffer; a
   // second one while started fails and closes the stream.
-  HRESULT Start();
-  HRESULT Stop();
+  HRESULT Start() override;
+  HRESULT Stop() override;
   // The frame of `*time` (milliseconds) as a packed 24-bit picture owned by
   // the stream, valid until the next GetFrame or the stream's end.
-  HRESULT GetFrame(int format, int64_t* time, int64_t* duration, const BITMAPINFOHEADER** frame);
-  HRESULT Reserved10() { return E_FAIL; }
+  HRESULT GetFrame(int format, int64_t* time, int64_t* duration, const BITMAPINFOHEADER** frame) override;
+  HRESULT Reserved10() override { return E_FAIL; }
   // Kind 1: the start (0); kind 2: the length in milliseconds.
-  HRESULT GetLength(int kind, int format, int64_t* out);
+  HRESULT GetLength(int kind, int format, int64_t* out) override;
   // Opens the file and reads its header unless that is done.
-  HRESULT Reset();
+  HRESULT Reset() override;
   static HRESULT GetPlugInInfo(SVideoPlugInInfo* info);
 
   int64_t GetFrameCount() const { return m_frameCount; }
@@ -102,18 +80,6 @@ class CJpegVideoStream {
   // Where the frame read last ended (-1: the position is unknown).
   int64_t m_nextOffset = -1;
   int m_seeks = 0;
-};
-
-// A video slot's reader over CJpegVideoStream: frame i is the stream's
-// frame at the middle of its time.
-class COvvVideoReader : public IVideoFileReader {
- public:
-  int Open(const std::wstring& path, SVideoFormat* format) override;
-  int ReadFrame(int index, BYTE* buffer, size_t size) override;
-  void Close() override;
-
- private:
-  std::unique_ptr<CJpegVideoStream> m_stream;
 };
 
 // True for a path whose extension is ".ovv" (case aside).

@@ -45,7 +45,7 @@ class IVideoEngineHost {
   virtual std::wstring GetPlayingSongPath() { return std::wstring(); }
   // Clears the video slots of the active deck's arrangement; 1 when there
   // was one to clear.
-  virtual int ClearActiveDeckVideo() { return 0; }
+  virtual int ClearDeckVideo() { return 0; }
   // Ties the engine's own arrangement to the playing song; 1 on success.
   virtual int LinkOwnSetupToSong(IVideoArrangement*) { return 0; }
   // The interactive visuals of the start-up (the mouse effects).

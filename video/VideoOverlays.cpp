@@ -16,6 +16,7 @@
 #include "video/ImageText.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
+#include "visuals/pictures/PictureFolder.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ int CVideoEngine::LoadTagPictures(const std::wstring& folder) {
   int loaded = 0;
   for (int i = 0; i < 3; ++i) {
     COV_DIB& picture = m_tagPictures[i];
-    const bool ok = picture.LoadJPG((folder + kTagPictureFiles[i]).c_str()) && !picture.IsEmpty() &&
+    const bool ok = LoadPictureFromFolder(kTagPictureFiles[i], folder, &picture) != 0 &&
                     (picture.GetBitCount() == 24 || picture.ConvertBitDepth(24)) &&
                     m_tagCopies[i].Create(picture.GetWidth(), picture.GetHeight(), 24, 0);
     if (!ok) break;

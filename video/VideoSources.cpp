@@ -10,66 +10,13 @@
 #include "video/OvvStream.h"
 #include "video/PackedPicture.h"
 #include "video/VideoFrames.h"
+#include "video/VideoStream.h"
 
 namespace {
 
-class CFfmpegVideoReader : public IVideoFileReader {
- public:
-  int Open(const std::wstring& path, SVideoFormat* format) override {
-    std::string host;
-    if (!sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Existing, host) || !m_frames.Open(host))
-      return 4;
-    const double rate = m_frames.GetFrameRate();
-    m_rate = rate > 0 ? rate : 25.0;
-    format->width = m_frames.GetWidth();
-    format->height = m_frames.GetHeight();
-    format->rate = static_cast<int>(m_rate + 0.5);
-    format->frameCount = static_cast<int>(m_frames.GetLengthMs() * m_rate / 1000.0);
-    format->fifth = 0;
-    return 0;
-  }
-  int ReadFrame(int index, BYTE* buffer, size_t size) override {
-    // The middle of the frame's time, so that rounding never picks its
-    // neighbour.
-    BITMAPINFOHEADER* picture = m_frames.GetFrame((index + 0.5) * 1000.0 / m_rate);
-    if (picture == nullptr) return 1;
-    const size_t bytes = picture->biSize + picture->biSizeImage;
-    const int result = bytes <= size ? 0 : 1;
-    if (result == 0) std::memcpy(buffer, picture, bytes);
-    ReleasePackedPicture(picture);
-    return result;
-  }
-  void Close() override { m_frames.Close(); }
-
- private:
-  CVideoFrameSource m_frames;
-  double m_rate = 25.0;
-};
-
-// The program's own container is read by its own reader; every other file
-// through FFmpeg.
-class CDefaultVideoReader : public IVideoFileReader {
- public:
-  int Open(const std::wstring& path, SVideoFormat* format) override {
-    if (IsOvvPath(path)) {
-      m_reader = std::make_unique<COvvVideoReader>();
-    } else {
-      m_reader = std::make_unique<CFfmpegVideoReader>();
-    }
-    return m_reader->Open(path, format);
-  }
-  int ReadFrame(int index, BYTE* buffer, size_t size) override {
-    return m_reader ? m_reader->ReadFrame(index, buffer, size) : 1;
-  }
-  void Close() override {
-    if (m_reader) m_reader->Close();
-  }
-
- private:
-  std::unique_ptr<IVideoFileReader> m_reader;
-};
-
-std::unique_ptr<IVideoFileReader> MakeFfmpegReader() { return std::make_unique<CDefaultVideoReader>(); }
+// The program's own container through its own stream, every other file
+// through FFmpeg's (CreateVideoStream).
+std::unique_ptr<IVideoFileReader> MakeFfmpegReader() { return std::make_unique<CVideoStreamReader>(); }
 
 std::atomic<VideoFileReaderFactory> g_readerFactory{&MakeFfmpegReader};
 

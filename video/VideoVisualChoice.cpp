@@ -60,7 +60,7 @@ void RequestVideoFullscreen() {
 
 int ClearPlayerVideo() {
   IVideoEngineHost* host = GetVideoEngineHost();
-  return host != nullptr ? host->ClearActiveDeckVideo() : 0;
+  return host != nullptr ? host->ClearDeckVideo() : 0;
 }
 
 std::vector<CVideoEngine::SVisualMenuRow> CVideoEngine::BuildVisualMenu(int sourceType, int autoChange,

@@ -1,6 +1,6 @@
 # The program's own motion-JPEG container, read for the video slots.
-list(APPEND video_sources OvvStream.cpp)
-list(APPEND video_tests tests/OvvStreamTest.cpp tests/VideoVisualSourcesTest.cpp)
+list(APPEND video_sources OvvStream.cpp VideoStream.cpp)
+list(APPEND video_tests tests/OvvStreamTest.cpp tests/VideoVisualSourcesTest.cpp tests/VideoStreamTest.cpp)
 list(APPEND video_link_deps platform_ijl tagtools)
 # Fuzz target of the container, built with AddressSanitizer and UBSan around
 # its own copies of the stream and the chunk walker; ctest runs a short

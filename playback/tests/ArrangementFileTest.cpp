@@ -196,7 +196,7 @@ class ArrangementFileTest : public ::testing::Test {
   bool Load(const std::string& hostPath, int first = 0, int last = 23) {
     CFileInfo file;
     file.SetPathText(sonvera::win32::HostToMappedPath(hostPath).c_str());
-    return deck_->LoadArrangementFile(file, first, last);
+    return deck_->LoadArrangement(file, first, last);
   }
   std::string TrackName(int n) const { return c_->GetTrackName(n); }
   std::unique_ptr<CJorvoSetup> deck_;

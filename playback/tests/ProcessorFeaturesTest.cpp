@@ -58,7 +58,7 @@ TEST(ProcessorFeatures, WithoutSseTheProbeIsNeverRun) {
   ProcessorIdentification id{};
   id.mmx = 1;
   g_probeCalls = 0;
-  const ProcessorFeatures f = MakeProcessorFeatures(id, &CountingProbe);
+  const CProcessorFeatures f = MakeProcessorFeatures(id, &CountingProbe);
   EXPECT_EQ(g_probeCalls, 0);
   EXPECT_EQ(f.sseRuns, 0);
   EXPECT_EQ(f.mmx, 1);
@@ -67,7 +67,7 @@ TEST(ProcessorFeatures, WithoutSseTheProbeIsNeverRun) {
 
   id.sse = 1;
   id.sse2 = 1;
-  const ProcessorFeatures g = MakeProcessorFeatures(id, &CountingProbe);
+  const CProcessorFeatures g = MakeProcessorFeatures(id, &CountingProbe);
   EXPECT_EQ(g_probeCalls, 1);
   EXPECT_EQ(g.sseRuns, 1);
   EXPECT_EQ(g.sseCopy, 1);
@@ -78,7 +78,7 @@ TEST(ProcessorFeatures, WithoutSseTheProbeIsNeverRun) {
 #if defined(__x86_64__)
 TEST(ProcessorFeatures, ThisProcessorHasTheX8664Baseline) {
   // Every x86-64 processor has MMX, SSE and SSE2, and the system runs SSE.
-  const ProcessorFeatures& f = GetProcessorFeatures();
+  const CProcessorFeatures& f = GetProcessorFeatures();
   EXPECT_EQ(f.mmx, 1);
   EXPECT_EQ(f.sse, 1);
   EXPECT_EQ(f.sse2, 1);

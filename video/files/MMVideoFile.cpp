@@ -8,6 +8,7 @@
 #include "video/PackedPicture.h"
 #include "video/VideoFrames.h"
 #include "video/VideoSources.h"
+#include "video/VideoStream.h"
 #include "video/files/VideoFileProbes.h"
 
 std::atomic<int> CMMVideoFile::s_objects{0};
@@ -25,34 +26,24 @@ int CMMVideoFile::Open() {
   const std::wstring path = static_cast<const wchar_t*>(m_strPath);
   ++s_open;
   m_counted = true;
-  int width = 0, height = 0;
-  if (IsOvvPath(path)) {
-    m_ovv = std::make_unique<COvvVideoReader>();
-    SVideoFormat format;
-    if (m_ovv->Open(path, &format) != 0 || format.rate <= 0) {
-      Close();
-      return 1;
-    }
-    width = format.width;
-    height = format.height;
-    m_rate = format.rate;
-    m_frames = format.frameCount;
-  } else {
-    std::string host;
-    m_source = std::make_unique<CVideoFrameSource>();
-    if (!sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Existing, host) || !m_source->Open(host)) {
-      Close();
-      return 1;
-    }
-    width = m_source->GetWidth();
-    height = m_source->GetHeight();
-    m_rate = m_source->GetFrameRate();
-    if (!(m_rate > 0.0) || !(m_source->GetLengthMs() > 0.0)) {
-      Close();
-      return 2;
-    }
-    m_frames = static_cast<int64_t>(m_source->GetLengthMs() * m_rate / 1000.0 + 0.5);
+  // The program's own container through its stream, any other file
+  // through FFmpeg's; named for 24-bit pictures, asked for its size and
+  // rate, started and asked for its length.
+  m_stream = CreateVideoStream(path);
+  SVideoStreamInfo info;
+  int64_t length = 0;
+  if (m_stream->OpenAs(path) != S_OK || m_stream->GetInfo(&info) != S_OK || m_stream->Start() != S_OK) {
+    Close();
+    return 1;
   }
+  m_rate = info.framesPerSecond;
+  m_frames = info.frameCount;
+  if (!(m_rate > 0.0) || m_frames <= 0 || m_stream->GetLength(2, kVideoTimeFormatMs, &length) != S_OK ||
+      length <= 0) {
+    Close();
+    return 2;
+  }
+  const int width = info.width, height = info.height;
   m_Format.biSize = 40;
   m_Format.biWidth = width;
   m_Format.biHeight = height;
@@ -64,10 +55,11 @@ int CMMVideoFile::Open() {
 }
 
 void CMMVideoFile::Close() {
-  if (m_ovv) m_ovv->Close();
-  m_ovv.reset();
-  if (m_source) m_source->Close();
-  m_source.reset();
+  if (m_stream) {
+    m_stream->Stop();
+    m_stream->Close();
+  }
+  m_stream.reset();
   if (m_counted) {
     --s_open;
     m_counted = false;
@@ -75,25 +67,18 @@ void CMMVideoFile::Close() {
 }
 
 int CMMVideoFile::GetFrame(int index, void* buffer, int room) {
-  if (buffer == nullptr || room <= 0 || m_frames <= 0 || (!m_source && !m_ovv)) return 0;
+  if (buffer == nullptr || room <= 0 || m_frames <= 0 || !m_stream) return 0;
   if (index < 0) index = 0;
   if (m_frames <= 0x7FFFFFFF && index >= m_frames) index = static_cast<int>(m_frames - 1);
   const int rows = static_cast<int>(m_Format.biSizeImage);
   const int bytes = rows < room ? rows : room;
-  if (m_ovv) {
-    std::unique_ptr<BYTE[]> block(new BYTE[40 + static_cast<size_t>(rows)]);
-    if (m_ovv->ReadFrame(index, block.get(), 40 + static_cast<size_t>(rows)) != 0) return 0;
-    std::memcpy(buffer, block.get() + 40, static_cast<size_t>(bytes));
-    return bytes + 40;
-  }
   // The middle of the frame's time, so rounding never lands on its neighbour.
-  const double ms = (index + 0.5) * 1000.0 / m_rate;
-  BITMAPINFOHEADER* frame = m_source->GetFrame(ms);
-  if (frame == nullptr) return 0;
-  const bool fits = frame->biWidth == m_Format.biWidth && frame->biHeight == m_Format.biHeight;
-  if (fits) std::memcpy(buffer, PackedPicturePixels(frame), static_cast<size_t>(bytes));
-  ReleasePackedPicture(frame);
-  return fits ? bytes + 40 : 0;
+  int64_t time = static_cast<int64_t>((index + 0.5) * 1000.0 / m_rate);
+  const BITMAPINFOHEADER* frame = nullptr;
+  if (m_stream->GetFrame(kVideoTimeFormatMs, &time, nullptr, &frame) != S_OK || frame == nullptr) return 0;
+  if (frame->biWidth != m_Format.biWidth || frame->biHeight != m_Format.biHeight) return 0;
+  std::memcpy(buffer, reinterpret_cast<const BYTE*>(frame) + frame->biSize, static_cast<size_t>(bytes));
+  return bytes + 40;
 }
 
 int CMMVideoFile::ReadFrame(int index, void* target) {

@@ -1,7 +1,8 @@
 #pragma once
 // CMMVideoFile: the pictures of a video file for the file-system manager's
-// frame reading: the program's own ".ovv" videos through their reader, any
-// other file the video decoder opens through FFmpeg. Frames are 24-bit
+// frame reading, through the file's video stream (VideoStream.h): the
+// program's own ".ovv" videos through their stream, any other file the
+// video decoder opens through FFmpeg's. Frames are 24-bit
 // bottom-up rows in the format's size.
 //
 // CVCMFile: the cache object of the frame read-ahead that holds one; it
@@ -13,8 +14,7 @@
 
 #include "foundation/FMVideoFile.h"
 
-class CVideoFrameSource;
-class COvvVideoReader;
+class IOVVideoStream;
 
 class CMMVideoFile : public CFMVideoFile {
  public:
@@ -39,8 +39,7 @@ class CMMVideoFile : public CFMVideoFile {
   static int OpenReaders() { return s_open.load(); }
 
  private:
-  std::unique_ptr<CVideoFrameSource> m_source;
-  std::unique_ptr<COvvVideoReader> m_ovv;
+  std::unique_ptr<IOVVideoStream> m_stream;
   double m_rate = 25.0;
   int64_t m_frames = 0;
   bool m_counted = false;

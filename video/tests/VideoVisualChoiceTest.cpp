@@ -29,7 +29,7 @@ class CHost : public IVideoEngineHost {
   int IsPlaybackHeld() override { return 0; }
   int HasActivePlaySlot() override { return 0; }
   int AlwaysShowVisualizer() override { return 0; }
-  int ClearActiveDeckVideo() override {
+  int ClearDeckVideo() override {
     ++clears;
     return clearAnswer;
   }

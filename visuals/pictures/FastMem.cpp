@@ -1,5 +1,7 @@
 #include "visuals/pictures/FastMem.h"
 
+#include "playback/ProcessorFeatures.h"
+
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
@@ -8,25 +10,9 @@
 
 namespace {
 
-struct SDetected {
-  int sse2 = 0;
-  int sse = 0;
-  int mmx = 0;
-};
-
-const SDetected& Detected() {
-  static const SDetected detected = [] {
-    SDetected d;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    d.sse2 = __builtin_cpu_supports("sse2") ? 1 : 0;
-    d.sse = __builtin_cpu_supports("sse") ? 1 : 0;
-    d.mmx = __builtin_cpu_supports("mmx") ? 1 : 0;
-#endif
-    return d;
-  }();
-  return detected;
-}
+// What the processor has: the process-wide record of the playback engine,
+// identified at start-up (SSE "runs" when its probe instruction ran).
+const CProcessorFeatures& Detected() { return GetProcessorFeatures(); }
 
 constexpr int kVectorCopyMinimum = 256;
 constexpr size_t kStreamingMinimum = 262144;
@@ -118,8 +104,7 @@ SProcessorFeatures& ProcessorFeatures() {
     SProcessorFeatures f;
     f.useSSE2 = Detected().sse2;
     f.useSSE = Detected().sse;
-    // An SSE instruction never faults here: the system saves the vector state.
-    f.sseUsable = Detected().sse;
+    f.sseUsable = Detected().sseRuns;
     f.useMMX = Detected().mmx;
     return f;
   }();

@@ -11,7 +11,7 @@
 struct SProcessorFeatures {
   int useSSE2 = 0;    // the processor has SSE2 and "Intel_PIV" is on
   int useSSE = 0;     // the processor has SSE and "Intel_PIII" is on
-  int sseUsable = 0;  // the system saves the vector state (always so here)
+  int sseUsable = 0;  // an SSE instruction ran at start-up without a fault
   int useMMX = 0;     // the processor has MMX
 };
 // The process-wide record, filled from the processor at first use.

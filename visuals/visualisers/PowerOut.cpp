@@ -10,6 +10,7 @@
 #include "platform/win32/system/Time.h"
 #include "platform/win32/profile/Profile.h"
 #include "skin/drawing/detail/ImageFilters.h"
+#include "visuals/pictures/PictureFolder.h"
 #include "video/VideoAudioAnalyzer.h"
 #include "video/VideoEngine.h"
 
@@ -70,7 +71,7 @@ bool CPowerOut::ReadSizes() {
   int sizes[kPictures][2] = {};
   for (int i = 0; i < kPictures; ++i) {
     COV_DIB picture;
-    if (!picture.LoadJPG((m_folder + kPictureNames[i]).c_str()) || picture.IsEmpty()) return false;
+    if (LoadPictureFromFolder(kPictureNames[i], m_folder, &picture) == 0) return false;
     sizes[i][0] = picture.GetWidth();
     sizes[i][1] = picture.GetHeight();
   }
@@ -85,8 +86,7 @@ bool CPowerOut::BuildTable(int index) {
   if (index < 0 || index >= kPictures) return false;
   m_tableWidth = m_sizes[index][0];
   m_tableHeight = m_sizes[index][1];
-  m_background.Free();
-  if (!m_background.LoadJPG((m_folder + kPictureNames[index]).c_str()) || m_background.IsEmpty()) return false;
+  if (LoadPictureFromFolder(kPictureNames[index], m_folder, &m_background) == 0) return false;
   const wchar_t* section = kPictureNames[index];
   int pivot[2] = {}, start[2] = {}, upright[2] = {};
   if (ReadInts(section, L"Mittelpunkt", pivot, 2) < 2 || ReadInts(section, L"X0Koord", start, 2) < 2 ||

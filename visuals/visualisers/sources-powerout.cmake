@@ -3,7 +3,7 @@
 # make_powerout_pictures.
 list(APPEND visuals_visualisers_sources PowerOut.cpp)
 list(APPEND visuals_visualisers_tests tests/PowerOutTest.cpp)
-list(APPEND visuals_visualisers_link_deps skin_drawing config platform_win32_profile)
+list(APPEND visuals_visualisers_link_deps skin_drawing config platform_win32_profile visuals_pictures)
 list(APPEND visuals_visualisers_test_needs powerout_pictures)
 
 add_executable(make_powerout_pictures ${CMAKE_CURRENT_LIST_DIR}/tools/MakePowerOutPictures.cpp)
