@@ -380,7 +380,7 @@ int CVideoEngine::RenderTrack(int stream, SVideoSlot* slot, int count, int numbe
   if (slot->noSource == 0) {
     (void)stream;
     if (avi) {
-      RenderAviTrack(target, slot, setup);
+      RenderAviSlot(target, slot, setup);
       RequestNewFrame();
     } else if (slide) {
       RenderSlide(target, width, height, slot);
@@ -512,7 +512,7 @@ int CVideoEngine::RenderDirectShowTrack(BITMAPINFOHEADER* destination, SVideoSlo
   return 1;
 }
 
-int CVideoEngine::RenderAviTrack(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup) {
+int CVideoEngine::RenderAviSlot(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup) {
   if (destination == nullptr || slot == nullptr || setup == nullptr) return 0;
   ComputeVideoFrameIndex(0, slot, setup);
   const BITMAPINFOHEADER* frame = setup->GetAviFrame(slot, slot->currentFrame);

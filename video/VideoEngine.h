@@ -94,7 +94,7 @@ class CVideoEngine {
   int ApplyTrackEffects(SVideoSlot* slot, BYTE* pixels, size_t bytes, int width, int height);
   void ComputeVideoFrameIndex(int stream, SVideoSlot* slot, IVideoArrangement* setup);
   int RenderDirectShowTrack(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup);
-  int RenderAviTrack(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup);
+  int RenderAviSlot(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup);
   int OpenTrackSource(SVideoSlot* slot, const std::wstring& path);
   void CloseTrackSource(SVideoSlot* slot);
   // The own arrangement's video files: opened for its DirectShow slots when

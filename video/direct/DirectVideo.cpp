@@ -14,7 +14,6 @@
 namespace {
 
 // The DV video decoder of DirectShow.
-SONVERA_GUID(kClsidDvVideoDecoder, 0xB1B77C00, 0xC3E4, 0x11CF, 0xAF, 0x79, 0x00, 0xAA, 0x00, 0xB6, 0x7A, 0x42);
 
 std::mutex g_settingsLock;
 SDirectVideoSettings g_settings;
@@ -490,13 +489,27 @@ bool CDirectVideo::GetPictureAspectRatio(long* x, long* y) {
 }
 
 HRESULT CDirectVideo::SetDvDecoderResolution(unsigned setting) {
-  // The DV decoder's display size needs DirectX 8 or later; this system
-  // reports no DirectX (its version is 0), so no DV decoder is looked for.
-  if (GetDirectXVersion() < 0x800 || m_pGraph == nullptr) return E_FAIL;
+  if (m_pGraph == nullptr) return E_FAIL;
   IBaseFilter* decoder = nullptr;
-  if (FindFilterByClsid(m_pGraph, kClsidDvVideoDecoder, &decoder) == S_OK && decoder != nullptr) {
-    (void)setting;  // the decoder's display-size operation is not offered here
-    decoder->Release();
+  if (FindFilterByClsid(m_pGraph, CLSID_DVVideoCodec, &decoder) != S_OK || decoder == nullptr) return E_FAIL;
+  const HRESULT result = SetDVResolution(decoder, static_cast<int>(setting));
+  decoder->Release();
+  return result;
+}
+
+HRESULT SetDVResolution(IUnknown* filter, int divisor) {
+  if (filter == nullptr) return E_POINTER;
+  IIPDVDec* decoder = nullptr;
+  if (FAILED(filter->QueryInterface(IID_IIPDVDec, reinterpret_cast<void**>(&decoder))) || decoder == nullptr)
+    return E_FAIL;
+  int resolution = DVRESOLUTION_FULL;
+  switch (divisor) {
+    case 2: resolution = DVRESOLUTION_HALF; break;
+    case 4: resolution = DVRESOLUTION_QUARTER; break;
+    case 8: resolution = DVRESOLUTION_DC; break;
+    default: break;
   }
-  return E_FAIL;
+  const HRESULT result = decoder->put_IPDisplay(resolution);
+  decoder->Release();
+  return result;
 }

@@ -27,6 +27,23 @@ SONVERA_GUID(IID_IOVVideoImportPlugIn, 0xF01CC532, 0x2B66, 0x4F38, 0xA9, 0x72, 0
 // it finds nothing.
 SONVERA_GUID(CLSID_DVVideoCodec, 0xB1B77C00, 0xC3E4, 0x11CF, 0xAF, 0x79, 0x00, 0xAA, 0x00, 0xB6, 0x7A, 0x42);
 
+// The DV video decoder's display size (its interface and the documented
+// values of DVRES).
+SONVERA_GUID(IID_IIPDVDec, 0xB8E8BD60, 0x0BFE, 0x11D0, 0xAF, 0x91, 0x00, 0xAA, 0x00, 0xB6, 0x7A, 0x42);
+enum : int { DVRESOLUTION_FULL = 1000, DVRESOLUTION_HALF = 1001, DVRESOLUTION_QUARTER = 1002, DVRESOLUTION_DC = 1003 };
+struct IIPDVDec : IUnknown {
+  STDMETHOD(get_IPDisplay)(int* displayPix) PURE;
+  STDMETHOD(put_IPDisplay)(int displayPix) PURE;
+
+ protected:
+  ~IIPDVDec() = default;
+};
+// Sets a DV decoder filter's display size by the divisor of its full size:
+// 2 half, 4 quarter, 8 the DC picture, anything else full. E_POINTER
+// without a filter, E_FAIL when it is no DV decoder; else the filter's
+// answer.
+HRESULT SetDVResolution(IUnknown* filter, int divisor);
+
 // The stream information record: the picture's place and size and the
 // base stream's frame value.
 struct SDirectVideoStreamInfo {
@@ -160,7 +177,8 @@ class CDirectVideo : public CDShowStream {
   // The picture's aspect ratio from a connected pin's VIDEOINFOHEADER2,
   // else the graph's preferred ratio; true when one was found.
   bool GetPictureAspectRatio(long* x, long* y);
-  // The DV decoder's display size; E_FAIL in every case.
+  // The display size of the graph's DV decoder (SetDVResolution with the
+  // setting as the divisor); E_FAIL when the graph has none.
   HRESULT SetDvDecoderResolution(unsigned setting);
 
   const std::wstring& GetPath() const { return m_path; }

@@ -368,3 +368,63 @@ TEST_F(DirectVideo, WithTheAspectSettingAWidePixelClipIsReportedAtItsShownWidth)
   }
   SetDirectVideoSettings(SDirectVideoSettings{});
 }
+
+namespace {
+
+// A filter that is a DV decoder (or not): it keeps the display size set.
+class CFakeDvFilter : public IIPDVDec {
+ public:
+  explicit CFakeDvFilter(bool decoder, HRESULT answer = S_OK) : m_decoder(decoder), m_answer(answer) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || (m_decoder && iid == IID_IIPDVDec)) {
+      *out = static_cast<IIPDVDec*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_refs); }
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--m_refs); }
+  HRESULT STDMETHODCALLTYPE get_IPDisplay(int* value) override {
+    if (value != nullptr) *value = m_display;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IPDisplay(int value) override {
+    m_display = value;
+    return m_answer;
+  }
+  int m_display = 0;
+  int m_refs = 1;
+
+ private:
+  bool m_decoder;
+  HRESULT m_answer;
+};
+
+}  // namespace
+
+// The divisor of the full size picks the decoder's display size; a filter
+// that is no DV decoder, or none, is refused, and the decoder's own answer
+// is passed on. Every interface taken is given back.
+TEST(DirectVideoDv, TheDecodersDisplaySizeFollowsTheDivisor) {
+  const struct {
+    int divisor;
+    int display;
+  } cases[] = {{2, DVRESOLUTION_HALF}, {4, DVRESOLUTION_QUARTER}, {8, DVRESOLUTION_DC},
+               {1, DVRESOLUTION_FULL}, {3, DVRESOLUTION_FULL},    {0, DVRESOLUTION_FULL}};
+  for (const auto& c : cases) {
+    CFakeDvFilter decoder(true);
+    EXPECT_EQ(SetDVResolution(&decoder, c.divisor), S_OK) << c.divisor;
+    EXPECT_EQ(decoder.m_display, c.display) << c.divisor;
+    EXPECT_EQ(decoder.m_refs, 1);
+  }
+  CFakeDvFilter other(false);
+  EXPECT_EQ(SetDVResolution(&other, 2), E_FAIL);
+  EXPECT_EQ(other.m_display, 0);
+  EXPECT_EQ(SetDVResolution(nullptr, 2), E_POINTER);
+  CFakeDvFilter refusing(true, E_INVALIDARG);
+  EXPECT_EQ(SetDVResolution(&refusing, 4), E_INVALIDARG);
+  EXPECT_EQ(refusing.m_refs, 1);
+}

@@ -359,7 +359,7 @@ bool CrossfadeReader::ParseAll() {
          XML_STATUS_OK;
 }
 
-std::vector<std::unique_ptr<CVideoCrossfadeBase>> CrossfadeReader::ReadCrossfades() {
+std::vector<std::unique_ptr<CVideoCrossfadeBase>> CrossfadeReader::LoadCrossfades() {
   m_entries.clear();
   m_count = 0;
   m_index = 0;
@@ -381,7 +381,7 @@ std::vector<std::unique_ptr<CVideoCrossfadeBase>> CrossfadeReader::ReadCrossfade
   return entries;
 }
 
-std::vector<std::unique_ptr<CVideoCrossfadeBase>> ReadCrossfades(const std::wstring& folder) {
+std::vector<std::unique_ptr<CVideoCrossfadeBase>> LoadCrossfades(const std::wstring& folder) {
   CrossfadeReader reader(folder + L"Crossfades.xml");
-  return reader.ReadCrossfades();
+  return reader.LoadCrossfades();
 }

@@ -175,7 +175,7 @@ TEST(VideoCrossfades, TheDefinitionFileListsItsUsableEntriesInOrder) {
          "  <AlphaSmooth Name=\"rle\" ID=\"8\" File=\"rle.bmp\"/>\n"
          "  <OrvelCrossfades ID=\"10\"/>\n"
          "</OrvelCrossfades>\n";
-  const auto entries = ReadCrossfades(WinFolder(folder));
+  const auto entries = LoadCrossfades(WinFolder(folder));
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0]->GetId(), 3);
   EXPECT_EQ(entries[0]->GetName(), L"\u00DC" L"berblenden");
@@ -186,10 +186,10 @@ TEST(VideoCrossfades, TheDefinitionFileListsItsUsableEntriesInOrder) {
   EXPECT_NE(dynamic_cast<CVCFAlphaCut*>(entries[2].get()), nullptr);
   // Not well-formed, empty or missing: nothing.
   std::ofstream(folder + "/Crossfades.xml") << "<OrvelCrossfades><X_Fade ID=\"1\"></OrvelCrossfades>";
-  EXPECT_TRUE(ReadCrossfades(WinFolder(folder)).empty());
+  EXPECT_TRUE(LoadCrossfades(WinFolder(folder)).empty());
   std::ofstream(folder + "/Crossfades.xml", std::ios::trunc);
-  EXPECT_TRUE(ReadCrossfades(WinFolder(folder)).empty());
-  EXPECT_TRUE(ReadCrossfades(WinFolder(folder + "/none")).empty());
+  EXPECT_TRUE(LoadCrossfades(WinFolder(folder)).empty());
+  EXPECT_TRUE(LoadCrossfades(WinFolder(folder + "/none")).empty());
 }
 
 // Which elements make entries: the plain transitions always, the wipes
@@ -232,13 +232,13 @@ TEST(VideoCrossfades, UsableEntriesAndTheSmoothWipesThatWouldDivideByZero) {
          "  <AlphaSmooth ID=\"2\" File=\"wipe.bmp\"/>\n"
          "  <X_Fade ID=\"3\"/>\n"
          "</OrvelCrossfades>\n";
-  const auto entries = reader.ReadCrossfades();
+  const auto entries = reader.LoadCrossfades();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0]->GetId(), 2);
   EXPECT_NE(dynamic_cast<CVCFAlphaSmooth*>(entries[0].get()), nullptr);
   EXPECT_EQ(entries[1]->GetId(), 3);
   // The same reader reads again (its parser reset) with the same result.
-  EXPECT_EQ(reader.ReadCrossfades().size(), 2u);
+  EXPECT_EQ(reader.LoadCrossfades().size(), 2u);
 }
 
 // The program's definition file lies in "VideoFX\SlideShow" below the
