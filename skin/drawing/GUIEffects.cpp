@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/OvPath.h"
+#include "platform/outside/JorvoIpl/JorvoIpl.h"
 #include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/gdi/Dc.h"
 #include "platform/win32/system/Time.h"
@@ -19,51 +20,10 @@ namespace {
 BYTE Round8(float v) { return static_cast<BYTE>(std::clamp(static_cast<int>(std::lround(v)), 0, 255)); }
 }  // namespace
 
-// The HLS double hexcone: L = (max + min) / 2, S = (max - min) / (max + min)
-// for L < 0.5, else / (2 - max - min); H in degrees from the dominant
-// channel, stored halved so that it fits a byte.
-void RGBToHLSPixel(BYTE r8, BYTE g8, BYTE b8, BYTE* h8, BYTE* l8, BYTE* s8) {
-  const float r = r8 / 255.0f, g = g8 / 255.0f, b = b8 / 255.0f;
-  const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
-  const float l = (mx + mn) * 0.5f, d = mx - mn;
-  float h = 0.0f, s = 0.0f;
-  if (d > 0.0f) {
-    s = l < 0.5f ? d / (mx + mn) : d / (2.0f - mx - mn);
-    if (mx == r)
-      h = 60.0f * (g - b) / d;
-    else if (mx == g)
-      h = 120.0f + 60.0f * (b - r) / d;
-    else
-      h = 240.0f + 60.0f * (r - g) / d;
-    if (h < 0.0f) h += 360.0f;
-  }
-  int hb = static_cast<int>(std::lround(h * 0.5f));
-  if (hb >= 180) hb -= 180;
-  *h8 = static_cast<BYTE>(hb);
-  *l8 = Round8(l * 255.0f);
-  *s8 = Round8(s * 255.0f);
-}
+// The HLS double hexcone of the image library (hue halved into a byte).
+void RGBToHLSPixel(BYTE r8, BYTE g8, BYTE b8, BYTE* h8, BYTE* l8, BYTE* s8) { iplRGB2HLSPixel(r8, g8, b8, h8, l8, s8); }
 
-void HLSToRGBPixel(BYTE h8, BYTE l8, BYTE s8, BYTE* r8, BYTE* g8, BYTE* b8) {
-  const float h = h8 * 2.0f, l = l8 / 255.0f, s = s8 / 255.0f;
-  if (s8 == 0) {
-    *r8 = *g8 = *b8 = l8;
-    return;
-  }
-  const float q = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
-  const float p = 2.0f * l - q;
-  auto channel = [&](float t) {
-    while (t < 0.0f) t += 360.0f;
-    while (t >= 360.0f) t -= 360.0f;
-    if (t < 60.0f) return p + (q - p) * t / 60.0f;
-    if (t < 180.0f) return q;
-    if (t < 240.0f) return p + (q - p) * (240.0f - t) / 60.0f;
-    return p;
-  };
-  *r8 = Round8(channel(h + 120.0f) * 255.0f);
-  *g8 = Round8(channel(h) * 255.0f);
-  *b8 = Round8(channel(h - 120.0f) * 255.0f);
-}
+void HLSToRGBPixel(BYTE h8, BYTE l8, BYTE s8, BYTE* r8, BYTE* g8, BYTE* b8) { iplHLS2RGBPixel(h8, l8, s8, r8, g8, b8); }
 
 void RGBToHLS(const BYTE* source, BYTE* target, int width, int height) {
   const int stride = Stride(width, 24);

@@ -13,7 +13,7 @@ list(APPEND skin_drawing_sources
   GUIEffects.cpp)
 list(APPEND skin_drawing_tests
   tests/GUIEffectsTest.cpp)
-list(APPEND skin_drawing_link_deps skin_treelist)
+list(APPEND skin_drawing_link_deps skin_treelist platform_outside_jorvoipl)
 
 # A bounded fuzz run of the surface-ini number lists and the texture-font
 # description reader (iterations and seed on the command line).

@@ -494,3 +494,75 @@ IplImage* iplTranslateDIB(BITMAPINFOHEADER* dib, BOOL* cloneData) {
   if (image != nullptr) image->imageData = reinterpret_cast<char*>(dib) + dib->biSize;
   return image;
 }
+
+// ---- colour space ------------------------------------------------------------------
+
+namespace {
+BYTE RoundToByte(float v) { return static_cast<BYTE>(std::clamp(static_cast<int>(std::lround(v)), 0, 255)); }
+
+bool SameColourPictures(const IplImage* a, const IplImage* b) {
+  return a != nullptr && b != nullptr && a->imageData != nullptr && b->imageData != nullptr && a->nChannels == 3 &&
+         b->nChannels == 3 && a->depth == IPL_DEPTH_8U && b->depth == IPL_DEPTH_8U && a->width == b->width &&
+         a->height == b->height && a->width > 0 && a->height > 0;
+}
+
+template <class Convert>
+void ConvertPixels(IplImage* from, IplImage* to, Convert convert) {
+  if (!SameColourPictures(from, to)) return;
+  for (int y = 0; y < from->height; ++y) {
+    const auto* s = reinterpret_cast<const BYTE*>(from->imageData) + static_cast<size_t>(y) * from->widthStep;
+    auto* t = reinterpret_cast<BYTE*>(to->imageData) + static_cast<size_t>(y) * to->widthStep;
+    for (int x = 0; x < from->width; ++x, s += 3, t += 3) {
+      const BYTE a = s[0], b = s[1], c = s[2];
+      convert(a, b, c, &t[0], &t[1], &t[2]);
+    }
+  }
+}
+}  // namespace
+
+void iplRGB2HLSPixel(BYTE r8, BYTE g8, BYTE b8, BYTE* h8, BYTE* l8, BYTE* s8) {
+  const float r = r8 / 255.0f, g = g8 / 255.0f, b = b8 / 255.0f;
+  const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  const float l = (mx + mn) * 0.5f, d = mx - mn;
+  float h = 0.0f, s = 0.0f;
+  if (d > 0.0f) {
+    s = l < 0.5f ? d / (mx + mn) : d / (2.0f - mx - mn);
+    if (mx == r)
+      h = 60.0f * (g - b) / d;
+    else if (mx == g)
+      h = 120.0f + 60.0f * (b - r) / d;
+    else
+      h = 240.0f + 60.0f * (r - g) / d;
+    if (h < 0.0f) h += 360.0f;
+  }
+  int hb = static_cast<int>(std::lround(h * 0.5f));
+  if (hb >= 180) hb -= 180;
+  *h8 = static_cast<BYTE>(hb);
+  *l8 = RoundToByte(l * 255.0f);
+  *s8 = RoundToByte(s * 255.0f);
+}
+
+void iplHLS2RGBPixel(BYTE h8, BYTE l8, BYTE s8, BYTE* r8, BYTE* g8, BYTE* b8) {
+  const float h = h8 * 2.0f, l = l8 / 255.0f, s = s8 / 255.0f;
+  if (s8 == 0) {
+    *r8 = *g8 = *b8 = l8;
+    return;
+  }
+  const float q = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
+  const float p = 2.0f * l - q;
+  auto channel = [&](float t) {
+    while (t < 0.0f) t += 360.0f;
+    while (t >= 360.0f) t -= 360.0f;
+    if (t < 60.0f) return p + (q - p) * t / 60.0f;
+    if (t < 180.0f) return q;
+    if (t < 240.0f) return p + (q - p) * (240.0f - t) / 60.0f;
+    return p;
+  };
+  *r8 = RoundToByte(channel(h + 120.0f) * 255.0f);
+  *g8 = RoundToByte(channel(h) * 255.0f);
+  *b8 = RoundToByte(channel(h - 120.0f) * 255.0f);
+}
+
+void iplRGB2HLS(IplImage* rgbImage, IplImage* hlsImage) { ConvertPixels(rgbImage, hlsImage, &iplRGB2HLSPixel); }
+
+void iplHLS2RGB(IplImage* hlsImage, IplImage* rgbImage) { ConvertPixels(hlsImage, rgbImage, &iplHLS2RGBPixel); }

@@ -150,6 +150,19 @@ void iplResize(IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst, int y
 // copied). Null for other depths or a compressed DIB.
 IplImage* iplTranslateDIB(BITMAPINFOHEADER* dib, BOOL* cloneData);
 
+// Colour space: 8-bit three-channel pictures of one size (rows by each
+// header's widthStep). The bytes of a pixel are taken in their order as
+// R, G, B and written as H, L, S of the double hexcone: L = (max + min) / 2,
+// S = (max - min) / (max + min) for L below one half, else
+// (max - min) / (2 - max - min), H in degrees from the largest channel,
+// stored halved (0..179); each rounded to the nearest step. Nothing for
+// other pictures.
+void iplRGB2HLS(IplImage* rgbImage, IplImage* hlsImage);
+void iplHLS2RGB(IplImage* hlsImage, IplImage* rgbImage);
+// The same for one pixel.
+void iplRGB2HLSPixel(BYTE r, BYTE g, BYTE b, BYTE* h, BYTE* l, BYTE* s);
+void iplHLS2RGBPixel(BYTE h, BYTE l, BYTE s, BYTE* r, BYTE* g, BYTE* b);
+
 // The remap's two code paths: SSE2 (float weights) where the processor has
 // it, else bytes (8.8 fixed-point weights). The caller narrows the choice
 // by its settings; the result may differ by one grey step between them.

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -397,4 +399,87 @@ TEST(JorvoIpl, TranslateDibLaysAHeaderOverTheBits) {
   EXPECT_EQ(dib->biWidth, 5);  // the DIB stays
   dib->biBitCount = 32;
   EXPECT_EQ(iplTranslateDIB(dib, &cloned), nullptr);
+}
+
+namespace {
+
+// python3's colorsys (the HLS double hexcone of its documentation) for
+// each colour as "h l s" scaled to bytes: hue in degrees halved, lightness
+// and saturation of 255.
+std::vector<std::array<int, 3>> ColorsysTable(const std::vector<std::array<int, 3>>& colours) {
+  std::string list;
+  for (const auto& c : colours)
+    list += "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + "),";
+  const std::string script =
+      "import colorsys\n"
+      "for r, g, b in [" + list + "]:\n"
+      "    h, l, s = colorsys.rgb_to_hls(r / 255, g / 255, b / 255)\n"
+      "    print(round(h * 180) % 180, round(l * 255), round(s * 255))\n";
+  const auto result = sonvera::testing::RunTool({"python3", "-c", script});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::vector<std::array<int, 3>> table;
+  std::istringstream lines(result.out);
+  std::array<int, 3> row{};
+  while (lines >> row[0] >> row[1] >> row[2]) table.push_back(row);
+  return table;
+}
+
+int HueDistance(int a, int b) {
+  const int d = std::abs(a - b) % 180;
+  return std::min(d, 180 - d);
+}
+
+}  // namespace
+
+// The colour-space conversion against colorsys: the primaries, greys and a
+// spread of mixed colours, each H (halved degrees), L and S within one
+// step; back to RGB within what the byte-sized hue allows, over a
+// picture whose rows carry padding that stays as it was.
+TEST(JorvoIpl, HlsMatchesColorsysAndComesBack) {
+  std::vector<std::array<int, 3>> colours = {{255, 0, 0},   {0, 255, 0},     {0, 0, 255},   {255, 255, 0},
+                                             {0, 255, 255}, {255, 0, 255},   {0, 0, 0},     {255, 255, 255},
+                                             {128, 128, 128}, {200, 100, 50}, {12, 34, 200}, {250, 240, 10}};
+  std::mt19937 random(7);
+  for (int i = 0; i < 61; ++i)
+    colours.push_back({int(random() % 256), int(random() % 256), int(random() % 256)});
+  const auto table = ColorsysTable(colours);
+  ASSERT_EQ(table.size(), colours.size());
+  // 73 pixels: each row ends in a byte of padding.
+  const int width = static_cast<int>(colours.size());
+  Frame rgb(width, 2, 0xEE), hls(width, 2, 0xEE), back(width, 2, 0xEE);
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < 2; ++y)
+      for (int c = 0; c < 3; ++c) rgb.At(x, y)[c] = uint8_t(colours[size_t(x)][size_t(c)]);
+  IplImage* a = Header(rgb);
+  IplImage* b = Header(hls);
+  IplImage* c = Header(back);
+  ASSERT_NE(a, nullptr);
+  iplRGB2HLS(a, b);
+  iplHLS2RGB(b, c);
+  for (int x = 0; x < width; ++x) {
+    SCOPED_TRACE(std::to_string(colours[size_t(x)][0]) + "," + std::to_string(colours[size_t(x)][1]) + "," +
+                 std::to_string(colours[size_t(x)][2]));
+    const uint8_t* p = hls.At(x, 1);
+    if (table[size_t(x)][2] != 0) EXPECT_LE(HueDistance(p[0], table[size_t(x)][0]), 1);
+    EXPECT_NEAR(p[1], table[size_t(x)][1], 1);
+    EXPECT_NEAR(p[2], table[size_t(x)][2], 1);
+    // A hue step of 2 degrees moves the middle channel by up to a 60th of
+    // the colour's range; lightness and saturation round by half a step.
+    const auto& colour = colours[size_t(x)];
+    const int range = std::max({colour[0], colour[1], colour[2]}) - std::min({colour[0], colour[1], colour[2]});
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.At(x, 1)[k], colour[size_t(k)], range / 60.0 + 2.0) << k;
+  }
+  // The padding behind each row is left alone.
+  for (int y = 0; y < 2; ++y)
+    for (int at = width * 3; at < hls.stride; ++at) EXPECT_EQ(hls.bytes[size_t(y) * hls.stride + at], 0xEE);
+  // Pictures of other sizes or kinds are not touched.
+  Frame small(3, 2, 0x11);
+  IplImage* d = Header(small);
+  iplRGB2HLS(a, d);
+  EXPECT_EQ(small.bytes, std::vector<uint8_t>(small.bytes.size(), 0x11));
+  iplRGB2HLS(nullptr, d);
+  iplDeallocate(a, IPL_IMAGE_HEADER);
+  iplDeallocate(b, IPL_IMAGE_HEADER);
+  iplDeallocate(c, IPL_IMAGE_HEADER);
+  iplDeallocate(d, IPL_IMAGE_HEADER);
 }
