@@ -17,6 +17,7 @@
 #include "video/VideoImageScaler.h"
 #include "video/VideoTrackParams.h"
 #include "video/dialogs/VideoDlg.h"
+#include "visuals/pictures/IplBinding.h"
 #include "video/direct/DirectVideoThread.h"
 
 namespace {
@@ -346,6 +347,7 @@ void CAnimateWnd::OnPaint() {
   }
   if (shown) {
     DrawFrame(dc);
+    NotifyFramePainted();
   } else {
     dc.FillSolidRect(&client, m_hasBackground ? m_background : RGB(0, 0, 0));
     ClearBuffers();

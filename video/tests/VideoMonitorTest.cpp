@@ -19,6 +19,7 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoMonitorDlg.h"
+#include "visuals/pictures/IplBinding.h"
 #include "video/tests/BareMonitorSkin.h"
 
 namespace {
@@ -148,6 +149,48 @@ TEST_F(VideoMonitor, AComposedFrameIsPaintedPixelForPixelAndTheNextWaitsForThePa
   ASSERT_EQ(screen.RenderFrame(engine.get()), 1);
   ::UpdateWindow(screen.GetSafeHwnd());
   EXPECT_EQ(ClientPixel(screen.GetSafeHwnd(), 5, 6), RGB(7, 8, 9));
+}
+
+// Every painted frame is told to the frame-painted listeners, once; a
+// paint of the background (no frame) is not, nor does a listener taken off
+// the list hear more.
+TEST_F(VideoMonitor, EachPaintedFrameIsToldOnce) {
+  struct SCounter : IFramePaintedListener {
+    int frames = 0;
+    void OnFramePainted() override { ++frames; }
+  } counter, other;
+  // Both leave the list also when an assertion ends the test early.
+  struct SOff {
+    IFramePaintedListener* a;
+    IFramePaintedListener* b;
+    ~SOff() {
+      RemoveFramePaintedListener(a);
+      RemoveFramePaintedListener(b);
+    }
+  } off{&counter, &other};
+  AddFramePaintedListener(&counter);
+  AddFramePaintedListener(&counter);
+  AddFramePaintedListener(&other);
+  AddFramePaintedListener(nullptr);
+  CHolder holder;
+  ASSERT_TRUE(holder.Make(kW, kH));
+  CAnimateWnd screen;
+  ASSERT_TRUE(screen.CreateScreen(&holder, RECT{0, 0, kW, kH}, 1179));
+  ::UpdateWindow(screen.GetSafeHwnd());
+  EXPECT_EQ(counter.frames, 0) << "no frame yet: the background";
+  ASSERT_EQ(screen.RenderFrame(engine.get()), 1);
+  ::UpdateWindow(screen.GetSafeHwnd());
+  EXPECT_EQ(counter.frames, 1);
+  EXPECT_EQ(other.frames, 1);
+  RemoveFramePaintedListener(&other);
+  engine->RequestRedraw();
+  ASSERT_EQ(screen.RenderFrame(engine.get()), 1);
+  ::UpdateWindow(screen.GetSafeHwnd());
+  EXPECT_EQ(counter.frames, 2);
+  EXPECT_EQ(other.frames, 1);
+  RemoveFramePaintedListener(&counter);
+  EXPECT_EQ(NotifyFramePainted(), 1);
+  EXPECT_EQ(counter.frames, 2);
 }
 
 TEST_F(VideoMonitor, AFrameThatNoPaintShowsDoesNotHoldBackTheNext) {

@@ -4,6 +4,10 @@
 
 #include "visuals/pictures/FastMem.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 void ApplyIplProcessorPath() {
   const SProcessorFeatures& features = ProcessorFeatures();
   iplSetUseSSE2(features.useSSE2 != 0 && features.sseUsable != 0 ? 1 : 0);
@@ -34,4 +38,34 @@ IplImage* CreateIplFloatMap(int width, int height, float fill) {
     return nullptr;
   }
   return map;
+}
+
+namespace {
+std::mutex& FramePaintedLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<IFramePaintedListener*>& FramePaintedListeners() {
+  static std::vector<IFramePaintedListener*> listeners;
+  return listeners;
+}
+}  // namespace
+
+void AddFramePaintedListener(IFramePaintedListener* listener) {
+  if (listener == nullptr) return;
+  std::lock_guard<std::mutex> hold(FramePaintedLock());
+  auto& list = FramePaintedListeners();
+  if (std::find(list.begin(), list.end(), listener) == list.end()) list.push_back(listener);
+}
+
+void RemoveFramePaintedListener(IFramePaintedListener* listener) {
+  std::lock_guard<std::mutex> hold(FramePaintedLock());
+  auto& list = FramePaintedListeners();
+  list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+}
+
+int NotifyFramePainted() {
+  std::lock_guard<std::mutex> hold(FramePaintedLock());
+  for (IFramePaintedListener* listener : FramePaintedListeners()) listener->OnFramePainted();
+  return 1;
 }

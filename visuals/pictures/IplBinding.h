@@ -16,3 +16,19 @@ IplImage* CreateIplFloatMap(int width, int height, float fill);
 // Hands the library the current SSE2 flag (called by the header makers, so
 // a change of the options reaches the next frame).
 void ApplyIplProcessorPath();
+
+// Told after each frame a video window painted.
+class IFramePaintedListener {
+ public:
+  virtual ~IFramePaintedListener() = default;
+  virtual void OnFramePainted() = 0;
+};
+// The process-wide list NotifyFramePainted walks (in the order added; a
+// listener already there, or null, is not added twice). The program adds
+// none: the call is a notification point for what would follow a painted
+// frame.
+void AddFramePaintedListener(IFramePaintedListener* listener);
+void RemoveFramePaintedListener(IFramePaintedListener* listener);
+// Tells every listener of the list, under the list's lock; 1 then. The
+// video windows call it after every frame they paint.
+int NotifyFramePainted();
