@@ -1,7 +1,10 @@
 #include "video/VideoImageScaler.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -108,6 +111,74 @@ BITMAPINFOHEADER* ConvertTo24Bit(const BITMAPINFOHEADER* picture) {
   return out;
 }
 
+namespace {
+
+// sum += weight * bytes (sum = weight * bytes for the first row of a
+// footprint), for `count` bytes: four lanes of 32 bits per step with SSE2
+// (weight at most 65,535), the rest byte by byte.
+template <bool kFirst>
+void AddWeightedRow(uint32_t* sum, const BYTE* bytes, int64_t count, uint32_t weight) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  if (weight <= 0xFFFF) {
+    const __m128i w = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(weight)));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+      const __m128i loLow = _mm_mullo_epi16(lo, w), loHigh = _mm_mulhi_epu16(lo, w);
+      const __m128i hiLow = _mm_mullo_epi16(hi, w), hiHigh = _mm_mulhi_epu16(hi, w);
+      __m128i* out = reinterpret_cast<__m128i*>(sum + i);
+      const __m128i p0 = _mm_unpacklo_epi16(loLow, loHigh), p1 = _mm_unpackhi_epi16(loLow, loHigh);
+      const __m128i p2 = _mm_unpacklo_epi16(hiLow, hiHigh), p3 = _mm_unpackhi_epi16(hiLow, hiHigh);
+      if constexpr (kFirst) {
+        _mm_storeu_si128(out, p0);
+        _mm_storeu_si128(out + 1, p1);
+        _mm_storeu_si128(out + 2, p2);
+        _mm_storeu_si128(out + 3, p3);
+      } else {
+        _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), p0));
+        _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), p1));
+        _mm_storeu_si128(out + 2, _mm_add_epi32(_mm_loadu_si128(out + 2), p2));
+        _mm_storeu_si128(out + 3, _mm_add_epi32(_mm_loadu_si128(out + 3), p3));
+      }
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    if constexpr (kFirst)
+      sum[i] = weight * bytes[i];
+    else
+      sum[i] += weight * bytes[i];
+  }
+}
+
+// The columns of each destination pixel's footprint with their weights,
+// the same for every row: destination column x takes entries
+// first[x] .. first[x + 1] - 1.
+struct SFootprints {
+  std::vector<uint32_t> first;
+  std::vector<uint32_t> column;  // the source column's first byte in a row
+  std::vector<uint32_t> weight;
+};
+
+SFootprints ColumnFootprints(int64_t sw, int64_t dw) {
+  SFootprints f;
+  f.first.reserve(static_cast<size_t>(dw) + 1);
+  for (int64_t x = 0; x < dw; ++x) {
+    f.first.push_back(static_cast<uint32_t>(f.column.size()));
+    const int64_t x0 = x * sw, x1 = (x + 1) * sw;
+    for (int64_t sx = x0 / dw; sx * dw < x1 && sx < sw; ++sx) {
+      f.column.push_back(static_cast<uint32_t>(sx * 3));
+      f.weight.push_back(static_cast<uint32_t>(std::min(x1, (sx + 1) * dw) - std::max(x0, sx * dw)));
+    }
+  }
+  f.first.push_back(static_cast<uint32_t>(f.column.size()));
+  return f;
+}
+
+}  // namespace
+
 void ReduceByAreaAverage(const BYTE* source, int sourceStride, const SImageRegion& from, BYTE* destination,
                          int destinationStride, const SImageRegion& to) {
   const int64_t sw = from.width, sh = from.height, dw = to.width, dh = to.height;
@@ -124,27 +195,53 @@ void ReduceByAreaAverage(const BYTE* source, int sourceStride, const SImageRegio
   // A row sum is at most 255 * sh: 32 bits hold it for any picture.
   std::vector<uint32_t> rows(static_cast<size_t>(sw) * 3);
   const uint64_t area = static_cast<uint64_t>(sw) * static_cast<uint64_t>(sh);
+  const SFootprints columns = ColumnFootprints(sw, dw);
+  // A footprint's sum is at most 255 * area: below 2^32 it is summed in
+  // 32 bits and divided through the area's reciprocal (one correction
+  // makes it exact), else in 64 bits.
+  const bool narrow = area >= 2 && area * 255 < (uint64_t(1) << 32);
+  const uint64_t reciprocal = narrow ? (uint64_t(1) << 32) / area : 0;
   for (int64_t y = 0; y < dh; ++y) {
     const int64_t y0 = y * sh, y1 = (y + 1) * sh;
-    std::fill(rows.begin(), rows.end(), 0);
+    // Every footprint has a first row (y0 / dh < sh): it sets the sums.
     for (int64_t sy = y0 / dh; sy * dh < y1 && sy < sh; ++sy) {
       const uint32_t wy = static_cast<uint32_t>(std::min(y1, (sy + 1) * dh) - std::max(y0, sy * dh));
       const BYTE* row = source + (from.y + sy) * sourceStride + from.x * 3;
-      uint32_t* sum = rows.data();
-      for (int64_t i = 0; i < sw * 3; ++i) sum[i] += wy * row[i];
+      if (sy == y0 / dh)
+        AddWeightedRow<true>(rows.data(), row, sw * 3, wy);
+      else
+        AddWeightedRow<false>(rows.data(), row, sw * 3, wy);
     }
     BYTE* out = destination + (to.y + y) * destinationStride + to.x * 3;
+    const uint32_t* sums = rows.data();
     for (int64_t x = 0; x < dw; ++x) {
-      const int64_t x0 = x * sw, x1 = (x + 1) * sw;
-      uint64_t sums[3] = {0, 0, 0};
-      for (int64_t sx = x0 / dw; sx * dw < x1 && sx < sw; ++sx) {
-        const uint64_t wx = static_cast<uint64_t>(std::min(x1, (sx + 1) * dw) - std::max(x0, sx * dw));
-        const uint32_t* column = rows.data() + sx * 3;
-        for (int c = 0; c < 3; ++c) sums[c] += wx * column[c];
-      }
-      for (int c = 0; c < 3; ++c) {
-        const uint64_t value = sums[c] / area;
-        out[x * 3 + c] = static_cast<BYTE>(value > 255 ? 255 : value);
+      const uint32_t begin = columns.first[static_cast<size_t>(x)], end = columns.first[static_cast<size_t>(x) + 1];
+      if (narrow) {
+        uint32_t b = 0, g = 0, r = 0;
+        for (uint32_t k = begin; k < end; ++k) {
+          const uint32_t* column = sums + columns.column[k];
+          const uint32_t w = columns.weight[k];
+          b += w * column[0];
+          g += w * column[1];
+          r += w * column[2];
+        }
+        const uint32_t channel[3] = {b, g, r};
+        for (int c = 0; c < 3; ++c) {
+          uint64_t value = (static_cast<uint64_t>(channel[c]) * reciprocal) >> 32;
+          if ((value + 1) * area <= channel[c]) ++value;
+          out[x * 3 + c] = static_cast<BYTE>(value > 255 ? 255 : value);
+        }
+      } else {
+        uint64_t channel[3] = {0, 0, 0};
+        for (uint32_t k = begin; k < end; ++k) {
+          const uint32_t* column = sums + columns.column[k];
+          const uint64_t w = columns.weight[k];
+          for (int c = 0; c < 3; ++c) channel[c] += w * column[c];
+        }
+        for (int c = 0; c < 3; ++c) {
+          const uint64_t value = channel[c] / area;
+          out[x * 3 + c] = static_cast<BYTE>(value > 255 ? 255 : value);
+        }
       }
     }
   }

@@ -216,6 +216,60 @@ TEST(VideoImageScaler, TheAreaReductionKeepsItsBoundsAndFlatColours) {
   }
 }
 
+// The reduction is the exact area average truncated: each destination
+// pixel is floor(sum of weight x pixel over its footprint / footprint
+// area), with the weights counted in integers as the overlap of the
+// footprint [x * sw, (x + 1) * sw) with the source pixel's
+// [sx * dw, (sx + 1) * dw) (rows alike). Sizes whose sums take 32 bits and
+// one whose sums need more (20 megapixels), regions inside larger pictures,
+// steps below two and single rows.
+TEST(VideoImageScaler, TheAreaReductionIsTheExactAverageTruncated) {
+  const struct {
+    int sw, sh, dw, dh;
+    int fromX, fromY, extra;  // the region's place in a picture `extra` pixels larger
+  } sizes[] = {{4000, 3000, 1920, 1080, 0, 0, 0}, {999, 757, 37, 29, 3, 5, 9}, {640, 480, 639, 1, 0, 0, 0},
+               {5000, 4000, 61, 47, 0, 0, 0},     {17, 3, 5, 2, 1, 1, 2},     {96, 64, 95, 63, 0, 0, 0}};
+  std::mt19937 random(5);
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.sw) + "x" + std::to_string(size.sh) + " to " + std::to_string(size.dw) + "x" +
+                 std::to_string(size.dh));
+    const int pw = size.sw + size.extra, ph = size.sh + size.extra;
+    SPicture source(pw, ph), destination(size.dw + 2, size.dh + 2);
+    BYTE* s = PackedPicturePixels(source.header);
+    const int ss = Row24(pw), ds = Row24(size.dw + 2);
+    for (DWORD i = 0; i < source.header->biSizeImage; ++i) s[i] = random() & 0xFF;
+    const SImageRegion from{size.fromX, size.fromY, size.sw, size.sh}, to{1, 1, size.dw, size.dh};
+    BYTE* d = PackedPicturePixels(destination.header);
+    std::memset(d, 0xA5, destination.header->biSizeImage);
+    ReduceByAreaAverage(s, ss, from, d, ds, to);
+    const int64_t sw = size.sw, sh = size.sh, dw = size.dw, dh = size.dh;
+    // Every destination pixel on the small sizes, a spread of them on the
+    // large ones.
+    const int64_t step = dw * dh > 5000 ? 97 : 1;
+    int wrong = 0;
+    for (int64_t n = 0; n < dw * dh; n += step) {
+      const int64_t x = n % dw, y = n / dw;
+      for (int c = 0; c < 3; ++c) {
+        unsigned __int128 sum = 0;
+        for (int64_t sy = y * sh / dh; sy * dh < (y + 1) * sh && sy < sh; ++sy) {
+          const int64_t wy = std::min((y + 1) * sh, (sy + 1) * dh) - std::max(y * sh, sy * dh);
+          for (int64_t sx = x * sw / dw; sx * dw < (x + 1) * sw && sx < sw; ++sx) {
+            const int64_t wx = std::min((x + 1) * sw, (sx + 1) * dw) - std::max(x * sw, sx * dw);
+            sum += static_cast<unsigned __int128>(wx * wy) * s[(size.fromY + sy) * ss + (size.fromX + sx) * 3 + c];
+          }
+        }
+        const int expected = static_cast<int>(sum / static_cast<unsigned __int128>(sw * sh));
+        if (d[(1 + y) * ds + (1 + x) * 3 + c] != expected) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Outside the region nothing is written.
+    for (int x = 0; x < (size.dw + 2) * 3; ++x) EXPECT_EQ(d[x], 0xA5) << x;
+    EXPECT_EQ(d[ds + 0], 0xA5);
+    EXPECT_EQ(d[ds + (size.dw + 1) * 3], 0xA5);
+  }
+}
+
 // A smooth picture made by ffmpeg, scaled by us into a 640 x 360 frame and
 // by ffmpeg's bilinear scale into the 480 x 360 the bars leave.
 TEST(VideoImageScaler, AResizeMatchesFfmpegsScaleOfTheSamePicture) {
