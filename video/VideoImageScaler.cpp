@@ -153,29 +153,88 @@ void AddWeightedRow(uint32_t* sum, const BYTE* bytes, int64_t count, uint32_t we
   }
 }
 
+// The same for two rows at once (sum += wa * a + wb * b), each pair of
+// bytes multiplied and added in one step (weights at most 32,767).
+template <bool kFirst>
+void AddWeightedRowPair(uint32_t* sum, const BYTE* a, const BYTE* b, int64_t count, uint32_t wa, uint32_t wb) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  if (wa <= 0x7FFF && wb <= 0x7FFF) {
+    const __m128i w = _mm_set1_epi32(static_cast<int>(wa | (wb << 16)));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+      const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+      const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      // (a0, b0, a1, b1, ...) as 16-bit lanes.
+      const __m128i lo = _mm_unpacklo_epi8(va, vb), hi = _mm_unpackhi_epi8(va, vb);
+      const __m128i p0 = _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w);
+      const __m128i p1 = _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w);
+      const __m128i p2 = _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w);
+      const __m128i p3 = _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w);
+      __m128i* out = reinterpret_cast<__m128i*>(sum + i);
+      if constexpr (kFirst) {
+        _mm_storeu_si128(out, p0);
+        _mm_storeu_si128(out + 1, p1);
+        _mm_storeu_si128(out + 2, p2);
+        _mm_storeu_si128(out + 3, p3);
+      } else {
+        _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), p0));
+        _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), p1));
+        _mm_storeu_si128(out + 2, _mm_add_epi32(_mm_loadu_si128(out + 2), p2));
+        _mm_storeu_si128(out + 3, _mm_add_epi32(_mm_loadu_si128(out + 3), p3));
+      }
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    const uint32_t v = wa * a[i] + wb * b[i];
+    if constexpr (kFirst)
+      sum[i] = v;
+    else
+      sum[i] += v;
+  }
+}
+
 // The columns of each destination pixel's footprint with their weights,
 // the same for every row: destination column x takes entries
 // first[x] .. first[x + 1] - 1.
 struct SFootprints {
+  struct SEntry {
+    uint32_t column;  // the source column's first byte in a row
+    uint32_t weight;
+  };
   std::vector<uint32_t> first;
-  std::vector<uint32_t> column;  // the source column's first byte in a row
-  std::vector<uint32_t> weight;
+  std::vector<SEntry> entries;
 };
 
 SFootprints ColumnFootprints(int64_t sw, int64_t dw) {
   SFootprints f;
   f.first.reserve(static_cast<size_t>(dw) + 1);
   for (int64_t x = 0; x < dw; ++x) {
-    f.first.push_back(static_cast<uint32_t>(f.column.size()));
+    f.first.push_back(static_cast<uint32_t>(f.entries.size()));
     const int64_t x0 = x * sw, x1 = (x + 1) * sw;
-    for (int64_t sx = x0 / dw; sx * dw < x1 && sx < sw; ++sx) {
-      f.column.push_back(static_cast<uint32_t>(sx * 3));
-      f.weight.push_back(static_cast<uint32_t>(std::min(x1, (sx + 1) * dw) - std::max(x0, sx * dw)));
-    }
+    for (int64_t sx = x0 / dw; sx * dw < x1 && sx < sw; ++sx)
+      f.entries.push_back({static_cast<uint32_t>(sx * 3),
+                           static_cast<uint32_t>(std::min(x1, (sx + 1) * dw) - std::max(x0, sx * dw))});
   }
-  f.first.push_back(static_cast<uint32_t>(f.column.size()));
+  f.first.push_back(static_cast<uint32_t>(f.entries.size()));
   return f;
 }
+
+// floor(n / d) for every 32-bit n through one multiplication: d's
+// reciprocal m = floor(2^(32 + l) / d) + 1 with 2^l >= d, the quotient
+// the high part of n * m shifted by 32 + l.
+struct SDivision {
+  explicit SDivision(uint64_t d) {
+    while ((uint64_t(1) << shift) < d) ++shift;
+    multiplier = static_cast<uint64_t>((static_cast<unsigned __int128>(1) << (32 + shift)) / d) + 1;
+  }
+  uint32_t operator()(uint32_t n) const {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * multiplier) >> (32 + shift));
+  }
+  int shift = 0;
+  uint64_t multiplier = 0;
+};
 
 }  // namespace
 
@@ -199,43 +258,54 @@ void ReduceByAreaAverage(const BYTE* source, int sourceStride, const SImageRegio
   // A footprint's sum is at most 255 * area: below 2^32 it is summed in
   // 32 bits and divided through the area's reciprocal (one correction
   // makes it exact), else in 64 bits.
-  const bool narrow = area >= 2 && area * 255 < (uint64_t(1) << 32);
-  const uint64_t reciprocal = narrow ? (uint64_t(1) << 32) / area : 0;
+  const bool narrow = area * 255 < (uint64_t(1) << 32);
+  const SDivision divide(narrow ? area : 1);
   for (int64_t y = 0; y < dh; ++y) {
     const int64_t y0 = y * sh, y1 = (y + 1) * sh;
     // Every footprint has a first row (y0 / dh < sh): it sets the sums.
-    for (int64_t sy = y0 / dh; sy * dh < y1 && sy < sh; ++sy) {
-      const uint32_t wy = static_cast<uint32_t>(std::min(y1, (sy + 1) * dh) - std::max(y0, sy * dh));
-      const BYTE* row = source + (from.y + sy) * sourceStride + from.x * 3;
-      if (sy == y0 / dh)
-        AddWeightedRow<true>(rows.data(), row, sw * 3, wy);
+    // The rows go in pairs, a last odd one alone.
+    const int64_t firstRow = y0 / dh;
+    auto weightOf = [&](int64_t sy) {
+      return static_cast<uint32_t>(std::min(y1, (sy + 1) * dh) - std::max(y0, sy * dh));
+    };
+    auto rowOf = [&](int64_t sy) { return source + (from.y + sy) * sourceStride + from.x * 3; };
+    int64_t sy = firstRow;
+    for (; (sy + 1) * dh < y1 && sy + 1 < sh; sy += 2) {
+      if (sy == firstRow)
+        AddWeightedRowPair<true>(rows.data(), rowOf(sy), rowOf(sy + 1), sw * 3, weightOf(sy), weightOf(sy + 1));
       else
-        AddWeightedRow<false>(rows.data(), row, sw * 3, wy);
+        AddWeightedRowPair<false>(rows.data(), rowOf(sy), rowOf(sy + 1), sw * 3, weightOf(sy), weightOf(sy + 1));
+    }
+    if (sy * dh < y1 && sy < sh) {
+      if (sy == firstRow)
+        AddWeightedRow<true>(rows.data(), rowOf(sy), sw * 3, weightOf(sy));
+      else
+        AddWeightedRow<false>(rows.data(), rowOf(sy), sw * 3, weightOf(sy));
     }
     BYTE* out = destination + (to.y + y) * destinationStride + to.x * 3;
     const uint32_t* sums = rows.data();
     for (int64_t x = 0; x < dw; ++x) {
       const uint32_t begin = columns.first[static_cast<size_t>(x)], end = columns.first[static_cast<size_t>(x) + 1];
+      const SFootprints::SEntry* entry = columns.entries.data() + begin;
+      const SFootprints::SEntry* last = columns.entries.data() + end;
       if (narrow) {
+        // (The quotients are at most 255: the sums are at most 255 * area.)
         uint32_t b = 0, g = 0, r = 0;
-        for (uint32_t k = begin; k < end; ++k) {
-          const uint32_t* column = sums + columns.column[k];
-          const uint32_t w = columns.weight[k];
+        for (; entry < last; ++entry) {
+          const uint32_t* column = sums + entry->column;
+          const uint32_t w = entry->weight;
           b += w * column[0];
           g += w * column[1];
           r += w * column[2];
         }
-        const uint32_t channel[3] = {b, g, r};
-        for (int c = 0; c < 3; ++c) {
-          uint64_t value = (static_cast<uint64_t>(channel[c]) * reciprocal) >> 32;
-          if ((value + 1) * area <= channel[c]) ++value;
-          out[x * 3 + c] = static_cast<BYTE>(value > 255 ? 255 : value);
-        }
+        out[x * 3] = static_cast<BYTE>(divide(b));
+        out[x * 3 + 1] = static_cast<BYTE>(divide(g));
+        out[x * 3 + 2] = static_cast<BYTE>(divide(r));
       } else {
         uint64_t channel[3] = {0, 0, 0};
-        for (uint32_t k = begin; k < end; ++k) {
-          const uint32_t* column = sums + columns.column[k];
-          const uint64_t w = columns.weight[k];
+        for (; entry < last; ++entry) {
+          const uint32_t* column = sums + entry->column;
+          const uint64_t w = entry->weight;
           for (int c = 0; c < 3; ++c) channel[c] += w * column[c];
         }
         for (int c = 0; c < 3; ++c) {
