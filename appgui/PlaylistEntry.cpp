@@ -32,6 +32,7 @@ CPlaylistEntry::CPlaylistEntry(const CPlaylistEntry& other)
       m_bDetailsLoaded(other.m_bDetailsLoaded),
       m_nSequence(other.m_nSequence) {
   if (m_pFileInfo != nullptr) m_pFileInfo->AddRef();
+  CopyTempoParameters(other);
   m_nPlayed = other.m_nPlayed;
   m_nOwnerTag = other.m_nOwnerTag;
   m_nListPosition = other.m_nListPosition;
@@ -46,11 +47,19 @@ CPlaylistEntry& CPlaylistEntry::operator=(const CPlaylistEntry& other) {
   m_bDetailsLoaded = other.m_bDetailsLoaded;
   m_sDisplayTitle = other.m_sDisplayTitle;
   m_dwDurationMs = other.m_dwDurationMs;
+  CopyTempoParameters(other);
   m_nPlayed = other.m_nPlayed;
   m_nOwnerTag = other.m_nOwnerTag;
   m_nListPosition = other.m_nListPosition;
   m_nChecked = other.m_nChecked;
   return *this;
+}
+
+void CPlaylistEntry::CopyTempoParameters(const CPlaylistEntry& other) {
+  if (other.m_pTempoParameters)
+    m_pTempoParameters = std::make_unique<CSongtempoParameter>(*other.m_pTempoParameters);
+  else
+    m_pTempoParameters.reset();
 }
 
 void CPlaylistEntry::HoldClone(const CFileInfo* record) {
@@ -63,6 +72,7 @@ void CPlaylistEntry::HoldClone(const CFileInfo* record) {
 void CPlaylistEntry::Init(const CFileInfo* record, int ownerTag) {
   HoldClone(record);
   m_bDetailsLoaded = true;
+  m_pTempoParameters = std::make_unique<CSongtempoParameter>();
   m_nPlayed = 0;
   m_nOwnerTag = ownerTag;
 }
@@ -73,6 +83,7 @@ void CPlaylistEntry::Assign(const CPlaylistEntry& other) {
   m_bDetailsLoaded = other.m_bDetailsLoaded;
   m_sDisplayTitle = other.m_sDisplayTitle;
   m_dwDurationMs = other.m_dwDurationMs;
+  CopyTempoParameters(other);
   m_nPlayed = other.m_nPlayed;
   m_nOwnerTag = other.m_nOwnerTag;
   m_nListPosition = other.m_nListPosition;

@@ -13,6 +13,9 @@
 // the older constructor from a record pointer, used by the clipboard and
 // the list views, holds a reference to the record itself (possibly null).
 
+#include <memory>
+
+#include "appgui/SongtempoParameter.h"
 #include "foundation/OvCriticalSection.h"
 #include "foundation/OvString.h"
 #include "platform/mfc/String.h"
@@ -70,6 +73,11 @@ class CPlaylistEntry {
   CFileInfo* GetFileInfo(bool noLoad);
   bool AreDetailsLoaded() const { return m_bDetailsLoaded; }
 
+  // The entry's song-tempo parameters: a fresh set with every new or
+  // re-initialised entry, a copy of the other's with a copy (none when the
+  // other has none).
+  CSongtempoParameter* GetTempoParameters() const { return m_pTempoParameters.get(); }
+
   // Metadata of the entry itself (not of the record).
   CString m_sDisplayTitle;
   DWORD m_dwDurationMs = 0;
@@ -83,7 +91,10 @@ class CPlaylistEntry {
   static LONG NextSequenceNumber();
   void HoldClone(const CFileInfo* record);
 
+  void CopyTempoParameters(const CPlaylistEntry& other);
+
   CFileInfo* m_pFileInfo = nullptr;
+  std::unique_ptr<CSongtempoParameter> m_pTempoParameters = std::make_unique<CSongtempoParameter>();
   bool m_bDetailsLoaded = true;
   LONG m_nSequence = 0;
   OvOSAL::OvCriticalSection m_lock;

@@ -2,7 +2,7 @@
 # needs.
 list(APPEND appgui_sources ClipboardManager.cpp PlaylistEntry.cpp detail/PlaylistEntryRecord.cpp)
 list(APPEND appgui_link_deps media)
-list(APPEND appgui_tests tests/ClipboardManagerTest.cpp)
+list(APPEND appgui_tests tests/ClipboardManagerTest.cpp tests/PlaylistEntryTest.cpp)
 
 # The reader against another X client (xclip) under Xvfb.
 find_program(SONVERA_XCLIP xclip)
