@@ -549,7 +549,7 @@ int CConversionManager::ConvertRecords(int count, const std::function<const CFil
   return result;
 }
 
-void CConversionManager::CountConversion(const CFileInfo& record) { g_crmMapExportFormat.CountFileType(&record); }
+void CConversionManager::CountConversion(const CFileInfo& record) { g_crmMapExportFormat.AddForFile(&record); }
 
 void CConversionManager::CountRenderOptions(const CEncFileInfo& templ) {
   if ((templ.GetFlags() & CEncFileInfo::eFlagAutoLoudness) != 0) ++g_crmAUDIOFX_RenderAutoLoudness;

@@ -138,10 +138,8 @@ class CProgramFileActions final : public IJorvoFileActions {
   bool ShowPicture(CFileInfo& picture) override {
     CVideoEngine* engine = GetVideoEngine();
     if (engine == nullptr) return false;
-    const std::wstring path = static_cast<const wchar_t*>(picture.GetPath().ToString());
     // The store starts loading the picture while the slide show changes.
-    engine->AnnounceNextPicture(path);
-    return engine->ShowSlideFolder(path) == 1;
+    return engine->ShowPicture(picture) == 1;
   }
   bool RefreshRecord(CFileInfo&) override { return false; }
   bool StartLoudnessScan(CFileInfo&, int, HANDLE) override { return false; }

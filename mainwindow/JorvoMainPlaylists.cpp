@@ -231,7 +231,7 @@ void CJorvoMain::SetMainPlaylist(ISetupPlaylist* playlist) {
     }
   }
   if (IsNothingPlaying()) PrepareDecks(m_pMainPlaylist);
-  if (!files->IsDynamic(*playlist)) g_crmMapPlayedTypes.CountFileType(playlist->GetFileInfo());
+  if (!files->IsDynamic(*playlist)) g_crmMapPlayedTypes.AddForFile(playlist->GetFileInfo());
 }
 
 void CJorvoMain::PrepareDecks(ISetupPlaylist* playlist) {

@@ -18,8 +18,8 @@ class CCRMIntMapFileExtensionTemplate : public OvCRM::OvIntegerMap {
   // six characters or made only of digits is no kind: nothing is counted
   // (the bit-rate maps neither). Null files count nothing.
   void Count(const CFileInfo* file, const OvOSAL::OvString& text, const OvOSAL::OvString& suffix, int amount = 1);
-  // Count(file, "", "", 1): the played-types statistics.
-  void CountFileType(const CFileInfo* file) { Count(file, L"", L"", 1); }
+  // Count(file, "", "", 1): one use of the file's format.
+  void AddForFile(const CFileInfo* file) { Count(file, L"", L"", 1); }
 
   // The kind text of an item, empty when it is not counted.
   static OvOSAL::OvString GetKindText(const CFileInfo* file);

@@ -33,6 +33,8 @@ constexpr UINT kMsgVideoResume = 1043;
 struct tagOFNW;
 class VidEffParamList;
 
+class CFileInfo;
+
 class CVideoEngine {
  public:
   CVideoEngine();
@@ -320,6 +322,12 @@ class CVideoEngine {
   bool IsSlideShowOwnPictureShown();
   // The picture to be shown next, for the store to load ahead.
   void AnnounceNextPicture(const std::wstring& path);
+  // Shows a picture chosen in the program: its folder as the slide show
+  // from that picture on (announced to the store first), with `values` as
+  // the slide-show parameters when given (else the engine's own); one use
+  // of the picture's format is counted ("Format" of the played types).
+  // 1 when the request was posted. GUI thread.
+  int ShowPicture(const CFileInfo& picture, const CSlideshowParameter* values = nullptr);
   // In slide-show mode the engine's copy of the last slide frame's
   // record; 0 (and null) otherwise.
   int GetPictureInfo(const SVideoPictureRecord** record);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "foundation/TextCase.h"
+#include "media/CRMIntMapFileExtensionTemplate.h"
+#include "media/FileInfo.h"
 #include "platform/win32/kernel/Sync.h"
 #include "video/PixelRoutines.h"
 #include "video/VideoEngine.h"
@@ -279,6 +281,16 @@ int CVideoEngine::SetPictureCaption(const std::wstring& text, const wchar_t* pat
 
 void CVideoEngine::AnnounceNextPicture(const std::wstring& path) {
   if (m_pictureStore != nullptr && !path.empty()) m_pictureStore->SetPreloadFile(path);
+}
+
+int CVideoEngine::ShowPicture(const CFileInfo& picture, const CSlideshowParameter* values) {
+  const std::wstring path = static_cast<const wchar_t*>(picture.GetPath().ToString());
+  if (path.empty()) return 0;
+  if (values != nullptr) SetSlideShowValues(*values);
+  AnnounceNextPicture(path);
+  const int posted = ShowSlideFolder(path);
+  if (posted == 1) g_crmMapPlayedTypes.AddForFile(&picture);
+  return posted;
 }
 
 int CVideoEngine::GetPictureInfo(const SVideoPictureRecord** record) {

@@ -58,9 +58,9 @@ TEST(CRMFileKindCounter, CountsKindTextAndMp3Rates) {
 
   map.Count(&cbr, L"Deck_", L"_Played", 2);
   map.Count(&vbr, L"Deck_", L"_Played");
-  map.CountFileType(&unknown);
-  map.CountFileType(&ogg);
-  map.CountFileType(nullptr);
+  map.AddForFile(&unknown);
+  map.AddForFile(&ogg);
+  map.AddForFile(nullptr);
 
   EXPECT_EQ(map.GetAmount(L"Deck_MP3_Played"), 3);
   EXPECT_EQ(map.GetAmount(L"MP3"), 1);
@@ -81,7 +81,7 @@ TEST(CRMFileKindCounter, UncountedKindCountsNoRatesEither) {
   f.SetPathText(L"C:\\Musik\\take.0001");
   f.SetFileType(CFileInfo::eTypeMp3);
   f.SetBitrate(128000.0f);
-  map.CountFileType(&f);
+  map.AddForFile(&f);
   EXPECT_EQ(map.GetEntryCount(), 0u);
   EXPECT_EQ(map.GetBitrateMap().GetEntryCount(), 0u);
   EXPECT_EQ(map.GetBitrateTypeMap().GetEntryCount(), 0u);

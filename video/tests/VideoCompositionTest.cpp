@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "media/CRMIntMapFileExtensionTemplate.h"
+#include "media/FileInfo.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/kernel/Memory.h"
@@ -858,6 +860,43 @@ TEST_F(VideoComposition, ACaptionOfTheOnePictureShownBecomesItsComment) {
   const SVideoPictureRecord sent = frame();
   EXPECT_NE(sent.requests & kPictureRequestCaption, 0u);
   EXPECT_EQ(sent.captionText, L"Am Hafen");
+  engine->SetPictureStore(nullptr);
+}
+
+// A picture chosen in the program: announced to the store, its folder
+// requested as the slide show from it on with the given parameter set, and
+// one use of its format counted; a record without a path asks for nothing.
+TEST_F(VideoComposition, AChosenPictureStartsTheSlideShowAndCountsItsFormat) {
+  SPicture picture(kW, kH);
+  FillPattern(picture, 5);
+  CFakePictureStore store;
+  store.current = &picture;
+  store.path = L"C:\\Fotos\\b.jpg";
+  engine->SetPictureStore(&store);
+  host.decks[0] = nullptr;
+  CFileInfo record;
+  record.SetPathString(L"C:\\Fotos\\b.jpg");
+  const int before = g_crmMapPlayedTypes.GetAmount(L"JPG");
+  CSlideshowParameter values;
+  values.fadeTime = 0;
+  values.durationInSamples = 9 * 44100;
+  values.selectedCrossfadeId = 6;
+  ASSERT_EQ(engine->ShowPicture(record, &values), 1);
+  EXPECT_EQ(store.preload, L"C:\\Fotos\\b.jpg");
+  EXPECT_EQ(g_crmMapPlayedTypes.GetAmount(L"JPG"), before + 1);
+  EXPECT_EQ(engine->GetSlideShowValues().durationInSamples, 9 * 44100);
+  EXPECT_EQ(engine->GetSlideShowValues().selectedCrossfadeId, 6);
+  SVideoFrameRequest request = Request();
+  engine->ComposeFrame(&request);
+  EXPECT_EQ(engine->GetSourceType(), 5);
+  EXPECT_EQ(engine->GetSlidePath(), L"C:\\Fotos\\b.jpg");
+  // Without a set the engine keeps its own.
+  ASSERT_EQ(engine->ShowPicture(record), 1);
+  EXPECT_EQ(engine->GetSlideShowValues().selectedCrossfadeId, 6);
+  EXPECT_EQ(g_crmMapPlayedTypes.GetAmount(L"JPG"), before + 2);
+  CFileInfo empty;
+  EXPECT_EQ(engine->ShowPicture(empty), 0);
+  EXPECT_EQ(g_crmMapPlayedTypes.GetAmount(L"JPG"), before + 2);
   engine->SetPictureStore(nullptr);
 }
 
