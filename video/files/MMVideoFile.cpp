@@ -1,8 +1,10 @@
 #include "video/files/MMVideoFile.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "media/FileInfo.h"
 #include "platform/win32/files/PathMapping.h"
 #include "video/OvvStream.h"
 #include "video/PackedPicture.h"
@@ -128,4 +130,43 @@ const BITMAPINFOHEADER* CVCMFile::GetFrameFormat() const { return m_file ? &m_fi
 void CVCMFile::Close() {
   if (m_file) m_file->Close();
   m_file.reset();
+}
+
+int OpenVideoFile(const CFileInfo* record, CVCMFile** reader, int, SVideoFileFormat* format, int) {
+  if (record == nullptr || reader == nullptr) return 1;
+  *reader = nullptr;
+  if (record->GetFileType() == 32) return 24;
+  const std::wstring path = static_cast<const wchar_t*>(record->GetPath().ToString());
+  if (path.empty()) return 3;
+  auto* opened = new (std::nothrow) CVCMFile();
+  if (opened == nullptr) return 5;
+  SVCMFileInfo info;
+  if (opened->Open(path.c_str(), &info) != 0) {
+    delete opened;
+    return 4;
+  }
+  if (format != nullptr) {
+    format->width = info.width;
+    format->height = info.height;
+    format->rate = static_cast<int>(info.frameRate + 0.5f);
+    format->frameCount = info.frameCount;
+    format->fifth = 0;
+  }
+  *reader = opened;
+  return 0;
+}
+
+int ReadVideoFrame(CVCMFile* reader, int first, int count, void* buffer, size_t size) {
+  if (reader == nullptr || buffer == nullptr || count <= 0 || first < 0) return 1;
+  const BITMAPINFOHEADER* frameFormat = reader->GetFrameFormat();
+  if (frameFormat == nullptr) return 1;
+  const size_t each = sizeof(BITMAPINFOHEADER) + frameFormat->biSizeImage;
+  if (size / each < static_cast<size_t>(count)) return 1;
+  return reader->ReadFrames(first, first + count - 1, buffer, size) == each * static_cast<size_t>(count) ? 0 : 1;
+}
+
+void CloseVideoFile(CVCMFile* reader) {
+  if (reader == nullptr) return;
+  reader->Close();
+  delete reader;
 }

@@ -75,3 +75,28 @@ class CVCMFile {
   std::wstring m_path;
   std::unique_ptr<CMMVideoFile> m_file;
 };
+
+// The file-system manager's frame access to a video file: the file of a
+// media record opened as a frame reader, its frames read in ranges, and the
+// reader closed again. The five values of the format record: width,
+// height, rate (frames per second, rounded), frame count, 0.
+class CFileInfo;
+struct SVideoFileFormat {
+  int width = 0;
+  int height = 0;
+  int rate = 0;
+  int frameCount = 0;
+  int fifth = 0;
+};
+// 0 with `*reader` a new reader of the record's file and `format` filled;
+// 1 without a record or reader pointer, 24 for a record of file kind 32,
+// 3 for a record without a path, 5 when no reader can be made, 4 when the
+// file does not open or no video reader takes it (`*reader` is then null).
+int OpenVideoFile(const CFileInfo* record, CVCMFile** reader, int reserved, SVideoFileFormat* format, int flag);
+// Frames first .. first + count - 1 into `buffer`, each its 40-byte format
+// and its pixels; 0 when all of them were written, 1 for missing
+// arguments, no frames or a buffer too small for them. The read is done on
+// the calling thread.
+int ReadVideoFrame(CVCMFile* reader, int first, int count, void* buffer, size_t size);
+// Closes and deletes the reader.
+void CloseVideoFile(CVCMFile* reader);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "media/FileInfo.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -122,6 +123,59 @@ TEST_F(MMVideoFile, FilesNoReaderTakesAreRefused) {
   }
   EXPECT_EQ(CMMVideoFile::LivingObjects(), living);
   EXPECT_EQ(CMMVideoFile::OpenReaders(), 0);
+}
+
+// The file-system manager's frame access: a record's clip opened with its
+// format, ranges of frames read as ffmpeg decodes them, the refusals by
+// their codes, and every reader closed again.
+TEST_F(MMVideoFile, TheManagersFrameAccessOpensReadsAndCloses) {
+  const std::string clip = Root() + "/clip.avi";
+  const int living = CMMVideoFile::LivingObjects();
+  CFileInfo record;
+  record.SetPathString(Win(clip).c_str());
+  CVCMFile* reader = nullptr;
+  SVideoFileFormat format;
+  ASSERT_EQ(OpenVideoFile(&record, &reader, 0, &format, 0), 0);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(format.width, 96);
+  EXPECT_EQ(format.height, 72);
+  EXPECT_EQ(format.rate, 20);
+  auto probe = RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=nb_frames", "-of",
+                        "default=nw=1:nk=1", clip});
+  EXPECT_EQ(format.frameCount, std::stoi(probe.out));
+  const size_t each = 40 + PackedPictureStride(96, 24) * 72;
+  std::vector<uint8_t> buffer(2 * each);
+  ASSERT_EQ(ReadVideoFrame(reader, 7, 2, buffer.data(), buffer.size()), 0);
+  for (int n = 0; n < 2; ++n) {
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(buffer.data() + n * each);
+    EXPECT_EQ(header->biWidth, 96);
+    EXPECT_EQ(header->biHeight, 72);
+    EXPECT_LT(MeanDiff(buffer.data() + n * each + 40, 96, 72, FfmpegFrame(clip, 7 + n)), 2.0) << n;
+  }
+  // Missing arguments, no frames or too little room.
+  EXPECT_EQ(ReadVideoFrame(nullptr, 0, 1, buffer.data(), buffer.size()), 1);
+  EXPECT_EQ(ReadVideoFrame(reader, 0, 1, nullptr, buffer.size()), 1);
+  EXPECT_EQ(ReadVideoFrame(reader, 0, 0, buffer.data(), buffer.size()), 1);
+  EXPECT_EQ(ReadVideoFrame(reader, 0, 3, buffer.data(), buffer.size()), 1);
+  CloseVideoFile(reader);
+  EXPECT_EQ(CMMVideoFile::LivingObjects(), living);
+  EXPECT_EQ(CMMVideoFile::OpenReaders(), 0);
+
+  struct SCase {
+    std::wstring path;
+    int result;
+  };
+  const SCase cases[] = {{L"", 3}, {Win(Root() + "/text.avi"), 4}, {Win(Root() + "/missing.avi"), 4}};
+  for (const SCase& c : cases) {
+    CFileInfo other;
+    if (!c.path.empty()) other.SetPathString(c.path.c_str());
+    CVCMFile* none = reinterpret_cast<CVCMFile*>(1);
+    EXPECT_EQ(OpenVideoFile(&other, &none, 0, &format, 0), c.result);
+    EXPECT_EQ(none, nullptr);
+  }
+  EXPECT_EQ(OpenVideoFile(nullptr, &reader, 0, &format, 0), 1);
+  EXPECT_EQ(OpenVideoFile(&record, nullptr, 0, &format, 0), 1);
+  EXPECT_EQ(CMMVideoFile::LivingObjects(), living);
 }
 
 }  // namespace
