@@ -259,7 +259,7 @@ COVJorvoThread* COVJorvoThread::Create(AFX_THREADPROC threadProc, LPVOID paramet
   return thread;
 }
 
-BOOL COVJorvoThread::CreateDetached(AFX_THREADPROC threadProc, LPVOID parameter, const wchar_t* name, int priority,
+BOOL COVJorvoThread::CreateAndResume(AFX_THREADPROC threadProc, LPVOID parameter, const wchar_t* name, int priority,
                                     UINT stackSize, LPSECURITY_ATTRIBUTES security, ICrashGuard* exceptionHandler,
                                     IOvThreadEnvironment* environment) {
   COVJorvoThread* thread = Create(threadProc, parameter, name, priority, stackSize, CREATE_SUSPENDED, security,

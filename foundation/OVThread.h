@@ -14,7 +14,7 @@
 // Ownership: after Start the object belongs to its creator, who waits for
 // m_hThread and deletes it, or sets m_bAutoDelete so that the object
 // deletes itself when the thread ends. A creator that does not wait starts
-// the thread suspended, sets auto-delete and resumes it (CreateDetached).
+// the thread suspended, sets auto-delete and resumes it (CreateAndResume).
 
 #include <vector>
 
@@ -128,7 +128,7 @@ class COVJorvoThread : public COVThread {
                                 UINT stackSize = 0, DWORD createFlags = 0, LPSECURITY_ATTRIBUTES security = nullptr,
                                 ICrashGuard* exceptionHandler = nullptr, IOvThreadEnvironment* environment = nullptr);
   // Starts a thread that deletes its object when it ends. TRUE when started.
-  static BOOL CreateDetached(AFX_THREADPROC threadProc, LPVOID parameter, const wchar_t* name, int priority = 0,
+  static BOOL CreateAndResume(AFX_THREADPROC threadProc, LPVOID parameter, const wchar_t* name, int priority = 0,
                              UINT stackSize = 0, LPSECURITY_ATTRIBUTES security = nullptr,
                              ICrashGuard* exceptionHandler = nullptr, IOvThreadEnvironment* environment = nullptr);
 

@@ -84,7 +84,7 @@ BOOL CPLGenEngineAsync::OnInitDialog() {
   if (m_hWorkerDone != nullptr) ::ResetEvent(m_hWorkerDone);
   m_bGenerated = false;
   m_bWorkerStarted = m_hWorkerDone != nullptr &&
-                     COVJorvoThread::CreateDetached(&CPLGenEngineAsync::WorkerProc, this, L"PLGenEngineAsync") != FALSE;
+                     COVJorvoThread::CreateAndResume(&CPLGenEngineAsync::WorkerProc, this, L"PLGenEngineAsync") != FALSE;
   if (!m_bWorkerStarted) {
     if (m_hWorkerDone != nullptr) ::SetEvent(m_hWorkerDone);
     m_nResult = 0;

@@ -214,7 +214,7 @@ bool CDelayedInitialization::Start(DWORD delayMs) {
   ResetEvent(s.idle);
   ResetEvent(s.stop);
   s.delay = delayMs;
-  if (!COVJorvoThread::CreateDetached(&Run, nullptr, L"DelayedInitThread", THREAD_PRIORITY_IDLE)) {
+  if (!COVJorvoThread::CreateAndResume(&Run, nullptr, L"DelayedInitThread", THREAD_PRIORITY_IDLE)) {
     SetEvent(s.idle);
     return false;
   }

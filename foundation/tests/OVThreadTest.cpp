@@ -204,7 +204,7 @@ TEST(COVThreadTest, ThreadMainRunsWithoutFunction) {
 TEST(COVThreadTest, DetachedThreadFreesItselfAndLeavesRegistry) {
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const size_t before = COVThread::CInstanceList::GetInstance()->GetCount();
-  ASSERT_TRUE(COVJorvoThread::CreateDetached(
+  ASSERT_TRUE(COVJorvoThread::CreateAndResume(
       [](LPVOID e) -> UINT {
         WaitForSingleObject(static_cast<HANDLE>(e), INFINITE);
         return 0;
