@@ -16,7 +16,7 @@
 #include "video/VideoSources.h"
 #include "video/VideoStream.h"
 
-class CJpegVideoStream : public IOVVideoStream {
+class CJpegVideoStream : public IOVVideoStream, public IOVVideoImportPlugIn {
  public:
   static constexpr int kHeaderBytes = 64;
   static constexpr int kFramePrefix = 16;
@@ -47,7 +47,9 @@ class CJpegVideoStream : public IOVVideoStream {
   HRESULT GetLength(int kind, int format, int64_t* out) override;
   // Opens the file and reads its header unless that is done.
   HRESULT Reset() override;
-  static HRESULT GetPlugInInfo(SVideoPlugInInfo* info);
+  IOVVideoImportPlugIn* GetPlugIn() override { return this; }
+  // "OVV", "Internal OVV Import".
+  HRESULT GetPlugInInfo(SVideoPlugInInfo* info) override;
 
   int64_t GetFrameCount() const { return m_frameCount; }
   // How often a frame read had to move the file position (the file is

@@ -44,9 +44,18 @@ struct SVideoPlugInInfo {
   std::wstring description;
 };
 
+// The stream's second face: what its importer is.
+class IOVVideoImportPlugIn {
+ public:
+  virtual ~IOVVideoImportPlugIn() = default;
+  virtual HRESULT GetPlugInInfo(SVideoPlugInInfo* info) = 0;
+};
+
 class IOVVideoStream {
  public:
   virtual ~IOVVideoStream() = default;
+  // The stream's plug-in face.
+  virtual IOVVideoImportPlugIn* GetPlugIn() = 0;
   // Names the file and opens it at once.
   virtual HRESULT Open(const std::wstring& path, int* a, int* b) = 0;
   // Names the file for pictures of `subtype` (24-bit RGB is what every
@@ -70,7 +79,7 @@ class CVideoFrameSource;
 
 // Any file FFmpeg decodes (its first video stream), kind 8. Frames before
 // the start or at and past the length are refused (E_FAIL).
-class CFfmpegVideoStream : public IOVVideoStream {
+class CFfmpegVideoStream : public IOVVideoStream, public IOVVideoImportPlugIn {
  public:
   static constexpr int kKind = 8;
   CFfmpegVideoStream();
@@ -92,6 +101,9 @@ class CFfmpegVideoStream : public IOVVideoStream {
   HRESULT Reserved10() override { return S_OK; }
   HRESULT GetLength(int kind, int format, int64_t* out) override;
   HRESULT Reset() override;
+  IOVVideoImportPlugIn* GetPlugIn() override { return this; }
+  // Like the filter-graph streams, this kind has no plug-in information.
+  HRESULT GetPlugInInfo(SVideoPlugInInfo*) override { return E_FAIL; }
 
  private:
   void ReleaseFrame();

@@ -267,10 +267,18 @@ TEST(OvvStream, ASecondNameMustBeTheFirst) {
   CJpegVideoStream missing;
   EXPECT_EQ(missing.Open(name + L"x", &a, &b), E_FAIL);
   SVideoPlugInInfo plugIn;
-  ASSERT_EQ(CJpegVideoStream::GetPlugInInfo(&plugIn), S_OK);
+  IOVVideoImportPlugIn* face = missing.GetPlugIn();
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->GetPlugInInfo(&plugIn), S_OK);
+  EXPECT_EQ(plugIn.size, 36);
+  EXPECT_EQ(plugIn.count, 1);
   EXPECT_EQ(plugIn.formatName, L"OVV");
   EXPECT_EQ(plugIn.description, L"Internal OVV Import");
-  EXPECT_EQ(CJpegVideoStream::GetPlugInInfo(nullptr), E_POINTER);
+  EXPECT_EQ(face->GetPlugInInfo(nullptr), E_POINTER);
+  // The FFmpeg stream's face has no information, as the filter graph's.
+  CFfmpegVideoStream decoded;
+  ASSERT_NE(decoded.GetPlugIn(), nullptr);
+  EXPECT_EQ(decoded.GetPlugIn()->GetPlugInInfo(&plugIn), E_FAIL);
 }
 
 TEST(OvvStream, ASecondStartFailsAndClosesTheStream) {
