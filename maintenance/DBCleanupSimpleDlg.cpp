@@ -68,7 +68,7 @@ bool StartOptimizing() {
   bool idle = false;
   if (!g_optimizing.compare_exchange_strong(idle, true)) return false;
   ::ResetEvent(OptimizeDone());
-  if (COVJorvoThread::CreateDetached(&OptimizeRecommendations, nullptr, L"LirumOptimize")) return true;
+  if (COVJorvoThread::CreateAndResume(&OptimizeRecommendations, nullptr, L"LirumOptimize")) return true;
   g_optimizing = false;
   ::SetEvent(OptimizeDone());
   return false;

@@ -12,7 +12,8 @@ namespace {
 
 TEST(PlaylistEntry, EachEntryCarriesItsOwnTempoParameters) {
   CFileInfo record;
-  CPlaylistEntry first(&record, 7);
+  const CFileInfo& shown = record;
+  CPlaylistEntry first(&shown, 7);
   ASSERT_NE(first.GetTempoParameters(), nullptr);
   EXPECT_EQ(first.GetTempoParameters()->first, 0);
   EXPECT_EQ(first.GetTempoParameters()->second, 0);
