@@ -142,8 +142,6 @@ std::vector<float> Ramp(size_t frames) {
   return samples;
 }
 
-BYTE* Bytes(std::vector<float>& samples) { return reinterpret_cast<BYTE*>(samples.data()); }
-
 class DirectXEffectTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -250,10 +250,12 @@ TEST(HtmlExport, EveryLayoutIsValidHtmlListingEveryAudioFileOnceWithItsNamesEsca
       EXPECT_EQ(XPathCount(host, "//td[normalize-space(.)=" + XPathLiteral(name) + "]"), layout.files ? 1 : 0)
           << name;
       if (!layout.files || layout.order != 64057 || layout.columns.empty()) continue;
-      for (const wchar_t* text : {record.artist, record.album})
-        if (text != nullptr)
+      for (const wchar_t* text : {record.artist, record.album}) {
+        if (text != nullptr) {
           EXPECT_GE(XPathCount(host, "//td[.=" + XPathLiteral(sonvera::win32::WideToUtf8(text)) + "]"), 1)
               << sonvera::win32::WideToUtf8(text);
+        }
+      }
     }
     if (layout.files && layout.columns.empty()) {
       // Two names to a row.

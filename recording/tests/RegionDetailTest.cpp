@@ -434,7 +434,9 @@ TEST(RegionFrame, LinesThresholdsAndGrips) {
     const int r = std::min<int>(c.rect.right, 200);
     EXPECT_EQ(canvas.At((l + r) / 2, c.rect.top), up[k]);
     EXPECT_EQ(canvas.At((l + r) / 2, c.rect.bottom - 1), down[k]);
-    if (r < 200) EXPECT_EQ(canvas.At(r, (c.rect.top + c.rect.bottom) / 2), c.rightLine ? down[k] : kWhite);
+    if (r < 200) {
+      EXPECT_EQ(canvas.At(r, (c.rect.top + c.rect.bottom) / 2), c.rightLine ? down[k] : kWhite);
+    }
     EXPECT_EQ(canvas.At(l, (c.rect.top + c.rect.bottom) / 2), c.leftLine ? up[k] : kWhite);
     EXPECT_EQ(placed.hasStart, (c.grips & 1) != 0);
     EXPECT_EQ(placed.hasEnd, (c.grips & 2) != 0);

@@ -540,7 +540,9 @@ TEST(RegionStore, RegionsStoredWithARecordingAreTheOnesReadBack) {
     const std::string now = FileBytes(mp3);
     ASSERT_GT(now.size(), audioBytes.size());
     EXPECT_TRUE(now.compare(0, audioBytes.size(), audioBytes) == 0) << "the audio in front of the block changed";
-    if (haveFfmpeg) EXPECT_EQ(DecodedAudioSum(mp3), audioSum);
+    if (haveFfmpeg) {
+      EXPECT_EQ(DecodedAudioSum(mp3), audioSum);
+    }
   }
 }
 

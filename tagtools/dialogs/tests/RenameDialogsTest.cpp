@@ -430,7 +430,9 @@ TEST_F(RenameDialogsTest, ARenameBatchNeverReplacesAFileAndTakesBackAFailure) {
     }
     for (const auto& [path, sum] : SumsBelow(folder)) sumOf[path.substr(2)] = sum;
     ASSERT_EQ(sumOf.size(), c.files.size());
-    if (c.readOnly != nullptr) ASSERT_TRUE(setReadOnly(folder + "/" + c.readOnly, true)) << "chattr +i failed";
+    if (c.readOnly != nullptr) {
+      ASSERT_TRUE(setReadOnly(folder + "/" + c.readOnly, true)) << "chattr +i failed";
+    }
     std::vector<std::pair<std::wstring, std::wstring>> batch;
     auto win = [&](const std::string& relative) {
       std::wstring path = Win(folder + "/" + relative);

@@ -286,7 +286,9 @@ TEST(SlideFramesCrossfade, TheSlideShowValuesAreTheTiming) {
     // Without a change under way no new frame need be made: the frame
     // stays as it was.
     const int made = engine.ComposeFrame(&request);
-    if (c.darkened) EXPECT_EQ(made, 1);
+    if (c.darkened) {
+      EXPECT_EQ(made, 1);
+    }
     if (c.darkened)
       EXPECT_NEAR(a.At(40, 30)[1], (bright * 127 + 128) >> 8, 2);
     else

@@ -460,7 +460,9 @@ TEST(JorvoIpl, HlsMatchesColorsysAndComesBack) {
     SCOPED_TRACE(std::to_string(colours[size_t(x)][0]) + "," + std::to_string(colours[size_t(x)][1]) + "," +
                  std::to_string(colours[size_t(x)][2]));
     const uint8_t* p = hls.At(x, 1);
-    if (table[size_t(x)][2] != 0) EXPECT_LE(HueDistance(p[0], table[size_t(x)][0]), 1);
+    if (table[size_t(x)][2] != 0) {
+      EXPECT_LE(HueDistance(p[0], table[size_t(x)][0]), 1);
+    }
     EXPECT_NEAR(p[1], table[size_t(x)][1], 1);
     EXPECT_NEAR(p[2], table[size_t(x)][2], 1);
     // A hue step of 2 degrees moves the middle channel by up to a 60th of
