@@ -59,12 +59,15 @@ struct OwnLibrary {
 }  // namespace
 
 TEST(DbEntryPoints, ReportTheDatabaseAndBackupPaths) {
+  // The library gives the map its database folder: it is made before the
+  // map is asked, also when this test runs first.
+  const std::wstring expected = DatabaseFolder();
   CString folder;
   ASSERT_EQ(GetDatabaseFolder(folder), 0);
-  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(folder)), DatabaseFolder());
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(folder)), expected);
   CString backup;
   ASSERT_EQ(GetBackupFilePath(3, backup), 0);
-  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(backup)), DatabaseFolder() + L"DBBackup\\ORVEL_3.FBK");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(backup)), expected + L"DBBackup\\ORVEL_3.FBK");
 }
 
 TEST(DbEntryPoints, ForwardToTheMap) {
