@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "appgui/JorvoDialog.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "config/IniFile.h"
 #include "config/SettingsPlayer.h"
@@ -273,6 +274,9 @@ class ScreenModeTest : public ::testing::Test {
   void SetUp() override {
     App();
     RegisterSkinnedControlsWithDesigner();
+    // The window opens where a first start puts it (inside the screen): a
+    // placement another test's window left in this process's ini stays out.
+    WriteWindowPosAndState(L"Windows", L"MainDialog", CWindowPosAndState{});
     window = std::make_unique<CJorvoGUI_Sonvera>();
     ASSERT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
     Pump();
