@@ -49,6 +49,12 @@ void CVideoFullscreenWnd::Close() {
   if (m_hWnd != nullptr) ShowWindow(SW_HIDE);
   if (m_pReplaced != nullptr) {
     m_pReplaced->SetPriority(m_replacedPriority);
+    // It painted itself as a mere copy while this window covered it (and
+    // the window above it clips its children, so the uncovering repaints
+    // only the frame): it paints as the drawing target now, without
+    // waiting for the engine's next frame, and a deck's direct video moves
+    // back into it on that paint.
+    if (m_pReplaced->GetSafeHwnd() != nullptr) m_pReplaced->InvalidateRect(nullptr, FALSE);
     m_pReplaced = nullptr;
   }
   ClearFramePending();

@@ -257,4 +257,51 @@ TEST(VideoFullscreenX11, TheMonitorsFullScreenCoversTheScreenWithTheFrameAndEsca
   SetVideoMonitorLastMode(kViewSource);
 }
 
+// A deck's direct video in the monitor: full screen takes it over, and on
+// Escape the monitor's screen asks for it again by itself, with no frame of
+// the engine to make it paint.
+class CDirectVideoStub : public IAnimateWndDirectVideoHost {
+ public:
+  int IsEngineOutput() override { return 0; }
+  int IsAnyPlayerActive() override { return 1; }
+  int AttachDirectVideo(HWND window, DWORD, RECT* client, RECT* picture) override {
+    last = window;
+    ::GetClientRect(window, client);
+    *picture = *client;
+    ::InflateRect(picture, -4, -4);
+    return 1;
+  }
+  HWND last = nullptr;
+};
+
+TEST(VideoFullscreenX11, EscapeMovesADirectVideoBackIntoTheMonitorWithoutANewFrame) {
+  CDeckHost host;
+  SetVideoEngineHost(&host);
+  CDirectVideoStub video;
+  SetAnimateWndDirectVideoHost(&video);
+  CAnimateWnd::ClearFramePending();
+  CMainHolder main;
+  ASSERT_TRUE(main.Make());
+  {
+    CVideoMonitorDlg monitor(&main);
+    monitor.ShowMonitor();
+    ASSERT_TRUE(monitor.IsWindowVisible());
+    HWND monitorScreen = monitor.GetScreen().GetSafeHwnd();
+    ASSERT_TRUE(PumpUntil([&] { return video.last == monitorScreen; }, 5)) << "the monitor's paint took the video";
+
+    monitor.SendMessage(WM_COMMAND, CVideoMonitorDlg::kCmdFullscreen, 0);
+    CVideoFullscreenWnd& full = monitor.GetFullscreen();
+    ASSERT_TRUE(full.IsOpen());
+    HWND fullWindow = full.GetSafeHwnd();
+    ASSERT_TRUE(PumpUntil([&] { return video.last == fullWindow; }, 5)) << "full screen took the video";
+
+    ASSERT_TRUE(sonvera::testing::XPressKey("Escape"));
+    ASSERT_TRUE(PumpUntil([&] { return !full.IsOpen(); })) << "Escape reached the full-screen window";
+    EXPECT_TRUE(PumpUntil([&] { return video.last == monitorScreen; }, 5))
+        << "the video stayed with the hidden full-screen window";
+  }
+  SetAnimateWndDirectVideoHost(nullptr);
+  SetVideoEngineHost(nullptr);
+}
+
 }  // namespace
