@@ -45,43 +45,17 @@ const char kLayout[] =
     "[Panel]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = PanelCheckBox\r\ntext = Leiste\r\n"
     "[Apply]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultButton\r\ntext = Anwenden\r\n";
 
-// A dialog whose check boxes the designer subclasses with the skin's; it
-// counts the clicks its controls report.
-class BoxDialog : public CDialog {
- public:
-  COV_BeautyDialogDesigner designer;
-  std::map<UINT, int> clicks;
-
- protected:
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (HIWORD(wParam) == BN_CLICKED) {
-      ++clicks[LOWORD(wParam)];
-      return TRUE;
-    }
-    return CDialog::OnCommand(wParam, lParam);
-  }
-  void OnOK() override {}
-  void OnCancel() override {}
-};
-
 std::vector<BYTE> Template() {
-  res::Dialog d;
-  d.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-  d.x = 20;
-  d.y = 20;
-  d.cx = 200;
-  d.cy = 120;
-  d.title = L"Kästchen";
-  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  d.items = {res::AutoCheckBox(L"Erste", kFirst, 10, 10, 120, 12, WS_TABSTOP | WS_GROUP),
-             res::AutoCheckBox(L"Zweite", kSecond, 10, 26, 120, 12, WS_TABSTOP),
-             res::AutoRadioButton(L"Links", kRadioA, 10, 44, 80, 12, WS_TABSTOP | WS_GROUP),
-             res::AutoRadioButton(L"Rechts", kRadioB, 10, 58, 80, 12),
-             res::AutoCheckBox(L"System", kPlain, 10, 76, 120, 12, WS_TABSTOP | WS_GROUP),
-             res::PushButton(L"Anwenden", kApply, 140, 82, 50, 14, WS_TABSTOP | WS_GROUP),
-             res::DefPushButton(L"OK", IDOK, 140, 100, 50, 14, WS_TABSTOP | WS_GROUP),
-             res::AutoCheckBox(L"Leiste", kPanel, 10, 100, 100, 12)};
-  return res::BuildDialogTemplate(d);
+  return skintest::DialogTemplate(
+      L"Kästchen", 120,
+      {res::AutoCheckBox(L"Erste", kFirst, 10, 10, 120, 12, WS_TABSTOP | WS_GROUP),
+       res::AutoCheckBox(L"Zweite", kSecond, 10, 26, 120, 12, WS_TABSTOP),
+       res::AutoRadioButton(L"Links", kRadioA, 10, 44, 80, 12, WS_TABSTOP | WS_GROUP),
+       res::AutoRadioButton(L"Rechts", kRadioB, 10, 58, 80, 12),
+       res::AutoCheckBox(L"System", kPlain, 10, 76, 120, 12, WS_TABSTOP | WS_GROUP),
+       res::PushButton(L"Anwenden", kApply, 140, 82, 50, 14, WS_TABSTOP | WS_GROUP),
+       res::DefPushButton(L"OK", IDOK, 140, 100, 50, 14, WS_TABSTOP | WS_GROUP),
+       res::AutoCheckBox(L"Leiste", kPanel, 10, 100, 100, 12)});
 }
 
 class SkinCheckBoxKeys : public ::testing::Test {
@@ -92,30 +66,19 @@ class SkinCheckBoxKeys : public ::testing::Test {
     utils_ = std::make_unique<COVGUIUtils>();
     ASSERT_TRUE(COV_UniButton::RegisterWithDesigner());
     folder_ = skintest::FreshFolder("checkbox-keys");
-    skintest::WriteFile(folder_ + "/Boxes.ini", kLayout);
-    ForgetIniFileText(skintest::Win(folder_ + "/Boxes.ini").c_str());
     bytes_ = Template();
-    ASSERT_TRUE(dialog_.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes_.data())));
-    const std::string templates = sonvera::win32::HostProgramDir() + "/Skins/Default/OVGUI/Templates";
-    dialog_.designer.SearchDirectories().push_back(skintest::WinFolder(templates));
-    dialog_.designer.RegisterControl(L"First", kFirst, nullptr, nullptr);
-    dialog_.designer.RegisterControl(L"Second", kSecond, nullptr, nullptr);
-    dialog_.designer.RegisterControl(L"RadioA", kRadioA, nullptr, nullptr);
-    dialog_.designer.RegisterControl(L"RadioB", kRadioB, nullptr, nullptr);
-    dialog_.designer.RegisterControl(L"Panel", kPanel, nullptr, nullptr);
-    dialog_.designer.RegisterControl(L"Apply", kApply, nullptr, nullptr);
-    ASSERT_TRUE(dialog_.designer.CreateFromLayoutFile(skintest::Win(folder_).c_str(), L"Boxes.ini", &dialog_));
+    ASSERT_TRUE(skintest::OpenSkinnedDialog(dialog_, bytes_, folder_, "Boxes.ini", kLayout,
+                                            {{L"First", kFirst},
+                                             {L"Second", kSecond},
+                                             {L"RadioA", kRadioA},
+                                             {L"RadioB", kRadioB},
+                                             {L"Panel", kPanel},
+                                             {L"Apply", kApply}}));
     // As a dialog's start does: the first box checked, a radio chosen.
     ::SendMessageW(Item(kFirst), BM_SETCHECK, BST_CHECKED, 0);
     ::SendMessageW(Item(kRadioA), BM_SETCHECK, BST_CHECKED, 0);
     ::SetForegroundWindow(dialog_.GetSafeHwnd());
-    // A click on the dialog's ground gives its X window the keyboard, so
-    // that a test that begins with a key press gets it.
-    RECT client{};
-    ::GetClientRect(dialog_.GetSafeHwnd(), &client);
-    POINT ground{client.right - 8, 8};
-    ::ClientToScreen(dialog_.GetSafeHwnd(), &ground);
-    ASSERT_TRUE(sonvera::testing::XClickAt(ground.x, ground.y));
+    ASSERT_TRUE(skintest::ClickDialogGround(dialog_));
     Pump(10);
     ::SetFocus(Item(IDOK));
     Pump(20);
@@ -143,7 +106,7 @@ class SkinCheckBoxKeys : public ::testing::Test {
   std::unique_ptr<COVGUIUtils> utils_;
   std::string folder_;
   std::vector<BYTE> bytes_;
-  BoxDialog dialog_;
+  skintest::SkinnedDialog dialog_;
 };
 
 TEST_F(SkinCheckBoxKeys, ItIsTheSkinsCheckBoxThatTheDialogShows) {

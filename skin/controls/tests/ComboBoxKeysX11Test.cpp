@@ -36,37 +36,12 @@ const char kLayout[] =
     "[dialog]\r\nname = Liste\r\ncontrolTemplateFile = Controls.ini\r\n"
     "[List]\r\ncreate = subclass\r\ntype = COV_ComboBox\r\ntemplate = DefaultComboBox\r\n";
 
-// A dialog that counts the commands of its buttons.
-class ListDialog : public CDialog {
- public:
-  COV_BeautyDialogDesigner designer;
-  std::map<UINT, int> clicks;
-
- protected:
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (HIWORD(wParam) == BN_CLICKED) {
-      ++clicks[LOWORD(wParam)];
-      return TRUE;
-    }
-    return CDialog::OnCommand(wParam, lParam);
-  }
-  void OnOK() override {}
-  void OnCancel() override {}
-};
-
 std::vector<BYTE> Template() {
-  res::Dialog d;
-  d.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-  d.x = 20;
-  d.y = 20;
-  d.cx = 200;
-  d.cy = 90;
-  d.title = L"Liste";
-  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  d.items = {res::AutoCheckBox(L"Vorher", kBefore, 10, 10, 120, 12, WS_TABSTOP | WS_GROUP),
-             res::ComboBox(kList, 10, 30, 120, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP),
-             res::DefPushButton(L"OK", IDOK, 140, 70, 50, 14, WS_TABSTOP | WS_GROUP)};
-  return res::BuildDialogTemplate(d);
+  return skintest::DialogTemplate(
+      L"Liste", 90,
+      {res::AutoCheckBox(L"Vorher", kBefore, 10, 10, 120, 12, WS_TABSTOP | WS_GROUP),
+       res::ComboBox(kList, 10, 30, 120, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP),
+       res::DefPushButton(L"OK", IDOK, 140, 70, 50, 14, WS_TABSTOP | WS_GROUP)});
 }
 
 // Counts the list's openings and closes each at once with Escape (the list
@@ -88,14 +63,8 @@ class SkinComboKeys : public ::testing::Test {
     utils_ = std::make_unique<COVGUIUtils>();
     ASSERT_TRUE(COV_ComboBox::RegisterWithDesigner());
     folder_ = skintest::FreshFolder("combo-keys");
-    skintest::WriteFile(folder_ + "/Liste.ini", kLayout);
-    ForgetIniFileText(skintest::Win(folder_ + "/Liste.ini").c_str());
     bytes_ = Template();
-    ASSERT_TRUE(dialog_.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes_.data())));
-    const std::string templates = sonvera::win32::HostProgramDir() + "/Skins/Default/OVGUI/Templates";
-    dialog_.designer.SearchDirectories().push_back(skintest::WinFolder(templates));
-    dialog_.designer.RegisterControl(L"List", kList, nullptr, nullptr);
-    ASSERT_TRUE(dialog_.designer.CreateFromLayoutFile(skintest::Win(folder_).c_str(), L"Liste.ini", &dialog_));
+    ASSERT_TRUE(skintest::OpenSkinnedDialog(dialog_, bytes_, folder_, "Liste.ini", kLayout, {{L"List", kList}}));
     list_ = dynamic_cast<COV_ComboBox*>(CWnd::FromHandlePermanent(Item(kList)));
     ASSERT_NE(list_, nullptr);
     ASSERT_NE(list_->GetFace(), nullptr) << "the default skin's list shows itself through its face";
@@ -103,12 +72,7 @@ class SkinComboKeys : public ::testing::Test {
     list_->SetCurSel(0);
     list_->COV_ComboBoxListenerAccu::AddListener(&drops_, 0);
     ::SetForegroundWindow(dialog_.GetSafeHwnd());
-    // A click on the dialog's ground gives its X window the keyboard.
-    RECT client{};
-    ::GetClientRect(dialog_.GetSafeHwnd(), &client);
-    POINT ground{client.right - 8, 8};
-    ::ClientToScreen(dialog_.GetSafeHwnd(), &ground);
-    ASSERT_TRUE(sonvera::testing::XClickAt(ground.x, ground.y));
+    ASSERT_TRUE(skintest::ClickDialogGround(dialog_));
     Pump(10);
     ::SetFocus(Item(kBefore));
     ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == Item(kBefore); }));
@@ -136,7 +100,7 @@ class SkinComboKeys : public ::testing::Test {
   std::unique_ptr<COVGUIUtils> utils_;
   std::string folder_;
   std::vector<BYTE> bytes_;
-  ListDialog dialog_;
+  skintest::SkinnedDialog dialog_;
   COV_ComboBox* list_ = nullptr;
   DropCounter drops_;
 };

@@ -1,15 +1,89 @@
 #pragma once
 // Helpers of the control tests that drive a real dialog on an X server:
-// pumping the messages as a modeless dialog's loop hands them on, and the
-// pixels two pictures differ in (ImageMagick's compare).
+// the small dialog they open (its template, the designer that subclasses
+// its controls from a layout file, the clicks it counts), pumping the
+// messages as a modeless dialog's loop hands them on, and the pixels two
+// pictures differ in (ImageMagick's compare).
 
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "config/IniFileReader.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
+#include "platform/win32/base/HostDirs.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "skin/drawing/DialogDesigner.h"
+#include "skin/drawing/tests/SkinFixtureFiles.h"
 
 namespace skintest {
+
+// A dialog whose controls the designer subclasses with the skin's; it
+// counts the clicks its buttons report and ignores Return and Escape.
+class SkinnedDialog : public CDialog {
+ public:
+  COV_BeautyDialogDesigner designer;
+  std::map<UINT, int> clicks;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (HIWORD(wParam) == BN_CLICKED) {
+      ++clicks[LOWORD(wParam)];
+      return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  void OnOK() override {}
+  void OnCancel() override {}
+};
+
+// The template of a shown, captioned dialog 200 units wide at (20, 20).
+inline std::vector<BYTE> DialogTemplate(const wchar_t* title, short height,
+                                        std::vector<sonvera::win32::res::DialogItem> items) {
+  namespace res = sonvera::win32::res;
+  res::Dialog d;
+  d.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  d.x = 20;
+  d.y = 20;
+  d.cx = 200;
+  d.cy = height;
+  d.title = title;
+  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items = std::move(items);
+  return res::BuildDialogTemplate(d);
+}
+
+// Opens `dialog` from `bytes` (kept by the caller while it shows) and lets
+// the designer subclass the `controls` (layout section, control id) as the
+// layout file `name` in `folder` says, with the default skin's control
+// templates. Whether all of it worked.
+inline bool OpenSkinnedDialog(SkinnedDialog& dialog, const std::vector<BYTE>& bytes, const std::string& folder,
+                              const std::string& name, const std::string& layout,
+                              const std::vector<std::pair<const wchar_t*, UINT>>& controls) {
+  WriteFile(folder + "/" + name, layout);
+  ForgetIniFileText(Win(folder + "/" + name).c_str());
+  if (!dialog.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data()))) return false;
+  const std::string templates = sonvera::win32::HostProgramDir() + "/Skins/Default/OVGUI/Templates";
+  dialog.designer.SearchDirectories().push_back(WinFolder(templates));
+  for (const auto& [section, id] : controls) dialog.designer.RegisterControl(section, id, nullptr, nullptr);
+  const std::wstring file = sonvera::win32::Utf8ToWide(name);
+  return dialog.designer.CreateFromLayoutFile(Win(folder).c_str(), file.c_str(), &dialog) != FALSE;
+}
+
+// A click on the dialog's ground near its top right corner, which gives
+// its X window the keyboard (a test that begins with a key press gets it).
+inline bool ClickDialogGround(const CWnd& dialog) {
+  RECT client{};
+  ::GetClientRect(dialog.GetSafeHwnd(), &client);
+  POINT ground{client.right - 8, 8};
+  ::ClientToScreen(dialog.GetSafeHwnd(), &ground);
+  return sonvera::testing::XClickAt(ground.x, ground.y);
+}
 
 // How the loop offers a message to the dialog before dispatching it.
 enum class DialogLoop {

@@ -35,28 +35,11 @@ const char kLayout[] =
     "[dialog]\r\nname = Cues\r\ncontrolTemplateFile = Controls.ini\r\n"
     "[Box]\r\ncreate = subclass\r\ntype = COV_UniButton\r\ntemplate = DefaultCheckBox\r\ntext = Zweite\r\n";
 
-class CueDialog : public CDialog {
- public:
-  COV_BeautyDialogDesigner designer;
-
- protected:
-  void OnOK() override {}
-  void OnCancel() override {}
-};
-
 std::vector<BYTE> Template() {
-  res::Dialog d;
-  d.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-  d.x = 20;
-  d.y = 20;
-  d.cx = 200;
-  d.cy = 80;
-  d.title = L"Hinweise";
-  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  d.items = {res::AutoCheckBox(L"System", kPlain, 10, 10, 120, 12, WS_TABSTOP | WS_GROUP),
-             res::AutoCheckBox(L"Zweite", kBox, 10, 30, 120, 12, WS_TABSTOP | WS_GROUP),
-             res::DefPushButton(L"OK", IDOK, 140, 60, 50, 14, WS_TABSTOP | WS_GROUP)};
-  return res::BuildDialogTemplate(d);
+  return skintest::DialogTemplate(L"Hinweise", 80,
+                                  {res::AutoCheckBox(L"System", kPlain, 10, 10, 120, 12, WS_TABSTOP | WS_GROUP),
+                                   res::AutoCheckBox(L"Zweite", kBox, 10, 30, 120, 12, WS_TABSTOP | WS_GROUP),
+                                   res::DefPushButton(L"OK", IDOK, 140, 60, 50, 14, WS_TABSTOP | WS_GROUP)});
 }
 
 // A top-level window of this program the test clicks into before it opens
@@ -73,8 +56,6 @@ class SkinFocusCues : public ::testing::Test {
     utils_ = std::make_unique<COVGUIUtils>();
     ASSERT_TRUE(COV_UniButton::RegisterWithDesigner());
     folder_ = skintest::FreshFolder("focus-cues");
-    skintest::WriteFile(folder_ + "/Cues.ini", kLayout);
-    ForgetIniFileText(skintest::Win(folder_ + "/Cues.ini").c_str());
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -91,11 +72,7 @@ class SkinFocusCues : public ::testing::Test {
     Pump(10);
 
     bytes_ = Template();
-    ASSERT_TRUE(dialog_.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes_.data())));
-    const std::string templates = sonvera::win32::HostProgramDir() + "/Skins/Default/OVGUI/Templates";
-    dialog_.designer.SearchDirectories().push_back(skintest::WinFolder(templates));
-    dialog_.designer.RegisterControl(L"Box", kBox, nullptr, nullptr);
-    ASSERT_TRUE(dialog_.designer.CreateFromLayoutFile(skintest::Win(folder_).c_str(), L"Cues.ini", &dialog_));
+    ASSERT_TRUE(skintest::OpenSkinnedDialog(dialog_, bytes_, folder_, "Cues.ini", kLayout, {{L"Box", kBox}}));
     ASSERT_NE(dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(Item(kBox))), nullptr);
     ::SetForegroundWindow(dialog_.GetSafeHwnd());
     ::SetFocus(Item(kPlain));
@@ -138,7 +115,7 @@ class SkinFocusCues : public ::testing::Test {
   std::unique_ptr<COVGUIUtils> utils_;
   std::string folder_;
   std::vector<BYTE> bytes_;
-  CueDialog dialog_;
+  skintest::SkinnedDialog dialog_;
   HWND clicked_ = nullptr;
 };
 
