@@ -17,6 +17,7 @@
 #include "maintenance/DBCleanupDestFolderDlg.h"
 #include "maintenance/LibraryCleanup.h"
 #include "media/FileInfo.h"
+#include "platform/testing/MessagePump.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/XInput.h"
 #include "platform/win32/files/PathMapping.h"
@@ -33,37 +34,18 @@ const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
 using Dlg = CDBCleanupDestFolderDlg;
 
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG m;
-    if (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&m);
-      ::DispatchMessageW(&m);
-    } else {
-      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-  }
-  return true;
+  return sonvera::testing::PumpMessagesUntil(done, milliseconds);
 }
-void Pump(int milliseconds) { PumpUntil([] { return false; }, milliseconds); }
+void Pump(int milliseconds) { sonvera::testing::PumpMessagesFor(milliseconds); }
 
 // Clicks at the screen point and pumps until `done` holds (what the click
 // leads to).
 void ClickAt(POINT p, const std::function<bool()>& done) {
-  ASSERT_TRUE(sonvera::testing::XMoveTo(p.x, p.y));
-  Pump(100);
-  ASSERT_TRUE(sonvera::testing::XLeftButton(true));
-  Pump(80);
-  ASSERT_TRUE(sonvera::testing::XLeftButton(false));
+  ASSERT_TRUE(sonvera::testing::XSlowClickAt(p, 100, 80));
   ASSERT_TRUE(PumpUntil(done)) << "the click at " << p.x << "," << p.y << " did not lead where expected";
 }
 
-POINT CentreOf(HWND window) {
-  RECT r{};
-  ::GetWindowRect(window, &r);
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
+using sonvera::testing::WindowCentre;
 
 std::vector<Dlg::CFolderItem*> Rows(Dlg& dialog) {
   return dialog.GetFolderList() != nullptr ? dialog.GetFolderList()->GetFolderItems() : std::vector<Dlg::CFolderItem*>{};
@@ -149,7 +131,7 @@ TEST_F(DestFolderDlgX11, RowsShowTakeThePointerAndGoToTheScanner) {
     ASSERT_NO_FATAL_FAILURE(ClickAt(row, [&] { return list->GetCurrentFolderItem() == rows[1]; }));
     EXPECT_EQ(list->GetCurrentFolderItem(), rows[1]);
     ASSERT_NO_FATAL_FAILURE(
-        ClickAt(CentreOf(::GetDlgItem(h, Dlg::IDC_BUTTON2)), [&] { return Rows(dialog).size() == 2u; }));
+        ClickAt(WindowCentre(::GetDlgItem(h, Dlg::IDC_BUTTON2)), [&] { return Rows(dialog).size() == 2u; }));
     afterRemove = Paths(dialog);
 
     // The last row clicked becomes the current one.
@@ -158,7 +140,7 @@ TEST_F(DestFolderDlgX11, RowsShowTakeThePointerAndGoToTheScanner) {
     ASSERT_TRUE(RowPoint(dialog, left[1], &row));
     ASSERT_NO_FATAL_FAILURE(ClickAt(row, [&] { return list->GetCurrentFolderItem() == left[1]; }));
     if (Dlg::CFolderItem* current = list->GetCurrentFolderItem()) currentAfterClick = current->GetFolderPath();
-    ASSERT_NO_FATAL_FAILURE(ClickAt(CentreOf(::GetDlgItem(h, IDOK)), [&] { return !dialog.ContinueModal(); }));
+    ASSERT_NO_FATAL_FAILURE(ClickAt(WindowCentre(::GetDlgItem(h, IDOK)), [&] { return !dialog.ContinueModal(); }));
   }});
   EXPECT_EQ(IDOK, dialog.DoModal());
   EXPECT_FALSE(owner.Exhausted());

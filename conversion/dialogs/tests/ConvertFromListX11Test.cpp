@@ -29,6 +29,7 @@
 #include "media/FileInfoArray.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/testing/MessagePump.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XInput.h"
@@ -47,34 +48,12 @@ const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
 using sonvera::testing::RunTool;
 
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 20000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG m;
-    if (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&m);
-      ::DispatchMessageW(&m);
-    } else {
-      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-  }
-  return true;
+  return sonvera::testing::PumpMessagesUntil(done, milliseconds);
 }
-void Pump(int milliseconds) { PumpUntil([] { return false; }, milliseconds); }
+void Pump(int milliseconds) { sonvera::testing::PumpMessagesFor(milliseconds); }
 
-POINT CentreOf(HWND window) {
-  RECT r{};
-  ::GetWindowRect(window, &r);
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-bool ClickButton(HWND button) {
-  const POINT p = CentreOf(button);
-  if (!sonvera::testing::XMoveTo(p.x, p.y)) return false;
-  Pump(150);
-  if (!sonvera::testing::XLeftButton(true)) return false;
-  Pump(100);
-  return sonvera::testing::XLeftButton(false);
-}
+using sonvera::testing::WindowCentre;
+bool ClickButton(HWND button) { return sonvera::testing::XSlowClickAt(WindowCentre(button), 150, 100); }
 // A window that may end meanwhile (the conversion dialog closes by itself)
 // gives no picture and no failure.
 void Save(HWND window, const std::string& name, bool mayVanish = false) {
