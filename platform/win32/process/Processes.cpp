@@ -392,9 +392,20 @@ DWORD ProcessObject::Resume() {
   DWORD previous = suspendCount_;
   if (suspendCount_ > 0) --suspendCount_;
   if (suspendCount_ == 0) {
+    // A child that ended while suspended closed its end of the gate: the
+    // write fails with EPIPE, and its SIGPIPE (blocked on this thread for
+    // the write, taken back if it came) must not end the caller.
+    sigset_t pipeSet, before;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &before);
     char go = 1;
-    ssize_t ignored = write(resumeFd_, &go, 1);
-    (void)ignored;
+    const ssize_t written = write(resumeFd_, &go, 1);
+    if (written < 0 && errno == EPIPE && !sigismember(&before, SIGPIPE)) {
+      const timespec none{};
+      sigtimedwait(&pipeSet, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     close(resumeFd_);
     resumeFd_ = -1;
   }

@@ -182,6 +182,21 @@ TEST(ProcessCreate, SuspendedChildCanBeTerminated) {
   EXPECT_EQ(ExitCodeAfterEnd(s.info.hProcess), 9u);
 }
 
+// The resume of a child that ended while it was suspended (its end of the
+// start gate is gone) is a call that does nothing, not a broken pipe that
+// ends the caller.
+TEST(ProcessCreate, AResumeAfterTheSuspendedChildEndedLeavesTheCallerRunning) {
+  Started s;
+  Start(s, ChildCommandLine("sleep"), CREATE_SUSPENDED);
+  ASSERT_TRUE(s.ok) << s.error;
+  ASSERT_TRUE(TerminateProcess(s.info.hProcess, 9));
+  ASSERT_EQ(ExitCodeAfterEnd(s.info.hProcess), 9u);
+  ResumeThread(s.info.hThread);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(s.info.hProcess, &code));
+  EXPECT_EQ(code, 9u) << "the ended child stays ended";
+}
+
 TEST(ProcessCreate, CurrentFolderIsMapped) {
   std::string folder = TempPath("work folder");
   std::filesystem::create_directories(folder);
