@@ -157,12 +157,17 @@ TEST_F(FirstStartX11, ThePageShowsAllItsControlsAgainAfterTheFolderChooser) {
                  ClickOn(FindDescendant(w, IDC_FS_BTN_BROWSE));
                },
                [&](HWND w) {
-                 // The darkening fades out; the exposed wizard paints as it comes.
-                 for (int i = 0; i < 60; ++i) {
+                 // The darkening fades out; the exposed wizard paints as it
+                 // comes. On a loaded machine that takes a while: the row is
+                 // read until it is as before, for at most ten seconds.
+                 for (int i = 0; i < 1000; ++i) {
                    Pump();
                    ::Sleep(10);
+                   if (i >= 59 && i % 10 == 9) {
+                     after = row(w);
+                     if (after == before) break;
+                   }
                  }
-                 after = row(w);
                  sonvera::gdi::testing::SaveWindowPng(
                      w, sonvera::testing::ScreenshotPath("first-start-wizard-after-chooser.png"));
                  ClickItem(w, IDCANCEL);

@@ -277,7 +277,21 @@ TEST_F(StationDeckTest, AStationPlaysThroughADeckAsTheStreamDecodesItWithItsTitl
   const std::string body = WithMetadata(mp3, metaint, change, "Erster - Titel", "Zweiter - Song");
   LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
     LoopbackServer::Send(fd, IcyHead(metaint));
-    for (size_t at = 0; at < body.size(); at += 4096) LoopbackServer::Send(fd, body.substr(at, 4096));
+    // Everything before the second title's metadata block, then the rest
+    // once the station is said to play: a station sends in real time, so
+    // its second title never comes before the station opened (sent at once,
+    // on a loaded machine both could, and only the newer one would be the
+    // station's title). Five seconds of sound are there before the wait.
+    const size_t first = body.find("StreamTitle='Zweiter") - 1;
+    LoopbackServer::Send(fd, body.substr(0, first));
+    for (int i = 0; i < 4000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(g_heardLock);
+        if (!g_heard.empty()) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (size_t at = first; at < body.size(); at += 4096) LoopbackServer::Send(fd, body.substr(at, 4096));
     // a station does not end: the connection stays until the test is done
     for (int i = 0; i < 10 && !s.Hold(1); ++i) {
     }

@@ -5,6 +5,11 @@
 #include "platform/win32/gdi/detail/Objects.h"
 #include "platform/win32/user/Window.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
 namespace sonvera::gdi::testing {
 
 namespace {
@@ -44,7 +49,14 @@ bool SaveWindowPng(HWND hwnd, const std::string& path) {
   auto s = SurfaceOf(hwnd, o);
   if (!s) return false;
   cairo_surface_flush(s->pixmap.surface);
-  return cairo_surface_write_to_png(s->pixmap.surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  // Written beside and renamed, so that a reader (or another run saving the
+  // same picture) never sees half a file.
+  const std::string part = path + ".part" + std::to_string(::getpid());
+  if (cairo_surface_write_to_png(s->pixmap.surface, part.c_str()) != CAIRO_STATUS_SUCCESS) {
+    std::remove(part.c_str());
+    return false;
+  }
+  return std::rename(part.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace sonvera::gdi::testing
