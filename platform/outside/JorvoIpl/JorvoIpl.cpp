@@ -98,8 +98,92 @@ __m128 LoadPixel(const uint8_t* p, int ch) {
   return _mm_setr_ps(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 0.0f);
 }
 
+// Three-channel frames, four pixels at a time: each lane computes what the
+// one-pixel loop below computes for its pixel (the same single-precision
+// steps in the same order), so both give the same bytes.
+void RemapSse2Rgb(const IplImage* src, IplImage* xMap, IplImage* yMap, IplImage* dst) {
+  const float maxX = static_cast<float>(src->width - 1), maxY = static_cast<float>(src->height - 1);
+  const __m128 zero = _mm_setzero_ps(), limitX = _mm_set1_ps(maxX), limitY = _mm_set1_ps(maxY);
+  alignas(16) int x0s[4], y0s[4];
+  alignas(16) int lanes[4];
+  for (int y = 0; y < dst->height; ++y) {
+    const float* mx = FloatRow(xMap, y);
+    const float* my = FloatRow(yMap, y);
+    uint8_t* out = Row(dst, y);
+    int x = 0;
+    for (; x + 4 <= dst->width; x += 4) {
+      __m128 sx = _mm_loadu_ps(mx + x), sy = _mm_loadu_ps(my + x);
+      const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(sx, zero), _mm_cmpge_ps(sy, zero)),
+                                       _mm_and_ps(_mm_cmple_ps(sx, limitX), _mm_cmple_ps(sy, limitY)));
+      const int mask = _mm_movemask_ps(inside);
+      if (mask == 0) continue;
+      // Lanes outside read pixel (0, 0) and are not written.
+      sx = _mm_and_ps(sx, inside);
+      sy = _mm_and_ps(sy, inside);
+      const __m128i ix = _mm_cvttps_epi32(sx), iy = _mm_cvttps_epi32(sy);
+      const __m128 fx = _mm_sub_ps(sx, _mm_cvtepi32_ps(ix)), fy = _mm_sub_ps(sy, _mm_cvtepi32_ps(iy));
+      _mm_store_si128(reinterpret_cast<__m128i*>(x0s), ix);
+      _mm_store_si128(reinterpret_cast<__m128i*>(y0s), iy);
+      const uint8_t* a[4];
+      const uint8_t* b[4];
+      const uint8_t* c[4];
+      const uint8_t* d[4];
+      for (int i = 0; i < 4; ++i) {
+        const int x0 = x0s[i], y0 = y0s[i];
+        const int x1 = std::min(x0 + 1, src->width - 1), y1 = std::min(y0 + 1, src->height - 1);
+        const uint8_t* r0 = Row(src, y0);
+        const uint8_t* r1 = Row(src, y1);
+        a[i] = r0 + x0 * 3, b[i] = r0 + x1 * 3, c[i] = r1 + x0 * 3, d[i] = r1 + x1 * 3;
+      }
+      __m128i bytes[3];
+      for (int k = 0; k < 3; ++k) {
+        const __m128 p00 = _mm_cvtepi32_ps(_mm_setr_epi32(a[0][k], a[1][k], a[2][k], a[3][k]));
+        const __m128 p01 = _mm_cvtepi32_ps(_mm_setr_epi32(b[0][k], b[1][k], b[2][k], b[3][k]));
+        const __m128 p10 = _mm_cvtepi32_ps(_mm_setr_epi32(c[0][k], c[1][k], c[2][k], c[3][k]));
+        const __m128 p11 = _mm_cvtepi32_ps(_mm_setr_epi32(d[0][k], d[1][k], d[2][k], d[3][k]));
+        const __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), fx));
+        const __m128 bottom = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), fx));
+        const __m128 value = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy));
+        bytes[k] = _mm_cvtps_epi32(value);  // round to nearest
+      }
+      // Channel k of lane i at byte 4k + i: saturated to 0..255 as the one-pixel loop does.
+      const __m128i packed =
+          _mm_packus_epi16(_mm_packs_epi32(bytes[0], bytes[1]), _mm_packs_epi32(bytes[2], _mm_setzero_si128()));
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), packed);
+      const uint8_t* v = reinterpret_cast<const uint8_t*>(lanes);
+      for (int i = 0; i < 4; ++i) {
+        if ((mask & (1 << i)) == 0) continue;
+        uint8_t* o = out + (x + i) * 3;
+        o[0] = v[i], o[1] = v[4 + i], o[2] = v[8 + i];
+      }
+    }
+    for (; x < dst->width; ++x) {
+      const float sx = mx[x], sy = my[x];
+      if (!(sx >= 0.0f && sy >= 0.0f && sx <= maxX && sy <= maxY)) continue;
+      const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+      const int x1 = std::min(x0 + 1, src->width - 1), y1 = std::min(y0 + 1, src->height - 1);
+      const __m128 fx = _mm_set1_ps(sx - static_cast<float>(x0));
+      const __m128 fy = _mm_set1_ps(sy - static_cast<float>(y0));
+      const uint8_t* r0 = Row(src, y0);
+      const uint8_t* r1 = Row(src, y1);
+      const __m128 p00 = LoadPixel(r0 + x0 * 3, 3), p01 = LoadPixel(r0 + x1 * 3, 3);
+      const __m128 p10 = LoadPixel(r1 + x0 * 3, 3), p11 = LoadPixel(r1 + x1 * 3, 3);
+      const __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), fx));
+      const __m128 bottom = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), fx));
+      const __m128 value = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy));
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_cvtps_epi32(value));
+      uint8_t* o = out + x * 3;
+      for (int k = 0; k < 3; ++k) o[k] = Saturate(lanes[k]);
+    }
+  }
+}
+
 void RemapSse2(const IplImage* src, IplImage* xMap, IplImage* yMap, IplImage* dst) {
   const int ch = src->nChannels;
+  if (ch == 3) {
+    RemapSse2Rgb(src, xMap, yMap, dst);
+    return;
+  }
   const float maxX = static_cast<float>(src->width - 1), maxY = static_cast<float>(src->height - 1);
   alignas(16) int lanes[4];
   for (int y = 0; y < dst->height; ++y) {
