@@ -170,3 +170,28 @@ void CloseVideoFile(CVCMFile* reader) {
   reader->Close();
   delete reader;
 }
+
+int CFileSystemVideoReader::Open(const std::wstring& path, SVideoFormat* format) {
+  Close();
+  if (format == nullptr || path.empty()) return 1;
+  CFileInfo record;
+  record.SetPathString(path.c_str());
+  SVideoFileFormat opened;
+  const int result = OpenVideoFile(&record, &m_reader, 0, &opened, 0);
+  if (result != 0) return result;
+  format->width = opened.width;
+  format->height = opened.height;
+  format->rate = opened.rate;
+  format->frameCount = opened.frameCount;
+  format->fifth = opened.fifth;
+  return 0;
+}
+
+int CFileSystemVideoReader::ReadFrame(int index, BYTE* buffer, size_t size) {
+  return m_reader != nullptr ? ReadVideoFrame(m_reader, index, 1, buffer, size) : 1;
+}
+
+void CFileSystemVideoReader::Close() {
+  CloseVideoFile(m_reader);
+  m_reader = nullptr;
+}

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/FMVideoFile.h"
+#include "video/VideoSources.h"
 
 class IOVVideoStream;
 
@@ -100,3 +101,17 @@ int OpenVideoFile(const CFileInfo* record, CVCMFile** reader, int reserved, SVid
 int ReadVideoFrame(CVCMFile* reader, int first, int count, void* buffer, size_t size);
 // Closes and deletes the reader.
 void CloseVideoFile(CVCMFile* reader);
+
+// The video slots' reader (the default of SetVideoFileReaderFactory): a
+// file opened through the file-system manager's frame access above, each
+// frame read as one range.
+class CFileSystemVideoReader : public IVideoFileReader {
+ public:
+  ~CFileSystemVideoReader() override { Close(); }
+  int Open(const std::wstring& path, SVideoFormat* format) override;
+  int ReadFrame(int index, BYTE* buffer, size_t size) override;
+  void Close() override;
+
+ private:
+  CVCMFile* m_reader = nullptr;
+};

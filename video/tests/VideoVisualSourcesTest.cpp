@@ -17,6 +17,7 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoSources.h"
+#include "video/files/MMVideoFile.h"
 
 namespace {
 
@@ -258,8 +259,10 @@ TEST(VideoVisualSources, TheOwnArrangementsSlotsOpenResetCloseAndRefresh) {
     ASSERT_NE(engine.GetOwnArrangement(), nullptr);
     EXPECT_EQ(engine.GetOwnArrangement()->GetOwnerValue(), 1);
     EXPECT_EQ(g_open, 1);
+    EXPECT_EQ(CMMVideoFile::OpenReaders(), 1) << "the slot reads through the file-system manager's frame access";
     ASSERT_EQ(engine.LoadVisual(L"C:\\Visuals\\novideo.vis"), 1);
     EXPECT_EQ(g_open, 0);
+    EXPECT_EQ(CMMVideoFile::OpenReaders(), 0);
   }
   SetVideoFileReaderFactory(g_default);
   SetVideoVisualLoader(loader);
