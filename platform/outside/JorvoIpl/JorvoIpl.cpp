@@ -128,33 +128,65 @@ void RemapSse2Rgb(const IplImage* src, IplImage* xMap, IplImage* yMap, IplImage*
       const uint8_t* b[4];
       const uint8_t* c[4];
       const uint8_t* d[4];
+      bool lastRow = false;
       for (int i = 0; i < 4; ++i) {
         const int x0 = x0s[i], y0 = y0s[i];
         const int x1 = std::min(x0 + 1, src->width - 1), y1 = std::min(y0 + 1, src->height - 1);
         const uint8_t* r0 = Row(src, y0);
         const uint8_t* r1 = Row(src, y1);
         a[i] = r0 + x0 * 3, b[i] = r0 + x1 * 3, c[i] = r1 + x0 * 3, d[i] = r1 + x1 * 3;
+        lastRow |= y1 == src->height - 1;
       }
-      __m128i bytes[3];
-      for (int k = 0; k < 3; ++k) {
-        const __m128 p00 = _mm_cvtepi32_ps(_mm_setr_epi32(a[0][k], a[1][k], a[2][k], a[3][k]));
-        const __m128 p01 = _mm_cvtepi32_ps(_mm_setr_epi32(b[0][k], b[1][k], b[2][k], b[3][k]));
-        const __m128 p10 = _mm_cvtepi32_ps(_mm_setr_epi32(c[0][k], c[1][k], c[2][k], c[3][k]));
-        const __m128 p11 = _mm_cvtepi32_ps(_mm_setr_epi32(d[0][k], d[1][k], d[2][k], d[3][k]));
+      // Each corner pixel as one 32-bit word (its three bytes and the next
+      // one, which lies in the image unless the pixel ends its last row).
+      __m128i corners[4];
+      if (!lastRow) {
+        // Put together in registers: a vector loaded from words just stored
+        // would wait for the stores.
+        const auto word = [](const uint8_t* p) {
+          int32_t w;
+          std::memcpy(&w, p, 4);
+          return _mm_cvtsi32_si128(w);
+        };
+        const auto four = [&](const uint8_t* const* p) {
+          return _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(p[0]), word(p[1])),
+                                    _mm_unpacklo_epi32(word(p[2]), word(p[3])));
+        };
+        corners[0] = four(a), corners[1] = four(b), corners[2] = four(c), corners[3] = four(d);
+      }
+      const __m128i low = _mm_set1_epi32(0xFF);
+      const auto channel = [&](int k) {
+        __m128 p00, p01, p10, p11;
+        if (!lastRow) {
+          const __m128i shift = _mm_cvtsi32_si128(8 * k);
+          p00 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(corners[0], shift), low));
+          p01 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(corners[1], shift), low));
+          p10 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(corners[2], shift), low));
+          p11 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(corners[3], shift), low));
+        } else {
+          p00 = _mm_cvtepi32_ps(_mm_setr_epi32(a[0][k], a[1][k], a[2][k], a[3][k]));
+          p01 = _mm_cvtepi32_ps(_mm_setr_epi32(b[0][k], b[1][k], b[2][k], b[3][k]));
+          p10 = _mm_cvtepi32_ps(_mm_setr_epi32(c[0][k], c[1][k], c[2][k], c[3][k]));
+          p11 = _mm_cvtepi32_ps(_mm_setr_epi32(d[0][k], d[1][k], d[2][k], d[3][k]));
+        }
         const __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), fx));
         const __m128 bottom = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), fx));
         const __m128 value = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy));
-        bytes[k] = _mm_cvtps_epi32(value);  // round to nearest
-      }
-      // Channel k of lane i at byte 4k + i: saturated to 0..255 as the one-pixel loop does.
+        return _mm_cvtps_epi32(value);  // round to nearest
+      };
+      const __m128i blue = channel(0), green = channel(1), red = channel(2);
+      // Saturated to 0..255 as the one-pixel loop does, then each lane's
+      // blue, green and red side by side in its own 32-bit word.
       const __m128i packed =
-          _mm_packus_epi16(_mm_packs_epi32(bytes[0], bytes[1]), _mm_packs_epi32(bytes[2], _mm_setzero_si128()));
-      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), packed);
-      const uint8_t* v = reinterpret_cast<const uint8_t*>(lanes);
-      for (int i = 0; i < 4; ++i) {
+          _mm_packus_epi16(_mm_packs_epi32(blue, green), _mm_packs_epi32(red, _mm_setzero_si128()));
+      const __m128i blueGreen = _mm_unpacklo_epi8(packed, _mm_srli_si128(packed, 4));
+      const __m128i redZero = _mm_unpacklo_epi8(_mm_srli_si128(packed, 8), _mm_setzero_si128());
+      __m128i pixels = _mm_unpacklo_epi16(blueGreen, redZero);
+      for (int i = 0; i < 4; ++i, pixels = _mm_srli_si128(pixels, 4)) {
         if ((mask & (1 << i)) == 0) continue;
+        const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(pixels));
         uint8_t* o = out + (x + i) * 3;
-        o[0] = v[i], o[1] = v[4 + i], o[2] = v[8 + i];
+        o[0] = static_cast<uint8_t>(word), o[1] = static_cast<uint8_t>(word >> 8), o[2] = static_cast<uint8_t>(word >> 16);
       }
     }
     for (; x < dst->width; ++x) {
