@@ -102,13 +102,20 @@ double MsPerFrame(int frames, F step) {
 // time of the same inputs passed through untouched.
 double FfmpegMsPerFrame(const std::vector<std::string>& inputs, const std::string& graph, const std::string& plain,
                         int frames) {
-  auto run = [&](const std::string& g) {
-    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-threads", "1", "-filter_threads", "1"};
-    for (const std::string& in : inputs) {
-      args.insert(args.end(), {"-loop", "1", "-i", in});
+  // Each input is read and decoded once and repeated from memory by the
+  // loop filter, so the runs time the filters and not the file decoding.
+  auto run = [&](std::string g) {
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-threads", "1", "-filter_threads", "1",
+                                     "-filter_complex_threads", "1"};
+    std::string loops;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      args.insert(args.end(), {"-i", inputs[i]});
+      const std::string from = "[" + std::to_string(i) + "]", to = "[in" + std::to_string(i) + "]";
+      loops += from + "loop=loop=-1:size=1:start=0" + to + ";";
+      for (size_t at = g.find(from); at != std::string::npos; at = g.find(from, at + to.size())) g.replace(at, from.size(), to);
     }
-    args.insert(args.end(), {"-filter_complex", g, "-frames:v", std::to_string(frames), "-f", "null", "-"});
-    return bench::BestOfRuns(args, 2);
+    args.insert(args.end(), {"-filter_complex", loops + g, "-frames:v", std::to_string(frames), "-f", "null", "-"});
+    return bench::BestOfRuns(args, 3);
   };
   const double full = run(graph), base = run(plain);
   if (full < 0 || base < 0) return -1;

@@ -104,7 +104,9 @@ __m128 LoadPixel(const uint8_t* p, int ch) {
 void RemapSse2Rgb(const IplImage* src, IplImage* xMap, IplImage* yMap, IplImage* dst) {
   const float maxX = static_cast<float>(src->width - 1), maxY = static_cast<float>(src->height - 1);
   const __m128 zero = _mm_setzero_ps(), limitX = _mm_set1_ps(maxX), limitY = _mm_set1_ps(maxY);
-  alignas(16) int x0s[4], y0s[4];
+  const __m128i lastColumn = _mm_set1_epi32(src->width - 1), lastLine = _mm_set1_epi32(src->height - 1);
+  const __m128i step = _mm_set1_epi32(src->widthStep);
+  const uint8_t* base = Row(src, 0);
   alignas(16) int lanes[4];
   for (int y = 0; y < dst->height; ++y) {
     const float* mx = FloatRow(xMap, y);
@@ -122,20 +124,29 @@ void RemapSse2Rgb(const IplImage* src, IplImage* xMap, IplImage* yMap, IplImage*
       sy = _mm_and_ps(sy, inside);
       const __m128i ix = _mm_cvttps_epi32(sx), iy = _mm_cvttps_epi32(sy);
       const __m128 fx = _mm_sub_ps(sx, _mm_cvtepi32_ps(ix)), fy = _mm_sub_ps(sy, _mm_cvtepi32_ps(iy));
-      _mm_store_si128(reinterpret_cast<__m128i*>(x0s), ix);
-      _mm_store_si128(reinterpret_cast<__m128i*>(y0s), iy);
+      // The corners' byte offsets: rows y0 and y1 = min(y0 + 1, h - 1),
+      // columns x0 and x1 = min(x0 + 1, w - 1), three bytes a pixel.
+      const __m128i ix1 = _mm_sub_epi32(ix, _mm_cmplt_epi32(ix, lastColumn));
+      const __m128i iy1 = _mm_sub_epi32(iy, _mm_cmplt_epi32(iy, lastLine));
+      const bool lastRow = _mm_movemask_epi8(_mm_cmpeq_epi32(iy1, lastLine)) != 0;
+      const auto rowStart = [&](__m128i rows) {
+        const __m128i even = _mm_mul_epu32(rows, step), odd = _mm_mul_epu32(_mm_srli_si128(rows, 4), step);
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+      };
+      const auto times3 = [](__m128i v) { return _mm_add_epi32(v, _mm_add_epi32(v, v)); };
+      const __m128i row0 = rowStart(iy), row1 = rowStart(iy1), col0 = times3(ix), col1 = times3(ix1);
+      alignas(16) int32_t offsets[4][4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets[0]), _mm_add_epi32(row0, col0));
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets[1]), _mm_add_epi32(row0, col1));
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets[2]), _mm_add_epi32(row1, col0));
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets[3]), _mm_add_epi32(row1, col1));
       const uint8_t* a[4];
       const uint8_t* b[4];
       const uint8_t* c[4];
       const uint8_t* d[4];
-      bool lastRow = false;
       for (int i = 0; i < 4; ++i) {
-        const int x0 = x0s[i], y0 = y0s[i];
-        const int x1 = std::min(x0 + 1, src->width - 1), y1 = std::min(y0 + 1, src->height - 1);
-        const uint8_t* r0 = Row(src, y0);
-        const uint8_t* r1 = Row(src, y1);
-        a[i] = r0 + x0 * 3, b[i] = r0 + x1 * 3, c[i] = r1 + x0 * 3, d[i] = r1 + x1 * 3;
-        lastRow |= y1 == src->height - 1;
+        a[i] = base + offsets[0][i], b[i] = base + offsets[1][i], c[i] = base + offsets[2][i], d[i] = base + offsets[3][i];
       }
       // Each corner pixel as one 32-bit word (its three bytes and the next
       // one, which lies in the image unless the pixel ends its last row).
