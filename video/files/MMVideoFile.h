@@ -14,6 +14,7 @@
 
 #include "foundation/FMVideoFile.h"
 #include "video/VideoSources.h"
+#include "video/VideoStream.h"
 
 class IOVVideoStream;
 
@@ -40,7 +41,7 @@ class CMMVideoFile : public CFMVideoFile {
   static int OpenReaders() { return s_open.load(); }
 
  private:
-  std::unique_ptr<IOVVideoStream> m_stream;
+  CVideoStreamReader m_reader;
   double m_rate = 25.0;
   int64_t m_frames = 0;
   bool m_counted = false;
