@@ -84,7 +84,7 @@ SVideoSlot* CDeckVideoArrangement::GetVideoSlot(int slot) {
   return &record;
 }
 
-int64_t CDeckVideoArrangement::GetPlayPosition() {
+int64_t CDeckVideoArrangement::GetPlayPositionSamples() {
   CJorvoSetup* setup = Setup();
   // The deck counts its song in frames of 44,100 per second, as the engine does.
   return setup != nullptr ? setup->GetPlayPosition() : 0;

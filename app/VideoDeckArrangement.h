@@ -28,7 +28,7 @@ class CDeckVideoArrangement : public IVideoArrangement {
   int GetSlotKind(int slot) override;
   int GetSlotUsed(int slot) override;
   SVideoSlot* GetVideoSlot(int slot) override;
-  int64_t GetPlayPosition() override;
+  int64_t GetPlayPositionSamples() override;
   int GetPlayState() override;
   std::wstring GetFilePath() override;
   int GetAviStreamStart(const SVideoSlot*) override { return 0; }

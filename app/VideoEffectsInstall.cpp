@@ -54,7 +54,7 @@ int PeakSample(CVideoAudioAnalyzer* analyzer) { return analyzer->GetPeakSample()
 int RunSlotEffects(SVideoSlot& slot, BYTE* pixels, size_t bytes, int width, int height,
                    CVideoAudioAnalyzer* analyzer) {
   if (pixels == nullptr || width <= 0 || height <= 0 || bytes > 0x7FFFFFFF) return 0;
-  VidEffLayer layer;
+  SlotVideoRecord layer;
   for (int k = 0; k < 8; ++k) {
     const SVideoSlot::SEffectKeyEvent& event = slot.effectEvents[k];
     layer.keySets[k] = Keys(event.keys);

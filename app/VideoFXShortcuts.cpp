@@ -340,6 +340,19 @@ CVideoFXShortcutManager::SDeckVideo CVideoFXShortcutManager::ActiveDeckVideo() {
 
 void CVideoFXShortcutManager::Tell(const wchar_t* text) { MessageBoxW(MainWindow(), text, L"", MB_OK); }
 
+void CVideoFXShortcutManager::Inform(const wchar_t* text) { AfxMessageBox(text, MB_OK | MB_ICONINFORMATION); }
+
+const wchar_t* CVideoFXShortcutManager::WriteProtectedPicturesText() {
+  return L"Achtung! Solange sich Bilder auf einem schreibgesch\u00fctzten Medium befinden, k\u00f6nnen diese nur mit "
+         L"vor\u00fcbergehenden Effekten belegt werden. Um Effekte dauerhaft auf eine Bilddatei anzuwenden, kopieren Sie "
+         L"diese zuerst auf Ihre Festplatte.";
+}
+
+int CVideoFXShortcutManager::CProtUI::ShowWriteProtectedPicturesNote() {
+  m_owner.Inform(WriteProtectedPicturesText());
+  return 0;
+}
+
 int CVideoFXShortcutManager::IsDirectVideoActive(int tell) {
   if (!ActiveDeckVideo().directVideo) return 0;
   if (tell != 0)

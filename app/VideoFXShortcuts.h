@@ -13,6 +13,8 @@
 
 #include "app/VideoPhotoFXHub.h"
 #include "appgui/CommandTable.h"
+#include "appgui/WriteProtHandlerJorvoUI.h"
+#include "config/WriteProtHandler.h"
 #include "video/VideoWindowServices.h"
 
 class CVideoEngine;
@@ -21,6 +23,21 @@ class CVideoFXShortcutManager : public CPhotoFXGUIManager,
                                 public IVideoFXShortcutCommands,
                                 public IVideoWindowServices {
  public:
+  // The prompts of the manager's write-protection handler: the program's
+  // questions, and the note that pictures on a write-protected medium take
+  // passing effects only.
+  class CProtUI : public CWriteProtHandlerJorvoUI {
+   public:
+    explicit CProtUI(CVideoFXShortcutManager& owner) : m_owner(owner) {}
+    // Shows the note (string 64117) with an information icon; 0.
+    virtual int ShowWriteProtectedPicturesNote();
+
+   private:
+    CVideoFXShortcutManager& m_owner;
+  };
+  // The note's text.
+  static const wchar_t* WriteProtectedPicturesText();
+
   using EngineSource = CVideoEngine* (*)();
   // `engine` finds the engine changes go to (the process's by default).
   explicit CVideoFXShortcutManager(EngineSource engine = nullptr);
@@ -125,6 +142,8 @@ class CVideoFXShortcutManager : public CPhotoFXGUIManager,
   };
   virtual SDeckVideo ActiveDeckVideo();
   virtual void Tell(const wchar_t* text);
+  // The program's message box with an information icon.
+  virtual void Inform(const wchar_t* text);
 
  private:
   CVideoEngine* Engine() const;
@@ -135,6 +154,15 @@ class CVideoFXShortcutManager : public CPhotoFXGUIManager,
   std::wstring m_videoFileName, m_videoSizeText;
 
   EngineSource m_engine;
+  CProtUI m_protUI{*this};
+  CWriteProtHandler m_writeProt{0, &m_protUI};
+
+ public:
+  // Asked before effects are written into a picture file: photo effects are
+  // only ever applied to the shown picture while CanApply answers 0, so
+  // nothing asks it yet.
+  CWriteProtHandler& GetWriteProtHandler() { return m_writeProt; }
+  CProtUI& GetProtUI() { return m_protUI; }
 };
 
 // The program's manager, made at start-up (null before and after).

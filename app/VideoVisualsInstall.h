@@ -18,7 +18,7 @@ class CVisualFileArrangement : public IVideoArrangement {
   int GetSlotKind(int slot) override { return Valid(slot) ? m_kinds[slot] : 0; }
   int GetSlotUsed(int slot) override { return Valid(slot) && m_kinds[slot] == kVideoKind ? 1 : 0; }
   SVideoSlot* GetVideoSlot(int slot) override { return GetSlotUsed(slot) != 0 ? &m_slots[slot] : nullptr; }
-  int64_t GetPlayPosition() override { return 0; }
+  int64_t GetPlayPositionSamples() override { return 0; }
   int GetPlayState() override { return 0; }
   std::wstring GetFilePath() override { return m_path; }
   std::wstring GetSlotFilePath(int slot) override { return GetSlotUsed(slot) != 0 ? m_files[slot] : std::wstring(); }

@@ -1,10 +1,14 @@
 // The video frame's building blocks at 640x480, 1280x720 and 1920x1080: a
 // 12-megapixel picture brought down to the frame by the image scaler, a
 // two-layer mix and a cross-fade of two frames, one colour effect, the fire
-// and a warp, each timed per frame, beside ffmpeg (-threads 1) scaling the
-// same picture and blending the same two frames; the ratio of each pair is
-// printed (goal: within twice ffmpeg's time). ffmpeg's time of only reading
-// its inputs is subtracted from its runs.
+// and a warp, each timed per frame, beside ffmpeg (-threads 1) doing the
+// same to the same frames: scale (area) for the picture, blend for the mix
+// and the cross-fade, lutrgb with the same gamma for the colour effect,
+// remap through the warp's own maps for the warp, and for the fire (which
+// ffmpeg has no filter for) the blend of a layer over the frame that the
+// flames amount to. The ratio of each pair is printed (goal: within twice
+// ffmpeg's time). ffmpeg's time of only reading its inputs is subtracted
+// from its runs.
 //
 //   bench_videocompose [--frames N]
 
@@ -66,6 +70,26 @@ bool WritePpm(const std::string& path, const BITMAPINFOHEADER* picture) {
   return static_cast<bool>(out);
 }
 
+// A 16-bit PGM (ffmpeg reads it as gray16) of the nearest source column
+// (or row) of each pixel of a warp map, top row first like the PPMs.
+bool WriteMapPgm(const std::string& path, CIplEffectMaps& map, bool columns) {
+  const int width = map.GetWidth(), height = map.GetHeight();
+  std::ofstream out(path, std::ios::binary);
+  out << "P5\n" << width << " " << height << "\n65535\n";
+  std::vector<char> row(static_cast<size_t>(width) * 2);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const float v = columns ? map.X(x, y) : static_cast<float>(height - 1) - map.Y(x, y);
+      const int limit = columns ? width - 1 : height - 1;
+      const int n = std::clamp(static_cast<int>(v + 0.5f), 0, limit);
+      row[x * 2] = static_cast<char>(n >> 8);
+      row[x * 2 + 1] = static_cast<char>(n & 0xFF);
+    }
+    out.write(row.data(), static_cast<std::streamsize>(row.size()));
+  }
+  return static_cast<bool>(out);
+}
+
 template <typename F>
 double MsPerFrame(int frames, F step) {
   step(0);  // warm
@@ -78,13 +102,20 @@ double MsPerFrame(int frames, F step) {
 // time of the same inputs passed through untouched.
 double FfmpegMsPerFrame(const std::vector<std::string>& inputs, const std::string& graph, const std::string& plain,
                         int frames) {
-  auto run = [&](const std::string& g) {
-    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-threads", "1", "-filter_threads", "1"};
-    for (const std::string& in : inputs) {
-      args.insert(args.end(), {"-loop", "1", "-i", in});
+  // Each input is read and decoded once and repeated from memory by the
+  // loop filter, so the runs time the filters and not the file decoding.
+  auto run = [&](std::string g) {
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-threads", "1", "-filter_threads", "1",
+                                     "-filter_complex_threads", "1"};
+    std::string loops;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      args.insert(args.end(), {"-i", inputs[i]});
+      const std::string from = "[" + std::to_string(i) + "]", to = "[in" + std::to_string(i) + "]";
+      loops += from + "loop=loop=-1:size=1:start=0" + to + ";";
+      for (size_t at = g.find(from); at != std::string::npos; at = g.find(from, at + to.size())) g.replace(at, from.size(), to);
     }
-    args.insert(args.end(), {"-filter_complex", g, "-frames:v", std::to_string(frames), "-f", "null", "-"});
-    return bench::BestOfRuns(args, 2);
+    args.insert(args.end(), {"-filter_complex", loops + g, "-frames:v", std::to_string(frames), "-f", "null", "-"});
+    return bench::BestOfRuns(args, 3);
   };
   const double full = run(graph), base = run(plain);
   if (full < 0 || base < 0) return -1;
@@ -156,11 +187,15 @@ int main(int argc, char** argv) {
     CGammaCorrect gamma(desc, 0);
     const double effect =
         MsPerFrame(frames, [&](int) { gamma.Apply(pixels, static_cast<int>(bytes), w, h, 0, nullptr); });
-    Row("colour effect (gamma)", effect, -1);
+    // A table per channel as the effect's; ffmpeg's time does not depend on the value.
+    const std::string lut = "gammaval(0.8)";
+    const double ffGamma = FfmpegMsPerFrame({aPath}, "[0]format=bgr24,lutrgb=r=" + lut + ":g=" + lut + ":b=" + lut,
+                                            "[0]format=bgr24", frames);
+    Row("colour effect (gamma)", effect, ffGamma);
     CFireEffect fire(2, desc, L"", 1);
     const double burn =
         MsPerFrame(frames, [&](int) { fire.Apply(pixels, static_cast<int>(bytes), w, h, 0, nullptr); });
-    Row("fire", burn, -1);
+    Row("fire (ffmpeg: blend of a layer)", burn, ffBlend);
     CRemapEffects warp(desc, &WarpMaps::Whirlpool(), 40);
     // The warp runs inside the image-library group's frame, as in a chain.
     const double warped = MsPerFrame(frames, [&](int) {
@@ -168,7 +203,12 @@ int main(int argc, char** argv) {
       warp.Apply(pixels, static_cast<int>(bytes), w, h, 0, nullptr);
       VidEffIplGroup()->End();
     });
-    Row("warp (whirlpool)", warped, -1);
+    const std::string xPath = folder + "/x.pgm", yPath = folder + "/y.pgm";
+    double ffWarp = -1;
+    if (WriteMapPgm(xPath, WarpMaps::Whirlpool(), true) && WriteMapPgm(yPath, WarpMaps::Whirlpool(), false))
+      ffWarp = FfmpegMsPerFrame({aPath, xPath, yPath}, "[0]format=bgr24[s];[s][1][2]remap",
+                                "[1]nullsink;[2]nullsink;[0]format=bgr24", frames);
+    Row("warp (whirlpool; ffmpeg: remap)", warped, ffWarp);
     const double total = scale + mix + fade + effect + burn + warped;
     const double ffTotal = ffScale > 0 && ffBlend > 0 ? ffScale + 2 * ffBlend : -1;
     Row("scale, mix and cross-fade together", scale + mix + fade, ffTotal);

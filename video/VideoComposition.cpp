@@ -11,6 +11,7 @@
 #include <cwctype>
 
 #include "platform/win32/kernel/Memory.h"
+#include "config/ProgramPath.h"
 #include "foundation/TextCase.h"
 #include "platform/win32/system/Time.h"
 #include "platform/win32/user/Clipboard.h"
@@ -39,10 +40,31 @@ class CEmptyArrangement : public IVideoArrangement {
   int GetSlotKind(int) override { return 0; }
   int GetSlotUsed(int) override { return 0; }
   SVideoSlot* GetVideoSlot(int) override { return nullptr; }
-  int64_t GetPlayPosition() override { return 0; }
+  int64_t GetPlayPositionSamples() override { return 0; }
   int GetPlayState() override { return 0; }
   std::wstring GetFilePath() override { return L"-"; }
 };
+
+bool IsVideoSlotIndex(int slot) { return slot >= 0 && slot < IVideoArrangement::kSlots; }
+
+// A path with a root or a drive stays; a relative one joins the folder,
+// and one with a ".." step (which could leave the folder) names nothing.
+std::wstring PathInFolder(const std::wstring& path, const std::wstring& folder) {
+  if (path.empty()) return std::wstring();
+  if (path[0] == L'/' || path[0] == L'\\' || (path.size() > 1 && path[1] == L':')) return path;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = path.find_first_of(L"/\\", start);
+    const size_t stop = end == std::wstring::npos ? path.size() : end;
+    if (path.compare(start, stop - start, L"..") == 0) return std::wstring();
+    if (end == std::wstring::npos) break;
+    start = end + 1;
+  }
+  if (folder.empty()) return path;
+  const wchar_t last = folder.back();
+  if (last == L'/' || last == L'\\') return folder + path;
+  return folder + (folder.find(L'\\') != std::wstring::npos ? L'\\' : L'/') + path;
+}
 
 std::mutex g_scratchLock;
 BYTE* g_scratch = nullptr;
@@ -433,7 +455,7 @@ int CVideoEngine::ApplyTrackEffects(SVideoSlot* slot, BYTE* pixels, size_t bytes
 
 void CVideoEngine::ComputeVideoFrameIndex(int, SVideoSlot* slot, IVideoArrangement* setup) {
   if (slot == nullptr || setup == nullptr) return;
-  int64_t position = setup->GetPlayPosition();
+  int64_t position = setup->GetPlayPositionSamples();
   const bool synchronous = (slot->flags2 & kVideoSlotSynchronous) != 0;
   if (m_followingOwn != 0 || (!synchronous && setup->GetPlayState() != 1)) {
     position = slot->lastAudioPosition + static_cast<int64_t>(m_frameInterval) * 441 / 10;
@@ -532,25 +554,68 @@ void CVideoEngine::CloseTrackSource(SVideoSlot* slot) {
   if (slot != nullptr) m_sourceManager.RemoveSource(&slot->source);
 }
 
+int IVideoArrangement::OpenSlot(CVideoEngine& engine, int slot, const std::wstring& path,
+                                const std::wstring& baseFolder, int activate) {
+  SVideoSlot* record = IsVideoSlotIndex(slot) ? GetVideoSlot(slot) : nullptr;
+  const std::wstring file = record != nullptr ? PathInFolder(path, baseFolder) : std::wstring();
+  if (file.empty()) return 0;
+  if (record->source.sourceId != 0) engine.CloseTrackSource(record);
+  // A file that does not open leaves the slot without pictures.
+  if (engine.OpenTrackSource(record, file) == 0) return 0;
+  // The length is measured again from the opened file.
+  record->lastFrame = -1;
+  if (record->framesPerSecond <= 0.0) record->framesPerSecond = record->source.rate > 0 ? record->source.rate : 25.0;
+  if (activate != 0) record->flags2 |= kVideoSlotActive;
+  return 1;
+}
+
+void IVideoArrangement::ResetSlots(int first, int last) {
+  for (int n = std::max(first, 0); n <= std::min(last, kSlots - 1); ++n) {
+    SVideoSlot* record = GetVideoSlot(n);
+    if (record == nullptr) continue;
+    record->currentFrame = record->firstFrame;
+    record->lastAudioPosition = 0;
+    record->carry = 0;
+    record->flags2 &= ~(kVideoSlotOneFrameState | kVideoSlotSynchronous);
+  }
+}
+
+void IVideoArrangement::CloseVideoStreams(CVideoEngine& engine) {
+  for (int n = 0; n < kSlots; ++n) {
+    SVideoSlot* record = GetVideoSlot(n);
+    if (record != nullptr && record->source.sourceId != 0) engine.CloseTrackSource(record);
+  }
+}
+
+int IVideoArrangement::RefreshSlots(int first, int last) {
+  int count = 0;
+  for (int n = std::max(first, 0); n <= std::min(last, kSlots - 1); ++n) {
+    SVideoSlot* record = GetSlotKind(n) == kVideoKind && GetSlotUsed(n) != 0 ? GetVideoSlot(n) : nullptr;
+    if (record == nullptr) continue;
+    record->flags2 = (record->flags2 | kVideoSlotActive) & ~kVideoSlotOneFrameState;
+    ++count;
+  }
+  if (count > 0) {
+    if (CVideoEngine* engine = GetVideoEngine()) engine->RequestNewFrame();
+  }
+  return count;
+}
+
 void CVideoEngine::OpenOwnSources() {
   if (m_ownArrangement == nullptr) return;
   for (int n = 0; n < IVideoArrangement::kSlots; ++n) {
     SVideoSlot* slot = m_ownArrangement->GetVideoSlot(n);
     if (slot == nullptr || (slot->flags1 & kVideoSlotDirectShow) == 0) continue;
-    const std::wstring path = m_ownArrangement->GetSlotFilePath(n);
-    if (path.empty()) continue;
-    // A file that does not open leaves the slot without pictures.
-    if (OpenTrackSource(slot, path) == 0) continue;
-    // The length is measured again from the opened file.
-    slot->lastFrame = -1;
-    if (slot->framesPerSecond <= 0.0) slot->framesPerSecond = slot->source.rate > 0 ? slot->source.rate : 25.0;
+    m_ownArrangement->OpenSlot(*this, n, m_ownArrangement->GetSlotFilePath(n),
+                              std::wstring(static_cast<const wchar_t*>(GetFilePathInProgramFolder(L""))), 1);
   }
+  // The engine's own: its slots run on the engine's frames.
+  m_ownArrangement->SetOwnerValue(1);
+  m_ownArrangement->RefreshSlots(0, 7);
 }
 
 void CVideoEngine::CloseOwnSources() {
   if (m_ownArrangement == nullptr) return;
-  for (int n = 0; n < IVideoArrangement::kSlots; ++n) {
-    SVideoSlot* slot = m_ownArrangement->GetVideoSlot(n);
-    if (slot != nullptr && slot->source.sourceId != 0) CloseTrackSource(slot);
-  }
+  m_ownArrangement->ResetSlots(0, IVideoArrangement::kSlots - 1);
+  m_ownArrangement->CloseVideoStreams(*this);
 }

@@ -51,6 +51,7 @@ constexpr DWORD kVideoSlotLengthPending = 0x4;
 constexpr DWORD kVideoSlotSynchronous = 0x8;
 
 class VidEffParamList;  // the stored effect parameters a slot may carry
+class CVideoEngine;
 // How a slot after the first is drawn onto the frame (the layer mixer):
 // mode bits, the rectangle (y from the top; x -1 the whole frame) and the
 // levels of the keys, the cross-fade and the relief.
@@ -176,7 +177,7 @@ class IVideoArrangement {
   virtual SVideoSlot* GetVideoSlot(int slot) = 0;
   // Play position in samples at 44,100 per second; bit 0 of the play
   // state is set while it plays.
-  virtual int64_t GetPlayPosition() = 0;
+  virtual int64_t GetPlayPositionSamples() = 0;
   virtual int GetPlayState() = 0;
   virtual double GetTempo() { return 1.0; }
   virtual std::wstring GetFilePath() = 0;
@@ -188,6 +189,31 @@ class IVideoArrangement {
   virtual int GetAviStreamStart(const SVideoSlot*) { return 0; }
   virtual int GetAviStreamLength(const SVideoSlot*) { return 0; }
   virtual const BITMAPINFOHEADER* GetAviFrame(const SVideoSlot*, int) { return nullptr; }
+
+  // What the engine does with the slots of its own arrangement. Slots
+  // outside 0-23 and slots without a video record are left alone.
+  //
+  // Opens the slot's video file through the engine's track sources: a
+  // relative `path` is taken in `baseFolder`; the slot's length is then
+  // measured again. `activate` non-zero makes the slot active. 1 when the
+  // file opened.
+  virtual int OpenSlot(CVideoEngine& engine, int slot, const std::wstring& path, const std::wstring& baseFolder,
+                       int activate);
+  // The slots from `first` to `last` start again from their first frame
+  // (position, carry, one-frame and synchronous state cleared).
+  virtual void ResetSlots(int first, int last);
+  // Closes the video files of every slot (their track sources).
+  virtual void CloseVideoStreams(CVideoEngine& engine);
+  // 1 marks the arrangement as the engine's own (its clock is the engine's
+  // frames, not a deck's song); the arrangement keeps the value.
+  virtual void SetOwnerValue(int value) { m_ownerValue = value; }
+  int GetOwnerValue() const { return m_ownerValue; }
+  // The used video slots from `first` to `last` become active and draw at
+  // the next frame; answers how many.
+  virtual int RefreshSlots(int first, int last);
+
+ private:
+  int m_ownerValue = 0;
 };
 
 // The picture record that a slide frame exchanges with the picture store.

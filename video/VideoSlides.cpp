@@ -399,7 +399,7 @@ class CSlideFolderArrangement : public IVideoArrangement {
   int GetSlotKind(int slot) override { return slot == 0 ? kVideoKind : 0; }
   int GetSlotUsed(int slot) override { return slot == 0 ? 1 : 0; }
   SVideoSlot* GetVideoSlot(int slot) override { return slot == 0 ? &m_slot : nullptr; }
-  int64_t GetPlayPosition() override { return 0; }
+  int64_t GetPlayPositionSamples() override { return 0; }
   int GetPlayState() override { return 0; }
   std::wstring GetFilePath() override { return m_path; }
 

@@ -11,19 +11,21 @@
 #include "video/PackedPicture.h"
 #include "video/VideoFrames.h"
 #include "video/VideoStream.h"
+#include "video/files/MMVideoFile.h"
 
 namespace {
 
-// The program's own container through its own stream, every other file
+// Through the file-system manager's frame access (OpenVideoFile): the
+// program's own container through its own stream, every other file
 // through FFmpeg's (CreateVideoStream).
-std::unique_ptr<IVideoFileReader> MakeFfmpegReader() { return std::make_unique<CVideoStreamReader>(); }
+std::unique_ptr<IVideoFileReader> MakeFileSystemReader() { return std::make_unique<CFileSystemVideoReader>(); }
 
-std::atomic<VideoFileReaderFactory> g_readerFactory{&MakeFfmpegReader};
+std::atomic<VideoFileReaderFactory> g_readerFactory{&MakeFileSystemReader};
 
 }  // namespace
 
 VideoFileReaderFactory SetVideoFileReaderFactory(VideoFileReaderFactory factory) {
-  return g_readerFactory.exchange(factory != nullptr ? factory : &MakeFfmpegReader);
+  return g_readerFactory.exchange(factory != nullptr ? factory : &MakeFileSystemReader);
 }
 
 CVideoSource::~CVideoSource() {

@@ -17,7 +17,8 @@ struct SVideoFormat {
   int fifth = 0;
 };
 
-// Reads the frames of one video file; the default reads through FFmpeg.
+// Reads the frames of one video file; the default reads through the
+// file-system manager's frame access (video/files/MMVideoFile.h).
 class IVideoFileReader {
  public:
   virtual ~IVideoFileReader() = default;
@@ -29,7 +30,7 @@ class IVideoFileReader {
   virtual void Close() = 0;
 };
 using VideoFileReaderFactory = std::unique_ptr<IVideoFileReader> (*)();
-// Null puts the FFmpeg reader back.
+// Null puts the default reader back.
 VideoFileReaderFactory SetVideoFileReaderFactory(VideoFileReaderFactory factory);
 
 // The fields of a video slot that opening its source fills.

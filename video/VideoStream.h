@@ -122,6 +122,8 @@ std::unique_ptr<IOVVideoStream> CreateVideoStream(const std::wstring& path);
 // so that rounding never picks its neighbour): named with OpenAs, asked
 // for its size, rate and length and started; every frame has the stream's
 // size. Open answers 4 for a file no stream shows or without pictures.
+// The file-system manager's frame reader (CMMVideoFile, files/) opens
+// its files through one.
 class CVideoStreamReader : public IVideoFileReader {
  public:
   int Open(const std::wstring& path, SVideoFormat* format) override;
@@ -129,6 +131,8 @@ class CVideoStreamReader : public IVideoFileReader {
   void Close() override;
   // What the stream gave at Open.
   const SVideoStreamInfo& GetInfo() const { return m_info; }
+  // The open stream, null before Open and after Close.
+  IOVVideoStream* GetStream() const { return m_stream.get(); }
 
  protected:
   virtual std::unique_ptr<IOVVideoStream> MakeStream(const std::wstring& path) { return CreateVideoStream(path); }

@@ -52,7 +52,7 @@ class CArrangement : public IVideoArrangement {
   int GetSlotKind(int n) override { return kinds[n]; }
   int GetSlotUsed(int n) override { return kinds[n] == kVideoKind ? 1 : 0; }
   SVideoSlot* GetVideoSlot(int n) override { return n == 2 ? &slot : nullptr; }
-  int64_t GetPlayPosition() override { return 0; }
+  int64_t GetPlayPositionSamples() override { return 0; }
   int GetPlayState() override { return 1; }
   std::wstring GetFilePath() override { return L"C:\\Songs\\effects.arr"; }
   int GetAviStreamLength(const SVideoSlot*) override { return 100; }

@@ -421,3 +421,25 @@ TEST_F(VideoFXShortcuts, TheVideoTextsFollowWhatShows) {
   manager.deck = {true, L"C:\\Filme\\Drei.avi", 320, 240};
   EXPECT_EQ(manager.GetVideoFileName(), L"Lied.mp4");
 }
+
+// The write-protection handler's prompts are the manager's own: the note on
+// pictures of a write-protected medium shows in the information box and
+// answers 0.
+TEST_F(VideoFXShortcuts, TheWriteProtectedPicturesNoteShowsAsInformation) {
+  class CInforming : public CManager {
+   public:
+    std::vector<std::wstring> informed;
+
+   protected:
+    void Inform(const wchar_t* text) override { informed.emplace_back(text); }
+  } manager;
+  EXPECT_EQ(manager.GetProtUI().ShowWriteProtectedPicturesNote(), 0);
+  ASSERT_EQ(manager.informed.size(), 1u);
+  EXPECT_EQ(manager.informed[0].rfind(L"Achtung! Solange sich Bilder auf einem schreibgesch\u00fctzten Medium", 0), 0u);
+  EXPECT_NE(manager.informed[0].find(L"kopieren Sie diese zuerst auf Ihre Festplatte."), std::wstring::npos);
+  IWriteProtHandlerUI* prompts = &manager.GetProtUI();
+  EXPECT_NE(dynamic_cast<CWriteProtHandlerJorvoUI*>(prompts), nullptr) << "the program's questions";
+  // The handler asks through them: handing it others gives them back.
+  EXPECT_EQ(manager.GetWriteProtHandler().SetUI(nullptr), prompts);
+  manager.GetWriteProtHandler().SetUI(prompts);
+}

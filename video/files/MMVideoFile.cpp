@@ -29,19 +29,18 @@ int CMMVideoFile::Open() {
   ++s_open;
   m_counted = true;
   // The program's own container through its stream, any other file
-  // through FFmpeg's; named for 24-bit pictures, asked for its size and
-  // rate, started and asked for its length.
-  m_stream = CreateVideoStream(path);
-  SVideoStreamInfo info;
-  int64_t length = 0;
-  if (m_stream->OpenAs(path) != S_OK || m_stream->GetInfo(&info) != S_OK || m_stream->Start() != S_OK) {
+  // through FFmpeg's (the slots' reader: named for 24-bit pictures, asked
+  // for its size and rate, started), then asked for its length.
+  SVideoFormat format;
+  if (m_reader.Open(path, &format) != 0) {
     Close();
     return 1;
   }
+  const SVideoStreamInfo& info = m_reader.GetInfo();
   m_rate = info.framesPerSecond;
   m_frames = info.frameCount;
-  if (!(m_rate > 0.0) || m_frames <= 0 || m_stream->GetLength(2, kVideoTimeFormatMs, &length) != S_OK ||
-      length <= 0) {
+  int64_t length = 0;
+  if (m_reader.GetStream()->GetLength(2, kVideoTimeFormatMs, &length) != S_OK || length <= 0) {
     Close();
     return 2;
   }
@@ -57,11 +56,7 @@ int CMMVideoFile::Open() {
 }
 
 void CMMVideoFile::Close() {
-  if (m_stream) {
-    m_stream->Stop();
-    m_stream->Close();
-  }
-  m_stream.reset();
+  m_reader.Close();
   if (m_counted) {
     --s_open;
     m_counted = false;
@@ -69,7 +64,8 @@ void CMMVideoFile::Close() {
 }
 
 int CMMVideoFile::GetFrame(int index, void* buffer, int room) {
-  if (buffer == nullptr || room <= 0 || m_frames <= 0 || !m_stream) return 0;
+  IOVVideoStream* stream = m_reader.GetStream();
+  if (buffer == nullptr || room <= 0 || m_frames <= 0 || stream == nullptr) return 0;
   if (index < 0) index = 0;
   if (m_frames <= 0x7FFFFFFF && index >= m_frames) index = static_cast<int>(m_frames - 1);
   const int rows = static_cast<int>(m_Format.biSizeImage);
@@ -77,7 +73,7 @@ int CMMVideoFile::GetFrame(int index, void* buffer, int room) {
   // The middle of the frame's time, so rounding never lands on its neighbour.
   int64_t time = static_cast<int64_t>((index + 0.5) * 1000.0 / m_rate);
   const BITMAPINFOHEADER* frame = nullptr;
-  if (m_stream->GetFrame(kVideoTimeFormatMs, &time, nullptr, &frame) != S_OK || frame == nullptr) return 0;
+  if (stream->GetFrame(kVideoTimeFormatMs, &time, nullptr, &frame) != S_OK || frame == nullptr) return 0;
   if (frame->biWidth != m_Format.biWidth || frame->biHeight != m_Format.biHeight) return 0;
   std::memcpy(buffer, reinterpret_cast<const BYTE*>(frame) + frame->biSize, static_cast<size_t>(bytes));
   return bytes + 40;
@@ -169,4 +165,29 @@ void CloseVideoFile(CVCMFile* reader) {
   if (reader == nullptr) return;
   reader->Close();
   delete reader;
+}
+
+int CFileSystemVideoReader::Open(const std::wstring& path, SVideoFormat* format) {
+  Close();
+  if (format == nullptr || path.empty()) return 1;
+  CFileInfo record;
+  record.SetPathString(path.c_str());
+  SVideoFileFormat opened;
+  const int result = OpenVideoFile(&record, &m_reader, 0, &opened, 0);
+  if (result != 0) return result;
+  format->width = opened.width;
+  format->height = opened.height;
+  format->rate = opened.rate;
+  format->frameCount = opened.frameCount;
+  format->fifth = opened.fifth;
+  return 0;
+}
+
+int CFileSystemVideoReader::ReadFrame(int index, BYTE* buffer, size_t size) {
+  return m_reader != nullptr ? ReadVideoFrame(m_reader, index, 1, buffer, size) : 1;
+}
+
+void CFileSystemVideoReader::Close() {
+  CloseVideoFile(m_reader);
+  m_reader = nullptr;
 }

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "foundation/FMVideoFile.h"
+#include "video/VideoSources.h"
+#include "video/VideoStream.h"
 
 class IOVVideoStream;
 
@@ -39,7 +41,7 @@ class CMMVideoFile : public CFMVideoFile {
   static int OpenReaders() { return s_open.load(); }
 
  private:
-  std::unique_ptr<IOVVideoStream> m_stream;
+  CVideoStreamReader m_reader;
   double m_rate = 25.0;
   int64_t m_frames = 0;
   bool m_counted = false;
@@ -100,3 +102,17 @@ int OpenVideoFile(const CFileInfo* record, CVCMFile** reader, int reserved, SVid
 int ReadVideoFrame(CVCMFile* reader, int first, int count, void* buffer, size_t size);
 // Closes and deletes the reader.
 void CloseVideoFile(CVCMFile* reader);
+
+// The video slots' reader (the default of SetVideoFileReaderFactory): a
+// file opened through the file-system manager's frame access above, each
+// frame read as one range.
+class CFileSystemVideoReader : public IVideoFileReader {
+ public:
+  ~CFileSystemVideoReader() override { Close(); }
+  int Open(const std::wstring& path, SVideoFormat* format) override;
+  int ReadFrame(int index, BYTE* buffer, size_t size) override;
+  void Close() override;
+
+ private:
+  CVCMFile* m_reader = nullptr;
+};

@@ -66,7 +66,7 @@ class CFakeArrangement : public IVideoArrangement {
   int GetSlotKind(int slot) override { return kinds[slot]; }
   int GetSlotUsed(int slot) override { return used[slot]; }
   SVideoSlot* GetVideoSlot(int slot) override { return kinds[slot] == kVideoKind ? &slots[slot] : nullptr; }
-  int64_t GetPlayPosition() override { return position; }
+  int64_t GetPlayPositionSamples() override { return position; }
   int GetPlayState() override { return playState; }
   double GetTempo() override { return tempo; }
   std::wstring GetFilePath() override { return path; }

@@ -91,7 +91,7 @@ class CPictureDeck : public IVideoArrangement {
   int GetSlotKind(int n) override { return n == 0 ? kVideoKind : 0; }
   int GetSlotUsed(int n) override { return n == 0 ? 1 : 0; }
   SVideoSlot* GetVideoSlot(int n) override { return n == 0 ? &slot : nullptr; }
-  int64_t GetPlayPosition() override { return 0; }
+  int64_t GetPlayPositionSamples() override { return 0; }
   int GetPlayState() override { return 1; }
   std::wstring GetFilePath() override { return L"/videos/clip.avi"; }
   int GetAviStreamLength(const SVideoSlot*) override { return 100; }

@@ -49,7 +49,7 @@ class CArrangement : public IVideoArrangement {
   int GetSlotKind(int) override { return 0; }
   int GetSlotUsed(int) override { return 0; }
   SVideoSlot* GetVideoSlot(int) override { return nullptr; }
-  int64_t GetPlayPosition() override { return 0; }
+  int64_t GetPlayPositionSamples() override { return 0; }
   int GetPlayState() override { return 0; }
   std::wstring GetFilePath() override { return L"own.vis"; }
 };

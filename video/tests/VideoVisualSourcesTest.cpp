@@ -17,6 +17,7 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoSources.h"
+#include "video/files/MMVideoFile.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class CVideoVisual : public IVideoArrangement {
   int GetSlotKind(int n) override { return n == 2 ? kVideoKind : 0; }
   int GetSlotUsed(int n) override { return n == 2 ? 1 : 0; }
   SVideoSlot* GetVideoSlot(int n) override { return n == 2 ? &m_slot : nullptr; }
-  int64_t GetPlayPosition() override { return 0; }
+  int64_t GetPlayPositionSamples() override { return 0; }
   int GetPlayState() override { return 0; }
   std::wstring GetFilePath() override { return m_path; }
   std::wstring GetSlotFilePath(int n) override { return n == 2 ? m_file : std::wstring(); }
@@ -166,5 +167,104 @@ TEST(VideoVisualSources, AVisualsVideoFilePlaysInTheComposedFrames) {
   SetVideoFileReaderFactory(g_default);
   SetVideoVisualLoader(loader);
   SetVideoEngineClock(clock);
+  SetVideoEngineHost(nullptr);
+}
+
+// The slot operations the engine runs on its own arrangement: a slot opens
+// its file (a relative one inside the base folder only), a reset takes the
+// slots back to their first frame, closing the streams closes the files,
+// a refresh activates the used video slots of its range, and a loaded
+// visual is marked as the engine's own.
+TEST(VideoVisualSources, TheOwnArrangementsSlotsOpenResetCloseAndRefresh) {
+  const std::string clip = sonvera::testing::TestRoot() + "/slot-operations-clip.avi";
+  const auto made = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=64x48:r=25:d=0.2",
+                             "-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj420p", clip});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(clip);
+  const size_t cut = mapped.find_last_of(L"\\/");
+  ASSERT_NE(cut, std::wstring::npos);
+  const std::wstring folder = mapped.substr(0, cut), name = mapped.substr(cut + 1);
+  g_clip = mapped;
+
+  CHost host;
+  SetVideoEngineHost(&host);
+  VideoVisualLoader loader = SetVideoVisualLoader(&Loader);
+  g_default = SetVideoFileReaderFactory(&Counted);
+  g_open = 0;
+  {
+    CVideoEngine engine;
+    CVideoVisual visual(L"C:\\Visuals\\own.vis", std::wstring());
+    SVideoSlot* slot = visual.GetVideoSlot(2);
+    const struct {
+      int slot;
+      std::wstring path, base;
+      int opens;
+    } cases[] = {
+        {2, mapped, L"", 1},                                            // a full path
+        {2, name, folder, 1},                                           // relative, in the folder
+        {2, name, folder + L"\\", 1},                                   // the folder with its separator
+        {2, L"..\\" + name, folder + L"\\sub", 0},                      // climbs out of the folder
+        {2, L"sub\\..\\..\\" + name, folder + L"\\sub", 0},             // and so does this
+        {2, L"missing.avi", folder, 0},                                 // no such file
+        {2, L"", folder, 0},                                            // no file at all
+        {5, mapped, L"", 0},                                            // a slot without a video record
+        {-1, mapped, L"", 0}, {24, mapped, L"", 0},                     // no slot
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::PrintToString(std::string(c.path.begin(), c.path.end())) + " slot " +
+                   std::to_string(c.slot));
+      visual.CloseVideoStreams(engine);
+      slot->flags2 = 0;
+      slot->lastFrame = 9;
+      EXPECT_EQ(visual.OpenSlot(engine, c.slot, c.path, c.base, 1), c.opens);
+      EXPECT_EQ(g_open, c.opens);
+      EXPECT_EQ((slot->flags2 & kVideoSlotActive) != 0, c.opens == 1);
+      EXPECT_EQ(slot->lastFrame, c.opens == 1 ? -1 : 9) << "the length is measured again";
+    }
+    // Opened again, the slot closes its old file first; without activation
+    // the slot stays as it was.
+    slot->flags2 = 0;
+    ASSERT_EQ(visual.OpenSlot(engine, 2, mapped, L"", 0), 1);
+    ASSERT_EQ(visual.OpenSlot(engine, 2, mapped, L"", 0), 1);
+    EXPECT_EQ(g_open, 1);
+    EXPECT_EQ(slot->flags2 & kVideoSlotActive, 0u);
+
+    // A reset outside the slot leaves it; one over it starts it again.
+    slot->firstFrame = 2;
+    slot->currentFrame = 7;
+    slot->lastAudioPosition = 44100;
+    slot->carry = 3;
+    slot->flags2 = kVideoSlotActive | kVideoSlotSynchronous | kVideoSlotOneFrameState;
+    visual.ResetSlots(3, 23);
+    EXPECT_EQ(slot->currentFrame, 7);
+    visual.ResetSlots(0, 23);
+    EXPECT_EQ(slot->currentFrame, 2);
+    EXPECT_EQ(slot->lastAudioPosition, 0);
+    EXPECT_EQ(slot->carry, 0);
+    EXPECT_EQ(slot->flags2, kVideoSlotActive);
+
+    visual.CloseVideoStreams(engine);
+    EXPECT_EQ(g_open, 0);
+    EXPECT_EQ(slot->source.sourceId, 0);
+
+    slot->flags2 = kVideoSlotOneFrameState;
+    EXPECT_EQ(visual.RefreshSlots(3, 7), 0);
+    EXPECT_EQ(slot->flags2, kVideoSlotOneFrameState);
+    EXPECT_EQ(visual.RefreshSlots(0, 7), 1);
+    EXPECT_EQ(slot->flags2, kVideoSlotActive);
+
+    // A loaded visual is the engine's own and has its file open; the next
+    // one closes it.
+    ASSERT_EQ(engine.LoadVisual(L"C:\\Visuals\\film.vis"), 1);
+    ASSERT_NE(engine.GetOwnArrangement(), nullptr);
+    EXPECT_EQ(engine.GetOwnArrangement()->GetOwnerValue(), 1);
+    EXPECT_EQ(g_open, 1);
+    EXPECT_EQ(CMMVideoFile::OpenReaders(), 1) << "the slot reads through the file-system manager's frame access";
+    ASSERT_EQ(engine.LoadVisual(L"C:\\Visuals\\novideo.vis"), 1);
+    EXPECT_EQ(g_open, 0);
+    EXPECT_EQ(CMMVideoFile::OpenReaders(), 0);
+  }
+  SetVideoFileReaderFactory(g_default);
+  SetVideoVisualLoader(loader);
   SetVideoEngineHost(nullptr);
 }

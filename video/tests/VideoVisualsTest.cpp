@@ -50,7 +50,7 @@ class CLoaded : public IVideoArrangement {
   SVideoSlot* GetVideoSlot(int n) override { return HasSlot(n) ? &slot : nullptr; }
   bool HasSlot(int n) const { return n == CVideoEngine::kVisualiserSlot && m_path == L"spectrum"; }
   SVideoSlot slot;
-  int64_t GetPlayPosition() override { return 0; }
+  int64_t GetPlayPositionSamples() override { return 0; }
   int GetPlayState() override { return 0; }
   std::wstring GetFilePath() override { return m_path; }
 
@@ -84,7 +84,7 @@ class CDeck : public IVideoArrangement {
   int GetSlotKind(int) override { return 0; }
   int GetSlotUsed(int) override { return 0; }
   SVideoSlot* GetVideoSlot(int) override { return nullptr; }
-  int64_t GetPlayPosition() override { return 0; }
+  int64_t GetPlayPositionSamples() override { return 0; }
   int GetPlayState() override { return 1; }
   std::wstring GetFilePath() override { return song; }
   std::wstring song;

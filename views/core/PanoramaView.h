@@ -23,7 +23,8 @@ class IFTFVContentView;
 class IPanoramaNotify {
  public:
   virtual ~IPanoramaNotify() = default;
-  virtual void OnPanoramaEvent1() {}
+  // The 3D control started loading its device and scene.
+  virtual void OnLoadingStarted() {}
   // The 3D view's state changed; flag 0 marks an error report.
   virtual void OnPanoramaStateChanged(int flag) = 0;
   // The 3D view starts to take the core.

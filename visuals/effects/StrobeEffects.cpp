@@ -21,7 +21,7 @@ CStroboscopEffectGroup::~CStroboscopEffectGroup() {
 
 void CStroboscopEffectGroup::Begin(uint8_t*, int, int, int, int, CVideoAudioAnalyzer*, void* layer) {
   m_hold = 0;
-  m_layer = static_cast<VidEffLayer*>(layer);
+  m_layer = static_cast<SlotVideoRecord*>(layer);
 }
 
 void CStroboscopEffectGroup::End() {
@@ -83,5 +83,5 @@ void CStroboscop::Apply(uint8_t*, int, int, int, int layerId, CVideoAudioAnalyze
 }
 
 void CStroboscop::OnKeyUp(void* layer) {
-  if (layer != nullptr) static_cast<VidEffLayer*>(layer)->noSource = 0;
+  if (layer != nullptr) static_cast<SlotVideoRecord*>(layer)->noSource = 0;
 }

@@ -17,7 +17,7 @@ class CStroboscopEffectGroup : public CVidEffGroup {
   int GetHold() const { return m_hold; }
 
  private:
-  VidEffLayer* m_layer = nullptr;
+  SlotVideoRecord* m_layer = nullptr;
   int32_t m_hold = 0;
 };
 

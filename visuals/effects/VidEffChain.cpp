@@ -112,7 +112,7 @@ void CVidEffChain::PushEnvelope(VidEffEnvelope** fresh, CVidEff* effect, int del
 // The layer's eight key events: a press starts every effect its keys
 // trigger with the event's envelope (and releases their release keys), a
 // release releases its keys; each event is taken.
-void CVidEffChain::CollectKeyEvents(VidEffLayer* layer, VidEffKeySet* pressed, VidEffKeySet* released,
+void CVidEffChain::CollectKeyEvents(SlotVideoRecord* layer, VidEffKeySet* pressed, VidEffKeySet* released,
                                     VidEffEnvelope** fresh) {
   const int count = VidEffRegistry::EffectCount();
   for (int k = 0; k < 8; ++k) {
@@ -137,7 +137,7 @@ void CVidEffChain::CollectKeyEvents(VidEffLayer* layer, VidEffKeySet* pressed, V
 // The held keys against the slot's: keys let go are released, keys newly
 // held (not pressed by an event already) start their effects, at once and
 // full unless the layer follows the effects' own envelopes.
-void CVidEffChain::CollectHeldKeyChanges(VidEffLayer* layer, int slot, VidEffKeySet* pressed, VidEffKeySet* released,
+void CVidEffChain::CollectHeldKeyChanges(SlotVideoRecord* layer, int slot, VidEffKeySet* pressed, VidEffKeySet* released,
                                          VidEffEnvelope** fresh) {
   const VidEffKeySet changed = m_wantedKeys ^ m_slotKeys[slot];
   VidEffKeySet newlyPressed = changed & m_wantedKeys;
@@ -156,7 +156,7 @@ void CVidEffChain::CollectHeldKeyChanges(VidEffLayer* layer, int slot, VidEffKey
   }
 }
 
-int CVidEffChain::UpdateSlot(VidEffLayer* layer, uint32_t now) {
+int CVidEffChain::UpdateSlot(SlotVideoRecord* layer, uint32_t now) {
   if (layer->layerId == 0) layer->layerId = ++m_layerIdCounter;
   int slot = -1;
   for (int i = 0; i < kSlots && slot < 0; ++i)
@@ -227,7 +227,7 @@ int CVidEffChain::UpdateSlot(VidEffLayer* layer, uint32_t now) {
 }
 
 void CVidEffChain::Process(VidEffKeySet heldKeys, uint8_t* frame, int byteCount, int width, int height,
-                           CVideoAudioAnalyzer* analyzer, VidEffLayer* layer) {
+                           CVideoAudioAnalyzer* analyzer, SlotVideoRecord* layer) {
   if (frame == nullptr || layer == nullptr || byteCount <= 0 || width <= 0 || height <= 0) return;
   VidEffRegistry::SharedLock registry;
   if (VidEffRegistry::EffectCount() == 0) return;

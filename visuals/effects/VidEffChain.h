@@ -27,7 +27,7 @@ struct VidEffKeyEvent {
 // handed is this record.
 constexpr uint32_t kVidEffLayerVisualiser = 0x400;
 constexpr uint32_t kVidEffLayerAviFile = 0x800;
-struct VidEffLayer {
+struct SlotVideoRecord {
   VidEffKeySet keySets[8];  // the keys of the slot's eight effect keys
   VidEffKeyEvent events[8];
   int32_t layerId = 0;      // given by the chain on the first frame
@@ -67,7 +67,7 @@ class CVidEffChain {
   CVidEffChain& operator=(const CVidEffChain&) = delete;
 
   void Process(VidEffKeySet heldKeys, uint8_t* frame, int byteCount, int width, int height,
-               CVideoAudioAnalyzer* analyzer, VidEffLayer* layer);
+               CVideoAudioAnalyzer* analyzer, SlotVideoRecord* layer);
   // Every registered effect whose trigger keys meet keys, at full level,
   // newest registration first, with the parameters.
   void ApplyDirect(VidEffKeySet keys, uint8_t* frame, int byteCount, int width, int height, int layerId,
@@ -83,16 +83,16 @@ class CVidEffChain {
 
  private:
   static constexpr int kSlots = 4;
-  int UpdateSlot(VidEffLayer* layer, uint32_t now);
+  int UpdateSlot(SlotVideoRecord* layer, uint32_t now);
   static void PushEnvelope(VidEffEnvelope** fresh, CVidEff* effect, int delay, int decay, int sustain, int release);
-  static void CollectKeyEvents(VidEffLayer* layer, VidEffKeySet* pressed, VidEffKeySet* released,
+  static void CollectKeyEvents(SlotVideoRecord* layer, VidEffKeySet* pressed, VidEffKeySet* released,
                                VidEffEnvelope** fresh);
-  void CollectHeldKeyChanges(VidEffLayer* layer, int slot, VidEffKeySet* pressed, VidEffKeySet* released,
+  void CollectHeldKeyChanges(SlotVideoRecord* layer, int slot, VidEffKeySet* pressed, VidEffKeySet* released,
                              VidEffEnvelope** fresh);
   std::vector<CVidEff*> CollectEffects(const VidEffKeySet& keys) const;
   static void FreeList(VidEffEnvelope*& list);
 
-  VidEffLayer* m_currentLayer = nullptr;
+  SlotVideoRecord* m_currentLayer = nullptr;
   VidEffKeySet m_wantedKeys;
   VidEffKeySet m_slotKeys[kSlots];
   int32_t m_slotLayerIds[kSlots] = {};

@@ -42,7 +42,7 @@ CVisualEffectGroup::~CVisualEffectGroup() {
 
 void CVisualEffectGroup::Begin(uint8_t*, int, int, int, int, CVideoAudioAnalyzer*, void* layer) {
   if (layer == nullptr) return;  // the previous frame's values stay
-  const auto* record = static_cast<const VidEffLayer*>(layer);
+  const auto* record = static_cast<const SlotVideoRecord*>(layer);
   m_explicit = record->visualExplicit;
   m_explicitIndex = record->visualIndex;
   m_selected = m_explicit != 0 ? record->visualMask : 0;

@@ -15,7 +15,7 @@ class CVisualiserArrangement : public IVideoArrangement {
   int GetSlotKind(int slot) override { return slot == kSlot ? kVideoKind : 0; }
   int GetSlotUsed(int slot) override { return slot == kSlot ? 1 : 0; }
   SVideoSlot* GetVideoSlot(int slot) override { return slot == kSlot ? &m_slot : nullptr; }
-  int64_t GetPlayPosition() override { return 0; }
+  int64_t GetPlayPositionSamples() override { return 0; }
   int GetPlayState() override { return 0; }
   std::wstring GetFilePath() override { return m_path; }
   SVideoSlot& Slot() { return m_slot; }

@@ -206,7 +206,7 @@ void CVisualization3DCtrl::QueueCommand(int command) {
 }
 
 bool CVisualization3DCtrl::StartLoading() {
-  for (IPanoramaNotify* l : CopyListeners()) l->OnPanoramaEvent1();
+  for (IPanoramaNotify* l : CopyListeners()) l->OnLoadingStarted();
   m_nState = eLoading;
   if (m_pLoadingThread == nullptr) {
     m_pLoadingThread = COVJorvoThread::Create(&CVisualization3DCtrl::LoadingThreadProc, this,
@@ -472,7 +472,7 @@ void CVisualization3DCtrl::RenderFrame() {
     if (m_pDevice == nullptr || m_pRenderer == nullptr) return;
     CDeviceLock device(m_pDevice);
     m_pRenderer->SetCamera(GetCamera());
-    OnBeforeRenderFrame();
+    UpdateScene();
     if (m_nRenderMode != 0) {
       const int style = m_nRenderMode == 1 || m_nRenderMode == 2 ? -1 : m_nRenderMode == 3 ? 1 : 0;
       if (m_pRenderer->Render(style) != 0) {
@@ -488,7 +488,7 @@ void CVisualization3DCtrl::RenderFrame() {
       }
     }
   }
-  OnAfterRenderFrame();
+  AfterFrame();
 }
 
 void CVisualization3DCtrl::RenderNow() {
@@ -556,7 +556,7 @@ void CVisualization3DCtrl::RecreateScene() {
 void CVisualization3DCtrl::RequestDeviceReset() { SetEvent(m_hResetRequest); }
 
 void CVisualization3DCtrl::ResetDevice() {
-  OnBeforeReinitialize();
+  BeforeReset();
   {
     OvOSAL::OvCriticalSectionLock hold(m_renderLock);
     CDeviceLock device(m_pDevice);

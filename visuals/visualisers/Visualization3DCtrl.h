@@ -10,7 +10,7 @@
 //
 // States: 0 idle, 1 loading, 3 loaded, 4 rendering.
 //
-// IPanoramaNotify's slots as this control uses them: OnPanoramaEvent1 is
+// IPanoramaNotify's slots as this control uses them: OnLoadingStarted is
 // "loading started", OnPanoramaStateChanged (refused) "loading finished",
 // OnPanoramaShown (0) "device reset", OnPanoramaReleased "device lost",
 // OnPanoramaClosed "rendering stopped".
@@ -79,8 +79,10 @@ class CVisualization3DCtrl : public CListenerAccu<IPanoramaNotify>, public CThre
   virtual void Resize(int ignored, int width, int height);
   virtual int GetThreadPriority() { return 1; }
   virtual int GetFramePeriod() { return 20; }
-  // Before each frame on the render thread (the derived control animates
-  // its scene and sets the render mode).
+  // Before each frame on the render thread, under the render and device
+  // locks. The default hands over to OnBeforeRenderFrame, where the 3D
+  // collection view animates its scene and sets the render mode.
+  virtual void UpdateScene() { OnBeforeRenderFrame(); }
   virtual void OnBeforeRenderFrame() {}
   virtual bool CreateScene(I3dBase** scene, ILirumPanoramaScene** renderer) {
     if (scene) *scene = nullptr;
@@ -90,9 +92,14 @@ class CVisualization3DCtrl : public CListenerAccu<IPanoramaNotify>, public CThre
   virtual void RestoreResources(I3dDevice*) {}
   virtual void ReleaseResources() {}
   virtual I3dCamera* GetCamera() { return nullptr; }
-  // Before the device is reset and the scene made ready again.
+  // Before the device is reset and the scene made ready again; the default
+  // hands over to OnBeforeReinitialize (the 3D collection view's).
+  virtual void BeforeReset() { OnBeforeReinitialize(); }
   virtual void OnBeforeReinitialize() {}
   virtual void SetRenderMode(int mode) { m_nRenderMode = mode; }
+  // Render mode 1 (frames drawn) for a non-zero flag, else 0 (frames run
+  // their scene update but draw nothing).
+  virtual void EnableRendering(int flag) { SetRenderMode(flag != 0 ? 1 : 0); }
   // Switches drawing of the 3D window on or off: while off no frame is
   // drawn (the host turns it off while its dialog is hidden).
   virtual void SetRenderEnabled(bool on) { m_bRenderEnabled = on; }
@@ -100,7 +107,9 @@ class CVisualization3DCtrl : public CListenerAccu<IPanoramaNotify>, public CThre
   virtual void Reserved22() {}
   virtual bool LoadPresentationLayer();
   virtual void Stop();
-  // After each frame on the render thread.
+  // After each frame on the render thread, outside the locks; the default
+  // hands over to OnAfterRenderFrame (the 3D collection view's).
+  virtual void AfterFrame() { OnAfterRenderFrame(); }
   virtual void OnAfterRenderFrame() {}
 
   // Background = background 1 x (1 - x) + background 2 x x per channel

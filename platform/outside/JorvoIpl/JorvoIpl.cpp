@@ -98,8 +98,135 @@ __m128 LoadPixel(const uint8_t* p, int ch) {
   return _mm_setr_ps(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 0.0f);
 }
 
+// Three-channel frames, four pixels at a time: each lane computes what the
+// one-pixel loop below computes for its pixel (the same single-precision
+// steps in the same order), so both give the same bytes.
+void RemapSse2Rgb(const IplImage* src, IplImage* xMap, IplImage* yMap, IplImage* dst) {
+  const float maxX = static_cast<float>(src->width - 1), maxY = static_cast<float>(src->height - 1);
+  const __m128 zero = _mm_setzero_ps(), limitX = _mm_set1_ps(maxX), limitY = _mm_set1_ps(maxY);
+  const __m128i lastColumn = _mm_set1_epi32(src->width - 1), lastLine = _mm_set1_epi32(src->height - 1);
+  const __m128i step = _mm_set1_epi32(src->widthStep);
+  const uint8_t* base = Row(src, 0);
+  alignas(16) int lanes[4];
+  for (int y = 0; y < dst->height; ++y) {
+    const float* mx = FloatRow(xMap, y);
+    const float* my = FloatRow(yMap, y);
+    uint8_t* out = Row(dst, y);
+    int x = 0;
+    for (; x + 4 <= dst->width; x += 4) {
+      __m128 sx = _mm_loadu_ps(mx + x), sy = _mm_loadu_ps(my + x);
+      const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(sx, zero), _mm_cmpge_ps(sy, zero)),
+                                       _mm_and_ps(_mm_cmple_ps(sx, limitX), _mm_cmple_ps(sy, limitY)));
+      const int mask = _mm_movemask_ps(inside);
+      if (mask == 0) continue;
+      // Lanes outside read pixel (0, 0) and are not written.
+      sx = _mm_and_ps(sx, inside);
+      sy = _mm_and_ps(sy, inside);
+      const __m128i ix = _mm_cvttps_epi32(sx), iy = _mm_cvttps_epi32(sy);
+      const __m128 fx = _mm_sub_ps(sx, _mm_cvtepi32_ps(ix)), fy = _mm_sub_ps(sy, _mm_cvtepi32_ps(iy));
+      // The corners' byte offsets: rows y0 and y1 = min(y0 + 1, h - 1),
+      // columns x0 and x1 = min(x0 + 1, w - 1), three bytes a pixel.
+      const __m128i ix1 = _mm_sub_epi32(ix, _mm_cmplt_epi32(ix, lastColumn));
+      const __m128i iy1 = _mm_sub_epi32(iy, _mm_cmplt_epi32(iy, lastLine));
+      const bool lastRow = _mm_movemask_epi8(_mm_cmpeq_epi32(iy1, lastLine)) != 0;
+      const auto rowStart = [&](__m128i rows) {
+        const __m128i even = _mm_mul_epu32(rows, step), odd = _mm_mul_epu32(_mm_srli_si128(rows, 4), step);
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+      };
+      const auto times3 = [](__m128i v) { return _mm_add_epi32(v, _mm_add_epi32(v, v)); };
+      const __m128i row0 = rowStart(iy), row1 = rowStart(iy1), col0 = times3(ix), col1 = times3(ix1);
+      alignas(16) int32_t offsets[4][4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets[0]), _mm_add_epi32(row0, col0));
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets[1]), _mm_add_epi32(row0, col1));
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets[2]), _mm_add_epi32(row1, col0));
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets[3]), _mm_add_epi32(row1, col1));
+      const uint8_t* a[4];
+      const uint8_t* b[4];
+      const uint8_t* c[4];
+      const uint8_t* d[4];
+      for (int i = 0; i < 4; ++i) {
+        a[i] = base + offsets[0][i], b[i] = base + offsets[1][i], c[i] = base + offsets[2][i], d[i] = base + offsets[3][i];
+      }
+      // Each corner pixel as one 32-bit word (its three bytes and the next
+      // one, which lies in the image unless the pixel ends its last row).
+      __m128i corners[4];
+      if (!lastRow) {
+        // Put together in registers: a vector loaded from words just stored
+        // would wait for the stores.
+        const auto word = [](const uint8_t* p) {
+          int32_t w;
+          std::memcpy(&w, p, 4);
+          return _mm_cvtsi32_si128(w);
+        };
+        const auto four = [&](const uint8_t* const* p) {
+          return _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(p[0]), word(p[1])),
+                                    _mm_unpacklo_epi32(word(p[2]), word(p[3])));
+        };
+        corners[0] = four(a), corners[1] = four(b), corners[2] = four(c), corners[3] = four(d);
+      }
+      const __m128i low = _mm_set1_epi32(0xFF);
+      const auto channel = [&](int k) {
+        __m128 p00, p01, p10, p11;
+        if (!lastRow) {
+          const __m128i shift = _mm_cvtsi32_si128(8 * k);
+          p00 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(corners[0], shift), low));
+          p01 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(corners[1], shift), low));
+          p10 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(corners[2], shift), low));
+          p11 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(corners[3], shift), low));
+        } else {
+          p00 = _mm_cvtepi32_ps(_mm_setr_epi32(a[0][k], a[1][k], a[2][k], a[3][k]));
+          p01 = _mm_cvtepi32_ps(_mm_setr_epi32(b[0][k], b[1][k], b[2][k], b[3][k]));
+          p10 = _mm_cvtepi32_ps(_mm_setr_epi32(c[0][k], c[1][k], c[2][k], c[3][k]));
+          p11 = _mm_cvtepi32_ps(_mm_setr_epi32(d[0][k], d[1][k], d[2][k], d[3][k]));
+        }
+        const __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), fx));
+        const __m128 bottom = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), fx));
+        const __m128 value = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy));
+        return _mm_cvtps_epi32(value);  // round to nearest
+      };
+      const __m128i blue = channel(0), green = channel(1), red = channel(2);
+      // Saturated to 0..255 as the one-pixel loop does, then each lane's
+      // blue, green and red side by side in its own 32-bit word.
+      const __m128i packed =
+          _mm_packus_epi16(_mm_packs_epi32(blue, green), _mm_packs_epi32(red, _mm_setzero_si128()));
+      const __m128i blueGreen = _mm_unpacklo_epi8(packed, _mm_srli_si128(packed, 4));
+      const __m128i redZero = _mm_unpacklo_epi8(_mm_srli_si128(packed, 8), _mm_setzero_si128());
+      __m128i pixels = _mm_unpacklo_epi16(blueGreen, redZero);
+      for (int i = 0; i < 4; ++i, pixels = _mm_srli_si128(pixels, 4)) {
+        if ((mask & (1 << i)) == 0) continue;
+        const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(pixels));
+        uint8_t* o = out + (x + i) * 3;
+        o[0] = static_cast<uint8_t>(word), o[1] = static_cast<uint8_t>(word >> 8), o[2] = static_cast<uint8_t>(word >> 16);
+      }
+    }
+    for (; x < dst->width; ++x) {
+      const float sx = mx[x], sy = my[x];
+      if (!(sx >= 0.0f && sy >= 0.0f && sx <= maxX && sy <= maxY)) continue;
+      const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+      const int x1 = std::min(x0 + 1, src->width - 1), y1 = std::min(y0 + 1, src->height - 1);
+      const __m128 fx = _mm_set1_ps(sx - static_cast<float>(x0));
+      const __m128 fy = _mm_set1_ps(sy - static_cast<float>(y0));
+      const uint8_t* r0 = Row(src, y0);
+      const uint8_t* r1 = Row(src, y1);
+      const __m128 p00 = LoadPixel(r0 + x0 * 3, 3), p01 = LoadPixel(r0 + x1 * 3, 3);
+      const __m128 p10 = LoadPixel(r1 + x0 * 3, 3), p11 = LoadPixel(r1 + x1 * 3, 3);
+      const __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), fx));
+      const __m128 bottom = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), fx));
+      const __m128 value = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy));
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_cvtps_epi32(value));
+      uint8_t* o = out + x * 3;
+      for (int k = 0; k < 3; ++k) o[k] = Saturate(lanes[k]);
+    }
+  }
+}
+
 void RemapSse2(const IplImage* src, IplImage* xMap, IplImage* yMap, IplImage* dst) {
   const int ch = src->nChannels;
+  if (ch == 3) {
+    RemapSse2Rgb(src, xMap, yMap, dst);
+    return;
+  }
   const float maxX = static_cast<float>(src->width - 1), maxY = static_cast<float>(src->height - 1);
   alignas(16) int lanes[4];
   for (int y = 0; y < dst->height; ++y) {

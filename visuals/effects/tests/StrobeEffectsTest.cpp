@@ -30,7 +30,7 @@ struct Strobes : ::testing::Test {
     delete VidEffStroboscopeGroup();
     SetVidEffTempoSource(nullptr);
   }
-  void Run(const VidEffKeySet& held, VidEffLayer& layer) {
+  void Run(const VidEffKeySet& held, SlotVideoRecord& layer) {
     std::vector<uint8_t> frame(4 * 4 * 3, 1);
     chain.Process(held, frame.data(), static_cast<int>(frame.size()), 4, 4, nullptr, &layer);
   }
@@ -80,7 +80,7 @@ TEST_F(Strobes, LayersShareOneClock) {
 TEST_F(Strobes, TheGroupWritesTheLayersNoSourceFlag) {
   CStroboscop strobe(Desc(6), 1);  // 62 ms
   strobe.SetClock(&Now);
-  VidEffLayer layer;
+  SlotVideoRecord layer;
   const VidEffKeySet held = VidEffKeySet::Bit(6);
   Run(held, layer);
   EXPECT_EQ(layer.noSource, 0);  // drawn on the first frame

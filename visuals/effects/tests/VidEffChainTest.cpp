@@ -47,7 +47,7 @@ struct ChainTest : ::testing::Test {
     chain.SetClock(&FakeClock);
   }
   std::vector<uint8_t> Frame(uint8_t value = 100) { return std::vector<uint8_t>(8 * 4 * 3, value); }
-  void Run(const VidEffKeySet& held, std::vector<uint8_t>& frame, VidEffLayer& layer) {
+  void Run(const VidEffKeySet& held, std::vector<uint8_t>& frame, SlotVideoRecord& layer) {
     chain.Process(held, frame.data(), static_cast<int>(frame.size()), 8, 4, nullptr, &layer);
   }
   CVidEffChain chain;
@@ -78,7 +78,7 @@ TEST(VidEffEnvelope, LevelsOfTheStates) {
 // although the key stays held.
 TEST_F(ChainTest, HeldKeyWithTheEffectsEnvelopeDecays) {
   FillEffect effect(7, 0);
-  VidEffLayer layer;
+  SlotVideoRecord layer;
   layer.envelopeMode = 2;
   const VidEffKeySet held = VidEffKeySet::Bit(7);
   auto frame = Frame(200);
@@ -101,7 +101,7 @@ TEST_F(ChainTest, HeldKeyWithTheEffectsEnvelopeDecays) {
 // the frame its key is released.
 TEST_F(ChainTest, HeldKeyWithoutEnvelopeRunsUntilReleased) {
   FillEffect effect(7, 9);
-  VidEffLayer layer;
+  SlotVideoRecord layer;
   for (int i = 0; i < 3; ++i) {
     auto frame = Frame();
     Run(VidEffKeySet::Bit(7), frame, layer);
@@ -116,7 +116,7 @@ TEST_F(ChainTest, HeldKeyWithoutEnvelopeRunsUntilReleased) {
 
 TEST_F(ChainTest, EventsStartReplaceAndReleaseEffects) {
   FillEffect effect(3, 50);
-  VidEffLayer layer;
+  SlotVideoRecord layer;
   layer.keySets[0] = VidEffKeySet::Bit(3);
   layer.keySets[1] = VidEffKeySet::Bit(3);
   layer.events[0] = {0, 0, 255, 1000, 0, 1};
@@ -162,7 +162,7 @@ TEST_F(ChainTest, HigherOrderRunsFirst) {
   FillEffect low(1, 10, 3), high(2, 20, 7);
   std::vector<int> applied;
   g_applied = &applied;
-  VidEffLayer layer;
+  SlotVideoRecord layer;
   auto frame = Frame();
   Run(VidEffKeySet::Bit(1) | VidEffKeySet::Bit(2), frame, layer);
   g_applied = nullptr;
@@ -173,7 +173,7 @@ TEST_F(ChainTest, HigherOrderRunsFirst) {
 // Level 128 leaves every byte at (output x 128) / 256 + (before x 127) / 256.
 TEST_F(ChainTest, PartialLevelBlendsWithTheFrameBefore) {
   FillEffect effect(4, 255);
-  VidEffLayer layer;
+  SlotVideoRecord layer;
   layer.keySets[0] = VidEffKeySet::Bit(4);
   layer.events[0] = {0, 254, 128, 0, 0, 1};  // decays to 128 within 254 ms
   auto frame = Frame();
@@ -189,7 +189,7 @@ TEST_F(ChainTest, PartialLevelBlendsWithTheFrameBefore) {
 
 TEST_F(ChainTest, FifthLayerClearsTheSlotsAndParametersApply) {
   FillEffect effect(6, 1);
-  VidEffLayer layers[5];
+  SlotVideoRecord layers[5];
   auto frame = Frame();
   for (int i = 0; i < 4; ++i) Run(VidEffKeySet::Bit(6), frame, layers[i]);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(chain.GetSlotLayerId(i), layers[i].layerId);
@@ -224,7 +224,7 @@ TEST_F(ChainTest, ForcedGroupsAndDirectApplication) {
                {kVidEffLayerVisualiser, 1, 0}};
   for (const Case& c : cases) {
     strobe.begins = strobe.ends = selection.begins = 0;
-    VidEffLayer layer;
+    SlotVideoRecord layer;
     layer.flags = c.flags;
     layer.visualLock = c.lock;
     auto frame = Frame();
@@ -247,7 +247,7 @@ TEST_F(ChainTest, ForcedGroupsAndDirectApplication) {
 
 TEST_F(ChainTest, NoRegisteredEffectLeavesTheFrame) {
   RecordingGroup strobe(kVidEffGroupStroboscope);
-  VidEffLayer layer;
+  SlotVideoRecord layer;
   auto frame = Frame();
   Run(VidEffKeySet::Full(), frame, layer);
   EXPECT_EQ(strobe.begins, 0);

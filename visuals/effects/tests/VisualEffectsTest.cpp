@@ -38,7 +38,7 @@ struct VisualEffects : ::testing::Test {
     g_commands.clear();
   }
   // One frame of the group with the given visual effects active.
-  void Frame(VidEffLayer* layer, std::initializer_list<CVisualEffect*> active) {
+  void Frame(SlotVideoRecord* layer, std::initializer_list<CVisualEffect*> active) {
     group->Begin(nullptr, 0, 0, 0, 1, nullptr, layer);
     for (CVisualEffect* effect : active) effect->Apply(nullptr, 0, 0, 0, 1, nullptr);
     group->End();
@@ -57,7 +57,7 @@ struct VisualEffects : ::testing::Test {
 
 TEST_F(VisualEffects, ActiveSelectionsAddUpForTheHost) {
   CVisualEffect first(Desc(64), 1), third(Desc(66), 4);
-  VidEffLayer layer;
+  SlotVideoRecord layer;
   Frame(&layer, {&first, &third});
   Frame(&layer, {&third});
   Frame(&layer, {});
@@ -66,7 +66,7 @@ TEST_F(VisualEffects, ActiveSelectionsAddUpForTheHost) {
 }
 
 TEST_F(VisualEffects, ExplicitLayerChoiceGoesToTheHost) {
-  VidEffLayer layer;
+  SlotVideoRecord layer;
   layer.visualExplicit = 1;
   layer.visualMask = 0x12;
   layer.visualIndex = 3;
@@ -82,7 +82,7 @@ TEST_F(VisualEffects, ExplicitLayerChoiceGoesToTheHost) {
 TEST_F(VisualEffects, ThreeFramesWithoutVisualArmTheAutomaticOnce) {
   CAutomaticVisual* automatic = MakeAutomatic();
   CVisualEffect visual(Desc(64), 1);
-  VidEffLayer layer;
+  SlotVideoRecord layer;
   // Frame pattern: '-' no visual, 'v' a visual; armed after the frame?
   struct Step {
     bool visual;

@@ -15,6 +15,7 @@
 #include "video/PixelRoutines.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
+#include "visuals/pictures/BitmapFades.h"
 #include "visuals/pictures/LayerMixer.h"
 #include "visuals/pictures/VideoBitmap.h"
 #include "visuals/pictures/VideoCrossfades.h"
@@ -321,3 +322,85 @@ TEST(SlideFramesCrossfade, ARandomCrossfadeIsOneOfTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two pictures as the two layers (slots 0 and 1) of the engine's own
+// arrangement, each a still AVI track.
+class CTwoLayers : public IVideoArrangement {
+ public:
+  CTwoLayers(const std::string& first, const std::string& second) {
+    const std::string* rgb[2] = {&first, &second};
+    for (int n = 0; n < 2; ++n) {
+      CreatePackedPicture(&m_pictures[n], kW, kH, 24);
+      BYTE* bits = PackedPicturePixels(m_pictures[n]);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          for (int c = 0; c < 3; ++c)
+            bits[static_cast<size_t>(kH - 1 - y) * Row24(kW) + x * 3 + (2 - c)] =
+                static_cast<BYTE>((*rgb[n])[(static_cast<size_t>(y) * kW + x) * 3 + c]);
+      m_slots[n].flags1 = kVideoSlotAviFile;
+      m_slots[n].flags2 = kVideoSlotActive;
+    }
+    // The first layer is drawn into buffer B, the second mixed over it.
+    m_slots[0].mixWord1 = m_slots[0].mixWord2 = 1;
+  }
+  ~CTwoLayers() override {
+    for (BITMAPINFOHEADER* p : m_pictures) ReleasePackedPicture(p);
+  }
+  int GetSlotKind(int n) override { return n == 0 || n == 1 ? kVideoKind : 0; }
+  int GetSlotUsed(int n) override { return n == 0 || n == 1 ? 1 : 0; }
+  SVideoSlot* GetVideoSlot(int n) override { return n == 0 || n == 1 ? &m_slots[n] : nullptr; }
+  int64_t GetPlayPositionSamples() override { return 0; }
+  int GetPlayState() override { return 0; }
+  std::wstring GetFilePath() override { return L"C:\\Visuals\\two.vis"; }
+  int GetAviStreamLength(const SVideoSlot*) override { return 100; }
+  const BITMAPINFOHEADER* GetAviFrame(const SVideoSlot* slot, int) override {
+    return slot == &m_slots[0] ? m_pictures[0] : slot == &m_slots[1] ? m_pictures[1] : nullptr;
+  }
+  SVideoSlot& Layer() { return m_slots[1]; }
+
+ private:
+  SVideoSlot m_slots[2];
+  BITMAPINFOHEADER* m_pictures[2] = {};
+};
+
+}  // namespace
+
+// Two layers composed by the engine with the program's layer mixer: the
+// frame is ffmpeg's overlay of the second picture's middle over the first
+// in the half-size mode, and ffmpeg's blend in the cross-fade mode.
+TEST_F(SlideFrames, TwoLayersComposedMatchFfmpegsOverlayAndBlend) {
+  const VideoLayerMixer mixer = SetVideoLayerMixer(&MixVideoLayer);
+  SetLayerOpacity(255);
+  const struct {
+    DWORD mode;
+    int x, y, w, h;
+    std::string graph;
+    int tolerance;
+  } cases[] = {
+      {kMixHalfSize, 8, 4, 64, 40, "[1]crop=32:20:24:14[c];[0][c]overlay=24:14:format=gbrp", 1},
+      {kMixHalfSize, -1, 0, 1, 1, "[0][1]overlay=0:0:format=gbrp", 1},
+      {kMixCrossfade, -1, 0, 1, 1, "[0]format=gbrp[a];[1]format=gbrp[b];[a][b]blend=all_mode=normal:all_opacity=0.301961", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.graph);
+    auto layers = std::make_unique<CTwoLayers>(pictures[0], pictures[2]);
+    SVideoSlot& layer = layers->Layer();
+    layer.mix.mode = c.mode;
+    layer.mix.x = c.x, layer.mix.y = c.y, layer.mix.width = c.w, layer.mix.height = c.h;
+    layer.mix.crossfadeLevel = 77;  // 0.301961 of 255
+    engine->SetOwnArrangement(std::move(layers));
+    engine->GetCurrentSetup(1);
+    engine->RequestNewFrame();
+    const BITMAPINFOHEADER* frame = Compose(0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(engine->GetComposedTrackCount(), 2);
+    EXPECT_EQ(frame, b.header) << "two layers end in buffer B";
+    const auto expected = RunTool({"ffmpeg", "-v", "error", "-i", folder + "/1.ppm", "-i", folder + "/3.ppm",
+                                   "-filter_complex", c.graph, "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    EXPECT_LE(Worst(frame, expected.out), c.tolerance);
+  }
+  SetVideoLayerMixer(mixer);
+}

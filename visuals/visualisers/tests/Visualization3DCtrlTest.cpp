@@ -57,7 +57,7 @@ unsigned WindowPixel(HWND w, int x, int y) {
 
 struct Recorder : IPanoramaNotify {
   std::atomic<int> started{0}, finished{0}, lastRefused{-1}, reset{0}, lost{0}, stopped{0};
-  void OnPanoramaEvent1() override { ++started; }
+  void OnLoadingStarted() override { ++started; }
   void OnPanoramaStateChanged(int refused) override {
     ++finished;
     lastRefused = refused;
@@ -101,11 +101,16 @@ class CTestCtrl : public CVisualization3DCtrl {
   }
   I3dCamera* GetCamera() override { return m_pCamera; }
   void OnBeforeReinitialize() override { ++resets; }
+  void OnBeforeRenderFrame() override {
+    ++updates;
+    if (afters.load() != updates.load() - 1) ++outOfOrder;
+  }
+  void OnAfterRenderFrame() override { ++afters; }
   bool CheckHardware() override {
     ++checks;
     return hardwareSufficient ? CVisualization3DCtrl::CheckHardware() : false;
   }
-  std::atomic<int> created{0}, resets{0}, checks{0};
+  std::atomic<int> created{0}, resets{0}, checks{0}, updates{0}, afters{0}, outOfOrder{0};
   bool hardwareSufficient = true;
 
  private:
@@ -339,6 +344,32 @@ TEST_F(Vis3D, AZeroSizeOnlyRecordsItAndRecreatingMakesANewScene) {
   EXPECT_EQ(ctrl->GetFramesRendered(), off) << "drawn while off";
   ctrl->SetRenderEnabled(true);
   ASSERT_TRUE(PumpUntil([&] { return ctrl->GetFramesRendered() > off; })) << "no frames once on again";
+}
+
+// Every frame updates the scene before it draws and ends with the after-frame
+// call; with rendering switched off (render mode 0) the scene still moves
+// but nothing is drawn, and switched on again frames are drawn.
+TEST_F(Vis3D, FramesUpdateTheSceneFirstAndDrawOnlyWithRenderingEnabled) {
+  Recorder rec;
+  auto ctrl = Make(rec);
+  ASSERT_TRUE(ctrl->StartLoading());
+  ASSERT_TRUE(PumpUntil([&] { return ctrl->GetFramesRendered() >= 2; }));
+  EXPECT_GE(ctrl->updates.load(), ctrl->GetFramesRendered());
+  EXPECT_EQ(ctrl->outOfOrder.load(), 0) << "a scene update before the previous frame ended";
+  ctrl->EnableRendering(0);
+  EXPECT_EQ(ctrl->GetRenderMode(), 0);
+  // A frame already under way may still finish.
+  const int updates = ctrl->updates.load();
+  ASSERT_TRUE(PumpUntil([&] { return ctrl->updates.load() > updates + 1; }));
+  const int drawn = ctrl->GetFramesRendered();
+  const int later = ctrl->updates.load();
+  ASSERT_TRUE(PumpUntil([&] { return ctrl->updates.load() > later + 3; }));
+  EXPECT_EQ(ctrl->GetFramesRendered(), drawn) << "drawn with render mode 0";
+  ctrl->EnableRendering(7);
+  EXPECT_EQ(ctrl->GetRenderMode(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return ctrl->GetFramesRendered() > drawn + 1; })) << "no frames once enabled";
+  ctrl->Stop();
+  EXPECT_EQ(ctrl->updates.load(), ctrl->afters.load());
 }
 
 }  // namespace

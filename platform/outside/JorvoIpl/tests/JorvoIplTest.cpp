@@ -197,6 +197,17 @@ TEST(JorvoIpl, RemapPathsFollowTheBilinearDefinition) {
             continue;
           }
           worst = std::max(worst, std::fabs(dst.At(x, y)[c] - BilinearAt(src, sx, sy, c)));
+          if (sse2 != 0) {
+            // The SSE2 path's bytes are those of the single-precision steps
+            // (rows first, then the columns), rounded half to even.
+            const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+            const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+            const float fx = sx - static_cast<float>(x0), fy = sy - static_cast<float>(y0);
+            const float p00 = src.At(x0, y0)[c], p01 = src.At(x1, y0)[c];
+            const float p10 = src.At(x0, y1)[c], p11 = src.At(x1, y1)[c];
+            const float top = p00 + (p01 - p00) * fx, bottom = p10 + (p11 - p10) * fx;
+            ASSERT_EQ(dst.At(x, y)[c], static_cast<int>(std::nearbyint(top + (bottom - top) * fy))) << x << "," << y;
+          }
         }
         inside += in;
       }
