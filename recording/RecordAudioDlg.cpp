@@ -233,7 +233,7 @@ CRecordAudioDlg::CRecordAudioDlg(UINT id, CWnd* owner, CPlayEngine* engine, CDSC
   m_pRecorder->SetInput(capture);
   if (engine != nullptr) engine->SetRecorderHook(m_pRecorder.get());
   if (int(g_regLastRecordingSession_EncoderType) == -1)
-    g_regLastRecordingSession_EncoderType = CConversionManager::GetDefaultEncoderType();
+    g_regLastRecordingSession_EncoderType = CConversionManager::DefaultEncoderType();
   m_bMakePublic = bool(g_regLastRecordingSession_MakeRecordedPublic) ? 1 : 0;
   if (CString(g_regLastRecordingSession_Path) == L"none") {
     CString folder = static_cast<const wchar_t*>(CConversionManager::GetConversionPath());
