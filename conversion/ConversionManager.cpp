@@ -142,7 +142,7 @@ bool CConversionManager::SetDefaultEncoderType(int type) {
   return true;
 }
 
-int CConversionManager::GetDefaultEncoderType() { return g_defaultEncoderType.load(); }
+int CConversionManager::DefaultEncoderType() { return g_defaultEncoderType.load(); }
 
 CConversionManager::CConversionManager() {
   if (GetConversionPath().IsEmpty()) SetConversionPath(DefaultMediaFolder());
@@ -166,7 +166,7 @@ void CConversionManager::LoadSettings() {
   m_Settings = EncoderSettings{};
   COVIniFile ini = UserIni();
   const int stored = ini.HasEntry(kConvertSection, L"EncSet") ? ini.GetInt(kConvertSection, L"EncSet", 0) : -1;
-  int type = stored >= 0 ? stored : GetDefaultEncoderType();
+  int type = stored >= 0 ? stored : DefaultEncoderType();
   // Without a stored choice, a default type this installation cannot
   // encode would fail every conversion: MP3 through LAME stands in.
   if (stored < 0 && !CanEncode(type) && CanEncode(eEncLame)) type = eEncLame;

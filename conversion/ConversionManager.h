@@ -75,7 +75,7 @@ class CConversionManager {
   // the feature definition (kDefaultEncoderType until then). A type below 1
   // is refused (false).
   static bool SetDefaultEncoderType(int type);
-  static int GetDefaultEncoderType();
+  static int DefaultEncoderType();
 
   CConversionManager();
   CConversionManager(const CConversionManager&) = delete;

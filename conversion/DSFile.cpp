@@ -6,6 +6,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/AmStream.h"
+#include "platform/dshow/DShowUtil.h"
 #include "platform/win32/files/FileSystem.h"
 
 namespace {
@@ -38,7 +39,7 @@ void CDSFile::Close() {
   m_dBitRate = 0.0;
 }
 
-int CDSFile::Open(int, BOOL, DWORD) {
+int CDSFile::Open(int, BOOL useAsyncSource, DWORD) {
   Close();
   static std::once_flag registered;
   std::call_once(registered, [] { sonvera::dshow::RegisterMultiMediaStreams(); });
@@ -51,9 +52,20 @@ int CDSFile::Open(int, BOOL, DWORD) {
                               reinterpret_cast<void**>(&m_pStream))) ||
       FAILED(m_pStream->Initialize(STREAMTYPE_READ, 0, nullptr)) ||
       FAILED(m_pStream->AddMediaStream(nullptr, &MSPID_PrimaryAudio, 0, nullptr)) ||
-      FAILED(m_pStream->OpenFile(static_cast<const wchar_t*>(m_strPath), AMMSF_NOCLOCK)) ||
-      FAILED(m_pStream->SetState(STREAMSTATE_RUN)))
+      FAILED(m_pStream->OpenFile(static_cast<const wchar_t*>(m_strPath), AMMSF_NOCLOCK)))
     return fail();
+  // The asynchronous file source in place of the graph's file source. A
+  // stream that stands on no graph (the layer's stream decodes the file
+  // itself) has no file source to replace.
+  HRESULT replaced = S_OK;
+  if (useAsyncSource) {
+    IGraphBuilder* graph = nullptr;
+    if (SUCCEEDED(m_pStream->GetFilterGraph(&graph)) && graph != nullptr) {
+      replaced = ReplaceWithAsyncSource(graph);
+      graph->Release();
+    }
+  }
+  if (FAILED(m_pStream->SetState(STREAMSTATE_RUN)) || FAILED(replaced)) return fail();
   IMediaStream* media = nullptr;
   if (FAILED(m_pStream->GetMediaStream(MSPID_PrimaryAudio, &media)) || media == nullptr) return fail();
   const HRESULT asked = media->QueryInterface(IID_IAudioMediaStream, reinterpret_cast<void**>(&m_pAudio));

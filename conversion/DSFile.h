@@ -21,7 +21,8 @@ class CDSFile : public CFMFile {
 
   int GetKind() override { return kReaderKind; }
   // 0, or 5 when the file has no sound the layer decodes.
-  int Open(int mode, BOOL loadIntoMemory, DWORD value) override;
+  // The second argument asks for the asynchronous file source.
+  int Open(int mode, BOOL useAsyncSource, DWORD value) override;
   void Close() override;
   ULONGLONG GetSize() override { return m_nSize; }
   DWORD GetBlockAlign() override;

@@ -7,10 +7,12 @@
 #include "effects/EffectBlockBuffer.h"
 #include "effects/DxPlugInRegistry.h"
 #include "platform/com/ComApi.h"
+#include "platform/com/Malloc.h"
 #include "platform/dshow/DShowUtil.h"
 #include "platform/win32/gdi/Icons.h"
 #include "platform/win32/user/Cursor.h"
 #include "platform/win32/user/Messages.h"
+#include "platform/win32/user/Window.h"
 
 namespace {
 
@@ -82,16 +84,122 @@ int PInNode::LookUpRegistryIndex() {
   return index;
 }
 
+namespace {
+
+// The presets interface a plug-in may offer beside its pages.
+SONVERA_GUID(IID_DxPlugInPresets, 0x36A22460, 0x0CC9, 0x11D0, 0x85, 0x74, 0x00, 0xA0, 0xC9, 0x05, 0x39, 0x12);
+
+}  // namespace
+
 HRESULT PInNode::CreatePropertyPage(int step) {
-  // A plug-in's property pages are objects of its own module, shown in a
-  // dialog of the plug-in's making; no such module loads here.
-  currentPage += step;
-  return E_NOTIMPL;
+  if (page != nullptr) {
+    page->Deactivate();
+    page->Release();
+    page = nullptr;
+  }
+  if (filter == nullptr) return E_POINTER;
+  ISpecifyPropertyPages* specify = nullptr;
+  HRESULT hr = filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify));
+  if (FAILED(hr) || specify == nullptr) return FAILED(hr) ? hr : E_NOINTERFACE;
+  CAUUID pages{};
+  hr = specify->GetPages(&pages);
+  specify->Release();
+  if (FAILED(hr)) return hr;
+  pageCount = static_cast<int>(pages.cElems);
+  // A step past either end of the list makes no page and keeps the page
+  // number where it was.
+  const int wanted = currentPage + step;
+  if (pages.pElems == nullptr || wanted < 1 || wanted > pageCount) {
+    CoTaskMemFree(pages.pElems);
+    return E_INVALIDARG;
+  }
+  currentPage = wanted;
+  hr = CoCreateInstance(pages.pElems[currentPage - 1], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                        reinterpret_cast<void**>(&page));
+  CoTaskMemFree(pages.pElems);
+  if (FAILED(hr)) page = nullptr;
+  return hr;
 }
 
-int PInNode::ShowPropertyPage(bool) { return 1; }
+int PInNode::ShowPropertyPage(bool pageSwitch) {
+  if (page == nullptr) return 1;
+  if (dialog != nullptr && !pageSwitch) {
+    if (HWND window = dialog->GetSafeHwnd()) {
+      ::ShowWindow(window, SW_SHOW);
+      ::BringWindowToTop(window);
+    }
+    return 1;
+  }
+  IUnknown* object = filter;
+  page->SetObjects(1, &object);
+  PROPPAGEINFO info{};
+  info.cb = sizeof info;
+  if (SUCCEEDED(page->GetPageInfo(&info))) {
+    pageRect = RECT{0, 40, info.size.cx, info.size.cy + 40};
+    CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszDocString);
+    CoTaskMemFree(info.pszHelpFile);
+  }
+  if (dialog == nullptr) {
+    IUnknown* presets = nullptr;
+    if (filter == nullptr ||
+        FAILED(filter->QueryInterface(IID_DxPlugInPresets, reinterpret_cast<void**>(&presets))))
+      presets = nullptr;
+    auto* made = new CAMProperties(graph, this, presets);
+    if (!made->Create(nullptr)) {
+      delete made;
+      return 0;
+    }
+    dialog = made;
+  }
+  PlacePropertyWindow(dialog->GetSafeHwnd());
+  return 1;
+}
 
-void PInNode::ClosePropertyPage() { currentPage = 1; }
+void PInNode::ClosePropertyPage() {
+  if (page != nullptr) {
+    page->Show(SW_HIDE);
+    page->Deactivate();
+    page->SetObjects(0, nullptr);
+    page->Release();
+    page = nullptr;
+  }
+  delete dialog;
+  dialog = nullptr;
+  currentPage = 1;
+}
+
+void PInNode::PlacePropertyWindow(HWND dialogWindow) {
+  if (dialogWindow == nullptr) return;
+  WINDOWPLACEMENT saved{};
+  static_assert(sizeof(saved) == sizeof(placement), "the stored placement is a WINDOWPLACEMENT");
+  std::memcpy(&saved, placement, sizeof saved);
+  if (hasPlacement && saved.showCmd != 0) {
+    saved.length = sizeof saved;
+    ::SetWindowPlacement(dialogWindow, &saved);
+    return;
+  }
+  hasPlacement = false;
+  std::memset(placement, 0, sizeof placement);
+  ::MoveWindow(dialogWindow, 0, 40, pageRect.right - pageRect.left + 20, pageRect.bottom - pageRect.top + 70, TRUE);
+  ::ShowWindow(dialogWindow, SW_SHOW);
+}
+
+CAMProperties::CAMProperties(FilterGraph* graph, PInNode* node, IUnknown* presets)
+    : m_pGraph(graph), m_pNode(node), m_pPresets(presets) {}
+
+CAMProperties::~CAMProperties() {
+  if (m_pPresets != nullptr) m_pPresets->Release();
+}
+
+BOOL CAMProperties::Create(HWND parent) {
+  // The page would be activated inside this dialog through its module;
+  // no plug-in module loads here, so there is no page to host.
+  (void)parent;
+  (void)m_pGraph;
+  (void)m_pNode;
+  return FALSE;
+}
 
 // ---- FilterGraph ------------------------------------------------------------------------------
 
@@ -300,6 +408,7 @@ HRESULT FilterGraph::RemovePlugIn(int number, bool reconnect) {
     if (removed != S_OK)
       Registry().LogWithInfo("Remove Filter from Graph:", removed > 0 ? 1 : 0);
   }
+  node->ClosePropertyPage();
   SafeRelease(node->persist);
   SafeRelease(node->inputPin);
   SafeRelease(node->outputPin);
@@ -440,7 +549,8 @@ HRESULT FilterGraph::OpenPropertyPage(int position) {
     if (FAILED(hr))
       return hr;
   }
-  node->ShowPropertyPage(false);
+  // A dialog that does not show is closed, and its close lets the page go.
+  if (node->ShowPropertyPage(false) == 0) node->ClosePropertyPage();
   return S_OK;
 }
 

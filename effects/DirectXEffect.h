@@ -23,8 +23,10 @@
 #include "effects/AudioEffect.h"
 #include "platform/dshow/StreamBase.h"
 
+class CAMProperties;
 class CSynthFilter;
 class CSynthStream;
+struct IPropertyPage;
 class CDump;
 class CDumpInputPin;
 struct FilterGraph;
@@ -55,12 +57,46 @@ struct PInNode {
   bool FindPins();
   // The registry position + 1 of the node's class (1 when not listed).
   int LookUpRegistryIndex();
-  // Property pages: a plug-in offers them through ISpecifyPropertyPages;
-  // this system hosts none, so creating one fails (E_NOTIMPL) and nothing
-  // is shown (ShowPropertyPage answers 1 without a page).
+  // Property pages: a plug-in lists them through ISpecifyPropertyPages
+  // (GetPages) and each is an object of its module. CreatePropertyPage
+  // moves `step` pages on and makes that page: the filter's answer when it
+  // lists none, E_INVALIDARG for a page past its list, else the activation's
+  // (no plug-in module is registered here). ShowPropertyPage answers 1
+  // without a page; with one it hands the page the filter (SetObjects),
+  // takes its size (GetPageInfo) and opens the property dialog, which
+  // refuses here (0). ClosePropertyPage lets the page go (current page 1).
   HRESULT CreatePropertyPage(int step);
   int ShowPropertyPage(bool pageSwitch);
   void ClosePropertyPage();
+  // The property dialog's place: the saved placement when its show command
+  // is not 0, else (0, 40) with the page's size plus the dialog's frame.
+  void PlacePropertyWindow(HWND dialogWindow);
+
+  IPropertyPage* page = nullptr;
+  CAMProperties* dialog = nullptr;
+  RECT pageRect{};  // the page's place in the dialog: (0, 40) and its size
+};
+
+// The property dialog (template 282) that hosts a plug-in's own property
+// pages, with "Vorheriger" (506), "Nächster" and the plug-in's presets
+// (471). A page is a window of the plug-in's module that the dialog
+// activates inside itself; no plug-in module loads on this system, so the
+// dialog refuses to open rather than show an empty frame.
+class CAMProperties {
+ public:
+  static constexpr UINT IDD = 282;
+  CAMProperties(FilterGraph* graph, PInNode* node, IUnknown* presets);
+  ~CAMProperties();
+  CAMProperties(const CAMProperties&) = delete;
+  CAMProperties& operator=(const CAMProperties&) = delete;
+  // Modeless; FALSE here (no page can be hosted).
+  BOOL Create(HWND parent);
+  HWND GetSafeHwnd() const { return nullptr; }
+
+ private:
+  FilterGraph* m_pGraph;
+  PInNode* m_pNode;
+  IUnknown* m_pPresets;  // the plug-in's preset interface, or null
 };
 
 // The graph of one effect. The chain of plug-ins runs from the source's

@@ -464,7 +464,9 @@ void SelectDxPlugIn(CDirectXEffect* effect, int id) {
   PInNode* node = graph->nodes.front();
   if (node->pageCount == 0 && FAILED(node->CreatePropertyPage(0)))
     return;
-  node->ShowPropertyPage(false);
+  // A dialog that does not show is closed, and its close lets the page go.
+  if (node->ShowPropertyPage(false) == 0)
+    node->ClosePropertyPage();
 }
 
 bool IsDxPlugInSelected(CDirectXEffect* effect) {

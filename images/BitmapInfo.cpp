@@ -346,10 +346,10 @@ void CBitmapInfo::ApplyChanges(const BitmapChangeRecord& record) {
   if (record.Has(BitmapChangeRecord::eTargetRect)) target = record.target;
 }
 
-BitmapQuad CBitmapInfo::QuadOfCrop(bool second) const {
-  const double w = pictureWidth, h = pictureHeight;
-  if (second) return BitmapQuad::FromBox(w * crop2Left, h * crop2Top, w * crop2Right, h * crop2Bottom);
-  return BitmapQuad::FromBox(w * cropLeft, h * cropTop, w * cropRight, h * cropBottom);
+BitmapQuad BitmapQuad::FromInfo(const CBitmapInfo& info, bool second) {
+  const double w = info.pictureWidth, h = info.pictureHeight;
+  if (second) return FromBox(w * info.crop2Left, h * info.crop2Top, w * info.crop2Right, h * info.crop2Bottom);
+  return FromBox(w * info.cropLeft, h * info.cropTop, w * info.cropRight, h * info.cropBottom);
 }
 
 int CBitmapInfo::ComputePlacement(RECT* cropBox, RECT* viewBox, RECT* pictureBox) const {
@@ -375,7 +375,7 @@ int CBitmapInfo::ComputePlacement(RECT* cropBox, RECT* viewBox, RECT* pictureBox
     p.ToRect(&crop);
     picture = view;
   } else {
-    const BitmapQuad q = QuadOfCrop(false);
+    const BitmapQuad q = BitmapQuad::FromInfo(*this, false);
     double wanted = w / h;
     if (cropRight - cropLeft > 0 && cropBottom - cropTop > 0) wanted *= (cropRight - cropLeft) / (cropBottom - cropTop);
     BitmapQuad p = q, r = box, qRotated = q;

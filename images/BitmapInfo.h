@@ -73,12 +73,16 @@ class CRegBitmapTextRenderOptions : public CJorvoDRBase {
   BitmapTextRenderOptions m_Options;
 };
 
+class CBitmapInfo;
+
 // Four corners (top-left, top-right, bottom-right, bottom-left), y down.
 struct BitmapQuad {
   double x[4] = {0, 0, 0, 0};
   double y[4] = {0, 0, 0, 0};
 
   static BitmapQuad FromBox(double left, double top, double right, double bottom);
+  // The crop (or the second crop) of a record in pixels of its picture.
+  static BitmapQuad FromInfo(const CBitmapInfo& info, bool second);
   void Normalise();
   // The bounding box, each side rounded half away from zero.
   void ToRect(RECT* rect) const;
@@ -129,8 +133,6 @@ class CBitmapInfo {
   CBitmapInfo();
   virtual ~CBitmapInfo() = default;
 
-  // The crop (or the second crop) in pixels of the picture.
-  BitmapQuad QuadOfCrop(bool second) const;
   // The crop box, the view box and the picture box for the frame; 0 leaves
   // them unset.
   int ComputePlacement(RECT* cropBox, RECT* viewBox, RECT* pictureBox) const;

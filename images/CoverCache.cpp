@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <new>
 #include <set>
 
 #include "appgui/SkinImages.h"
@@ -270,11 +271,24 @@ CoverItemPtr CCoverCache::Publish(const std::string& key, std::shared_ptr<CCover
   return item;
 }
 
-std::shared_ptr<CCoverCacheItem> CCoverCache::Decode(const CBitmapCover& picture, std::uint64_t key) {
+bool CCoverCache::Allocate(IBitmapAbstractionCover** out, std::size_t bytes) {
+  *out = nullptr;
+  if (bytes > covers::MaxStoredCoverBytes()) return false;
+  auto* picture = new (std::nothrow) CBitmapCover;
+  if (picture == nullptr) return false;
+  if (!picture->SetSize(bytes)) {
+    picture->Release();
+    return false;
+  }
+  *out = picture;
+  return true;
+}
+
+std::shared_ptr<CCoverCacheItem> CCoverCache::Decode(const IBitmapAbstractionCover& picture, std::uint64_t key) {
   auto item = std::make_shared<CCoverCacheItem>();
   item->m_key = key;
   item->m_sourcePath = picture.GetPath();
-  if (!covers::DecodePicture(picture.Data().data(), picture.GetSize(), item->m_bitmap)) return nullptr;
+  if (!covers::DecodePicture(picture.GetData(), picture.GetSize(), item->m_bitmap)) return nullptr;
   Stamp(*item);
   return item;
 }
@@ -447,11 +461,14 @@ std::shared_ptr<CCoverCacheItem> CCoverCache::Extract(const std::wstring& mediaP
 
 std::shared_ptr<CCoverCacheItem> CCoverCache::LoadStored(std::uint64_t coverId, const std::wstring& mediaPath) {
   std::lock_guard<std::recursive_mutex> lock(m_storeLock);
-  CBitmapCover stored;
+  BitmapCoverRef picture;
   bool stale = false;
   {
     COVC3ObjectCover cover(coverId);
-    if (cover.Load(stored) != kOk) return nullptr;
+    IBitmapAbstractionCover* loaded = nullptr;
+    if (cover.Load(*this, &loaded) != kOk) return nullptr;
+    picture.reset(loaded);
+    const IBitmapAbstractionCover& stored = *picture;
     if (mediaPath.empty()) {
       // Asked by id alone: the picture stands until a scan of its file's
       // folder has looked at the changed file.
@@ -475,7 +492,7 @@ std::shared_ptr<CCoverCacheItem> CCoverCache::LoadStored(std::uint64_t coverId, 
     WriteStoreThrough();
     return nullptr;
   }
-  auto item = Decode(stored, coverId);
+  auto item = Decode(*picture, coverId);
   if (item) item->m_mediaPath = mediaPath;
   return item;
 }
@@ -783,9 +800,10 @@ bool CCoverCache::GetCoverData(const CFileInfo& record, std::vector<BYTE>& bytes
   if (id == 0) return false;
   std::lock_guard<std::recursive_mutex> lock(m_storeLock);
   COVC3ObjectCover cover(id);
-  CBitmapCover stored;
-  if (cover.Load(stored) != kOk) return false;
-  bytes = stored.Data();
+  IBitmapAbstractionCover* loaded = nullptr;
+  if (cover.Load(*this, &loaded) != kOk) return false;
+  const BitmapCoverRef stored(loaded);
+  bytes.assign(stored->GetData(), stored->GetData() + stored->GetSize());
   return !bytes.empty();
 }
 

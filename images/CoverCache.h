@@ -91,7 +91,7 @@ class ICoverCacheItemListener {
 
 // Listeners are told on the GUI thread: a change made on another thread
 // (a tag write on the thread pool) is posted there.
-class CCoverCache : private CThreadSynchronizer {
+class CCoverCache : public IBitmapAllocatorCover, private CThreadSynchronizer {
  public:
   static constexpr std::size_t kCapacity = 50;
   // How long a cached picture is trusted before its file is looked at again.
@@ -99,6 +99,9 @@ class CCoverCache : private CThreadSynchronizer {
 
   // The process's cache, made on first use.
   static CCoverCache* GetInstance();
+  // The picture objects the cover store fills on a load: a new picture of
+  // `bytes` bytes (at most the store's largest object), false when none.
+  bool Allocate(IBitmapAbstractionCover** out, std::size_t bytes) override;
   // Drops the cache (application closing, tests).
   static void DestroyInstance();
 
@@ -245,7 +248,7 @@ class CCoverCache : private CThreadSynchronizer {
   // decodes it; null when the file has none.
   std::shared_ptr<CCoverCacheItem> Extract(const std::wstring& mediaPath, std::uint64_t coverId);
   std::shared_ptr<CCoverCacheItem> LoadStored(std::uint64_t coverId, const std::wstring& mediaPath);
-  static std::shared_ptr<CCoverCacheItem> Decode(const CBitmapCover& picture, std::uint64_t key);
+  static std::shared_ptr<CCoverCacheItem> Decode(const IBitmapAbstractionCover& picture, std::uint64_t key);
   CoverItemPtr Publish(const std::string& key, std::shared_ptr<CCoverCacheItem> item);
   // known: the key is in memory; loading: it is a placeholder; stale: a
   // picture whose file changed was dropped.

@@ -1,5 +1,7 @@
 #include "images/CoverITunes.h"
 
+#include <endian.h>
+
 #include <cstring>
 #include <cwctype>
 
@@ -18,9 +20,15 @@ constexpr int kJpegQuality = 90;
 // The fields of an item atom reach to its 64th byte.
 constexpr std::uint32_t kItemHead = 64;
 
+// The atoms' numbers are big-endian.
+std::uint32_t ByteSwap32(std::uint32_t value) {
+  return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+}
+
 std::uint32_t BigEndian(const BYTE* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+  std::uint32_t stored = 0;
+  std::memcpy(&stored, p, sizeof stored);
+  return ByteSwap32(le32toh(stored));
 }
 
 bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, DWORD size) {

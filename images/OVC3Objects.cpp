@@ -40,6 +40,12 @@ constexpr std::uint64_t kMaxPreviewObject = 32u * 1024 * 1024;
 // damage and is not read.
 constexpr std::uint64_t kMaxCoverObject = covers::kMaxPictureBytes + 65536;
 
+}  // namespace
+
+std::uint64_t covers::MaxStoredCoverBytes() { return kMaxCoverObject; }
+
+namespace {
+
 void Put(std::vector<BYTE>& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<BYTE>(value >> (8 * i)));
 }
@@ -61,6 +67,21 @@ std::uint32_t VolumeSerialOf(const OvPath& path) {
 }  // namespace
 
 // ---------------------------------------------------------------- CBitmapCover
+
+bool CBitmapCover::SetSize(std::size_t bytes) {
+  try {
+    m_data.resize(bytes);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+long CBitmapCover::Release() {
+  const long left = --m_refs;
+  if (left == 0) delete this;
+  return left;
+}
 
 void CBitmapCover::SetPath(const std::wstring& path) {
   m_path = path;
@@ -196,7 +217,37 @@ std::vector<BYTE> COVC3ObjectCover::BuildPayload(std::uint32_t format, const std
   return out;
 }
 
+namespace {
+
+// Hands out the one picture the caller has.
+class CIntoPicture final : public IBitmapAllocatorCover {
+ public:
+  explicit CIntoPicture(CBitmapCover& target) : m_target(target) {}
+  bool Allocate(IBitmapAbstractionCover** out, std::size_t bytes) override {
+    *out = nullptr;
+    if (!m_target.SetSize(bytes)) return false;
+    m_target.AddRef();
+    *out = &m_target;
+    return true;
+  }
+
+ private:
+  CBitmapCover& m_target;
+};
+
+}  // namespace
+
 bool COVC3ObjectCover::ParsePayload(const BYTE* data, std::size_t size, CBitmapCover& target) {
+  CIntoPicture into(target);
+  IBitmapAbstractionCover* filled = nullptr;
+  const bool parsed = ParsePayload(data, size, into, &filled);
+  if (filled != nullptr) filled->Release();
+  return parsed;
+}
+
+bool COVC3ObjectCover::ParsePayload(const BYTE* data, std::size_t size, IBitmapAllocatorCover& allocator,
+                                    IBitmapAbstractionCover** target) {
+  *target = nullptr;
   // Every length in the payload is checked against the bytes actually read:
   // the recorded total, the path's length and the picture's byte count.
   if (data == nullptr || size < 22) return false;
@@ -214,16 +265,27 @@ bool COVC3ObjectCover::ParsePayload(const BYTE* data, std::size_t size, CBitmapC
   const std::uint64_t at = 18 + 2 * n;
   const std::uint64_t m = Get(data + at, 4);
   if (m == 0 || m > total - at - 4) return false;
-  target.Data().assign(data + at + 4, data + at + 4 + m);
-  target.SetFormat(format);
-  target.SetSourcePath(path);
+  // The picture object of the picture's byte count: the bytes, then the
+  // format, the path (which keeps the format) and the size.
+  IBitmapAbstractionCover* made = nullptr;
+  if (!allocator.Allocate(&made, static_cast<std::size_t>(m)) || made == nullptr) return false;
+  BitmapCoverRef picture(made);
+  if (picture->GetSize() < m && !picture->SetSize(static_cast<std::size_t>(m))) return false;
+  std::memcpy(picture->GetData(), data + at + 4, static_cast<std::size_t>(m));
+  picture->SetFormat(format);
+  const std::uint32_t kept = picture->GetFormat();
+  picture->SetPath(path);
+  picture->SetFormat(kept);
+  if (!picture->SetSize(static_cast<std::size_t>(m))) return false;
+  *target = picture.release();
   return true;
 }
 
-int COVC3ObjectCover::Store(const CBitmapCover& source, std::uint64_t firstStamp, std::uint64_t secondStamp) {
+int COVC3ObjectCover::Store(const IBitmapAbstractionCover& source, std::uint64_t firstStamp,
+                            std::uint64_t secondStamp) {
   if (m_pFiles == nullptr) return kNotUsable;
   COV_DIB decoded, fitted;
-  if (!covers::DecodePicture(source.Data().data(), source.GetSize(), decoded)) return kConversionFailed;
+  if (!covers::DecodePicture(source.GetData(), source.GetSize(), decoded)) return kConversionFailed;
   unsigned width = 512, height = 512;
   m_manager->Config().GetCoverSize(width, height);
   std::vector<BYTE> png;
@@ -235,6 +297,15 @@ int COVC3ObjectCover::Store(const CBitmapCover& source, std::uint64_t firstStamp
 }
 
 int COVC3ObjectCover::Load(CBitmapCover& target) {
+  CIntoPicture into(target);
+  IBitmapAbstractionCover* filled = nullptr;
+  const int result = Load(into, &filled);
+  if (filled != nullptr) filled->Release();
+  return result;
+}
+
+int COVC3ObjectCover::Load(IBitmapAllocatorCover& allocator, IBitmapAbstractionCover** target) {
+  *target = nullptr;
   std::uint64_t size = 0;
   int result = GetSize(size);
   if (result != kOk) return result;
@@ -243,7 +314,7 @@ int COVC3ObjectCover::Load(CBitmapCover& target) {
   std::uint64_t count = size;
   result = m_pFiles->ReadObject(m_path, bytes.data(), kTypeCover, count);
   if (result != kOk) return result;
-  if (!ParsePayload(bytes.data(), static_cast<std::size_t>(count), target)) return kConversionFailed;
+  if (!ParsePayload(bytes.data(), static_cast<std::size_t>(count), allocator, target)) return kConversionFailed;
   return kOk;
 }
 

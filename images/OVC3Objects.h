@@ -4,7 +4,9 @@
 // manager. Covers (type 7) live in the database folder's container, one
 // entry per cover id, keyed by the id in decimal (all 64 bits of it).
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,22 +20,69 @@ enum EFormat : std::uint32_t { kFormatUnknown = 0, kFormatBmp = 1, kFormatGif = 
 // The format named by a path's extension (".png", ".jpg", ".jpeg", ".bmp",
 // ".gif", case ignored).
 std::uint32_t FormatFromPath(const wchar_t* path);
+// The largest cover entry the store reads (a picture's bytes and its path).
+std::uint64_t MaxStoredCoverBytes();
 
 }  // namespace covers
 
-// An undecoded picture with its source path and format.
-class CBitmapCover {
+// The cover store's view of a picture: its undecoded bytes, their source
+// path and format code; counted references (an object starts with one,
+// the last Release of an object made by an allocator deletes it).
+class IBitmapAbstractionCover {
  public:
+  virtual ~IBitmapAbstractionCover() = default;
+  virtual BYTE* GetData() = 0;
+  virtual const BYTE* GetData() const = 0;
+  virtual std::size_t GetSize() const = 0;
+  // False when the bytes cannot be had.
+  virtual bool SetSize(std::size_t bytes) = 0;
+  virtual const std::wstring& GetPath() const = 0;
+  // Also takes the format from the extension.
+  virtual void SetPath(const std::wstring& path) = 0;
+  virtual std::uint32_t GetFormat() const = 0;
+  virtual void SetFormat(std::uint32_t format) = 0;
+  virtual long AddRef() = 0;
+  virtual long Release() = 0;
+};
+
+// Where the store's load gets the picture it fills: a new picture object
+// of at least `bytes` bytes, with one reference for the caller; false (and
+// null) when none could be made.
+class IBitmapAllocatorCover {
+ public:
+  virtual ~IBitmapAllocatorCover() = default;
+  virtual bool Allocate(IBitmapAbstractionCover** out, std::size_t bytes) = 0;
+};
+
+// An undecoded picture with its source path and format.
+class CBitmapCover : public IBitmapAbstractionCover {
+ public:
+  CBitmapCover() = default;
+  // A copy has the picture, not the references.
+  CBitmapCover(const CBitmapCover& other) : m_path(other.m_path), m_data(other.m_data), m_format(other.m_format) {}
+  CBitmapCover& operator=(const CBitmapCover& other) {
+    m_path = other.m_path;
+    m_data = other.m_data;
+    m_format = other.m_format;
+    return *this;
+  }
+
   std::vector<BYTE>& Data() { return m_data; }
   const std::vector<BYTE>& Data() const { return m_data; }
-  std::size_t GetSize() const { return m_data.size(); }
-  const std::wstring& GetPath() const { return m_path; }
-  // Also takes the format from the extension.
-  void SetPath(const std::wstring& path);
+  BYTE* GetData() override { return m_data.data(); }
+  const BYTE* GetData() const override { return m_data.data(); }
+  std::size_t GetSize() const override { return m_data.size(); }
+  bool SetSize(std::size_t bytes) override;
+  const std::wstring& GetPath() const override { return m_path; }
+  void SetPath(const std::wstring& path) override;
   // Only the path; the format stays.
   void SetSourcePath(const std::wstring& path) { m_path = path; }
-  std::uint32_t GetFormat() const { return m_format; }
-  void SetFormat(std::uint32_t format) { m_format = format; }
+  std::uint32_t GetFormat() const override { return m_format; }
+  void SetFormat(std::uint32_t format) override { m_format = format; }
+  long AddRef() override { return ++m_refs; }
+  // The object's own first reference is never given back by its owner on
+  // the stack; one made by an allocator goes with its last reference.
+  long Release() override;
   // Reads a picture file whole (at most 10 MiB); false when it cannot.
   bool ReadFile(const std::wstring& path);
 
@@ -41,7 +90,16 @@ class CBitmapCover {
   std::wstring m_path;
   std::vector<BYTE> m_data;
   std::uint32_t m_format = covers::kFormatUnknown;
+  std::atomic<long> m_refs{1};
 };
+
+// Holds one reference of a picture object.
+struct SBitmapCoverRelease {
+  void operator()(IBitmapAbstractionCover* picture) const {
+    if (picture != nullptr) picture->Release();
+  }
+};
+using BitmapCoverRef = std::unique_ptr<IBitmapAbstractionCover, SBitmapCoverRelease>;
 
 class COVC3EntryBase {
  public:
@@ -113,8 +171,12 @@ class COVC3ObjectCover : public COVC3EntryFile {
   // Decodes the picture, shrinks it to the configured cover size, stores it
   // as PNG with its source path and the two stamps. 7 when the picture does
   // not decode.
-  int Store(const CBitmapCover& source, std::uint64_t firstStamp, std::uint64_t secondStamp);
-  // The stored picture, its format and source path.
+  int Store(const IBitmapAbstractionCover& source, std::uint64_t firstStamp, std::uint64_t secondStamp);
+  // The stored picture, its format and source path: the allocator makes the
+  // picture object of the stored picture's byte count (the caller gets its
+  // reference); nothing is made for an entry that does not read or parse.
+  int Load(IBitmapAllocatorCover& allocator, IBitmapAbstractionCover** target);
+  // The same into a picture the caller has.
   int Load(CBitmapCover& target);
 
   // The payload's bytes for a picture (and back); Parse is false for a
@@ -122,6 +184,8 @@ class COVC3ObjectCover : public COVC3EntryFile {
   static std::vector<BYTE> BuildPayload(std::uint32_t format, const std::wstring& sourcePath,
                                         const std::vector<BYTE>& picture);
   static bool ParsePayload(const BYTE* data, std::size_t size, CBitmapCover& target);
+  static bool ParsePayload(const BYTE* data, std::size_t size, IBitmapAllocatorCover& allocator,
+                           IBitmapAbstractionCover** target);
 
   // The store's folder of covers (the user's database folder).
   static OvPath CoverFolder();

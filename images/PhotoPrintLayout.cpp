@@ -50,7 +50,8 @@ void SetOn(TitlelistSetting which, bool on) {
   setting.Store();
 }
 
-void CenterOver(HWND window, HWND owner) {
+// Centres `window` over `owner` (the MFC window's CenterWindow with an owner).
+void CenterWindow(HWND window, HWND owner) {
   RECT outer{}, inner{};
   if (!GetWindowRect(owner, &outer) || !GetWindowRect(window, &inner)) return;
   const int w = inner.right - inner.left, h = inner.bottom - inner.top;
@@ -198,7 +199,7 @@ int CPhotoLayoutBase::Print(HDC dc, const PRINTDLGW* setup, const RECT& rect, CC
   if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr) {
     progress = new CProgressMessageDlg(main, IDD_PROGRESS_1BAR_2TXT);
     if (progress->Create(IDD_PROGRESS_1BAR_2TXT, main)) {
-      CenterOver(progress->GetSafeHwnd(), main->GetSafeHwnd());
+      CenterWindow(progress->GetSafeHwnd(), main->GetSafeHwnd());
       progress->ShowWindow(SW_SHOW);
       progress->EnableCancel(TRUE);
       progress->ShowCancel(SW_SHOW);

@@ -176,9 +176,10 @@ CDSDeviceManager::~CDSDeviceManager() {
 
 CDSDeviceManager* CDSDeviceManager::Current() { return g_current.load(); }
 
-BOOL CALLBACK CDSDeviceManager::OnOutput(GUID* guid, LPCWSTR description, LPCWSTR, LPVOID context) {
+BOOL CALLBACK CDSDeviceManager::OnDirectSoundDevice(GUID* guid, LPCWSTR description, LPCWSTR,
+                                                    LPVOID context) {
   auto* self = static_cast<CDSDeviceManager*>(context);
-  if (self->m_nOutputs >= kMaxDevices) return FALSE;
+  if (self == nullptr || self->m_nOutputs >= kMaxDevices) return FALSE;  // no list: stop
   Entry& e = self->m_outputs[self->m_nOutputs++];
   e.guid = guid != nullptr ? *guid : GUID{};
   e.description = description != nullptr ? description : L"";
@@ -188,7 +189,7 @@ BOOL CALLBACK CDSDeviceManager::OnOutput(GUID* guid, LPCWSTR description, LPCWST
 bool CDSDeviceManager::EnumerateOutputs() {
   if (m_bEnumerated) return true;
   m_nOutputs = 0;
-  if (FAILED(DirectSoundEnumerateW(&CDSDeviceManager::OnOutput, this))) {
+  if (FAILED(DirectSoundEnumerateW(&CDSDeviceManager::OnDirectSoundDevice, this))) {
     m_nOutputs = 0;
     ReportDirectSoundMessage(12125);
     return false;
@@ -197,9 +198,10 @@ bool CDSDeviceManager::EnumerateOutputs() {
   return true;
 }
 
-BOOL CALLBACK CDSDeviceManager::OnCapture(GUID* guid, LPCWSTR description, LPCWSTR, LPVOID context) {
+BOOL CALLBACK CDSDeviceManager::OnDirectSoundCaptureDevice(GUID* guid, LPCWSTR description, LPCWSTR,
+                                                           LPVOID context) {
   auto* self = static_cast<CDSDeviceManager*>(context);
-  if (self->m_nCaptures >= kMaxDevices) return FALSE;
+  if (self == nullptr || self->m_nCaptures >= kMaxDevices) return FALSE;  // no list: stop
   Entry& e = self->m_captures[self->m_nCaptures++];
   e.guid = guid != nullptr ? *guid : GUID{};
   e.description = description != nullptr ? description : L"";
@@ -237,7 +239,8 @@ void CDSDeviceManager::EnumerateCaptureDevices() {
   if (entries == nullptr) return;
   const int before = m_nCaptures;
   m_nCaptures = 0;
-  if (FAILED(entries->enumerate(reinterpret_cast<LPDSENUMCALLBACKW>(&CDSDeviceManager::OnCapture), this))) {
+  if (FAILED(entries->enumerate(reinterpret_cast<LPDSENUMCALLBACKW>(&CDSDeviceManager::OnDirectSoundCaptureDevice),
+                                this))) {
     m_nCaptures = before;
     ReportDirectSoundMessage(12125);
   }

@@ -85,8 +85,10 @@ class CDSDeviceManager {
   void SaveChoice();
 
  private:
-  static BOOL CALLBACK OnOutput(GUID* guid, LPCWSTR description, LPCWSTR module, LPVOID context);
-  static BOOL CALLBACK OnCapture(GUID* guid, LPCWSTR description, LPCWSTR module, LPVOID context);
+  // The enumeration callbacks: each device into the list of `context`;
+  // FALSE (stop) without a list or when it is full.
+  static BOOL CALLBACK OnDirectSoundDevice(GUID* guid, LPCWSTR description, LPCWSTR module, LPVOID context);
+  static BOOL CALLBACK OnDirectSoundCaptureDevice(GUID* guid, LPCWSTR description, LPCWSTR module, LPVOID context);
   Entry m_outputs[kMaxDevices];
   Entry m_captures[kMaxDevices];
   int m_nOutputs = 0;

@@ -19,6 +19,7 @@
 #include "recording/DSCaptureEngine.h"
 #include "recording/InputSettingsDlg.h"
 #include "skin/controls/PeakMeter.h"
+#include "skin/controls/UniButton.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/Volumes.h"
@@ -232,7 +233,7 @@ CRecordAudioDlg::CRecordAudioDlg(UINT id, CWnd* owner, CPlayEngine* engine, CDSC
   m_pRecorder->SetInput(capture);
   if (engine != nullptr) engine->SetRecorderHook(m_pRecorder.get());
   if (int(g_regLastRecordingSession_EncoderType) == -1)
-    g_regLastRecordingSession_EncoderType = CConversionManager::GetDefaultEncoderType();
+    g_regLastRecordingSession_EncoderType = CConversionManager::DefaultEncoderType();
   m_bMakePublic = bool(g_regLastRecordingSession_MakeRecordedPublic) ? 1 : 0;
   if (CString(g_regLastRecordingSession_Path) == L"none") {
     CString folder = static_cast<const wchar_t*>(CConversionManager::GetConversionPath());
@@ -927,6 +928,7 @@ void CRecordAudioStereoMixDlg::OnSplit() {
     m_nComingNameIndex = 0;
     NameNextFile();
   }
+  if (COV_UniButton* cut = CutButton()) cut->SetMarked(true);
   m_nTicksSinceSplit = 0;
   CString found = L" ";
   if (m_nFileIndex >= 2) found.Format(L"%i Pause(n) gefunden", m_nFileIndex - 1);
@@ -950,7 +952,19 @@ void CRecordAudioStereoMixDlg::OnCut() {
 void CRecordAudioStereoMixDlg::OnTick() {
   CRecordAudioDlg::OnTick();
   if (IsRecording() && m_pRecorder->TakeSplitNotice()) OnSplit();
-  ++m_nTicksSinceSplit;
+  if (++m_nTicksSinceSplit == 3) {
+    if (COV_UniButton* cut = CutButton()) cut->SetMarked(false);
+  }
+}
+
+COV_UniButton* CRecordAudioStereoMixDlg::CutButton() {
+  HWND item = ::GetDlgItem(GetSafeHwnd(), IDC_CUT);
+  return item != nullptr ? dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(item)) : nullptr;
+}
+
+bool CRecordAudioStereoMixDlg::IsCutMarked() {
+  COV_UniButton* cut = CutButton();
+  return cut != nullptr && (cut->GetState() & 0x20u) != 0;
 }
 
 BOOL CRecordAudioStereoMixDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

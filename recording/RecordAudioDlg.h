@@ -16,6 +16,7 @@
 
 class CAudioRecorder;
 class CAutoMixer;
+class COV_UniButton;
 class CFileProperties;
 class CDSCaptureEngine;
 class CPlayEngine;
@@ -229,6 +230,9 @@ class CRecordAudioStereoMixDlg : public CRecordAudioDlg {
   void CheckMarkerFormat();
   int GetFileIndex() const { return m_nFileIndex; }
   int GetMinPause() const { return m_nMinPause; }
+  // The Cut button shows its marked look from a found pause for three
+  // timer ticks; false when it does not (or is no skinned button).
+  bool IsCutMarked();
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -237,6 +241,8 @@ class CRecordAudioStereoMixDlg : public CRecordAudioDlg {
   // The mode radios to and from "AutoCut".
   void ReadMode();
   void ShowMode();
+  // The Cut button as the skin made it (null for a plain button).
+  COV_UniButton* CutButton();
 
   int m_nMinPause = 1000;
   int m_nTicksSinceSplit = 10;

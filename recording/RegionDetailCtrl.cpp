@@ -146,7 +146,7 @@ bool CRegionDetailCtrl::GetGeometry(Geometry& g) {
   if (m_pList == nullptr) return false;
   CRect client;
   GetClientRect(&client);
-  const RECT margin = GetTextOffsetRect();
+  const RECT margin = GetMarginRect();
   g.width = client.Width();
   g.height = client.Height();
   g.top = margin.top;
@@ -176,7 +176,7 @@ int CRegionDetailCtrl::GetZone(int y) {
   if (!GetGeometry(g)) {
     CRect client;
     GetClientRect(&client);
-    const RECT margin = GetTextOffsetRect();
+    const RECT margin = GetMarginRect();
     g.top = margin.top;
     g.bottom = client.Height() - margin.bottom;
   }

@@ -87,7 +87,7 @@ bool CRegionOverviewCtrl::GetGeometry(Geometry& g) {
   if (m_pList == nullptr) return false;
   CRect client;
   GetClientRect(&client);
-  const RECT margin = GetTextOffsetRect();
+  const RECT margin = GetMarginRect();
   g.left = margin.left;
   g.right = margin.right;
   g.width = client.Width();

@@ -19,6 +19,7 @@
 #include "video/dialogs/VideoDlg.h"
 #include "visuals/pictures/IplBinding.h"
 #include "video/direct/DirectVideoThread.h"
+#include "video/ExclusiveFullscreen.h"
 
 namespace {
 
@@ -273,26 +274,67 @@ void CAnimateWnd::ClearBuffers() {
 }
 
 void CAnimateWnd::OnSizeChanged(int width, int height) {
-  if (width > 0 && height > 0) {
-    std::lock_guard<std::recursive_mutex> hold(VideoLock());
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    ReleaseBuffers();
-    m_width.store(client.right);
-    m_height.store(client.bottom);
-    // A buffer that cannot be made stays empty; nothing is composed then.
-    for (BITMAPINFOHEADER*& buffer : m_buffers) CreatePackedPicture(&buffer, client.right, client.bottom, 24);
-    m_buffersCleared = 0;
-    ClearBuffers();
-    if (CVideoEngine* engine = GetVideoEngine()) engine->RequestNewFrame();
-  }
+  if (width > 0 && height > 0) RebuildBuffers();
   m_ready.store(1);
+}
+
+void CAnimateWnd::RebuildBuffers() {
+  std::lock_guard<std::recursive_mutex> hold(VideoLock());
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  int width = client.right, height = client.bottom;
+  // The exclusive surface's mode (or its off-screen picture) is the size
+  // the engine composes in.
+  if (m_exclusive) m_exclusive->GetSize(&width, &height);
+  ReleaseBuffers();
+  m_width.store(width);
+  m_height.store(height);
+  // A buffer that cannot be made stays empty; nothing is composed then.
+  for (BITMAPINFOHEADER*& buffer : m_buffers) CreatePackedPicture(&buffer, width, height, 24);
+  m_buffersCleared = 0;
+  ClearBuffers();
+  if (CVideoEngine* engine = GetVideoEngine()) engine->RequestNewFrame();
+}
+
+bool CAnimateWnd::StartExclusiveOutput(bool useChosenDevice) {
+  if (m_exclusive) return true;
+  if (m_hWnd == nullptr) return false;
+  auto surface = std::make_unique<CExclSurface>(useChosenDevice);
+  if (!surface->InitExclusive(m_hWnd, true)) return false;
+  m_exclusive = std::move(surface);
+  RebuildBuffers();
+  return true;
+}
+
+void CAnimateWnd::EndExclusiveOutput() {
+  if (!m_exclusive) return;
+  {
+    std::lock_guard<std::recursive_mutex> hold(VideoLock());
+    m_exclusive.reset();
+  }
+  if (m_hWnd != nullptr) RebuildBuffers();
+}
+
+void CAnimateWnd::ShowExclusiveOutput(bool show) {
+  if (!m_exclusive) return;
+  HWND device = m_exclusive->DeviceWindow();
+  if (device == nullptr || (::IsWindowVisible(device) != FALSE) == show) return;
+  ::ShowWindow(device, show ? SW_SHOWNA : SW_HIDE);
+  if (show) {
+    ::SetForegroundWindow(device);
+  } else if (m_hWnd != nullptr) {
+    ::SetFocus(m_hWnd);
+  }
 }
 
 void CAnimateWnd::DrawFrame(HDC dc) {
   std::lock_guard<std::recursive_mutex> hold(VideoLock());
   BITMAPINFOHEADER* shown = m_buffers[2];
   if (m_priority.load() != 1 || !HasPixels(shown)) return;
+  if (m_exclusive) {
+    m_exclusive->Draw(shown, 1);
+    return;
+  }
   StretchDIBits(dc, 0, 0, shown->biWidth, shown->biHeight, 0, 0, shown->biWidth, shown->biHeight,
                 PackedPicturePixels(shown), reinterpret_cast<const BITMAPINFO*>(shown), DIB_RGB_COLORS, SRCCOPY);
 }
@@ -330,6 +372,7 @@ void CAnimateWnd::OnPaint() {
   GetClientRect(&client);
   if (IAnimateWndDirectVideoHost* host = g_directVideoHost.load(); host != nullptr && host->IsEngineOutput() == 0) {
     // The windows show a deck's direct video, not the engine's frames.
+    ShowExclusiveOutput(false);
     if (!PaintDirectVideo(dc, client)) {
       dc.FillSolidRect(&client, m_hasBackground ? m_background : RGB(0, 0, 0));
       ClearBuffers();
@@ -338,6 +381,7 @@ void CAnimateWnd::OnPaint() {
     return;
   }
   if (g_directVideoHost.load() != nullptr) ShowDirectVideoWindow(false);
+  ShowExclusiveOutput(true);
   bool shown = false;
   {
     std::lock_guard<std::recursive_mutex> hold(VideoLock());
@@ -495,6 +539,8 @@ LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY: {
       ShowCursorNow();
       std::lock_guard<std::recursive_mutex> hold(VideoLock());
+      // The exclusive surface's window is owned by this one: it goes first.
+      m_exclusive.reset();
       m_ready.store(0);
       ReleaseBuffers();
       m_width.store(0);

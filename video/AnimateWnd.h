@@ -26,6 +26,7 @@
 #include "video/VideoWindowServices.h"
 
 class CVideoEngine;
+class CExclSurface;
 // The track block (video/dialogs/VideoDlg.h; its effect entries and the
 // arrangement's chunk reader in video/VideoTrackParams.h).
 struct SVideoTrackParams;
@@ -128,6 +129,15 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   virtual void CaptureMouse();
   virtual void ReleaseMouse();
 
+  // Exclusive full-screen output: the frames go to an exclusive surface
+  // over the display the full-screen options chose, in the mode they chose
+  // (the buffers take the surface's size), instead of into this window.
+  // False (the window stays on its own drawing) when the surface cannot
+  // start; it showed why. The end gives the window its own buffers back.
+  bool StartExclusiveOutput(bool useChosenDevice);
+  void EndExclusiveOutput();
+  CExclSurface* GetExclusiveOutput() { return m_exclusive.get(); }
+
   // The pixel at (x, y) from the top of the display buffer (blue, green,
   // red); false without one.
   bool GetDisplayPixel(int x, int y, BYTE bgr[3]);
@@ -151,6 +161,12 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
 
  private:
   void OnSizeChanged(int width, int height);
+  // New buffers of the client's size, or the exclusive surface's.
+  void RebuildBuffers();
+  // While a deck's direct video shows, the exclusive surface steps aside
+  // (the video draws into this window); it comes back with the engine's
+  // frames.
+  void ShowExclusiveOutput(bool show);
   void OnPaint();
   // The direct-video paint of the top target; true when it painted.
   bool PaintDirectVideo(HDC dc, const RECT& client);
@@ -177,6 +193,7 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   COLORREF m_background = 0;
   BITMAPINFOHEADER* m_buffers[3] = {nullptr, nullptr, nullptr};
   SVideoTargetPicture m_picture;
+  std::unique_ptr<CExclSurface> m_exclusive;
   std::mutex m_zoomListenersLock;
   std::vector<IZoomFxListener*> m_zoomListeners;
 };

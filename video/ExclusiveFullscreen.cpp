@@ -28,10 +28,59 @@ constexpr wchar_t kNotInFullscreen[] =
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
+bool IsMouseMessage(UINT message) {
+  return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK && message != WM_MOUSEWHEEL;
+}
+
+// The exclusive output's window over the display shows the surface and
+// hands the input it gets to the window the output belongs to, as the
+// focus window of an exclusive mode gets it; mouse points are moved into
+// the mode's picture, which is scaled over the display.
+LRESULT CALLBACK DeviceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* surface = reinterpret_cast<CExclSurface*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (surface != nullptr) {
+    HWND focus = surface->FocusWindow();
+    switch (message) {
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        ::BeginPaint(window, &paint);
+        ::EndPaint(window, &paint);
+        surface->Present();
+        return 0;
+      }
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+      case WM_SYSKEYDOWN:
+      case WM_SYSKEYUP:
+      case WM_CHAR:
+      case WM_MOUSEWHEEL:
+        if (focus != nullptr) return ::SendMessageW(focus, message, wParam, lParam);
+        break;
+      default:
+        if (IsMouseMessage(message) && focus != nullptr) {
+          RECT client{};
+          ::GetClientRect(window, &client);
+          int width = 0, height = 0;
+          surface->GetSize(&width, &height);
+          int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+          if (client.right > 0 && client.bottom > 0 && width > 0 && height > 0) {
+            x = static_cast<int>(static_cast<long long>(x) * width / client.right);
+            y = static_cast<int>(static_cast<long long>(y) * height / client.bottom);
+          }
+          return ::SendMessageW(focus, message, wParam, MAKELPARAM(x, y));
+        }
+        break;
+    }
+  }
+  return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
 const wchar_t* DeviceWindowClass() {
   static const wchar_t* const name = [] {
     WNDCLASSW wc{};
-    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.lpfnWndProc = &DeviceWindowProc;
     wc.hInstance = Instance();
     wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = L"SonveraExclusiveOutput";
@@ -411,6 +460,7 @@ bool CExclSurface::InitExclusive(HWND window, bool focus) {
     ShowExclusiveModeError(E_FAIL, focus ? 291 : 309);
     return false;
   }
+  ::SetWindowLongPtrW(m_deviceWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   if (focus)
     ::SetForegroundWindow(m_deviceWindow);
   m_exclusive = true;

@@ -150,8 +150,12 @@ class CExclSurface : public CFullscreenBase, public IFullscreen {
   // window goes).
   void RestoreDisplayMode();
 
-  // The exclusive output's own window over the display.
+  // The exclusive output's own window over the display; its input goes to
+  // the focus window (the one the output started with).
   HWND DeviceWindow() const { return m_deviceWindow; }
+  HWND FocusWindow() const { return m_window; }
+  // Shows the surface's last frame again (the display window was uncovered).
+  void Present();
   int ModeWidth() const { return m_modeWidth; }
   int ModeHeight() const { return m_modeHeight; }
   int ModeBits() const { return m_modeBits; }
@@ -163,7 +167,6 @@ class CExclSurface : public CFullscreenBase, public IFullscreen {
   bool SetDisplayMode();
 
  private:
-  void Present();
   void ReleaseSurfaces();
 
   CTzDirectDraw m_directDraw;

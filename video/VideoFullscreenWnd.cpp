@@ -38,6 +38,11 @@ bool CVideoFullscreenWnd::Open(CWnd* owner, CWnd* listener, CAnimateWnd* replace
   ShowWindow(SW_SHOW);
   ::SetForegroundWindow(m_hWnd);
   ::SetFocus(m_hWnd);
+  // A mode of its own (the options' "Einstellen"): the frames go through
+  // the exclusive surface over that display in that mode; keeping the
+  // display's resolution draws straight into this window. A surface that
+  // cannot start leaves this window drawing.
+  if (GetFullscreenPreset(0).desktop == 0) StartExclusiveOutput(true);
   if (CVideoEngine* engine = GetVideoEngine()) engine->RequestRedraw();
   return true;
 }
@@ -46,6 +51,7 @@ void CVideoFullscreenWnd::Close() {
   if (!m_open) return;
   m_open = false;
   DisableTarget();
+  EndExclusiveOutput();
   if (m_hWnd != nullptr) ShowWindow(SW_HIDE);
   if (m_pReplaced != nullptr) {
     m_pReplaced->SetPriority(m_replacedPriority);

@@ -503,7 +503,7 @@ TEST_F(AppStartup, TheConversionTakesTheProductsEncoderSetAndTheSkinImageListsTh
   SkinImagesWatchingEngine jobs;
   SetAppEngine(EAppEngine::JobQueue, &jobs);
   EXPECT_TRUE(RunApp());
-  EXPECT_EQ(CConversionManager::GetDefaultEncoderType(), 19);
+  EXPECT_EQ(CConversionManager::DefaultEncoderType(), 19);
   EXPECT_TRUE(jobs.folder.ends_with(L"\\Skins\\Default\\")) << std::string(jobs.folder.begin(), jobs.folder.end());
   // The default skin's rating strip is cut into its images.
   EXPECT_GT(jobs.ratingIcons, 0);

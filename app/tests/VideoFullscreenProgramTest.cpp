@@ -6,7 +6,11 @@
 // main window show again, the monitor with the clip. The video options'
 // playback optimisation is off, so the clip plays as a video track the
 // engine composes (with it on, the deck plays it through the direct-video
-// thread: AppProgram.DirectVideo).
+// thread: AppProgram.DirectVideo). Two full-screen settings: keeping the
+// display's resolution (the clip at its own size in the middle), and a mode
+// of its own as the options' "Einstellen" stores it (640 x 480: the
+// exclusive output composes in that size and scales it over the screen, so
+// the clip covers the middle half of the screen in each direction).
 
 #include <gtest/gtest.h>
 
@@ -38,12 +42,24 @@ using sonvera::testing::XTopLevel;
 // Rows of the monitor's menu, as pixels below the menu's top edge.
 constexpr int kRowFullscreen = 155;
 
-}  // namespace
+struct SFullscreenCase {
+  const char* name;
+  std::vector<std::string> setup;  // keys and values of the section "Setup"
+  RECT clip;                       // where the clip shows on the 1280 x 1024 screen
+};
 
-TEST(AppProgram, VideoFullscreenFromTheMonitorCoversTheScreenUntilEscape) {
-  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+// The clip's colour well inside `clip`, black well outside it; nothing is
+// said of a point near its edge.
+int Expected(const RECT& clip, int x, int y) {
+  const int margin = 12;
+  if (x > clip.left + margin && x < clip.right - margin && y > clip.top + margin && y < clip.bottom - margin) return 1;
+  if (x < clip.left - margin || x > clip.right + margin || y < clip.top - margin || y > clip.bottom + margin) return 0;
+  return -1;
+}
+
+void RunFullscreenCase(const SFullscreenCase& c) {
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"ffmpeg", "xdotool", "import", "convert"}));
-  const std::string home = apptest::FreshHome("program-video-fullscreen");
+  const std::string home = apptest::FreshHome(std::string("program-video-fullscreen-") + c.name);
   const std::string clip = home + "/farbe.avi";
   auto made = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x3CA05A:s=320x240:r=25:d=40",
                        "-f", "lavfi", "-i", "sine=frequency=440:duration=40", "-c:v", "mpeg4", "-q:v", "2", "-c:a",
@@ -65,7 +81,9 @@ TEST(AppProgram, VideoFullscreenFromTheMonitorCoversTheScreenUntilEscape) {
       commonIni = (entry.path().parent_path() / "sonvera.ini").string();
   }
   ASSERT_FALSE(commonIni.empty()) << "no program settings below " << home;
-  ASSERT_TRUE(apptest::SetIniValues(commonIni, {"Setup", "UseDirectShowVideo", "0"}));
+  std::vector<std::string> setup{"Setup", "UseDirectShowVideo", "0"};
+  for (size_t i = 0; i + 1 < c.setup.size(); i += 2) setup.insert(setup.end(), {"Setup", c.setup[i], c.setup[i + 1]});
+  ASSERT_TRUE(apptest::SetIniValues(commonIni, setup));
 
   HANDLE process = apptest::StartWithoutSound(home, "VideoFullscreenProgramTest");
   XTopLevel main;
@@ -90,11 +108,11 @@ TEST(AppProgram, VideoFullscreenFromTheMonitorCoversTheScreenUntilEscape) {
     matches = ScreenColour(1280 / 2 - 10, 1024 / 2 - 10, 20, middle) && Distance(middle, want) <= 6;
     if (!matches) Sleep(250);
   }
-  apptest::Shot("video-fullscreen-program.png");
+  apptest::Shot(std::string("video-fullscreen-program-") + c.name + ".png");
   if (!shown) {
     EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));
     apptest::FinishProgram(process);
-    FAIL() << "no full-screen window showed; see video-fullscreen-program.png";
+    FAIL() << "no full-screen window showed; see video-fullscreen-program-" << c.name << ".png";
   }
   EXPECT_EQ(full.x, 0);
   EXPECT_EQ(full.y, 0);
@@ -102,20 +120,22 @@ TEST(AppProgram, VideoFullscreenFromTheMonitorCoversTheScreenUntilEscape) {
   EXPECT_EQ(full.height, 1024);
   EXPECT_TRUE(matches) << "the screen's middle shows " << middle[0] << "," << middle[1] << "," << middle[2]
                        << " where the clip is " << want[0] << "," << want[1] << "," << want[2];
-  // The clip at its own size in the middle, black around it: the main
-  // window and the monitor are covered.
-  struct SSquare {
-    int x, y;
-    const int* colour;
-  };
-  const SSquare squares[] = {{1280 / 2 - 150, 1024 / 2 - 110, want}, {1280 / 2 + 140, 1024 / 2 + 100, want},
-                             {main.x + 20, main.y + 20, black},      {monitor.x + 60, monitor.y + 60, black},
-                             {1280 - 30, 1024 - 30, black},          {1280 / 2 - 200, 1024 / 2, black}};
-  for (const SSquare& s : squares) {
+  // The clip where the case puts it, black around it: the main window and
+  // the monitor are covered. Points just inside and outside each edge of
+  // the clip, the screen's corner, the main window's and the monitor's.
+  const RECT& r = c.clip;
+  const POINT points[] = {{r.left + 15, r.top + 15},    {r.right - 25, r.bottom - 25}, {r.left - 25, (r.top + r.bottom) / 2},
+                          {r.right + 15, (r.top + r.bottom) / 2}, {(r.left + r.right) / 2, r.top - 25},
+                          {(r.left + r.right) / 2, r.bottom + 15}, {1280 - 30, 1024 - 30},
+                          {main.x + 20, main.y + 20},   {monitor.x + 60, monitor.y + 60}};
+  for (const POINT& p : points) {
+    // The whole 10 x 10 square on one side of the edge.
+    const int expected = Expected(c.clip, p.x, p.y);
+    if (expected < 0 || Expected(c.clip, p.x + 10, p.y + 10) != expected) continue;
     int seen[3] = {0, 0, 0};
-    ASSERT_TRUE(ScreenColour(s.x, s.y, 10, seen));
-    EXPECT_LE(Distance(seen, s.colour), 6) << "at " << s.x << "," << s.y << ": " << seen[0] << "," << seen[1] << ","
-                                           << seen[2];
+    ASSERT_TRUE(ScreenColour(p.x, p.y, 10, seen));
+    EXPECT_LE(Distance(seen, expected == 1 ? want : black), 6)
+        << "at " << p.x << "," << p.y << ": " << seen[0] << "," << seen[1] << "," << seen[2];
   }
 
   // Escape ends full screen: the monitor and the main window are back.
@@ -132,11 +152,28 @@ TEST(AppProgram, VideoFullscreenFromTheMonitorCoversTheScreenUntilEscape) {
             Distance(seen, want) <= 6;
     if (!again) Sleep(250);
   }
-  apptest::Shot("video-fullscreen-program-after.png");
+  apptest::Shot(std::string("video-fullscreen-program-") + c.name + "-after.png");
   EXPECT_TRUE(again) << "the monitor shows " << seen[0] << "," << seen[1] << "," << seen[2];
   int mainPixel[3] = {0, 0, 0};
   ASSERT_TRUE(ScreenColour(main.x + 20, main.y + 20, 10, mainPixel));
   EXPECT_GT(Distance(mainPixel, black), 6) << "the main window shows again";
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
+}
+
+}  // namespace
+
+TEST(AppProgram, VideoFullscreenFromTheMonitorCoversTheScreenUntilEscape) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const SFullscreenCase cases[] = {
+      {"desktop", {"UseWindowsResolution", "1"}, {1280 / 2 - 160, 1024 / 2 - 120, 1280 / 2 + 160, 1024 / 2 + 120}},
+      {"exclusive",
+       {"UseWindowsResolution", "0", "DDExclSurfaceWidth", "640", "DDExclSurfaceHeight", "480", "DDExclSurfaceBpp",
+        "24", "DDDeviceGUID", ""},
+       {320, 256, 960, 768}},
+  };
+  for (const SFullscreenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFullscreenCase(c);
+  }
 }

@@ -309,7 +309,7 @@ BOOL CEncoderOptionsNew::OnInitDialog() {
 
   if (m_Settings.type == 0) {
     COVIniFile ini = UserIni();
-    const int type = ini.GetInt(m_sSection, L"EncSet", CConversionManager::GetDefaultEncoderType());
+    const int type = ini.GetInt(m_sSection, L"EncSet", CConversionManager::DefaultEncoderType());
     CAudioEncoder::InitDefaultSettings(type, &m_Settings);
     m_Settings.type = type;
     CAudioEncoder::SetBitrate(ini.GetInt(m_sSection, L"EncBitRate", CConversionManager::kDefaultBitRate),
@@ -360,7 +360,7 @@ void CEncoderOptionsNew::FillTypes() {
     return false;
   };
   if (!select(m_Settings.type)) {
-    const int type = CConversionManager::GetDefaultEncoderType();
+    const int type = CConversionManager::DefaultEncoderType();
     CAudioEncoder::InitDefaultSettings(type, &m_Settings);
     m_Settings.type = type;
     CAudioEncoder::SetBitrate(UserIni().GetInt(m_sSection, L"EncBitRate", CConversionManager::kDefaultBitRate),

@@ -672,7 +672,7 @@ TEST_F(ConversionManagerTest, WithoutAStoredChoiceTheGivenDefaultTypeIsTaken) {
   ini.WriteString(L"Convert", L"EncSet", nullptr);
   ASSERT_TRUE(CConversionManager::SetDefaultEncoderType(eEncFlac));
   EXPECT_FALSE(CConversionManager::SetDefaultEncoderType(0));
-  EXPECT_EQ(CConversionManager::GetDefaultEncoderType(), eEncFlac);
+  EXPECT_EQ(CConversionManager::DefaultEncoderType(), eEncFlac);
   manager_->LoadSettings();
   EXPECT_EQ(manager_->GetSettings().type, eEncFlac);
   ASSERT_TRUE(CConversionManager::SetDefaultEncoderType(CConversionManager::kDefaultEncoderType));

@@ -51,11 +51,13 @@ TEST_F(DSFileTest, DecodesAsFfmpegDoesAndSeeksToTheSample) {
     const char* name;
     unsigned rate, channels;
   } cases[] = {{"tone.mka", 22050, 1}, {"tone.ac3", 48000, 2}};
+  // With and without the asynchronous file source (the second argument).
+  for (const BOOL async : {FALSE, TRUE})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (async ? " async" : ""));
     const std::string path = dir_ + "/" + c.name;
     CDSFile reader{OvOSAL::OvString(convtest::WinPath(path).c_str())};
-    ASSERT_EQ(0, reader.Open(0, FALSE, 0));
+    ASSERT_EQ(0, reader.Open(0, async, 0));
     ASSERT_NE(nullptr, reader.GetFormat());
     EXPECT_EQ(c.rate, reader.GetFormat()->nSamplesPerSec);
     EXPECT_EQ(c.channels, reader.GetFormat()->nChannels);

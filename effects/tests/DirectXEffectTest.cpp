@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "effects/DirectXEffect.h"
@@ -23,6 +25,8 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/profile/Profile.h"
+#include "platform/com/Malloc.h"
+#include "platform/win32/user/Window.h"
 
 namespace {
 
@@ -35,6 +39,7 @@ struct GainSettings {
   long lengthChange = 0;  // bytes added to (or taken from) what it returns
   bool acceptsAudio = true;
   int samplesSeen = 0;
+  std::vector<CLSID> pages;  // its property pages (none: no ISpecifyPropertyPages)
 };
 GainSettings g_gain;
 
@@ -93,8 +98,25 @@ class GainInPin : public CBaseInputPin {
   GainOutPin* m_out;
 };
 
-class GainFilter : public CBaseFilter {
+class GainFilter : public CBaseFilter, public ISpecifyPropertyPages {
  public:
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** out) override {
+    if (riid == IID_ISpecifyPropertyPages) {
+      if (g_gain.pages.empty()) {
+        *out = nullptr;
+        return E_NOINTERFACE;
+      }
+      return GetInterface(static_cast<ISpecifyPropertyPages*>(this), out);
+    }
+    return CBaseFilter::NonDelegatingQueryInterface(riid, out);
+  }
+  HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override {
+    pages->cElems = static_cast<ULONG>(g_gain.pages.size());
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID) * g_gain.pages.size()));
+    std::copy(g_gain.pages.begin(), g_gain.pages.end(), pages->pElems);
+    return S_OK;
+  }
   GainFilter() : CBaseFilter(L"gain", nullptr, &m_lock, CLSID_TestGain) {
     HRESULT hr = S_OK;
     m_outPin = new GainOutPin(this, &m_lock, &hr);
@@ -136,6 +158,74 @@ HRESULT STDMETHODCALLTYPE GetGainClassObject(REFCLSID, REFIID riid, LPVOID* out)
   return factory.QueryInterface(riid, out);
 }
 
+// A plug-in's property page, as its module would make it: what the host
+// asked of it is written down.
+SONVERA_GUID(CLSID_TestPage, 0x6A1B0C11, 0x0003, 0x4000, 0x80, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x03);
+std::vector<std::string> g_pageCalls;
+int g_livePages = 0;
+IUnknown* g_pageObject = nullptr;
+
+class TestPage final : public IPropertyPage {
+ public:
+  TestPage() { ++g_livePages; }
+  ~TestPage() { --g_livePages; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (riid == IID_IUnknown || riid == IID_IPropertyPage) {
+      *out = static_cast<IPropertyPage*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE SetPageSite(IUnknown*) override { return Note("SetPageSite"); }
+  HRESULT STDMETHODCALLTYPE Activate(HWND, const RECT*, BOOL) override { return Note("Activate"); }
+  HRESULT STDMETHODCALLTYPE Deactivate() override { return Note("Deactivate"); }
+  HRESULT STDMETHODCALLTYPE GetPageInfo(PROPPAGEINFO* info) override {
+    info->size = SIZE{300, 200};
+    info->pszTitle = nullptr;
+    info->pszDocString = nullptr;
+    info->pszHelpFile = nullptr;
+    return Note("GetPageInfo");
+  }
+  HRESULT STDMETHODCALLTYPE SetObjects(ULONG count, IUnknown** objects) override {
+    g_pageObject = count == 1 && objects != nullptr ? objects[0] : nullptr;
+    return Note("SetObjects " + std::to_string(count));
+  }
+  HRESULT STDMETHODCALLTYPE Show(UINT command) override { return Note("Show " + std::to_string(command)); }
+  HRESULT STDMETHODCALLTYPE Move(const RECT*) override { return Note("Move"); }
+  HRESULT STDMETHODCALLTYPE IsPageDirty() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE Apply() override { return Note("Apply"); }
+  HRESULT STDMETHODCALLTYPE Help(LPCOLESTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(struct tagMSG*) override { return S_FALSE; }
+
+ private:
+  static HRESULT Note(const std::string& call) {
+    g_pageCalls.push_back(call);
+    return S_OK;
+  }
+  ULONG m_refs = 0;
+};
+
+HRESULT CreateTestPage(REFIID riid, void** out) {
+  auto* page = new TestPage;
+  page->AddRef();
+  const HRESULT hr = page->QueryInterface(riid, out);
+  page->Release();
+  return hr;
+}
+
+HRESULT STDMETHODCALLTYPE GetTestPageClassObject(REFCLSID, REFIID riid, LPVOID* out) {
+  static sonvera::com::BuiltinClassFactory factory(&CreateTestPage);
+  return factory.QueryInterface(riid, out);
+}
+
 std::vector<float> Ramp(size_t frames) {
   std::vector<float> samples(frames * 2);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(int(i % 2001) - 1000) / 1000.0f;
@@ -148,6 +238,8 @@ class DirectXEffectTest : public ::testing::Test {
     sonvera::dshow::RegisterFilterGraph();
     static const wchar_t* const none[] = {nullptr};
     sonvera::com::RegisterBuiltinClass(CLSID_TestGain, &GetGainClassObject, none);
+    sonvera::com::RegisterBuiltinClass(CLSID_TestPage, &GetTestPageClassObject, none);
+    g_pageCalls.clear();
     CoInitialize(nullptr);
     g_gain = GainSettings();
     effect = new CDirectXEffect();
@@ -234,6 +326,111 @@ TEST_F(DirectXEffectTest, APlugInInTheChainProcessesEveryChunkOfTheBlock) {
   const std::vector<float> before = again;
   effect->ProcessBuffer(again.data(), int(again.size() * 4));
   EXPECT_EQ(again, before);
+}
+
+// A plug-in's pages: the host steps through the list the plug-in gives
+// and makes each page as its module offers it; the property dialog that
+// would host a page refuses here, so nothing shows and the page is let go
+// again when the dialog's node closes it.
+TEST_F(DirectXEffectTest, ThePropertyPagesAreMadeFromThePlugInsListAndTheDialogRefusesToHostThem) {
+  ListGain();
+  ASSERT_TRUE(effect->SelectPlugIn(0));
+  FilterGraph* graph = effect->GetGraph();
+  ASSERT_EQ(graph->nodes.size(), 1u);
+  PInNode* node = graph->nodes[0];
+
+  // A plug-in that lists no pages: nothing is made, nothing shows.
+  EXPECT_EQ(node->CreatePropertyPage(0), E_NOINTERFACE);
+  EXPECT_EQ(node->page, nullptr);
+  EXPECT_EQ(node->ShowPropertyPage(false), 1) << "without a page there is nothing to show";
+  effect->ShowPlugInProperties(true);
+  EXPECT_EQ(node->page, nullptr);
+
+  // Its first page is a class of its module, the second one is not there.
+  g_gain.pages = {CLSID_TestPage, CLSID_NotInstalled};
+  struct Step {
+    int step;
+    HRESULT result;
+    int currentPage;
+    bool hasPage;
+  };
+  const Step steps[] = {{0, S_OK, 1, true},
+                        {+1, REGDB_E_CLASSNOTREG, 2, false},
+                        {+1, E_INVALIDARG, 2, false},
+                        {-1, S_OK, 1, true},
+                        {-1, E_INVALIDARG, 1, false}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.step) + " to page " + std::to_string(s.currentPage));
+    EXPECT_EQ(node->CreatePropertyPage(s.step), s.result);
+    EXPECT_EQ(node->pageCount, 2);
+    EXPECT_EQ(node->currentPage, s.currentPage);
+    EXPECT_EQ(node->page != nullptr, s.hasPage);
+    EXPECT_EQ(g_livePages, s.hasPage ? 1 : 0) << "a page made before is let go";
+  }
+  ASSERT_EQ(node->CreatePropertyPage(0), S_OK);
+  g_pageCalls.clear();
+  EXPECT_EQ(node->ShowPropertyPage(false), 0) << "the dialog cannot host the page";
+  EXPECT_EQ(node->dialog, nullptr);
+  EXPECT_EQ(g_pageCalls, (std::vector<std::string>{"SetObjects 1", "GetPageInfo"}));
+  EXPECT_EQ(g_pageObject, static_cast<IUnknown*>(static_cast<IBaseFilter*>(node->filter)));
+  EXPECT_EQ(node->pageRect.top, 40);
+  EXPECT_EQ(node->pageRect.right, 300);
+  EXPECT_EQ(node->pageRect.bottom, 240);
+
+  g_pageCalls.clear();
+  node->ClosePropertyPage();
+  EXPECT_EQ(g_pageCalls, (std::vector<std::string>{"Show 0", "Deactivate", "SetObjects 0"}));
+  EXPECT_EQ(node->page, nullptr);
+  EXPECT_EQ(node->currentPage, 1);
+  EXPECT_EQ(g_livePages, 0);
+
+  // The Audio FX window's way: the effect's property command makes the
+  // page, the dialog refuses and nothing stays open.
+  node->pageCount = 0;
+  g_pageCalls.clear();
+  effect->ShowPlugInProperties(true);
+  EXPECT_EQ(node->dialog, nullptr);
+  EXPECT_EQ(g_pageCalls, (std::vector<std::string>{"SetObjects 1", "GetPageInfo", "Show 0", "Deactivate",
+                                                   "SetObjects 0"}));
+  EXPECT_EQ(g_livePages, 0) << "the dialog that did not show let its page go";
+  EXPECT_EQ(node->page, nullptr);
+  effect->ShowPlugInProperties(false);
+  ASSERT_EQ(node->CreatePropertyPage(0), S_OK);
+  SelectDxPlugIn(effect, 999);
+  EXPECT_EQ(g_livePages, 0) << "the removed node let its page go";
+  g_gain.pages.clear();
+}
+
+// The property dialog's place: a saved placement that was shown comes back;
+// without one the dialog goes to (0, 40) with the page's size and its frame.
+TEST(DxPropertyWindow, ASavedPlacementComesBackElseThePageSizeAtTheTop) {
+  HWND window = ::CreateWindowExW(0, L"STATIC", L"props", WS_POPUP, 200, 200, 50, 50, nullptr, nullptr, nullptr,
+                                  nullptr);
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    UINT showCmd;
+    RECT expected;
+  };
+  for (const Case& c : {Case{SW_SHOWNORMAL, RECT{10, 20, 330, 260}}, Case{0, RECT{0, 40, 320, 310}}}) {
+    SCOPED_TRACE(c.showCmd);
+    PInNode node;
+    node.pageRect = RECT{0, 40, 300, 240};
+    WINDOWPLACEMENT saved{};
+    saved.length = sizeof saved;
+    saved.showCmd = c.showCmd;
+    saved.rcNormalPosition = RECT{10, 20, 330, 260};
+    std::memcpy(node.placement, &saved, sizeof saved);
+    node.hasPlacement = true;
+    node.PlacePropertyWindow(window);
+    RECT at{};
+    ::GetWindowRect(window, &at);
+    EXPECT_EQ(at.left, c.expected.left);
+    EXPECT_EQ(at.top, c.expected.top);
+    EXPECT_EQ(at.right, c.expected.right);
+    EXPECT_EQ(at.bottom, c.expected.bottom);
+    EXPECT_EQ(node.hasPlacement, c.showCmd != 0) << "a placement never shown is dropped";
+  }
+  ::DestroyWindow(window);
 }
 
 TEST_F(DirectXEffectTest, APlugInThatRefusesTheFloatTypeIsDroppedOnReconnect) {

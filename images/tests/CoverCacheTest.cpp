@@ -206,6 +206,33 @@ TEST_F(CoverCacheTest, ACoverFoundForALibraryFileIsStoredAndFoundByTheNextRun) {
   EXPECT_EQ(SizeOf(item), (std::pair<LONG, LONG>{20, 90}));
 }
 
+// The cache makes the picture objects the store's loads fill: of the asked
+// size, none larger than the store's largest entry, each gone with its
+// last reference.
+TEST_F(CoverCacheTest, ThePictureObjectsOfALoadHaveTheAskedSizeUpToTheStoresLargestEntry) {
+  const std::size_t largest = static_cast<std::size_t>(covers::MaxStoredCoverBytes());
+  struct Case {
+    std::size_t bytes;
+    bool made;
+  };
+  for (const Case& c : {Case{1, true}, Case{70000, true}, Case{largest, true}, Case{largest + 1, false},
+                        Case{static_cast<std::size_t>(-1), false}}) {
+    SCOPED_TRACE(c.bytes);
+    IBitmapAbstractionCover* picture = reinterpret_cast<IBitmapAbstractionCover*>(this);
+    EXPECT_EQ(CCoverCache::GetInstance()->Allocate(&picture, c.bytes), c.made);
+    if (!c.made) {
+      EXPECT_EQ(picture, nullptr);
+      continue;
+    }
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetSize(), c.bytes);
+    EXPECT_EQ(picture->GetFormat(), covers::kFormatUnknown);
+    EXPECT_EQ(picture->AddRef(), 2);
+    EXPECT_EQ(picture->Release(), 1);
+    EXPECT_EQ(picture->Release(), 0);
+  }
+}
+
 TEST_F(CoverCacheTest, AFolderPictureIsTheCoverOfTheFolderFilesWithoutOwnPicture) {
   const fs::path folder = Scratch("folderjpg");
   MakeMp3(folder / "01.mp3", {});

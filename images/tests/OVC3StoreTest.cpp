@@ -220,6 +220,28 @@ TEST_F(OVC3StoreTest, AFolderMarkedUnusableKeepsNoPreviewsUntilUsableAgain) {
   }
 }
 
+// Picture objects made for the store's loads, counted while they live.
+class CountingAllocator : public IBitmapAllocatorCover {
+ public:
+  class Picture : public CBitmapCover {
+   public:
+    Picture() { ++live; }
+    ~Picture() override { --live; }
+  };
+  bool Allocate(IBitmapAbstractionCover** out, std::size_t bytes) override {
+    *out = nullptr;
+    asked.push_back(bytes);
+    if (refuse) return false;
+    auto* picture = new Picture;
+    picture->SetSize(bytes);
+    *out = picture;
+    return true;
+  }
+  std::vector<std::size_t> asked;
+  bool refuse = false;
+  static inline int live = 0;
+};
+
 TEST_F(OVC3StoreTest, DamagedPayloadsAreRefusedInsteadOfReadPastTheirBytes) {
   const std::vector<BYTE> picture(100, 0x55);
   const std::vector<BYTE> valid = COVC3ObjectCover::BuildPayload(4, L"D:\\a.png", picture);
@@ -252,7 +274,30 @@ TEST_F(OVC3StoreTest, DamagedPayloadsAreRefusedInsteadOfReadPastTheirBytes) {
       EXPECT_EQ(target.GetPath(), L"D:\\a.png");
       EXPECT_EQ(target.GetFormat(), 4u);
     }
+    // Through an allocator: a damaged payload asks for no picture object;
+    // a sound one for one of the picture's byte count, handed over filled.
+    CountingAllocator allocator;
+    IBitmapAbstractionCover* made = nullptr;
+    EXPECT_EQ(COVC3ObjectCover::ParsePayload(bytes.data(), bytes.size(), allocator, &made), c.accepted);
+    EXPECT_EQ(made != nullptr, c.accepted);
+    if (c.accepted) {
+      ASSERT_EQ(allocator.asked, std::vector<std::size_t>{picture.size()});
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(std::vector<BYTE>(made->GetData(), made->GetData() + made->GetSize()), picture);
+      EXPECT_EQ(made->GetPath(), L"D:\\a.png");
+      EXPECT_EQ(made->GetFormat(), 4u);
+      EXPECT_EQ(made->Release(), 0);
+    } else {
+      EXPECT_TRUE(allocator.asked.empty());
+    }
+    EXPECT_EQ(CountingAllocator::live, 0) << "a picture object was left behind";
   }
+  // An allocator that makes nothing: the load fails without a picture.
+  CountingAllocator refusing;
+  refusing.refuse = true;
+  IBitmapAbstractionCover* none = reinterpret_cast<IBitmapAbstractionCover*>(&refusing);
+  EXPECT_FALSE(COVC3ObjectCover::ParsePayload(valid.data(), valid.size(), refusing, &none));
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(OVC3StoreTest, AtMostFivePairsAreOpenAndTheOldestUnusedOneMakesRoom) {

@@ -697,6 +697,51 @@ struct IGraphConfig : IUnknown {
 #define AM_FILTER_FLAGS_REMOVABLE 0x1
 #define REMFILTERF_LEAVECONNECTED 0x1
 
+// Property pages of an object (OLE's property-page interfaces): the object
+// lists the classes of its pages; a page is an in-process object of the
+// object's own module, shown in a frame that hosts it.
+SONVERA_GUID(IID_ISpecifyPropertyPages, 0xB196B28B, 0xBAB4, 0x101A, 0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07);
+SONVERA_GUID(IID_IPropertyPage, 0xB196B28D, 0xBAB4, 0x101A, 0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07);
+
+// A counted array of class ids; the array is freed with CoTaskMemFree.
+struct CAUUID {
+  ULONG cElems;
+  GUID* pElems;
+};
+
+struct PROPPAGEINFO {
+  ULONG cb;
+  LPOLESTR pszTitle;
+  SIZE size;
+  LPOLESTR pszDocString;
+  LPOLESTR pszHelpFile;
+  DWORD dwHelpContext;
+};
+
+struct ISpecifyPropertyPages : IUnknown {
+  STDMETHOD(GetPages)(CAUUID* pages) PURE;
+
+ protected:
+  ~ISpecifyPropertyPages() = default;
+};
+
+struct IPropertyPage : IUnknown {
+  STDMETHOD(SetPageSite)(IUnknown* site) PURE;
+  STDMETHOD(Activate)(HWND parent, const RECT* rect, BOOL modal) PURE;
+  STDMETHOD(Deactivate)() PURE;
+  STDMETHOD(GetPageInfo)(PROPPAGEINFO* info) PURE;
+  STDMETHOD(SetObjects)(ULONG count, IUnknown** objects) PURE;
+  STDMETHOD(Show)(UINT command) PURE;
+  STDMETHOD(Move)(const RECT* rect) PURE;
+  STDMETHOD(IsPageDirty)() PURE;
+  STDMETHOD(Apply)() PURE;
+  STDMETHOD(Help)(LPCOLESTR helpDir) PURE;
+  STDMETHOD(TranslateAccelerator)(struct tagMSG* message) PURE;
+
+ protected:
+  ~IPropertyPage() = default;
+};
+
 namespace sonvera::dshow {
 // Registers the filter graph and the system device enumerator as classes
 // the layer serves, so CoCreateInstance (CLSID_FilterGraph,

@@ -19,6 +19,8 @@
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/user/Messages.h"
 #include "recording/RecordAudioDlg.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/controls/UniButton.h"
 #include "recording/tests/RecordingTestSupport.h"
 
 namespace {
@@ -139,6 +141,42 @@ TEST_F(StereoMixWindow, AutoCutGivesOneNumberedFilePerPassage) {
   EXPECT_NEAR(total, 11.0, 0.011);
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL)));
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(hwnd, CRecordAudioStereoMixDlg::IDC_CUT)));
+}
+
+// A pause the detector found marks the Cut button for three timer ticks:
+// the tick that found it and the next one show it marked, the third clears
+// it; the next pause marks it again. The skin's controls are known to the
+// layout here, so the Cut button is the skin's button.
+TEST_F(StereoMixWindow, AFoundPauseMarksTheCutButtonForThreeTicks) {
+  RegisterSkinnedControlsWithDesigner();
+  Open(MakePassages());
+  auto* cutButton = dynamic_cast<COV_UniButton*>(
+      CWnd::FromHandlePermanent(::GetDlgItem(hwnd, CRecordAudioStereoMixDlg::IDC_CUT)));
+  ASSERT_NE(cutButton, nullptr) << "the layout made no skinned Cut button";
+  COV_UniButton& cut = *cutButton;
+  EXPECT_FALSE(window->IsCutMarked());
+  Click(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_AUTOCUT);
+  ::CheckDlgButton(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL, BST_UNCHECKED);
+  ::CheckDlgButton(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_AUTOCUT, BST_CHECKED);
+  Click(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON);
+  ASSERT_TRUE(window->IsRecording());
+  for (int pause = 2; pause <= 3; ++pause) {
+    SCOPED_TRACE(pause);
+    int ticks = 0;
+    while (window->GetFileIndex() < pause && ticks < 1000) {
+      EXPECT_FALSE(window->IsCutMarked()) << "marked before the pause, tick " << ticks;
+      Run(kTick * 3);
+      ++ticks;
+    }
+    ASSERT_EQ(window->GetFileIndex(), pause);
+    EXPECT_TRUE(window->IsCutMarked()) << "the tick that found the pause";
+    Run(kTick * 3);
+    EXPECT_TRUE(window->IsCutMarked()) << "the next tick";
+    Run(kTick * 3);
+    EXPECT_FALSE(window->IsCutMarked()) << "the third tick clears the mark";
+    EXPECT_EQ(cut.GetState() & 0x20u, 0u);
+  }
+  StopAndWait(3);
 }
 
 TEST_F(StereoMixWindow, CutFilesPassTheNumbersOfAnEarlierRecordingsFiles) {

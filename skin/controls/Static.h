@@ -186,6 +186,8 @@ class COV_Static : public COVMemoryRCDrawer<COV_SimpleControl>,
   COLORREF GetTextColorForState(unsigned short state);
   int GetStateLogFont(LOGFONTW* destination, int state);
   RECT GetTextOffsetRect();
+  // The look's margins (left, top, right, bottom): its text offset.
+  RECT GetMarginRect() { return GetTextOffsetRect(); }
   RECT SetTextOffsetRect(const RECT& margins);
   UINT SetDrawTextFlags(UINT flags, bool repaint);
   SIZE SetMinTextExtent(SIZE extent);

@@ -265,6 +265,9 @@ class COV_UniButton : public COVMemoryRCDrawer<COV_SimpleControl>,
   void SetHandledKeys(unsigned mask) { m_nHandledKeys = mask; }
   unsigned GetHandledKeys() const { return m_nHandledKeys; }
   void SetFocusState(bool on);
+  // The marked look (a window's hint at a button, e.g. a cut that just
+  // happened): the same state bit as the focus look.
+  void SetMarked(bool on) { SetFocusState(on); }
   // 0: the mouse-over look is drawn while the mouse is over the button; a
   // negative index suppresses it under OVB_XFLG_USESTATEDIBS when there is
   // a standard bitmap; a positive index suppresses it.

@@ -147,10 +147,7 @@ int OnMpegProps(const SMpegProps& props, MpegExamineContext* context) {
   return 0;
 }
 
-int ExamineMpeg(const wchar_t* path, MpegExamineContext* context) {
-  std::lock_guard<std::mutex> hold(MpegLock());
-  CLogCriticalOperation critical;
-  critical.Begin(path != nullptr ? path : L"", "ExamineMPEG", 168);
+int GetMpegPropsW(const wchar_t* path, MpegPropsCallback callback, MpegExamineContext* context) {
   const sonvera::ffmpeg::Api* av = sonvera::ffmpeg::Av();
   if (av == nullptr) return -1;
   sonvera::ffmpeg::QuietLog(*av);
@@ -159,9 +156,16 @@ int ExamineMpeg(const wchar_t* path, MpegExamineContext* context) {
   SMpegProps props;
   const int result = ProbeProps(*av, host, path, props);
   if (result != 0) return result;
-  MpegExamineContext scratch;
-  OnMpegProps(props, context != nullptr ? context : &scratch);
+  if (callback != nullptr) callback(props, context);
   return 0;
+}
+
+int ExamineMpeg(const wchar_t* path, MpegExamineContext* context) {
+  std::lock_guard<std::mutex> hold(MpegLock());
+  CLogCriticalOperation critical;
+  critical.Begin(path != nullptr ? path : L"", "ExamineMPEG", 168);
+  MpegExamineContext scratch;
+  return GetMpegPropsW(path, &OnMpegProps, context != nullptr ? context : &scratch);
 }
 
 bool IsMpegStream(const wchar_t* path) {

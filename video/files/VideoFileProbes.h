@@ -65,6 +65,12 @@ struct MpegExamineContext {
 // 0 on success; -1 when the examiner (FFmpeg) is not there; 1 when the file
 // cannot be opened or probed. One examination runs at a time.
 int ExamineMpeg(const wchar_t* path, MpegExamineContext* context);
+// The examiner's entry: probes the file (FFmpeg in place of the MPEG
+// examination library) and hands its properties to `callback` with
+// `context`; the results as ExamineMpeg's. The caller holds the lock
+// ExamineMpeg takes.
+using MpegPropsCallback = int (*)(const SMpegProps& props, MpegExamineContext* context);
+int GetMpegPropsW(const wchar_t* path, MpegPropsCallback callback, MpegExamineContext* context);
 // The examiner's callback: fills the context and, when it has one, the
 // record (length, bit rate, file type 19, 20 or 21; an unknown type length
 // 0 and type 1). Returns 0.

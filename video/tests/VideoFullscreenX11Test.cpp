@@ -18,6 +18,7 @@
 #include "platform/testing/XScreenPixels.h"
 #include "platform/win32/user/Messages.h"
 #include "video/AnimateWnd.h"
+#include "video/ExclusiveFullscreen.h"
 #include "video/PackedPicture.h"
 #include "video/VideoComposition.h"
 #include "video/VideoEngine.h"
@@ -302,6 +303,108 @@ TEST(VideoFullscreenX11, EscapeMovesADirectVideoBackIntoTheMonitorWithoutANewFra
   }
   SetAnimateWndDirectVideoHost(nullptr);
   SetVideoEngineHost(nullptr);
+}
+
+// A mode of its own chosen in the full-screen options: the full-screen
+// window's frames go through the exclusive surface in that mode, whose
+// window covers the display with the picture scaled; keys pressed on it
+// reach the full-screen window. Keeping the display's resolution draws
+// straight into the full-screen window.
+TEST(VideoFullscreenX11, AChosenModeShowsTheFramesThroughTheExclusiveSurfaceOverTheDisplay) {
+  const int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+  ASSERT_EQ(sw, 640) << "the test's screen";
+  SPicture picture;
+  FillQuarters(picture);
+  CPictureDeck deck(&picture);
+  CDeckHost host;
+  host.deck = &deck;
+  SetVideoEngineHost(&host);
+  auto engine = std::make_unique<CVideoEngine>();
+  CAnimateWnd::ClearFramePending();
+  CMainHolder main;
+  ASSERT_TRUE(main.Make());
+  SetVideoMonitorMaximumSize(320, 240);
+  SetVideoMonitorLastMode(kViewSource);
+  const int enlarge = GetEnlargeSmallPictures();
+  SetEnlargeSmallPictures(1);
+  const SFullscreenPreset video = GetFullscreenPreset(0), photoShow = GetFullscreenPreset(1);
+  struct SCase {
+    SFullscreenPreset preset;
+    bool exclusive;
+    int bits;
+  };
+  const SCase cases[] = {{SFullscreenPreset{320, 240, 16, 0, L""}, true, 16},
+                         {SFullscreenPreset{160, 120, 32, 0, L""}, true, 32},
+                         {SFullscreenPreset{320, 240, 16, 1, L""}, false, 0}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.preset.width) + "x" + std::to_string(c.preset.height) + " desktop " +
+                 std::to_string(c.preset.desktop));
+    SetFullscreenPresets(c.preset, photoShow);
+    CVideoMonitorDlg monitor(&main);
+    monitor.ShowMonitor();
+    monitor.SendMessage(WM_COMMAND, CVideoMonitorDlg::kCmdFullscreen, 0);
+    CVideoFullscreenWnd& full = monitor.GetFullscreen();
+    ASSERT_TRUE(full.IsOpen());
+    CExclSurface* surface = full.GetExclusiveOutput();
+    if (!c.exclusive) {
+      EXPECT_EQ(surface, nullptr) << "the display's resolution kept: the window draws itself";
+      EXPECT_EQ(CTzDirectDraw::ExclusiveUsers(), 0);
+      monitor.HideMonitor();
+      continue;
+    }
+    ASSERT_NE(surface, nullptr) << "no exclusive output for a mode of its own";
+    EXPECT_EQ(surface->ModeWidth(), c.preset.width);
+    EXPECT_EQ(surface->ModeHeight(), c.preset.height);
+    EXPECT_EQ(surface->ModeBits(), c.bits);
+    EXPECT_EQ(CTzDirectDraw::ExclusiveUsers(), 1);
+    HWND device = surface->DeviceWindow();
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(device));
+    RECT covered{};
+    ::GetWindowRect(device, &covered);
+    EXPECT_EQ(covered.left, 0);
+    EXPECT_EQ(covered.top, 0);
+    EXPECT_EQ(covered.right, sw) << "the exclusive output covers the display";
+    EXPECT_EQ(covered.bottom, sh);
+    EXPECT_EQ(CVideoTargetManager::GetInstance()->GetPrimaryWindow(), full.GetSafeHwnd());
+
+    RenderAndPaint(engine.get());
+    // The engine composed in the mode's size, the surface holds that frame
+    // in the mode's depth.
+    const int bytes = c.bits / 8;
+    EXPECT_EQ(surface->SurfaceBytes().size(),
+              static_cast<size_t>((c.preset.width * bytes + 3) & ~3) * static_cast<size_t>(c.preset.height));
+    const int scale = sw / kW;
+    const int tolerance = c.bits == 16 ? 10 : 8;
+    const POINT first = ScreenOf({0, 0}, scale, 10, 12);
+    ASSERT_TRUE(PumpUntil([&] {
+      return Near(sonvera::testing::ScreenPixel(first.x, first.y), picture.Rgb(10, 12), tolerance);
+    })) << std::hex << sonvera::testing::ScreenPixel(first.x, first.y) << " want " << picture.Rgb(10, 12);
+    for (const POINT p : kProbes) {
+      const POINT at = ScreenOf({0, 0}, scale, p.x, p.y);
+      EXPECT_TRUE(Near(sonvera::testing::ScreenPixel(at.x, at.y), picture.Rgb(p.x, p.y), tolerance))
+          << p.x << "," << p.y << " on the screen at " << at.x << "," << at.y << ": " << std::hex
+          << sonvera::testing::ScreenPixel(at.x, at.y) << " want " << picture.Rgb(p.x, p.y);
+    }
+    if (c.bits == 16) {
+      const auto shot = sonvera::testing::RunTool(
+          {"import", "-window", "root", sonvera::testing::ScreenshotPath("video-fullscreen-exclusive.png")});
+      EXPECT_TRUE(shot.started && shot.exitCode == 0) << shot.err;
+    }
+
+    // Escape pressed on the exclusive output ends full screen.
+    ASSERT_TRUE(sonvera::testing::XPressKey("Escape"));
+    ASSERT_TRUE(PumpUntil([&] { return !full.IsOpen(); })) << "Escape did not reach the full-screen window";
+    EXPECT_EQ(full.GetExclusiveOutput(), nullptr);
+    EXPECT_FALSE(::IsWindow(device)) << "the exclusive output's window stayed";
+    EXPECT_EQ(CTzDirectDraw::ExclusiveUsers(), 0);
+    EXPECT_EQ(monitor.GetScreen().GetPriority(), 1);
+    monitor.HideMonitor();
+  }
+  SetFullscreenPresets(video, photoShow);
+  engine.reset();
+  SetVideoEngineHost(nullptr);
+  SetEnlargeSmallPictures(enlarge);
 }
 
 }  // namespace

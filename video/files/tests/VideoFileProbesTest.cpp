@@ -175,6 +175,12 @@ TEST_F(VideoFileProbes, AScaleOfZeroGivesNoRateInsteadOfDividing) {
   EXPECT_EQ(info.width, 176);
 }
 
+std::vector<SMpegProps> g_calls;
+int RecordProps(const SMpegProps& props, MpegExamineContext*) {
+  g_calls.push_back(props);
+  return 0;
+}
+
 TEST_F(VideoFileProbes, TheExaminerReportsTypeSizeAndLengthAsFfprobeDoes) {
   struct SCase {
     const char* name;
@@ -212,7 +218,17 @@ TEST_F(VideoFileProbes, TheExaminerReportsTypeSizeAndLengthAsFfprobeDoes) {
       EXPECT_NEAR(double(record.GetStreamLengthMs()), ProbeDurationMs(file), 60.0);
     }
     EXPECT_TRUE(IsMpegStream(Win(file).c_str()));
+    // The examiner's entry hands its properties once to the callback.
+    g_calls.clear();
+    ASSERT_EQ(GetMpegPropsW(Win(file).c_str(), &RecordProps, nullptr), 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].streamType, c.type);
+    EXPECT_EQ((g_calls[0].flags & kMpegPictureInfo) != 0, c.video);
+    EXPECT_EQ(g_calls[0].width, context.width);
   }
+  g_calls.clear();
+  EXPECT_EQ(GetMpegPropsW(Win(Root() + "/missing.mpg").c_str(), &RecordProps, nullptr), 1);
+  EXPECT_TRUE(g_calls.empty()) << "no properties of a file that does not open";
   MpegExamineContext context;
   EXPECT_EQ(ExamineMpeg(Win(Root() + "/missing.mpg").c_str(), &context), 1);
   EXPECT_FALSE(IsMpegStream(Win(Root() + "/missing.mpg").c_str()));
