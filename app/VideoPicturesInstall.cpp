@@ -111,7 +111,7 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     // The transitions of the definition file below the program; without
     // one the pictures still cross-dissolve.
     CrossfadeReader reader;
-    auto crossfades = reader.LoadCrossfades();
+    auto crossfades = reader.ReadCrossfades();
     if (crossfades.empty()) engine->AddCrossfade(std::make_unique<CFadeMixCrossfade>());
     for (auto& crossfade : crossfades) engine->AddCrossfade(std::move(crossfade));
     engine->SetPictureStore(g_store.get());

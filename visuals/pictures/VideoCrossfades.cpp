@@ -359,7 +359,7 @@ bool CrossfadeReader::ParseAll() {
          XML_STATUS_OK;
 }
 
-std::vector<std::unique_ptr<CVideoCrossfadeBase>> CrossfadeReader::LoadCrossfades() {
+std::vector<std::unique_ptr<CVideoCrossfadeBase>> CrossfadeReader::ReadCrossfades() {
   m_entries.clear();
   m_count = 0;
   m_index = 0;
@@ -383,5 +383,5 @@ std::vector<std::unique_ptr<CVideoCrossfadeBase>> CrossfadeReader::LoadCrossfade
 
 std::vector<std::unique_ptr<CVideoCrossfadeBase>> LoadCrossfades(const std::wstring& folder) {
   CrossfadeReader reader(folder + L"Crossfades.xml");
-  return reader.LoadCrossfades();
+  return reader.ReadCrossfades();
 }

@@ -110,7 +110,7 @@ class CrossfadeReader {
   static std::wstring GetDefinitionPath();
   // The entries in file order; empty when the file is missing, empty,
   // larger than 0x9FFFFF bytes, not well-formed or without usable entries.
-  std::vector<std::unique_ptr<CVideoCrossfadeBase>> LoadCrossfades();
+  std::vector<std::unique_ptr<CVideoCrossfadeBase>> ReadCrossfades();
   // A cross-dissolve or a fade through black always; a wipe when its mask
   // (its "File" beside the definition file) is an 8-bit uncompressed BMP,
   // and a smooth wipe only when neither of its ranges has no width.

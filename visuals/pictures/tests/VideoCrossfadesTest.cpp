@@ -232,13 +232,13 @@ TEST(VideoCrossfades, UsableEntriesAndTheSmoothWipesThatWouldDivideByZero) {
          "  <AlphaSmooth ID=\"2\" File=\"wipe.bmp\"/>\n"
          "  <X_Fade ID=\"3\"/>\n"
          "</OrvelCrossfades>\n";
-  const auto entries = reader.LoadCrossfades();
+  const auto entries = reader.ReadCrossfades();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0]->GetId(), 2);
   EXPECT_NE(dynamic_cast<CVCFAlphaSmooth*>(entries[0].get()), nullptr);
   EXPECT_EQ(entries[1]->GetId(), 3);
   // The same reader reads again (its parser reset) with the same result.
-  EXPECT_EQ(reader.LoadCrossfades().size(), 2u);
+  EXPECT_EQ(reader.ReadCrossfades().size(), 2u);
 }
 
 // The program's definition file lies in "VideoFX\SlideShow" below the
