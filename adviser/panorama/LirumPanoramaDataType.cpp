@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <cwchar>
 
+#include "database/DataSet.h"
 #include "platform/win32/resources/StringTable.h"
 #include "views/core/FTFVStringPool.h"
 #include "platform/win32/system/Time.h"
@@ -107,6 +108,18 @@ float CLirumPanoramaDataTypeBase::GetPosition(ILirumPanoramaSimilarity* similari
   }
 }
 
+float CLirumPanoramaDataTypeBase::GetPositionFromRow(ILirumPanoramaSimilarity* similarity, ULONG songLow,
+                                                     ULONG songHigh, ovdba::IOVDBDataSet* row) const {
+  switch (m_nKind) {
+    case eKindSimilarity:
+      return ValueFromSimilarity(similarity, songLow, songHigh);
+    case eKindDatabase:
+      return ValueFromRow(row);
+    default:
+      return 0.0f;
+  }
+}
+
 CLirumPanoramaFixedData::CLirumPanoramaFixedData(std::wstring name, int id, float value)
     : CLirumPanoramaDataTypeBase(std::move(name), L"", L"", eKindFixed), m_nId(id), m_fValue(value) {}
 
@@ -142,6 +155,17 @@ float CKavrelVisDBRating::ValueFromItem(CFTFVItem* item) const {
   return rating / 128.0f - 1.0f;
 }
 
+float CKavrelVisDBRating::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  BYTE rating = 0;
+  if (row == nullptr || FAILED(row->GetUserRating(rating))) return -1.0f;
+  return rating / 128.0f - 1.0f;
+}
+
+bool CKavrelVisDBRating::AddColumns(CDBColumnIdSet& columns) const {
+  columns.set(ovdba::ovdbciUserRating);
+  return true;
+}
+
 CKavrelVisDBUseCount::CKavrelVisDBUseCount()
     : CLirumPanoramaDataTypeBase(LirumPanoramaString(64869), LirumPanoramaString(64867), LirumPanoramaString(64868),
                                  eKindDatabase),
@@ -151,6 +175,17 @@ float CKavrelVisDBUseCount::ValueFromItem(CFTFVItem* item) const {
   CFVFileItem* file = FileItem(item);
   const unsigned count = file != nullptr ? file->GetPlayCount() : 0u;
   return std::sqrt(static_cast<float>(std::min(count, 441u))) / 6.0f - 1.0f;
+}
+
+float CKavrelVisDBUseCount::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  int count = 0;
+  if (row == nullptr || FAILED(row->GetUsageCounter(count)) || count < 0) count = 0;
+  return std::sqrt(static_cast<float>(std::min(count, 441))) / 6.0f - 1.0f;
+}
+
+bool CKavrelVisDBUseCount::AddColumns(CDBColumnIdSet& columns) const {
+  columns.set(ovdba::ovdbciUsageCounter);
+  return true;
 }
 
 CKavrelVisDBYear::CKavrelVisDBYear(int currentYear)
@@ -172,6 +207,18 @@ float CKavrelVisDBYear::ValueFromItem(CFTFVItem* item) const {
   if (file == nullptr || !file->GetYear(year)) year = 1900;
   const int clamped = std::clamp<int>(year, 1900, m_nCurrentYear);
   return static_cast<float>(clamped - 1900) * 2.0f / static_cast<float>(m_nCurrentYear - 1900) - 1.0f;
+}
+
+float CKavrelVisDBYear::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  int year = 1900;
+  if (row == nullptr || FAILED(row->GetYear(year))) year = 1900;
+  const int clamped = std::clamp<int>(year, 1900, m_nCurrentYear);
+  return static_cast<float>(clamped - 1900) * 2.0f / static_cast<float>(m_nCurrentYear - 1900) - 1.0f;
+}
+
+bool CKavrelVisDBYear::AddColumns(CDBColumnIdSet& columns) const {
+  columns.set(ovdba::ovdbciYear);
+  return true;
 }
 
 CKavrelVisDBInsertDate::CKavrelVisDBInsertDate(std::uint64_t reference, std::uint64_t now)
@@ -197,6 +244,27 @@ float CKavrelVisDBInsertDate::ValueFromItem(CFTFVItem* item) const {
   return ValueOfTime(file->GetAdded());
 }
 
+namespace {
+// A row's time stamp as FILETIME ticks; 0 when the getter fails.
+template <class Getter>
+std::uint64_t RowTime(ovdba::IOVDBDataSet* row, Getter get) {
+  SYSTEMTIME time{};
+  FILETIME file{};
+  if (row == nullptr || FAILED((row->*get)(time)) || !SystemTimeToFileTime(&time, &file)) return 0;
+  return (static_cast<std::uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
+}
+}  // namespace
+
+float CKavrelVisDBInsertDate::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  const std::uint64_t time = RowTime(row, &ovdba::IOVDBDataSet::GetDBInsertTime);
+  return time != 0 ? ValueOfTime(time) : 0.0f;
+}
+
+bool CKavrelVisDBInsertDate::AddColumns(CDBColumnIdSet& columns) const {
+  columns.set(ovdba::ovdbciDBInsertTm);
+  return true;
+}
+
 CKavrelVisDBLastUseDate::CKavrelVisDBLastUseDate(std::uint64_t reference, std::uint64_t now)
     : CKavrelVisDBInsertDate(eLastUseDate, 64691, reference, now) {}
 
@@ -205,6 +273,16 @@ float CKavrelVisDBLastUseDate::ValueFromItem(CFTFVItem* item) const {
   std::uint64_t time = 0;
   if (file == nullptr || !file->GetLastPlayed(time) || time == 0) return -1.0f;
   return ValueOfTime(time);
+}
+
+float CKavrelVisDBLastUseDate::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  const std::uint64_t time = RowTime(row, &ovdba::IOVDBDataSet::GetLastUseTime);
+  return time != 0 ? ValueOfTime(time) : -1.0f;
+}
+
+bool CKavrelVisDBLastUseDate::AddColumns(CDBColumnIdSet& columns) const {
+  columns.set(ovdba::ovdbciLastUseTm);
+  return true;
 }
 
 CKavrelVisDBDataPlaylen::CKavrelVisDBDataPlaylen()
@@ -226,6 +304,25 @@ float CKavrelVisDBDataPlaylen::ValueFromItem(CFTFVItem* item) const {
   std::uint64_t length = 0;
   if (file == nullptr || !file->GetLength(length)) return -1.0f;
   return ValueOfLength(length);
+}
+
+// A row's play length: its end less its start, each the first of the row's
+// positions that it has (the in marker or the stream's start; the out
+// marker, the stream's end or its length).
+float CKavrelVisDBDataPlaylen::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  if (row == nullptr) return -1.0f;
+  LONGLONG start = 0, end = 0;
+  if (FAILED(row->GetInMarker(start)) && FAILED(row->GetStreamStart(start))) start = 0;
+  if (FAILED(row->GetOutMarker(end)) && FAILED(row->GetStreamEnd(end)) && FAILED(row->GetStreamlen(end))) end = 0;
+  const LONGLONG length = end - start;
+  return ValueOfLength(length > 0 ? static_cast<std::uint64_t>(length) : 0);
+}
+
+bool CKavrelVisDBDataPlaylen::AddColumns(CDBColumnIdSet& columns) const {
+  for (int column : {ovdba::ovdbciStreamlen, ovdba::ovdbciInMarker, ovdba::ovdbciOutMarker, ovdba::ovdbciStreamStart,
+                     ovdba::ovdbciStreamEnd})
+    columns.set(static_cast<size_t>(column));
+  return true;
 }
 
 CKavrelVisDBAlphabetBase::CKavrelVisDBAlphabetBase(int type, UINT nameId, UINT minId, UINT maxId)
