@@ -132,6 +132,8 @@ void InstallPanoramaView() {
   SetLirumPanoramaTour(&g_tour);
   SetLirumPanoramaSimilarity(&g_similarity);
   SetLirumPanoramaPlayer(&g_player);
+  // The date axes reach back to the library's oldest title.
+  SetLirumPanoramaReferenceSource(&QueryLibraryReferenceTime);
   InstallLirumPanoramaView();
   SetTabViewIntermissionFactory(&MakePanoramaIntermission);
   // The greeting before the view's first use asks whether to analyse first.

@@ -7,7 +7,9 @@
 #include <cwctype>
 #include <cwchar>
 
+#include "database/Condition.h"
 #include "database/DataSet.h"
+#include "database/Read.h"
 #include "platform/win32/resources/StringTable.h"
 #include "views/core/FTFVStringPool.h"
 #include "platform/win32/system/Time.h"
@@ -43,6 +45,7 @@ class CNoSimilarity : public ILirumPanoramaSimilarity {
 
 CNoSimilarity g_none;
 std::atomic<ILirumPanoramaSimilarity*> g_similarity{nullptr};
+std::atomic<LirumPanoramaReferenceSource> g_referenceSource{nullptr};
 
 std::uint64_t NowFileTime() {
   FILETIME now{};
@@ -229,19 +232,12 @@ CKavrelVisDBInsertDate::CKavrelVisDBInsertDate(int type, UINT nameId, std::uint6
                                  eKindDatabase),
       CKavrelVisDatebase(type) {
   if (now == 0) now = NowFileTime();
-  m_nReference = reference != 0 ? reference : TwentyYearsBefore(now);
+  if (reference == 0)
+    if (LirumPanoramaReferenceSource source = g_referenceSource.load()) reference = source();
+  // A reference after now would turn the axis round.
+  m_nReference = reference != 0 && reference < now ? reference : TwentyYearsBefore(now);
   const double half = (static_cast<double>(now) - static_cast<double>(m_nReference)) / 2.0;
   m_fHalfRange = half != 0.0 ? static_cast<float>(half) : 1.0f;
-}
-
-float CKavrelVisDBInsertDate::ValueOfTime(std::uint64_t time) const {
-  return static_cast<float>((static_cast<double>(time) - static_cast<double>(m_nReference)) / m_fHalfRange - 1.0);
-}
-
-float CKavrelVisDBInsertDate::ValueFromItem(CFTFVItem* item) const {
-  CFVFileItem* file = FileItem(item);
-  if (file == nullptr || file->GetAdded() == 0) return 0.0f;
-  return ValueOfTime(file->GetAdded());
 }
 
 namespace {
@@ -254,6 +250,37 @@ std::uint64_t RowTime(ovdba::IOVDBDataSet* row, Getter get) {
   return (static_cast<std::uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
 }
 }  // namespace
+
+void SetLirumPanoramaReferenceSource(LirumPanoramaReferenceSource source) { g_referenceSource = source; }
+
+// The library's visible titles (visibility mode 3) whose stream flags carry
+// the audio bit (column 81 containing 1), oldest insert time first.
+std::uint64_t QueryLibraryReferenceTime() {
+  using namespace ovdba;
+  TOVDBPtr<IOVDBCondition> visible, audio, both;
+  if (FAILED(IOVDBCondition::ConstructVisibility(&visible, 3, FALSE)) || !visible) return 0;
+  if (FAILED(IOVDBCondition::ConstructNumberColumn(&audio, ovdbciStreamFlags, 1, ovdbcmpContaining)) || !audio) return 0;
+  if (FAILED(IOVDBCondition::Combine(&both, visible, audio, ovdbopAnd)) || !both) return 0;
+  TOVDBPtr<IOVDBRead> read;
+  if (FAILED(IOVDBRead::Construct(both, &read)) || !read) return 0;
+  if (FAILED(read->AddColumnOfInterest(TOVDBColumnsOfInterest().set(ovdbciDBInsertTm), FALSE)) ||
+      FAILED(read->AddSortOrder(ovdbciDBInsertTm, FALSE)) || FAILED(read->Execute(0)))
+    return 0;
+  TOVDBPtr<IOVDBDataSet> row;
+  if (FAILED(read->Fetch(&row)) || !row) return 0;
+  return RowTime(row.Get(), &IOVDBDataSet::GetDBInsertTime);
+}
+
+float CKavrelVisDBInsertDate::ValueOfTime(std::uint64_t time) const {
+  return static_cast<float>((static_cast<double>(time) - static_cast<double>(m_nReference)) / m_fHalfRange - 1.0);
+}
+
+float CKavrelVisDBInsertDate::ValueFromItem(CFTFVItem* item) const {
+  CFVFileItem* file = FileItem(item);
+  if (file == nullptr || file->GetAdded() == 0) return 0.0f;
+  return ValueOfTime(file->GetAdded());
+}
+
 
 float CKavrelVisDBInsertDate::ValueFromRow(ovdba::IOVDBDataSet* row) const {
   const std::uint64_t time = RowTime(row, &ovdba::IOVDBDataSet::GetDBInsertTime);

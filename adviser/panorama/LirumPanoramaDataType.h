@@ -50,6 +50,16 @@ class ILirumPanoramaSimilarity {
 ILirumPanoramaSimilarity* GetLirumPanoramaSimilarity();
 void SetLirumPanoramaSimilarity(ILirumPanoramaSimilarity* source);
 
+// Where the date axes take their reference time from (FILETIME, 0 for
+// none). The program installs QueryLibraryReferenceTime; without a source
+// the axes reach back twenty years. Null removes the source.
+using LirumPanoramaReferenceSource = std::uint64_t (*)();
+void SetLirumPanoramaReferenceSource(LirumPanoramaReferenceSource source);
+// The insert time of the library's oldest visible audio title, read on the
+// calling thread's library connection; 0 when there is none or the read
+// fails.
+std::uint64_t QueryLibraryReferenceTime();
+
 class ILirumPanoramaDataType {
  public:
   enum EKind { eKindSimilarity = 1, eKindDatabase = 2, eKindFixed = 3 };
@@ -179,7 +189,8 @@ class CKavrelVisDBYear : public CLirumPanoramaDataTypeBase, public CKavrelVisDat
 class CKavrelVisDBInsertDate : public CLirumPanoramaDataTypeBase, public CKavrelVisDatebase {
  public:
   // Times as FILETIME values; `now` 0: the current time; `reference` 0:
-  // the twenty-year fallback.
+  // the library's reference time (the installed source), else the
+  // twenty-year fallback.
   CKavrelVisDBInsertDate(std::uint64_t reference = 0, std::uint64_t now = 0);
   float ValueFromItem(CFTFVItem* item) const override;
   float ValueFromRow(ovdba::IOVDBDataSet* row) const override;
