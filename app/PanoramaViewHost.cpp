@@ -3,8 +3,10 @@
 #include "adviser/panorama/LirumPanoramaDataType.h"
 #include "adviser/panorama/LirumPanoramaIntermissionDlg.h"
 #include "adviser/panorama/LirumPanoramaPlayingProgress.h"
+#include "adviser/panorama/LirumPanoramaTour.h"
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
 #include "adviser/panorama/LirumPanoramaWelcomeDlg.h"
+#include "mainwindow/BlobManager.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "navigation/tabs/TabViewIntermission.h"
@@ -13,6 +15,10 @@
 #include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
 #include "playlists/KavrelPlexton.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -75,11 +81,59 @@ std::unique_ptr<ITabViewIntermission> MakePanoramaIntermission() {
                                         CLirumPanoramaIntermissionDlg::IDD, &CLirumPanoramaIntermissionDlg::Run);
 }
 
+// The 3D view's dialogs in the main window's guided tour: each joined
+// dialog is one participant of the tour manager, whose registration request
+// becomes the dialog's RegisterTourTargets.
+class CMainPanoramaTour final : public ILirumPanoramaTour {
+ public:
+  void AddTourTargets(ILirumPanoramaTourTargets* targets) override {
+    CBlobManager* tour = CBlobManager::GetInstance();
+    if (tour == nullptr || targets == nullptr) return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto& participant = m_participants[targets];
+    if (participant) return;
+    participant = std::make_unique<CParticipant>(targets);
+    tour->AddListener(participant.get());
+  }
+  void RemoveTourTargets(ILirumPanoramaTourTargets* targets) override {
+    std::unique_ptr<CParticipant> gone;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      auto at = m_participants.find(targets);
+      if (at == m_participants.end()) return;
+      gone = std::move(at->second);
+      m_participants.erase(at);
+    }
+    if (CBlobManager* tour = CBlobManager::PeekInstance()) tour->RemoveListener(gone.get());
+  }
+  bool RegisterWindow(HWND window, const wchar_t* name, int corner, int dx, int dy, BYTE clip) override {
+    CBlobManager* tour = CBlobManager::PeekInstance();
+    return tour != nullptr && tour->RegisterWindow(window, name, corner, dx, dy, clip);
+  }
+
+ private:
+  class CParticipant final : public ITourRegistering {
+   public:
+    explicit CParticipant(ILirumPanoramaTourTargets* targets) : m_targets(targets) {}
+    void RegisterForTour() override { m_targets->RegisterTourTargets(); }
+
+   private:
+    ILirumPanoramaTourTargets* m_targets;
+  };
+  std::mutex m_lock;
+  std::map<ILirumPanoramaTourTargets*, std::unique_ptr<CParticipant>> m_participants;
+};
+
+CMainPanoramaTour g_tour;
+
 }  // namespace
 
 void InstallPanoramaView() {
+  SetLirumPanoramaTour(&g_tour);
   SetLirumPanoramaSimilarity(&g_similarity);
   SetLirumPanoramaPlayer(&g_player);
+  // The date axes reach back to the library's oldest title.
+  SetLirumPanoramaReferenceSource(&QueryLibraryReferenceTime);
   InstallLirumPanoramaView();
   SetTabViewIntermissionFactory(&MakePanoramaIntermission);
   // The greeting before the view's first use asks whether to analyse first.

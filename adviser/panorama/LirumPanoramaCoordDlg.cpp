@@ -12,7 +12,7 @@ namespace res = sonvera::win32::res;
 namespace {
 
 const CLirumPanoramaCoordDlgBase::Names kNamesX{
-    CLirumPanoramaCoordXDlg::IDD, L"Dialogs\\LirumPanoramaCoordXDlg.ini",
+    CLirumPanoramaCoordXDlg::IDD, L"Dialogs\\LirumPanoramaCoordXDlg.ini", L"PanoramaAxisX",
     L"IDC_LVCX_BORDER",           6902,
     L"IDC_LVCX_AXIS_LABEL",       6879,
     L"IDC_LVCX_ASPECT_LABEL",     6881,
@@ -20,7 +20,7 @@ const CLirumPanoramaCoordDlgBase::Names kNamesX{
     L"IDC_LVCX_ASPECT_MAX",       6886};
 
 const CLirumPanoramaCoordDlgBase::Names kNamesY{
-    CLirumPanoramaCoordYDlg::IDD, L"Dialogs\\LirumPanoramaCoordYDlg.ini",
+    CLirumPanoramaCoordYDlg::IDD, L"Dialogs\\LirumPanoramaCoordYDlg.ini", L"PanoramaAxisY",
     L"IDC_LVCY_BORDER",           6905,
     L"IDC_LVCY_AXIS_LABEL",       6888,
     L"IDC_LVCY_ASPECT_LABEL",     6894,
@@ -66,6 +66,8 @@ bool CLirumPanoramaCoordDlgBase::OnInitDone() {
     label->SetFlags((label->GetFlags() & ~(OVS_GENERIC_GRAPHICS | OVS_TRANSPARENT_BACKGRND | OVS_NO_BACKGRND)) |
                     OVS_USER_BACKGRND);
   }
+  JoinLirumPanoramaTour(this);
+  m_bTourJoined = true;
   return CJorvoDlg::OnInitDone();
 }
 
@@ -119,6 +121,17 @@ bool CLirumPanoramaCoordDlgBase::OnStaticDrawText(COV_Sender& sender, COVStaticT
   SetTextAlign(dc, oldAlign);
   if (oldFont != nullptr) SelectObject(dc, oldFont);
   return true;
+}
+
+bool CLirumPanoramaCoordDlgBase::OnBeforeDestroy() {
+  if (m_bTourJoined) LeaveLirumPanoramaTour(this);
+  m_bTourJoined = false;
+  return CJorvoDlg::OnBeforeDestroy();
+}
+
+void CLirumPanoramaCoordDlgBase::RegisterTourTargets() {
+  if (ILirumPanoramaTour* tour = GetLirumPanoramaTour())
+    tour->RegisterWindow(GetSafeHwnd(), m_names.tourElement, -1, 0, 0, 15);
 }
 
 void CLirumPanoramaCoordDlgBase::MapLayoutControls() {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "adviser/panorama/LirumPanoramaTour.h"
 #include "appgui/JorvoDialog.h"
 #include "skin/controls/Static.h"
 
@@ -16,12 +17,14 @@
 // The strip places the labels' texts itself (the layout's look gives font,
 // colour and ground): the axis name centred, the lower end's label at the
 // strip's start, the upper end's at its end, upright on the Y strip.
-class CLirumPanoramaCoordDlgBase : public CJorvoDlg, public COV_StaticListener {
+class CLirumPanoramaCoordDlgBase : public CJorvoDlg, public COV_StaticListener, public ILirumPanoramaTourTargets {
  public:
-  // Layout names and control ids of one strip, in binding order.
+  // Layout names and control ids of one strip, in binding order, and the
+  // strip's guided-tour element.
   struct Names {
     UINT templateId;
     const wchar_t* layoutFile;
+    const wchar_t* tourElement;
     const wchar_t* border;
     UINT borderId;
     const wchar_t* axis;
@@ -48,7 +51,12 @@ class CLirumPanoramaCoordDlgBase : public CJorvoDlg, public COV_StaticListener {
 
   // The labels draw on a flat ground of the look's colour, so that a
   // label the layout stretches shows no picture made at its first size.
+  // Joins the guided tour; leaves it before the window goes.
   bool OnInitDone() override;
+  bool OnBeforeDestroy() override;
+
+  // ---- ILirumPanoramaTourTargets: the strip under its element name ----
+  void RegisterTourTargets() override;
 
   // ---- COV_StaticListener ----
   void OnStaticDrawn(COV_Sender&, CDC*) override {}
@@ -74,6 +82,7 @@ class CLirumPanoramaCoordDlgBase : public CJorvoDlg, public COV_StaticListener {
  protected:
   Along AlongOf(UINT id) const;
   bool m_bUpright = false;
+  bool m_bTourJoined = false;
   const Names& m_names;
   COV_Static m_axis, m_aspect, m_min, m_max, m_border;
 };

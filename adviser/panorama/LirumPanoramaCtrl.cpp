@@ -1203,13 +1203,10 @@ void CLirumPanoramaCtrl::ShowAlbumSongs(bool show, const std::uint64_t& songId) 
   });
   if (m_path.empty()) return;
   // The relation starts at the asked song: the data set begins its album
-  // path there when the file view shows the album order.
-  m_pData->Lock();
-  for (CLirumPanoramaSongInfo* song : m_pData->GetSongs()) {
-    song->m_bPath = song->GetSongId() == songId;
-    song->m_nPathKind = song->m_bPath ? 6 : -1;
-  }
-  m_pData->Unlock();
+  // path there when the file view shows the album order, which the file
+  // views are asked for.
+  StartRelationAt(songId, CLirumPanoramaDataFTFV::eOrderAlbum);
+  for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->SortByAlbum();
   m_nPathKind = 6;
   m_line.SetColours(LineColoursOf(6));
   m_line.RebuildPath(std::vector<const CLirumPanoramaSongInfo*>(m_path.begin(), m_path.end()));
@@ -1222,9 +1219,24 @@ void CLirumPanoramaCtrl::ShowSimilarSongs(bool show, const std::uint64_t& songId
     HideRelation(CLirumPanoramaDataFTFV::eOrderSimilar, songId);
     return;
   }
-  // The analysis gives no list of similar songs here: no path (a file view
-  // sorted by similarity brings its own through the data set).
+  // The similar songs come from the file view sorted by similarity to the
+  // song: the data set sends their path back as markers.
   ClearRelationPath();
+  CFVFileItem* file = StartRelationAt(songId, CLirumPanoramaDataFTFV::eOrderSimilar);
+  if (file == nullptr) return;
+  for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->SetReferenceSong(file);
+}
+
+CFVFileItem* CLirumPanoramaCtrl::StartRelationAt(const std::uint64_t& songId, int kind) {
+  CFVFileItem* file = nullptr;
+  m_pData->Lock();
+  for (CLirumPanoramaSongInfo* song : m_pData->GetSongs()) {
+    song->m_bPath = song->GetSongId() == songId;
+    song->m_nPathKind = song->m_bPath ? kind : -1;
+    if (song->m_bPath && file == nullptr) file = dynamic_cast<CFVFileItem*>(song->GetItem());
+  }
+  m_pData->Unlock();
+  return file;
 }
 
 float CLirumPanoramaCtrl::PanelDistanceOf(const CLirumPanoramaSongInfo& song) const {
@@ -1355,7 +1367,7 @@ void CLirumPanoramaCtrl::OnDataState(int count) {
   // New songs: the pages hear that the view reloads, the songs take their
   // places, and the view shows again.
   m_nLoadingState = 2;
-  for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnPanoramaBusy();
+  for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnDataReloading();
   Rebuild();
   m_nLoadingState = 4;
   for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnPanoramaShown(0);

@@ -431,6 +431,9 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void HandleMouseMove(UINT flags, int x, int y);
   // Ends the relation of that kind the song panel asked for.
   void HideRelation(int kind, const std::uint64_t& songId);
+  // Marks the song of that id as the start of a relation path of `kind`
+  // (every other song unmarked); its file item, or null.
+  CFVFileItem* StartRelationAt(const std::uint64_t& songId, int kind);
   // The pointer with the dragged cursor left the view: the selection is dragged out.
   bool IsOutsideView(int x, int y) const;
   void ClearSelection();

@@ -7,6 +7,9 @@
 #include <cwctype>
 #include <cwchar>
 
+#include "database/Condition.h"
+#include "database/DataSet.h"
+#include "database/Read.h"
 #include "platform/win32/resources/StringTable.h"
 #include "views/core/FTFVStringPool.h"
 #include "platform/win32/system/Time.h"
@@ -42,6 +45,7 @@ class CNoSimilarity : public ILirumPanoramaSimilarity {
 
 CNoSimilarity g_none;
 std::atomic<ILirumPanoramaSimilarity*> g_similarity{nullptr};
+std::atomic<LirumPanoramaReferenceSource> g_referenceSource{nullptr};
 
 std::uint64_t NowFileTime() {
   FILETIME now{};
@@ -107,6 +111,18 @@ float CLirumPanoramaDataTypeBase::GetPosition(ILirumPanoramaSimilarity* similari
   }
 }
 
+float CLirumPanoramaDataTypeBase::GetPositionFromRow(ILirumPanoramaSimilarity* similarity, ULONG songLow,
+                                                     ULONG songHigh, ovdba::IOVDBDataSet* row) const {
+  switch (m_nKind) {
+    case eKindSimilarity:
+      return ValueFromSimilarity(similarity, songLow, songHigh);
+    case eKindDatabase:
+      return ValueFromRow(row);
+    default:
+      return 0.0f;
+  }
+}
+
 CLirumPanoramaFixedData::CLirumPanoramaFixedData(std::wstring name, int id, float value)
     : CLirumPanoramaDataTypeBase(std::move(name), L"", L"", eKindFixed), m_nId(id), m_fValue(value) {}
 
@@ -142,6 +158,17 @@ float CKavrelVisDBRating::ValueFromItem(CFTFVItem* item) const {
   return rating / 128.0f - 1.0f;
 }
 
+float CKavrelVisDBRating::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  BYTE rating = 0;
+  if (row == nullptr || FAILED(row->GetUserRating(rating))) return -1.0f;
+  return rating / 128.0f - 1.0f;
+}
+
+bool CKavrelVisDBRating::AddColumns(CDBColumnIdSet& columns) const {
+  columns.set(ovdba::ovdbciUserRating);
+  return true;
+}
+
 CKavrelVisDBUseCount::CKavrelVisDBUseCount()
     : CLirumPanoramaDataTypeBase(LirumPanoramaString(64869), LirumPanoramaString(64867), LirumPanoramaString(64868),
                                  eKindDatabase),
@@ -151,6 +178,17 @@ float CKavrelVisDBUseCount::ValueFromItem(CFTFVItem* item) const {
   CFVFileItem* file = FileItem(item);
   const unsigned count = file != nullptr ? file->GetPlayCount() : 0u;
   return std::sqrt(static_cast<float>(std::min(count, 441u))) / 6.0f - 1.0f;
+}
+
+float CKavrelVisDBUseCount::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  int count = 0;
+  if (row == nullptr || FAILED(row->GetUsageCounter(count)) || count < 0) count = 0;
+  return std::sqrt(static_cast<float>(std::min(count, 441))) / 6.0f - 1.0f;
+}
+
+bool CKavrelVisDBUseCount::AddColumns(CDBColumnIdSet& columns) const {
+  columns.set(ovdba::ovdbciUsageCounter);
+  return true;
 }
 
 CKavrelVisDBYear::CKavrelVisDBYear(int currentYear)
@@ -174,6 +212,18 @@ float CKavrelVisDBYear::ValueFromItem(CFTFVItem* item) const {
   return static_cast<float>(clamped - 1900) * 2.0f / static_cast<float>(m_nCurrentYear - 1900) - 1.0f;
 }
 
+float CKavrelVisDBYear::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  int year = 1900;
+  if (row == nullptr || FAILED(row->GetYear(year))) year = 1900;
+  const int clamped = std::clamp<int>(year, 1900, m_nCurrentYear);
+  return static_cast<float>(clamped - 1900) * 2.0f / static_cast<float>(m_nCurrentYear - 1900) - 1.0f;
+}
+
+bool CKavrelVisDBYear::AddColumns(CDBColumnIdSet& columns) const {
+  columns.set(ovdba::ovdbciYear);
+  return true;
+}
+
 CKavrelVisDBInsertDate::CKavrelVisDBInsertDate(std::uint64_t reference, std::uint64_t now)
     : CKavrelVisDBInsertDate(eInsertDate, 64690, reference, now) {}
 
@@ -182,9 +232,43 @@ CKavrelVisDBInsertDate::CKavrelVisDBInsertDate(int type, UINT nameId, std::uint6
                                  eKindDatabase),
       CKavrelVisDatebase(type) {
   if (now == 0) now = NowFileTime();
-  m_nReference = reference != 0 ? reference : TwentyYearsBefore(now);
+  if (reference == 0)
+    if (LirumPanoramaReferenceSource source = g_referenceSource.load()) reference = source();
+  // A reference after now would turn the axis round.
+  m_nReference = reference != 0 && reference < now ? reference : TwentyYearsBefore(now);
   const double half = (static_cast<double>(now) - static_cast<double>(m_nReference)) / 2.0;
   m_fHalfRange = half != 0.0 ? static_cast<float>(half) : 1.0f;
+}
+
+namespace {
+// A row's time stamp as FILETIME ticks; 0 when the getter fails.
+template <class Getter>
+std::uint64_t RowTime(ovdba::IOVDBDataSet* row, Getter get) {
+  SYSTEMTIME time{};
+  FILETIME file{};
+  if (row == nullptr || FAILED((row->*get)(time)) || !SystemTimeToFileTime(&time, &file)) return 0;
+  return (static_cast<std::uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
+}
+}  // namespace
+
+void SetLirumPanoramaReferenceSource(LirumPanoramaReferenceSource source) { g_referenceSource = source; }
+
+// The library's visible titles (visibility mode 3) whose stream flags carry
+// the audio bit (column 81 containing 1), oldest insert time first.
+std::uint64_t QueryLibraryReferenceTime() {
+  using namespace ovdba;
+  TOVDBPtr<IOVDBCondition> visible, audio, both;
+  if (FAILED(IOVDBCondition::ConstructVisibility(&visible, 3, FALSE)) || !visible) return 0;
+  if (FAILED(IOVDBCondition::ConstructNumberColumn(&audio, ovdbciStreamFlags, 1, ovdbcmpContaining)) || !audio) return 0;
+  if (FAILED(IOVDBCondition::Combine(&both, visible, audio, ovdbopAnd)) || !both) return 0;
+  TOVDBPtr<IOVDBRead> read;
+  if (FAILED(IOVDBRead::Construct(both, &read)) || !read) return 0;
+  if (FAILED(read->AddColumnOfInterest(TOVDBColumnsOfInterest().set(ovdbciDBInsertTm), FALSE)) ||
+      FAILED(read->AddSortOrder(ovdbciDBInsertTm, FALSE)) || FAILED(read->Execute(0)))
+    return 0;
+  TOVDBPtr<IOVDBDataSet> row;
+  if (FAILED(read->Fetch(&row)) || !row) return 0;
+  return RowTime(row.Get(), &IOVDBDataSet::GetDBInsertTime);
 }
 
 float CKavrelVisDBInsertDate::ValueOfTime(std::uint64_t time) const {
@@ -197,6 +281,17 @@ float CKavrelVisDBInsertDate::ValueFromItem(CFTFVItem* item) const {
   return ValueOfTime(file->GetAdded());
 }
 
+
+float CKavrelVisDBInsertDate::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  const std::uint64_t time = RowTime(row, &ovdba::IOVDBDataSet::GetDBInsertTime);
+  return time != 0 ? ValueOfTime(time) : 0.0f;
+}
+
+bool CKavrelVisDBInsertDate::AddColumns(CDBColumnIdSet& columns) const {
+  columns.set(ovdba::ovdbciDBInsertTm);
+  return true;
+}
+
 CKavrelVisDBLastUseDate::CKavrelVisDBLastUseDate(std::uint64_t reference, std::uint64_t now)
     : CKavrelVisDBInsertDate(eLastUseDate, 64691, reference, now) {}
 
@@ -205,6 +300,16 @@ float CKavrelVisDBLastUseDate::ValueFromItem(CFTFVItem* item) const {
   std::uint64_t time = 0;
   if (file == nullptr || !file->GetLastPlayed(time) || time == 0) return -1.0f;
   return ValueOfTime(time);
+}
+
+float CKavrelVisDBLastUseDate::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  const std::uint64_t time = RowTime(row, &ovdba::IOVDBDataSet::GetLastUseTime);
+  return time != 0 ? ValueOfTime(time) : -1.0f;
+}
+
+bool CKavrelVisDBLastUseDate::AddColumns(CDBColumnIdSet& columns) const {
+  columns.set(ovdba::ovdbciLastUseTm);
+  return true;
 }
 
 CKavrelVisDBDataPlaylen::CKavrelVisDBDataPlaylen()
@@ -226,6 +331,25 @@ float CKavrelVisDBDataPlaylen::ValueFromItem(CFTFVItem* item) const {
   std::uint64_t length = 0;
   if (file == nullptr || !file->GetLength(length)) return -1.0f;
   return ValueOfLength(length);
+}
+
+// A row's play length: its end less its start, each the first of the row's
+// positions that it has (the in marker or the stream's start; the out
+// marker, the stream's end or its length).
+float CKavrelVisDBDataPlaylen::ValueFromRow(ovdba::IOVDBDataSet* row) const {
+  if (row == nullptr) return -1.0f;
+  LONGLONG start = 0, end = 0;
+  if (FAILED(row->GetInMarker(start)) && FAILED(row->GetStreamStart(start))) start = 0;
+  if (FAILED(row->GetOutMarker(end)) && FAILED(row->GetStreamEnd(end)) && FAILED(row->GetStreamlen(end))) end = 0;
+  const LONGLONG length = end - start;
+  return ValueOfLength(length > 0 ? static_cast<std::uint64_t>(length) : 0);
+}
+
+bool CKavrelVisDBDataPlaylen::AddColumns(CDBColumnIdSet& columns) const {
+  for (int column : {ovdba::ovdbciStreamlen, ovdba::ovdbciInMarker, ovdba::ovdbciOutMarker, ovdba::ovdbciStreamStart,
+                     ovdba::ovdbciStreamEnd})
+    columns.set(static_cast<size_t>(column));
+  return true;
 }
 
 CKavrelVisDBAlphabetBase::CKavrelVisDBAlphabetBase(int type, UINT nameId, UINT minId, UINT maxId)

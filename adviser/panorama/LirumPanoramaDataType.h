@@ -16,9 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "database/ColumnIds.h"
 #include "platform/win32/base/Types.h"
 
 class CFTFVItem;
+namespace ovdba {
+class IOVDBDataSet;
+}
+
+// The library's column-id set: a query reads the columns set in it.
+using CDBColumnIdSet = ovdba::TColumnIDSet;
 
 // What the 3D view asks of the similarity technology: whether an analysis
 // object is there at all, and the value of one similarity dimension for a
@@ -43,6 +50,16 @@ class ILirumPanoramaSimilarity {
 ILirumPanoramaSimilarity* GetLirumPanoramaSimilarity();
 void SetLirumPanoramaSimilarity(ILirumPanoramaSimilarity* source);
 
+// Where the date axes take their reference time from (FILETIME, 0 for
+// none). The program installs QueryLibraryReferenceTime; without a source
+// the axes reach back twenty years. Null removes the source.
+using LirumPanoramaReferenceSource = std::uint64_t (*)();
+void SetLirumPanoramaReferenceSource(LirumPanoramaReferenceSource source);
+// The insert time of the library's oldest visible audio title, read on the
+// calling thread's library connection; 0 when there is none or the read
+// fails.
+std::uint64_t QueryLibraryReferenceTime();
+
 class ILirumPanoramaDataType {
  public:
   enum EKind { eKindSimilarity = 1, eKindDatabase = 2, eKindFixed = 3 };
@@ -58,10 +75,17 @@ class ILirumPanoramaDataType {
   // the library field of the item for kind 2, the fixed value for kind 3.
   virtual float GetPosition(ILirumPanoramaSimilarity* similarity, ULONG songLow, ULONG songHigh,
                             CFTFVItem* item) const = 0;
+  // The same for a library result row (kind 2 reads the row's field).
+  virtual float GetPositionFromRow(ILirumPanoramaSimilarity* similarity, ULONG songLow, ULONG songHigh,
+                                   ovdba::IOVDBDataSet* row) const = 0;
+  // Adds the library columns the type reads from a row to a query's
+  // column set; true.
+  virtual bool AddColumns(CDBColumnIdSet& /*columns*/) const { return true; }
   virtual int GetKind() const = 0;
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
   virtual float ValueFromItem(CFTFVItem* /*item*/) const { return kNoValue; }
+  virtual float ValueFromRow(ovdba::IOVDBDataSet* /*row*/) const { return kNoValue; }
   virtual float ValueFromSimilarity(ILirumPanoramaSimilarity* /*similarity*/, ULONG /*songLow*/,
                                     ULONG /*songHigh*/) const {
     return kNoValue;
@@ -77,6 +101,8 @@ class CLirumPanoramaDataTypeBase : public ILirumPanoramaDataType {
   std::wstring GetMaxLabel() const override { return m_strMaxLabel; }
   float GetPosition(ILirumPanoramaSimilarity* similarity, ULONG songLow, ULONG songHigh,
                     CFTFVItem* item) const override;
+  float GetPositionFromRow(ILirumPanoramaSimilarity* similarity, ULONG songLow, ULONG songHigh,
+                           ovdba::IOVDBDataSet* row) const override;
   int GetKind() const override { return m_nKind; }
   ULONG AddRef() override { return ++m_nRefs; }
   ULONG Release() override;
@@ -93,6 +119,9 @@ class CLirumPanoramaFixedData : public CLirumPanoramaDataTypeBase {
  public:
   CLirumPanoramaFixedData(std::wstring name, int id, float value);
   float GetPosition(ILirumPanoramaSimilarity*, ULONG, ULONG, CFTFVItem*) const override { return m_fValue; }
+  float GetPositionFromRow(ILirumPanoramaSimilarity*, ULONG, ULONG, ovdba::IOVDBDataSet*) const override {
+    return m_fValue;
+  }
   int GetId() const { return m_nId; }
 
  private:
@@ -130,12 +159,16 @@ class CKavrelVisDBRating : public CLirumPanoramaDataTypeBase, public CKavrelVisD
  public:
   CKavrelVisDBRating();
   float ValueFromItem(CFTFVItem* item) const override;
+  float ValueFromRow(ovdba::IOVDBDataSet* row) const override;
+  bool AddColumns(CDBColumnIdSet& columns) const override;
 };
 
 class CKavrelVisDBUseCount : public CLirumPanoramaDataTypeBase, public CKavrelVisDatebase {
  public:
   CKavrelVisDBUseCount();
   float ValueFromItem(CFTFVItem* item) const override;
+  float ValueFromRow(ovdba::IOVDBDataSet* row) const override;
+  bool AddColumns(CDBColumnIdSet& columns) const override;
 };
 
 class CKavrelVisDBYear : public CLirumPanoramaDataTypeBase, public CKavrelVisDatebase {
@@ -143,6 +176,8 @@ class CKavrelVisDBYear : public CLirumPanoramaDataTypeBase, public CKavrelVisDat
   // `currentYear` 0: the local year of now.
   explicit CKavrelVisDBYear(int currentYear = 0);
   float ValueFromItem(CFTFVItem* item) const override;
+  float ValueFromRow(ovdba::IOVDBDataSet* row) const override;
+  bool AddColumns(CDBColumnIdSet& columns) const override;
   int GetCurrentYear() const { return m_nCurrentYear; }
 
  private:
@@ -154,9 +189,12 @@ class CKavrelVisDBYear : public CLirumPanoramaDataTypeBase, public CKavrelVisDat
 class CKavrelVisDBInsertDate : public CLirumPanoramaDataTypeBase, public CKavrelVisDatebase {
  public:
   // Times as FILETIME values; `now` 0: the current time; `reference` 0:
-  // the twenty-year fallback.
+  // the library's reference time (the installed source), else the
+  // twenty-year fallback.
   CKavrelVisDBInsertDate(std::uint64_t reference = 0, std::uint64_t now = 0);
   float ValueFromItem(CFTFVItem* item) const override;
+  float ValueFromRow(ovdba::IOVDBDataSet* row) const override;
+  bool AddColumns(CDBColumnIdSet& columns) const override;
   std::uint64_t GetReference() const { return m_nReference; }
   float GetHalfRange() const { return m_fHalfRange; }
 
@@ -173,12 +211,16 @@ class CKavrelVisDBLastUseDate : public CKavrelVisDBInsertDate {
  public:
   CKavrelVisDBLastUseDate(std::uint64_t reference = 0, std::uint64_t now = 0);
   float ValueFromItem(CFTFVItem* item) const override;
+  float ValueFromRow(ovdba::IOVDBDataSet* row) const override;
+  bool AddColumns(CDBColumnIdSet& columns) const override;
 };
 
 class CKavrelVisDBDataPlaylen : public CLirumPanoramaDataTypeBase, public CKavrelVisDatebase {
  public:
   CKavrelVisDBDataPlaylen();
   float ValueFromItem(CFTFVItem* item) const override;
+  float ValueFromRow(ovdba::IOVDBDataSet* row) const override;
+  bool AddColumns(CDBColumnIdSet& columns) const override;
   // The value of a length in 100-ns units.
   float ValueOfLength(std::uint64_t length) const;
 

@@ -40,8 +40,10 @@ std::vector<unsigned char> DrawnPicture(bool hard) {
     for (int x = 0; x < kSide; ++x) {
       const float dx = (static_cast<float>(x) + 0.5f) / kSide - 0.5f, dy = (static_cast<float>(y) + 0.5f) / kSide - 0.5f;
       const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;  // 1 at the rim
+      // The glow's middle fifth is solid, its halo fades out beyond it.
       float alpha = hard ? std::clamp((0.96f - r) / 0.04f, 0.0f, 1.0f)
-                         : std::clamp((0.2f - r) / 0.04f, 0.0f, 1.0f) * 0.75f + 0.25f * std::pow(std::max(0.0f, 1.0f - r), 3.0f);
+                         : std::max(std::clamp((0.2f - r) / 0.04f, 0.0f, 1.0f),
+                                    0.25f * std::pow(std::max(0.0f, 1.0f - r), 3.0f));
       unsigned char* p = dib.data() + 40 + (static_cast<size_t>(y) * kSide + x) * 4;
       p[0] = p[1] = p[2] = 0xFF;
       p[3] = static_cast<unsigned char>(std::lround(alpha * 255));

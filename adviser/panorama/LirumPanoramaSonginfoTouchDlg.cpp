@@ -43,6 +43,23 @@ CLirumPanoramaSonginfoTouchDlg::~CLirumPanoramaSonginfoTouchDlg() {
   if (GetSafeHwnd() != nullptr) DestroyWindow();
 }
 
+bool CLirumPanoramaSonginfoTouchDlg::OnInitDone() {
+  JoinLirumPanoramaTour(this);
+  m_bTourJoined = true;
+  return CJorvoDlg::OnInitDone();
+}
+
+bool CLirumPanoramaSonginfoTouchDlg::OnBeforeDestroy() {
+  if (m_bTourJoined) LeaveLirumPanoramaTour(this);
+  m_bTourJoined = false;
+  return CJorvoDlg::OnBeforeDestroy();
+}
+
+void CLirumPanoramaSonginfoTouchDlg::RegisterTourTargets() {
+  if (ILirumPanoramaTour* tour = GetLirumPanoramaTour())
+    tour->RegisterWindow(GetSafeHwnd(), L"PanoramaSongCircle", -1, 0, 0, 15);
+}
+
 void CLirumPanoramaSonginfoTouchDlg::MapLayoutControls() {
   RegisterControl(L"IDC_LVS_PLAYBUTTON", static_cast<int>(IDC_LVS_PLAYBUTTON), &m_play, this);
   RegisterControl(L"IDC_LVS_LIRUMBUTTON", static_cast<int>(IDC_LVS_LIRUMBUTTON), &m_similarity, this);

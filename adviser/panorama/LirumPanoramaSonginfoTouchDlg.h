@@ -11,13 +11,15 @@
 
 #include "adviser/panorama/LirumPanoramaCtrl.h"
 #include "adviser/panorama/LirumPanoramaNavigation.h"
+#include "adviser/panorama/LirumPanoramaTour.h"
 #include "appgui/JorvoDialog.h"
 #include "foundation/ListenerAccu.h"
 #include "skin/controls/UniButton.h"
 
 class CLirumPanoramaSonginfoTouchDlg : public CJorvoDlg,
                                        public CListenerAccu<ILirumPanoramaControlMessages>,
-                                       public CListenerAccu<ILirumPanoramaSonginfoMessages> {
+                                       public CListenerAccu<ILirumPanoramaSonginfoMessages>,
+                                       public ILirumPanoramaTourTargets {
  public:
   enum : UINT {
     IDD = 2246,
@@ -37,6 +39,11 @@ class CLirumPanoramaSonginfoTouchDlg : public CJorvoDlg,
   ~CLirumPanoramaSonginfoTouchDlg() override;
   const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\LirumPanoramaSonginfoTouchDlg.ini"; }
   void MapLayoutControls() override;
+  // Joins the guided tour; leaves it before the window goes.
+  bool OnInitDone() override;
+  bool OnBeforeDestroy() override;
+  // ---- ILirumPanoramaTourTargets: the panel as "PanoramaSongCircle" ----
+  void RegisterTourTargets() override;
 
   // Whether a song is shown (the similarity button checked counts too).
   bool HasSong() const;
@@ -90,6 +97,7 @@ class CLirumPanoramaSonginfoTouchDlg : public CJorvoDlg,
 
   COV_UniButton m_play, m_similarity, m_album, m_artist;
   int m_nMode = kModeNone;
+  bool m_bTourJoined = false;
   bool m_bHidden = false;
   bool m_bOffEdge = false;
   std::uint64_t m_nSongId = 0;

@@ -19,7 +19,8 @@ class IFTFVContentView;
 
 // The 3D view's notifications (slot order of the 3D view's interface). The
 // manager answers the state change and the release; a visualisation page
-// follows the state change, the busy phase, the showing and the closing.
+// follows the state change, the reload of the 3D data, the showing and the
+// closing.
 class IPanoramaNotify {
  public:
   virtual ~IPanoramaNotify() = default;
@@ -27,8 +28,9 @@ class IPanoramaNotify {
   virtual void OnLoadingStarted() {}
   // The 3D view's state changed; flag 0 marks an error report.
   virtual void OnPanoramaStateChanged(int flag) = 0;
-  // The 3D view starts to take the core.
-  virtual void OnPanoramaBusy() {}
+  // The 3D view's songs reload (it takes the core's items anew); the page
+  // stays busy until the view is shown again.
+  virtual void OnDataReloading() {}
   // The 3D view is shown; flag 0 ends the busy phase.
   virtual void OnPanoramaShown(int /*flag*/) {}
   virtual void OnPanoramaEvent5() {}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "adviser/panorama/LirumPanoramaControlRenderer.h"
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 #include "adviser/panorama/LirumPanoramaDataType.h"
+#include "database/DataSet.h"
 #include "playlists/PlaylistView.h"
 #include "views/core/DBVCore.h"
 #include "views/core/FTFVStringPool.h"
@@ -150,6 +152,213 @@ TEST(LirumPanoramaDataType, LibraryFieldsOfItems) {
   EXPECT_FLOAT_EQ(artist.ValueOfText(L"\u00df"), artist.ValueOfText(L"S"));
   // A letter beyond Z counts as one step after it.
   EXPECT_FLOAT_EQ(artist.ValueOfText(L"\u00e9"), Alphabet({27}));
+}
+
+// A library result row with the fields the axis types read; a field left
+// empty makes its getter fail, as a row without the column does.
+class LibraryRow final : public ovdba::TOVDBRefCounted<ovdba::IOVDBDataSet> {
+ public:
+  using OvString = ovdba::OvString;
+  using OvPath = ovdba::OvPath;
+  using IOVDBCategoryList = ovdba::IOVDBCategoryList;
+  using IOVDBFavouriteSongEntry = ovdba::IOVDBFavouriteSongEntry;
+  using IOVDBLirumOSEntry = ovdba::IOVDBLirumOSEntry;
+  std::optional<BYTE> rating;
+  std::optional<int> uses, year;
+  std::optional<std::uint64_t> added, played;
+  std::optional<LONGLONG> in, start, out, end, length;
+
+  HRESULT GetUserRating(BYTE& v) override { return Give(rating, v); }
+  HRESULT GetUsageCounter(int& v) override { return Give(uses, v); }
+  HRESULT GetYear(int& v) override { return Give(year, v); }
+  HRESULT GetDBInsertTime(SYSTEMTIME& v) override { return GiveTime(added, v); }
+  HRESULT GetLastUseTime(SYSTEMTIME& v) override { return GiveTime(played, v); }
+  HRESULT GetInMarker(LONGLONG& v) override { return Give(in, v); }
+  HRESULT GetStreamStart(LONGLONG& v) override { return Give(start, v); }
+  HRESULT GetOutMarker(LONGLONG& v) override { return Give(out, v); }
+  HRESULT GetStreamEnd(LONGLONG& v) override { return Give(end, v); }
+  HRESULT GetStreamlen(LONGLONG& v) override { return Give(length, v); }
+  HRESULT GetFileID(int&) override { return E_NOTIMPL; }
+  HRESULT GetFilename(OvString&) override { return E_NOTIMPL; }
+  HRESULT GetFilename(CString&) override { return E_NOTIMPL; }
+  HRESULT GetDirectory(OvString&) override { return E_NOTIMPL; }
+  HRESULT GetDirectory(CString&) override { return E_NOTIMPL; }
+  HRESULT GetDrive(OvPath&) override { return E_NOTIMPL; }
+  HRESULT GetDrive(CString&) override { return E_NOTIMPL; }
+  HRESULT GetExtension(CString&) override { return E_NOTIMPL; }
+  HRESULT GetFullPath(OvPath&) override { return E_NOTIMPL; }
+  HRESULT GetFullPath(CString&) override { return E_NOTIMPL; }
+  HRESULT GetVolumeName(CString&) override { return E_NOTIMPL; }
+  HRESULT GetFileSystemName(CString&) override { return E_NOTIMPL; }
+  HRESULT GetVolumeSerial(DWORD&) override { return E_NOTIMPL; }
+  HRESULT GetLocation(DWORD&) override { return E_NOTIMPL; }
+  HRESULT GetDirectoryID(int&) override { return E_NOTIMPL; }
+  HRESULT GetUNCPath(OvPath&) override { return E_NOTIMPL; }
+  HRESULT GetUNCPath(CString&) override { return E_NOTIMPL; }
+  HRESULT GetVolumeID(int&) override { return E_NOTIMPL; }
+  HRESULT GetFilesize(LONGLONG&) override { return E_NOTIMPL; }
+  HRESULT GetLastWriteTime(LONGLONG&) override { return E_NOTIMPL; }
+  HRESULT GetJpxLastWrite(LONGLONG&) override { return E_NOTIMPL; }
+  HRESULT GetCreationTime(LONGLONG&) override { return E_NOTIMPL; }
+  HRESULT GetLastDBWriteTime(SYSTEMTIME&) override { return E_NOTIMPL; }
+  HRESULT GetDirectoryType(DWORD&) override { return E_NOTIMPL; }
+  HRESULT GetDirectoryFlags(DWORD&) override { return E_NOTIMPL; }
+  HRESULT GetUserSort(int&) override { return E_NOTIMPL; }
+  HRESULT GetFolderCreationTime(LONGLONG&) override { return E_NOTIMPL; }
+  HRESULT GetFileFlags(DWORD&) override { return E_NOTIMPL; }
+  HRESULT GetFACFlags(DWORD&) override { return E_NOTIMPL; }
+  HRESULT GetMediatypeFlags(DWORD&) override { return E_NOTIMPL; }
+  HRESULT GetArtist(CString&) override { return E_NOTIMPL; }
+  HRESULT GetAlbum(CString&) override { return E_NOTIMPL; }
+  HRESULT GetGenre(CString&) override { return E_NOTIMPL; }
+  HRESULT GetComment(CString&) override { return E_NOTIMPL; }
+  HRESULT GetTitle(CString&) override { return E_NOTIMPL; }
+  HRESULT GetTrackNr(int16_t&) override { return E_NOTIMPL; }
+  HRESULT GetMediaCreationTime(SYSTEMTIME&) override { return E_NOTIMPL; }
+  HRESULT GetArtistID(int&) override { return E_NOTIMPL; }
+  HRESULT GetAlbumID(int&) override { return E_NOTIMPL; }
+  HRESULT GetGenreID(int&) override { return E_NOTIMPL; }
+  HRESULT GetSPInstr(CString&) override { return E_NOTIMPL; }
+  HRESULT GetSPInstrGroup(CString&) override { return E_NOTIMPL; }
+  HRESULT GetSPStyle(CString&) override { return E_NOTIMPL; }
+  HRESULT GetSPStyleGroup(CString&) override { return E_NOTIMPL; }
+  HRESULT GetSPInstrID(int&) override { return E_NOTIMPL; }
+  HRESULT GetSPInstrGroupID(int&) override { return E_NOTIMPL; }
+  HRESULT GetSPStyleID(int&) override { return E_NOTIMPL; }
+  HRESULT GetSPStyleGroupID(int&) override { return E_NOTIMPL; }
+  HRESULT GetMetaDataSource(DWORD&) override { return E_NOTIMPL; }
+  HRESULT GetTempo(float&) override { return E_NOTIMPL; }
+  HRESULT GetAutoLoudness(float&) override { return E_NOTIMPL; }
+  HRESULT GetBitrate(float&) override { return E_NOTIMPL; }
+  HRESULT GetBitrateType(int&) override { return E_NOTIMPL; }
+  HRESULT GetStreamFlags(DWORD&) override { return E_NOTIMPL; }
+  HRESULT GetResolution(int&, int&) override { return E_NOTIMPL; }
+  HRESULT GetAspectRatio(float&) override { return E_NOTIMPL; }
+  HRESULT GetBackupTime(LONGLONG&) override { return E_NOTIMPL; }
+  HRESULT IsOwnUserEntry(BOOL&) override { return E_NOTIMPL; }
+  HRESULT GetUser(CString&) override { return E_NOTIMPL; }
+  HRESULT GetCatAssignCount(int16_t&) override { return E_NOTIMPL; }
+  HRESULT GetCategoryList(IOVDBCategoryList**) override { return E_NOTIMPL; }
+  HRESULT GetColumn64(int&) override { return E_NOTIMPL; }
+  HRESULT GetZerezAV2(LONGLONG&, DWORD*, LONGLONG*) override { return E_NOTIMPL; }
+  HRESULT GetGlobalZerezAV(LONGLONG&) override { return E_NOTIMPL; }
+  HRESULT GetCoverArtID(int&, BOOL*) override { return E_NOTIMPL; }
+  HRESULT GetSource(int&, OvString*) override { return E_NOTIMPL; }
+  HRESULT GetFavouriteSongEntry(IOVDBFavouriteSongEntry**) override { return E_NOTIMPL; }
+  HRESULT GetLirumOSEntry(IOVDBLirumOSEntry**) override { return E_NOTIMPL; }
+  HRESULT GetLirumOSEntry(IOVDBLirumOSEntry*&) override { return E_NOTIMPL; }
+
+ private:
+  template <class T, class U>
+  static HRESULT Give(const std::optional<T>& field, U& out) {
+    if (!field) return E_FAIL;
+    out = static_cast<U>(*field);
+    return S_OK;
+  }
+  static HRESULT GiveTime(const std::optional<std::uint64_t>& field, SYSTEMTIME& out) {
+    if (!field) return E_FAIL;
+    FILETIME file{static_cast<DWORD>(*field & 0xFFFFFFFFu), static_cast<DWORD>(*field >> 32)};
+    return FileTimeToSystemTime(&file, &out) ? S_OK : E_FAIL;
+  }
+};
+
+// The library fields read from result rows as from items (the same values
+// for the same fields), the play length as the row's end less its start,
+// each taken from the first position the row has; the columns each type
+// asks for.
+TEST(LirumPanoramaDataType, LibraryFieldsOfRows) {
+  const std::uint64_t reference = 130000000000000000ull, now = reference + 2000 * kSecond;
+  CKavrelVisDBRating rating;
+  CKavrelVisDBUseCount uses;
+  CKavrelVisDBYear year(2027);
+  CKavrelVisDBDataPlaylen length;
+  CKavrelVisDBInsertDate added(reference, now);
+  CKavrelVisDBLastUseDate played(reference, now);
+  CKavrelVisDBAlphabetArtist artist;
+  CLirumPanoramaFixedData fixed(L"------------", 2, 0.25f);
+
+  auto row = [](auto fill) {
+    auto* r = new LibraryRow();
+    r->AddRef();
+    fill(*r);
+    return r;
+  };
+  LibraryRow* full = row([&](LibraryRow& r) {
+    r.rating = 255, r.uses = 441, r.year = 2000, r.added = reference + 1000 * kSecond, r.played = now;
+    // The markers go before the stream's positions and length.
+    r.in = 5 * kSecond, r.out = 65 * kSecond;
+    r.start = 0, r.end = 100 * kSecond, r.length = 200 * kSecond;
+  });
+  LibraryRow* bare = row([](LibraryRow&) {});
+  LibraryRow* odd = row([&](LibraryRow& r) {
+    r.rating = 0, r.uses = 144, r.year = 2031, r.added = now;
+    // No markers: the stream's start and length.
+    r.start = 0, r.length = 3LL * 3600 * kSecond + 1;
+  });
+  LibraryRow* shorter = row([&](LibraryRow& r) {
+    r.rating = 128, r.uses = 100000, r.year = 1850, r.added = reference;
+    // The stream's start and end when there are no markers.
+    r.start = 2 * kSecond, r.end = 62 * kSecond, r.length = 1000 * kSecond;
+  });
+  LibraryRow* negative = row([](LibraryRow& r) { r.uses = -5, r.in = 10 * kSecond, r.out = 4 * kSecond; });
+
+  struct Case {
+    const ILirumPanoramaDataType* type;
+    LibraryRow* row;
+    float want;
+    const char* what;
+  } cases[] = {
+      {&rating, full, 255 / 128.0f - 1, "rating 255"},
+      {&rating, bare, -1, "no rating"},
+      {&rating, odd, -1, "rating 0"},
+      {&rating, shorter, 0, "rating 128"},
+      {&uses, full, 2.5f, "441 plays"},
+      {&uses, shorter, 2.5f, "100000 plays (32 bits on a row)"},
+      {&uses, odd, 1, "144 plays"},
+      {&uses, bare, -1, "never played"},
+      {&uses, negative, -1, "a negative count"},
+      {&year, full, 100 * 2.0f / 127 - 1, "year 2000"},
+      {&year, bare, -1, "no year"},
+      {&year, odd, 1, "a year after the current one"},
+      {&year, shorter, -1, "a year before 1900"},
+      {&length, full, PlayLength(60), "out less in marker: one minute"},
+      {&length, shorter, PlayLength(60), "stream end less stream start"},
+      {&length, odd, 1, "the stream's length from its start: over three hours"},
+      {&length, bare, -1, "no positions"},
+      {&length, negative, -1, "an end before the start"},
+      {&added, full, 0, "added half way"},
+      {&added, bare, 0, "no insert time"},
+      {&added, odd, 1, "added now"},
+      {&added, shorter, -1, "added at the reference"},
+      {&played, full, 1, "played now"},
+      {&played, bare, -1, "never played"},
+      {&fixed, full, 0.25f, "a fixed type's value"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(c.type->GetPositionFromRow(nullptr, 0, 0, c.row), c.want, 1e-5f) << c.what;
+    EXPECT_NEAR(c.type->GetPositionFromRow(nullptr, 0, 0, nullptr), c.type == &fixed ? 0.25f
+                                                                   : c.type == &added ? 0.0f : -1.0f, 1e-5f)
+        << c.what << " without a row";
+  }
+  EXPECT_FLOAT_EQ(artist.ValueFromRow(full), ILirumPanoramaDataType::kNoValue) << "texts are read from items only";
+
+  struct Columns {
+    const ILirumPanoramaDataType* type;
+    std::vector<int> ids;
+  } columns[] = {
+      {&rating, {53}}, {&uses, {31}}, {&year, {17}}, {&length, {20, 21, 22, 27, 28}},
+      {&added, {71}},  {&played, {72}}, {&artist, {}}, {&fixed, {}},
+  };
+  for (const Columns& c : columns) {
+    CDBColumnIdSet set;
+    set.set(1);  // what the query had stays
+    EXPECT_TRUE(c.type->AddColumns(set));
+    CDBColumnIdSet want;
+    want.set(1);
+    for (int id : c.ids) want.set(static_cast<size_t>(id));
+    EXPECT_EQ(set, want) << c.type->GetName().size();
+  }
+  for (LibraryRow* r : {full, bare, odd, shorter, negative}) r->Release();
 }
 
 TEST(LirumPanoramaDataType, ListsFindIndexAndPresets) {

@@ -650,14 +650,18 @@ TEST(LirumPanoramaDrag, TheSelectionsDragCarriesItsSongsPathsAndRecords) {
 struct Listeners : ISongSelectionFTFV, IPanoramaNotify {
   void OnSongSelectionChanged(const std::vector<CFTFVItem*>&) override {}
   void OnSongActivated(CFTFVItem*) override {}
-  void SetReferenceSong(CFVFileItem*) override {}
+  void SetReferenceSong(CFVFileItem* song) override {
+    log.push_back("similar");
+    references.push_back(song);
+  }
   IDBVSimilarityNotify* GetSimilarityProvider() override { return nullptr; }
-  void SortByAlbum() override {}
+  void SortByAlbum() override { log.push_back("album"); }
   void HideSongRelations() override { log.push_back("hide"); }
   void OnPanoramaStateChanged(int) override {}
-  void OnPanoramaBusy() override { log.push_back("busy"); }
+  void OnDataReloading() override { log.push_back("busy"); }
   void OnPanoramaShown(int flag) override { log.push_back("shown " + std::to_string(flag)); }
   std::vector<std::string> log;
+  std::vector<CFVFileItem*> references;
 };
 
 TEST(LirumPanoramaRelations, HidingARelationTellsTheViewsAndEndsItsPathAndAReloadIsTold) {
@@ -674,11 +678,23 @@ TEST(LirumPanoramaRelations, HidingARelationTellsTheViewsAndEndsItsPathAndAReloa
   EXPECT_TRUE(f.Song(1)->m_bPath);
   EXPECT_EQ(f.view.GetPathLine().GetColours().line, CLirumPanoramaCtrl::kPathLine);
   f.view.ShowAlbumSongs(false, f.Song(1)->GetSongId());
-  EXPECT_EQ(listeners.log, (std::vector<std::string>{"hide"}));
+  EXPECT_EQ(listeners.log, (std::vector<std::string>{"album", "hide"}));
   EXPECT_EQ(f.view.GetPathKind(), -1);
   EXPECT_TRUE(f.view.GetPathLine().GetNodes().empty()) << "the path's nodes stayed";
   EXPECT_FALSE(f.Song(1)->m_bPath);
   EXPECT_EQ(f.Song(1)->m_nPathKind, -1);
+
+  // Similar songs: the file views sort by similarity to the song's item and
+  // the song starts the path the data set sends back; hidden, the sort ends.
+  listeners.log.clear();
+  f.view.ShowSimilarSongs(true, f.Song(2)->GetSongId());
+  EXPECT_TRUE(f.Song(2)->m_bPath);
+  EXPECT_EQ(f.Song(2)->m_nPathKind, 4);
+  EXPECT_FALSE(f.Song(1)->m_bPath);
+  f.view.ShowSimilarSongs(false, f.Song(2)->GetSongId());
+  EXPECT_FALSE(f.Song(2)->m_bPath);
+  EXPECT_EQ(listeners.log, (std::vector<std::string>{"similar", "hide"}));
+  EXPECT_EQ(listeners.references, std::vector<CFVFileItem*>{dynamic_cast<CFVFileItem*>(f.Song(2)->GetItem())});
 
   // The data set's playlist path, in the playlist's colour; its end.
   listeners.log.clear();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -464,7 +466,8 @@ TEST_F(LirumPanoramaScenes, CameraMovesReachTheLibrarysCamera) {
 }
 
 // Each kind's frame: its songs in their colours where the camera projects
-// them, over the ground.
+// them, over the ground, with the instancing effect's pale blue dot at
+// each song's centre.
 TEST_F(LirumPanoramaScenes, EachKindDrawsItsSongsInTheirColours) {
   for (int kind = 0; kind < 2; ++kind) {
     TearDown();
@@ -478,12 +481,32 @@ TEST_F(LirumPanoramaScenes, EachKindDrawsItsSongsInTheirColours) {
     ASSERT_TRUE(Draw(frame)) << kind;
     for (CLirumPanoramaSongInfo* song : {left_, right_}) {
       const C3dScreenPoint p = Screen(song);
-      const unsigned pixel = frame.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+      const int cx = static_cast<int>(p.x), cy = static_cast<int>(p.y);
       const CLMColour c = LirumPanoramaColourRule(song->GetCoordinate(4), nullptr);
-      const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-      EXPECT_NEAR(r, c.r * 255, 6) << kind << " " << std::hex << pixel;
-      EXPECT_NEAR(g, c.g * 255, 6) << kind << " " << std::hex << pixel;
-      EXPECT_NEAR(b, c.b * 255, 6) << kind << " " << std::hex << pixel;
+      const int tint[3] = {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)};
+      auto channels = [](unsigned pixel) {
+        return std::array<int, 3>{static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                                  static_cast<int>(pixel & 0xFF)};
+      };
+      // Beside the dot, the song's colour: the nearest to it within three pixels.
+      int best = 1 << 30;
+      unsigned nearest = 0;
+      for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+          const auto ch = channels(frame.PixelAt(cx + dx, cy + dy));
+          int d = 0;
+          for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(ch[i] - tint[i]));
+          if (d < best) best = d, nearest = frame.PixelAt(cx + dx, cy + dy);
+        }
+      EXPECT_LE(best, 6) << kind << " " << std::hex << nearest;
+      // At the centre the dot, (0.8, 0.8, 1) over the song's colour: the
+      // centre pixel lies much nearer that than the song's colour does.
+      const auto centre = channels(frame.PixelAt(cx, cy));
+      const int dot[3] = {204, 204, 255};
+      auto distance = [&](const int* a) {
+        return std::hypot(a[0] - dot[0], a[1] - dot[1], static_cast<double>(a[2] - dot[2]));
+      };
+      EXPECT_LT(distance(centre.data()), 0.7 * distance(tint)) << kind << " " << std::hex << frame.PixelAt(cx, cy);
     }
     EXPECT_EQ(frame.PixelAt(2, 2), 0x000000u) << kind;
   }

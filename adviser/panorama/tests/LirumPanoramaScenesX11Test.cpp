@@ -159,7 +159,11 @@ TEST(LirumPanoramaScenesX11, EachKindDrawsItsSongsOnTheScreen) {
         ClientToScreen(ctrl.GetSafeHwnd(), &p);
         return p;
       };
-      const POINT r = onScreen(red), c = onScreen(cyan);
+      // Right of each song's centre, beside its pale centre dot (the
+      // galaxy's glows are larger, their dots too).
+      POINT r = onScreen(red), c = onScreen(cyan);
+      r.x += kind == 0 ? 2 : 12;
+      c.x += kind == 0 ? 2 : 12;
       POINT ground{4, 4};
       ClientToScreen(ctrl.GetSafeHwnd(), &ground);
       const long redColour = RgbOf(object->ColourOf(0.0f)), cyanColour = RgbOf(object->ColourOf(0.5f));

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "adviser/panorama/LirumPanoramaCoordDlg.h"
 #include "adviser/panorama/LirumPanoramaPlayingProgress.h"
 #include "adviser/panorama/LirumPanoramaSonginfoTouchDlg.h"
+#include "adviser/panorama/LirumPanoramaTour.h"
 #include "config/CRMCounterTable.h"
 #include "platform/mfc/AfxWin.h"
 #include "skin/drawing/GUIUtils.h"
@@ -199,3 +201,68 @@ TEST_F(SongPanel, MovesOverThePanelReachTheViewInScreenCoordinates) {
 }
 
 }  // namespace
+
+// The guided tour as the program installs it, recorded: who joined, and
+// what each one registers when the tour asks.
+struct RecordedTour : ILirumPanoramaTour {
+  void AddTourTargets(ILirumPanoramaTourTargets* targets) override { joined.push_back(targets); }
+  void RemoveTourTargets(ILirumPanoramaTourTargets* targets) override { std::erase(joined, targets); }
+  bool RegisterWindow(HWND window, const wchar_t* name, int corner, int dx, int dy, BYTE clip) override {
+    registered.push_back({window, name, corner, dx, dy, clip});
+    return true;
+  }
+  struct Entry {
+    HWND window;
+    std::wstring name;
+    int corner, dx, dy;
+    BYTE clip;
+  };
+  std::vector<ILirumPanoramaTourTargets*> joined;
+  std::vector<Entry> registered;
+};
+
+// The song panel and both axis strips join the tour when they are made,
+// register their windows under their element names (their own corner, no
+// offsets, clipped on all sides) when the tour asks, and leave it before
+// their windows go.
+TEST(LirumPanoramaTour, ThePanelAndTheAxisStripsRegisterUnderTheirElementNames) {
+  RecordedTour tour;
+  ILirumPanoramaTour* before = SetLirumPanoramaTour(&tour);
+  COVGUIUtils utils;
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"3D", WS_POPUP | WS_VISIBLE, 0, 0, 900, 600, nullptr, nullptr));
+  {
+    CLirumPanoramaSonginfoTouchDlg panel;
+    CLirumPanoramaCoordXDlg x;
+    CLirumPanoramaCoordYDlg y;
+    ASSERT_TRUE(panel.Create(CLirumPanoramaSonginfoTouchDlg::IDD, &host));
+    ASSERT_TRUE(x.Create(CLirumPanoramaCoordXDlg::IDD, &host));
+    ASSERT_TRUE(y.Create(CLirumPanoramaCoordYDlg::IDD, &host));
+    const std::vector<ILirumPanoramaTourTargets*> expected{&panel, &x, &y};
+    ASSERT_EQ(tour.joined, expected);
+    for (ILirumPanoramaTourTargets* targets : tour.joined) targets->RegisterTourTargets();
+    const struct {
+      HWND window;
+      const wchar_t* name;
+    } cases[] = {{panel.GetSafeHwnd(), L"PanoramaSongCircle"}, {x.GetSafeHwnd(), L"PanoramaAxisX"},
+                 {y.GetSafeHwnd(), L"PanoramaAxisY"}};
+    ASSERT_EQ(tour.registered.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(i);
+      const RecordedTour::Entry& e = tour.registered[i];
+      EXPECT_EQ(e.window, cases[i].window);
+      EXPECT_NE(e.window, nullptr);
+      EXPECT_EQ(e.name, cases[i].name);
+      EXPECT_EQ(e.corner, -1);
+      EXPECT_EQ(e.dx, 0);
+      EXPECT_EQ(e.dy, 0);
+      EXPECT_EQ(e.clip, 15);
+    }
+    x.DestroyWindow();
+    EXPECT_EQ(tour.joined, (std::vector<ILirumPanoramaTourTargets*>{&panel, &y})) << "the strip left before it went";
+    panel.DestroyWindow();
+  }
+  EXPECT_TRUE(tour.joined.empty()) << "a dialog stayed in the tour after its window went";
+  host.DestroyWindow();
+  SetLirumPanoramaTour(before);
+}

@@ -130,11 +130,26 @@ std::wstring TextOf(COV_Static& label) {
 // the view's palette), and the song itself.
 struct SongOnScreen {
   POINT centre;
+  // Where the song shows its colour: beside the pale dot at its centre.
+  POINT probe;
   float pixels, dial;
   bool visible;
   long ramp, colour;
   CLirumPanoramaSongInfo* song;
 };
+// Pixels right of a song's centre, past the instancing effect's centre
+// dot, for a song of that half size in pixels.
+LONG BesideTheCentreDot(float halfSize) {
+  return std::max<LONG>(2, static_cast<LONG>(std::ceil(CentreDotRadius(0.0005f, halfSize) + 1)));
+}
+// Whether the song shows `colour` right of its centre dot: within the ten
+// pixels from its probe on (a galaxy's glow and its dot are larger than the
+// song's square).
+bool ShowsColourBeside(const SongOnScreen& song, long colour) {
+  for (LONG dx = 0; dx <= 10; ++dx)
+    if (Near(sonvera::testing::ScreenPixel(song.probe.x + dx, song.probe.y), colour, 3)) return true;
+  return false;
+}
 std::vector<SongOnScreen> SongsOnScreen(CLirumPanoramaCtrl& view) {
   std::vector<SongOnScreen> songs;
   CLirumPanoramaDataFTFV* data = view.GetData();
@@ -148,6 +163,7 @@ std::vector<SongOnScreen> SongsOnScreen(CLirumPanoramaCtrl& view) {
     o.visible = s.visible;
     o.pixels = s.m > 0 ? view.HalfSizeOf(*song) * 2.4142136f / s.m * kHeight / 2 : 0;
     o.dial = s.m > 0 ? view.DialHalfSizeOf(*song) * 2.4142136f / s.m * kHeight / 2 : 0;
+    o.probe = {o.centre.x + BesideTheCentreDot(o.pixels), o.centre.y};
     o.ramp = static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(song->GetCoordinate(4)));
     o.colour = static_cast<long>(view.ColourOf(*song));
     o.song = song;
@@ -454,7 +470,7 @@ float SelectionCursorPixels() {
 }
 
 struct Place {
-  POINT centre;   // on the screen
+  POINT centre;   // on the screen, beside the centre dot
   POINT frame;    // a point of the frame a selected song gets, outside its square
   long colour;    // 0xRRGGBB
 };
@@ -534,7 +550,7 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
       ASSERT_TRUE(song.visible);
       ASSERT_GT(song.pixels, 4) << "a square big enough to probe";
       Place place;
-      place.centre = song.centre;
+      place.centre = song.probe;
       place.frame = {static_cast<LONG>(song.centre.x + song.pixels * 1.3f), song.centre.y};
       place.colour = song.ramp;
       places.push_back(place);
@@ -669,7 +685,7 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
       const std::vector<SongOnScreen> nearer = SongsOnScreen(view);
       ASSERT_EQ(nearer.size(), places.size());
       for (size_t i = 0; i < places.size(); ++i) {
-        places[i].centre = nearer[i].centre;
+        places[i].centre = nearer[i].probe;
         places[i].frame = {static_cast<LONG>(nearer[i].centre.x + nearer[i].pixels * 1.3f), nearer[i].centre.y};
       }
     }
@@ -829,7 +845,7 @@ TEST(PanoramaX11, TheSongsTakeTheColoursOfTheChosenPalette) {
     std::vector<Probe> probes;
     const std::vector<SongOnScreen> shown = SongsOnScreen(view);
     ASSERT_EQ(shown.size(), std::size(rows));
-    for (const SongOnScreen& song : shown) probes.push_back(Probe{song.centre, song.colour, song.ramp});
+    for (const SongOnScreen& song : shown) probes.push_back(Probe{song.probe, song.colour, song.ramp});
     // The lowest rating is the palette's last entry (yellow, the left end
     // of its picture), the highest (255 of 256) next to its first (purple).
     EXPECT_TRUE(Near(probes.front().colour, 0xFFDC00, 3)) << Hex(probes.front().colour);
@@ -1064,7 +1080,7 @@ TEST(PanoramaX11, TheSongThePlayerGoesOnToIsFlownToWithItsDial) {
     ClientToScreen(view.GetSafeHwnd(), &middle);
     const long colour = shown[1].colour;
     auto drawnAt = [&](POINT p) { return Near(sonvera::testing::ScreenPixel(p.x, p.y), colour, 3); };
-    ASSERT_TRUE(PumpUntil([&] { return drawnAt(shown[1].centre); })) << "the second song before";
+    ASSERT_TRUE(PumpUntil([&] { return drawnAt(shown[1].probe); })) << "the second song before";
     ASSERT_GT(std::abs(shown[1].centre.x - middle.x), 40) << "the song starts off the middle";
     EXPECT_FALSE(drawnAt(middle)) << "nothing in the middle before";
     const float before = shown[1].pixels;
@@ -1082,7 +1098,8 @@ TEST(PanoramaX11, TheSongThePlayerGoesOnToIsFlownToWithItsDial) {
     content->MarkItem(items[1]);
     EXPECT_TRUE(PumpUntil([&] {
       shown = SongsOnScreen(view);
-      return Near(shown[1].centre.x, middle.x, 2) && Near(shown[1].centre.y, middle.y, 2) && drawnAt(middle);
+      return Near(shown[1].centre.x, middle.x, 2) && Near(shown[1].centre.y, middle.y, 2) &&
+             drawnAt(shown[1].probe);
     })) << "the song at " << shown[1].centre.x << "," << shown[1].centre.y;
     EXPECT_GT(shown[1].pixels, before * 2) << "looked at from near by";
     EXPECT_EQ(view.GetPlayingSong(), data->GetSongs()[1]);
@@ -1102,7 +1119,7 @@ TEST(PanoramaX11, TheSongThePlayerGoesOnToIsFlownToWithItsDial) {
     // A click on the empty ground gives the view the keyboard.
     ASSERT_TRUE(sonvera::testing::XClickAt(middle.x, middle.y + 100));
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == view.GetSafeHwnd(); }));
-    EXPECT_TRUE(drawnAt(middle)) << "the click moved nothing";
+    EXPECT_TRUE(drawnAt(shown[1].probe)) << "the click moved nothing";
     ASSERT_TRUE(sonvera::testing::XPressKey("Right"));
     EXPECT_TRUE(PumpUntil([&] {
       shown = SongsOnScreen(view);
@@ -1559,7 +1576,7 @@ TEST(PanoramaX11, TheChosenSceneObjectDrawsUnderTheSongs) {
       const std::vector<SongOnScreen> now = SongsOnScreen(view);
       if (now.size() != std::size(ratings)) return false;
       for (const SongOnScreen& song : now)
-        if (!Near(sonvera::testing::ScreenPixel(song.centre.x, song.centre.y), song.colour, 3)) return false;
+        if (!ShowsColourBeside(song, song.colour)) return false;
       return true;
     };
     ASSERT_TRUE(PumpUntil(songsDrawn)) << "the songs at their places";
@@ -1632,7 +1649,7 @@ TEST(PanoramaX11, TheControlRendererFollowsTheViewAndAPresetsKindTakesEffectAtOn
     EXPECT_FLOAT_EQ(renderer->GetAspect(), static_cast<float>(kWidth) / kHeight / 2);
     std::vector<SongOnScreen> songs = SongsOnScreen(view);
     ASSERT_EQ(songs.size(), std::size(ratings));
-    ASSERT_TRUE(PumpUntil([&] { return Near(sonvera::testing::ScreenPixel(songs[1].centre.x, songs[1].centre.y),
+    ASSERT_TRUE(PumpUntil([&] { return Near(sonvera::testing::ScreenPixel(songs[1].probe.x, songs[1].probe.y),
                                             songs[1].colour, 3); }));
     const std::uint64_t clicked = songs[1].song->GetSongId(), other = songs[2].song->GetSongId();
 
@@ -1782,7 +1799,7 @@ TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
     ASSERT_EQ(songs.size(), std::size(rows));
     auto songsDrawn = [&] {
       for (const SongOnScreen& song : SongsOnScreen(view))
-        if (!Near(sonvera::testing::ScreenPixel(song.centre.x, song.centre.y), song.colour, 3)) return false;
+        if (!ShowsColourBeside(song, song.colour)) return false;
       return true;
     };
     ASSERT_TRUE(PumpUntil(songsDrawn)) << "the songs at their places";
@@ -1935,7 +1952,7 @@ TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
       ASSERT_TRUE(PumpUntil([&] {
         moved = SongsOnScreen(view);
         for (size_t i : {1u, 2u})
-          if (!Near(sonvera::testing::ScreenPixel(moved[i].centre.x, moved[i].centre.y), moved[i].colour, 3)) return false;
+          if (!Near(sonvera::testing::ScreenPixel(moved[i].probe.x, moved[i].probe.y), moved[i].colour, 3)) return false;
         return true;
       }));
       EXPECT_LT(moved[1].centre.x, songs[1].centre.x - 50) << "the songs went left";
@@ -2298,11 +2315,13 @@ TEST(PanoramaX11, TheFileViewsManagerShowsACoreInTheViewAndAClickReachesIt) {
     const long colour =
         static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(fourth->GetCoordinate(4), dialog.GetView().GetPalette()));
     EXPECT_EQ(fourth->GetItem(), core->GetItems()[3]);
+    const float halfSize = s.m > 0 ? dialog.GetView().HalfSizeOf(*fourth) * 2.4142136f / s.m * kHeight / 2 : 0;
     data->Unlock();
     POINT at{static_cast<LONG>(s.x), static_cast<LONG>(s.y)};
     ClientToScreen(viewWnd, &at);
-    EXPECT_TRUE(PumpUntil([&] { return Near(sonvera::testing::ScreenPixel(at.x, at.y), colour, 3); }))
-        << Hex(sonvera::testing::ScreenPixel(at.x, at.y)) << " instead of " << Hex(colour);
+    const POINT beside{at.x + BesideTheCentreDot(halfSize), at.y};
+    EXPECT_TRUE(PumpUntil([&] { return Near(sonvera::testing::ScreenPixel(beside.x, beside.y), colour, 3); }))
+        << Hex(sonvera::testing::ScreenPixel(beside.x, beside.y)) << " instead of " << Hex(colour);
     EXPECT_TRUE(Screenshot("panorama-x11-manager.png"));
     ASSERT_TRUE(sonvera::testing::XClickAt(at.x, at.y));
     EXPECT_TRUE(PumpUntil([&] { return !host.posted.empty(); })) << "the selection did not reach the manager";

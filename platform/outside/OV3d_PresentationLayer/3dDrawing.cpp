@@ -1,5 +1,6 @@
 #include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/opengl/Wgl.h"
@@ -202,6 +203,38 @@ void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned backgr
   glFlush();
 }
 
+float CentreDotRadius(float bound, float halfWidth) { return std::sqrt(std::max(bound, 0.0f)) * 2.0f * halfWidth; }
+
+// The instancing effect's centre dot in the sprite's plane, in rings whose
+// opacity falls as 1 - q / bound from the centre to the rim.
+static void DrawCentreDot(const C3dSprite& s, const C3dVector& right, const C3dVector& up) {
+  const float radius = CentreDotRadius(s.centreDotBound, s.halfWidth);
+  const float k = 1.0f - 0.2f * std::clamp(s.opacity, 0.0f, 1.0f);
+  constexpr int kSegments = 24, kRings = 4;
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_ALPHA_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glShadeModel(GL_SMOOTH);
+  auto vertex = [&](float share, float angle) {
+    // share = r / radius, so q / bound = share^2.
+    glColor4f(k, k, 1.0f, 1.0f - share * share);
+    const C3dVector p = s.centre + right * (std::cos(angle) * radius * share) + up * (std::sin(angle) * radius * share);
+    glVertex3f(p.x, p.y, p.z);
+  };
+  for (int ring = 0; ring < kRings; ++ring) {
+    const float inner = static_cast<float>(ring) / kRings, outer = static_cast<float>(ring + 1) / kRings;
+    glBegin(GL_QUAD_STRIP);
+    for (int i = 0; i <= kSegments; ++i) {
+      const float a = 6.2831853f * static_cast<float>(i) / kSegments;
+      vertex(inner, a);
+      vertex(outer, a);
+    }
+    glEnd();
+  }
+  glShadeModel(GL_FLAT);
+}
+
 void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t count, const C3dLine* lines,
                    size_t lineCount) {
   glEnable(GL_DEPTH_TEST);
@@ -213,27 +246,29 @@ void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t cou
   const C3dVector right = camera.GetRight(), up = camera.GetUp();
   for (size_t i = 0; i < count; ++i) {
     const C3dSprite& s = sprites[i];
+    const auto alpha = static_cast<GLubyte>(std::lround(std::clamp(s.opacity, 0.0f, 1.0f) * 255));
+    // Blended by alpha; what is fully transparent writes neither colour nor depth.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
     if (s.texture != 0) {
       glEnable(GL_TEXTURE_2D);
       glBindTexture(GL_TEXTURE_2D, s.texture);
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, s.tinted ? GL_MODULATE : GL_REPLACE);
-      glEnable(GL_ALPHA_TEST);
-      glAlphaFunc(GL_GREATER, 0.5f);
+      // The texture times the colour: white keeps the picture's own colours.
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
       if (s.tinted)
-        glColor3ub(static_cast<GLubyte>((s.colour >> 16) & 0xFF), static_cast<GLubyte>((s.colour >> 8) & 0xFF),
-                   static_cast<GLubyte>(s.colour & 0xFF));
+        glColor4ub(static_cast<GLubyte>((s.colour >> 16) & 0xFF), static_cast<GLubyte>((s.colour >> 8) & 0xFF),
+                   static_cast<GLubyte>(s.colour & 0xFF), alpha);
       else
-        glColor3f(1, 1, 1);
+        glColor4ub(255, 255, 255, 255);
     } else {
       glDisable(GL_TEXTURE_2D);
-      if (s.opacity < 1.0f) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      }
       glColor4ub(static_cast<GLubyte>((s.colour >> 16) & 0xFF), static_cast<GLubyte>((s.colour >> 8) & 0xFF),
-                 static_cast<GLubyte>(s.colour & 0xFF), static_cast<GLubyte>(std::lround(s.opacity * 255)));
+                 static_cast<GLubyte>(s.colour & 0xFF), alpha);
     }
     DrawFacingQuad(s.centre, right, up, s.halfWidth, s.halfHeight);
+    if (s.centreDotBound > 0) DrawCentreDot(s, right, up);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -101,18 +101,27 @@ void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned backgr
                  size_t count, const C3dPicture* picture = nullptr);
 // A flat rectangle facing the camera, drawn over the scene after the
 // quads: its centre, its half extents along the camera's right and up
-// directions, and either a texture (drawn where its alpha is set) or a
-// flat colour with an opacity.
+// directions, and either a texture or a flat colour. Both are blended over
+// what lies behind by their alpha: the flat colour's opacity, the texture's
+// own alpha (an instance's times its colour's opacity); texels of alpha 0
+// leave the scene and its depth untouched.
 struct C3dSprite {
   C3dVector centre;
   float halfWidth = 0, halfHeight = 0;
   unsigned texture = 0;      // 0: the flat colour
   unsigned colour = 0;       // 0xRRGGBB
-  float opacity = 1.0f;      // of the flat colour
-  // The texture multiplied by the colour (an instance's tint) instead of
-  // drawn as it is.
+  float opacity = 1.0f;
+  // An instance of the instancing effect: the texture multiplied by the
+  // colour (the instance's tint) instead of drawn as it is.
   bool tinted = false;
+  // The instancing effect's centre dot, 0 for none: where
+  // q = (u - 0.5)^2 + (v - 0.5)^2 lies below this bound the pixel is
+  // (k, k, 1) with k = 1 - 0.2 x the opacity, at an opacity of 1 - q / bound.
+  float centreDotBound = 0;
 };
+// The centre dot's radius: uv spans the whole width, so r = sqrt(bound) x 2
+// x half width.
+float CentreDotRadius(float bound, float halfWidth);
 // A line in the scene in one colour (the dial's hand).
 struct C3dLine {
   C3dVector from, to;

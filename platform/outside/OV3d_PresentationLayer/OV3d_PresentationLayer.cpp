@@ -617,6 +617,9 @@ class CSceneGraph final : public CCounted<I3dSceneGraph>, public CLayer {
     const C3dCamera& camera = m_camera != nullptr ? m_camera->GetMaths() : fallback;
     std::vector<C3dSprite> sprites;
     m_root->CollectSprites({0, 0, 0}, 1.0f, context, sprites);
+    if (m_centreDotBound > 0)
+      for (C3dSprite& sprite : sprites)
+        if (sprite.tinted) sprite.centreDotBound = m_centreDotBound;
     if (clear)
       Draw3dQuads(camera, width, height, m_background, nullptr, 0);
     else
@@ -632,6 +635,8 @@ class CSceneGraph final : public CCounted<I3dSceneGraph>, public CLayer {
     if (m_drawer != nullptr) m_drawer->DrawFrame(camera, width, height, newContext);
   }
   CNode* Root() const { return m_root; }
+  // The instances' centre dot, as the instancing effect draws it (0: none).
+  void SetCentreDotBound(float bound) { m_centreDotBound = bound; }
   int Start() override { return kOk; }
   int Present() override {
     if (m_view == nullptr) return kFailed;
@@ -704,6 +709,7 @@ class CSceneGraph final : public CCounted<I3dSceneGraph>, public CLayer {
   HDC m_pendingDc = nullptr;  // between Render and Present
   int m_value = 0;
   int m_viewport[4] = {0, 0, 0, 0};
+  float m_centreDotBound = 0;
   unsigned m_background = 0;
   bool m_depthTest = true;
   I3dFrameDrawer* m_drawer = nullptr;
@@ -761,13 +767,26 @@ int CDevice::LoadTextureFile(int width, int height, I3dTexture** texture, const 
 // An effect text, kept: its technique is read from it ("technique NAME").
 class CEffect final : public CCounted<I3dEffect> {
  public:
-  explicit CEffect(std::string technique) : m_technique(std::move(technique)) {}
+  CEffect(std::string technique, float centreDotBound)
+      : m_technique(std::move(technique)), m_fCentreDotBound(centreDotBound) {}
   const char* GetTechnique() override { return m_technique.c_str(); }
+  // The bound of the pixel shader's centre-dot branch ("if (q < 0.0005)"),
+  // 0 when the text has none.
+  float GetCentreDotBound() const { return m_fCentreDotBound; }
 
  private:
   ~CEffect() override = default;
   std::string m_technique;
+  float m_fCentreDotBound;
 };
+
+// The pixel shader's centre dot: the number of its "q < bound" test.
+static float CentreDotBoundOf(const std::string& source) {
+  const size_t at = source.find("q < ");
+  if (at == std::string::npos) return 0;
+  const float bound = std::strtof(source.c_str() + at + 4, nullptr);
+  return bound > 0 && bound < 0.25f ? bound : 0;
+}
 
 int CDevice::CreateEffect(const char* text, I3dEffect** effect) {
   if (effect == nullptr) return kInvalidArgument;
@@ -781,7 +800,7 @@ int CDevice::CreateEffect(const char* text, I3dEffect** effect) {
   size_t to = from;
   while (to < source.size() && (std::isalnum(static_cast<unsigned char>(source[to])) || source[to] == '_')) ++to;
   if (to == from) return kInvalidArgument;
-  *effect = new CEffect(source.substr(from, to - from));
+  *effect = new CEffect(source.substr(from, to - from), CentreDotBoundOf(source));
   return kOk;
 }
 
@@ -834,6 +853,8 @@ class CInstanceScene final : public CCounted<I3dInstanceScene>, public CLayer {
     if (effect != nullptr) effect->AddRef();
     if (m_effect != nullptr) m_effect->Release();
     m_effect = effect;
+    auto* known = dynamic_cast<CEffect*>(effect);
+    m_graph->SetCentreDotBound(known != nullptr ? known->GetCentreDotBound() : 0);
     return kOk;
   }
   int Update() override { return m_effect != nullptr ? kOk : kFailed; }

@@ -300,6 +300,151 @@ TEST_F(Ov3d, TexturesComeFromBitmapsInMemory) {
   main_->ReleaseDevice(&device);
 }
 
+// A 32-bit bitmap behind its 40-byte header, every pixel (b, g, r, a) from
+// `pixel` (x from the left, y from the bottom, as the rows are stored).
+template <class Pixel>
+std::vector<unsigned char> Dib(int side, Pixel pixel) {
+  std::vector<unsigned char> dib(40 + side * side * 4, 0);
+  const int32_t header[3] = {40, side, side};
+  std::memcpy(dib.data(), header, sizeof header);
+  const uint16_t planes = 1, bits = 32;
+  std::memcpy(dib.data() + 12, &planes, 2);
+  std::memcpy(dib.data() + 14, &bits, 2);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) pixel(x, y, dib.data() + 40 + (y * side + x) * 4);
+  return dib;
+}
+
+// A textured sprite blends over what lies behind it by its texture's
+// alpha: the half-transparent left half mixes white into the red behind,
+// the transparent right half leaves the red (and its depth) untouched, so
+// a sprite drawn later further back still shows through it.
+TEST_F(Ov3d, TexturesBlendByTheirAlphaOverWhatLiesBehind) {
+  I3dDevice* device = nullptr;
+  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  const std::vector<unsigned char> dib = Dib(8, [](int x, int, unsigned char* p) {
+    p[0] = p[1] = p[2] = 255;
+    p[3] = x < 4 ? 128 : 0;
+  });
+  I3dTexture* texture = nullptr;
+  ASSERT_EQ(device->CreateTextureFromMemory(8, 8, &texture, dib.data(), dib.size()), 0);
+  I3dView* view = nullptr;
+  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
+  I3dSceneGraph* scene = nullptr;
+  ASSERT_EQ(device->CreateSceneGraph(&scene), 0);
+  I3dCamera* camera = nullptr;
+  device->CreateCamera(&camera, 0);
+  camera->SetPosition(0, 0, -3, 0);
+  camera->SetSize(160, 120);
+  I3dBase* group = nullptr;
+  ASSERT_EQ(device->CreateGroupNode(&group), 0);
+  I3dModel* red = nullptr;
+  I3dModel* glass = nullptr;
+  I3dModel* green = nullptr;
+  ASSERT_EQ(device->CreateSpriteModel(&red, 4.0f, 0.6f), 0);
+  ASSERT_EQ(device->CreateSpriteModel(&glass, 2.0f, 2.0f), 0);
+  ASSERT_EQ(device->CreateSpriteModel(&green, 0.4f, 0.4f), 0);
+  red->SetColor(1, 0, 0, 1);
+  red->SetPosition(0, 0, 1, 0);
+  glass->SetTexture(texture);
+  texture->Release();
+  green->SetColor(0, 1, 0, 1);
+  green->SetPosition(0.5f, -0.6f, 0.5f, 0);
+  group->AddChild(red);
+  group->AddChild(glass);
+  group->AddChild(green);
+  scene->SetView(view);
+  scene->SetCamera(camera);
+  scene->SetBackgroundColor(0, 0, 0, 0);
+  scene->SetContent(group);
+  ASSERT_EQ(scene->Render(-1), 0);
+  CLirumPanoramaSnapshot frame;
+  ASSERT_EQ(scene->ReadFrame(&frame), 0);
+  auto at = [&](float x, float y, float z) {
+    C3dScreenPoint p{};
+    camera->ProjectToScreen(x, y, z, &p);
+    return frame.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  EXPECT_TRUE(Near(at(-0.5f, 0, 0), 0xFF8080, 4)) << "half white over red: " << std::hex << at(-0.5f, 0, 0);
+  EXPECT_TRUE(Near(at(0.5f, 0, 0), 0xFF0000)) << "the transparent half hid the red: " << std::hex << at(0.5f, 0, 0);
+  EXPECT_TRUE(Near(at(-0.5f, 0.7f, 0), 0x808080, 4)) << "half white over black: " << std::hex << at(-0.5f, 0.7f, 0);
+  EXPECT_TRUE(Near(at(0.5f, -0.6f, 0.5f), 0x00FF00)) << "behind the transparent half: " << std::hex
+                                                      << at(0.5f, -0.6f, 0.5f);
+  scene->Release();
+  red->Release();
+  glass->Release();
+  green->Release();
+  group->Release();
+  camera->Release();
+  view->Release();
+  main_->ReleaseDevice(&device);
+}
+
+// Instances drawn through an effect whose pixel shader has the centre-dot
+// branch carry the dot: (k, k, 1) with k = 1 - 0.2 x alpha at the centre,
+// fading out within sqrt(bound) x the width; beyond it the tinted texture.
+// An effect without the branch draws no dot.
+TEST_F(Ov3d, InstancesCarryTheEffectsCentreDot) {
+  I3dDevice* device = nullptr;
+  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  struct Case {
+    const char* effect;
+    unsigned centre;
+  };
+  const Case cases[] = {
+      {"float4 PS(VS_OUT i) : COLOR {\n  float q = 0;\n  if (q < 0.0005) { return 0; }\n}\n"
+       "technique TShader_Instancing { pass P0 { } }\n",
+       0xCCCCFF},
+      {"technique TShader_Instancing { pass P0 { } }\n", 0xFF0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect);
+    const std::vector<unsigned char> dib = Dib(8, [](int, int, unsigned char* p) { p[0] = p[1] = p[2] = p[3] = 255; });
+    I3dTexture* texture = nullptr;
+    ASSERT_EQ(device->CreateTextureFromMemory(8, 8, &texture, dib.data(), dib.size()), 0);
+    I3dView* view = nullptr;
+    ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
+    I3dInstanceScene* scene = nullptr;
+    ASSERT_EQ(device->CreateInstanceScene(&scene), 0);
+    I3dCamera* camera = nullptr;
+    device->CreateCamera(&camera, 0);
+    camera->SetPosition(0, 0, -3, 0);
+    camera->SetSize(160, 120);
+    I3dModel* unit = nullptr;
+    ASSERT_EQ(device->CreateSpriteModel(&unit, 6.0f, 6.0f), 0);
+    ASSERT_EQ(scene->SetContent(unit, texture), 0);
+    texture->Release();
+    I3dBase* instance = nullptr;
+    ASSERT_EQ(device->CreateInstance(unit, &instance), 0);
+    instance->SetColor(1, 0, 0, 1);
+    ASSERT_EQ(scene->AddInstance(instance), 0);
+    I3dEffect* effect = nullptr;
+    ASSERT_EQ(device->CreateEffect(c.effect, &effect), 0);
+    ASSERT_EQ(scene->SetEffect(effect), 0);
+    effect->Release();
+    scene->SetView(view);
+    scene->SetCamera(camera);
+    scene->SetBackgroundColor(0, 0, 0, 0);
+    ASSERT_EQ(scene->Render(-1), 0);
+    CLirumPanoramaSnapshot frame;
+    ASSERT_EQ(scene->ReadFrame(&frame), 0);
+    C3dScreenPoint centre{}, edge{};
+    camera->ProjectToScreen(0, 0, 0, &centre);
+    // The dot's radius is sqrt(0.0005) x 6 m = 0.134 m: 0.3 m off lies outside it.
+    camera->ProjectToScreen(0.3f, 0, 0, &edge);
+    const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
+    EXPECT_TRUE(Near(frame.PixelAt(cx, cy), c.centre, 12)) << std::hex << frame.PixelAt(cx, cy);
+    EXPECT_TRUE(Near(frame.PixelAt(static_cast<int>(edge.x), static_cast<int>(edge.y)), 0xFF0000))
+        << std::hex << frame.PixelAt(static_cast<int>(edge.x), static_cast<int>(edge.y));
+    instance->Release();
+    unit->Release();
+    scene->Release();
+    camera->Release();
+    view->Release();
+  }
+  main_->ReleaseDevice(&device);
+}
+
 // A picture file made by ImageMagick (the upper half red, the lower half
 // green, PNG) becomes a texture of the asked size; a missing file none.
 TEST_F(Ov3d, TexturesComeFromPictureFiles) {
