@@ -76,7 +76,6 @@
 
 using namespace ovdba;
 using Clock = std::chrono::steady_clock;
-using bench::ProcessCpuSeconds;
 
 namespace {
 
@@ -139,6 +138,17 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 double ClientCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The server's CPU seconds to the nanosecond (its process's CPU clock, with
+// the threads that ended): /proc's ticks of 10 ms would be a third of the
+// whole work of a few hundred records.
+double ProcessCpuSeconds(long pid) {
+  clockid_t clock{};
+  timespec t{};
+  if (clock_getcpuclockid(static_cast<pid_t>(pid), &clock) != 0 || clock_gettime(clock, &t) != 0)
+    return bench::ProcessCpuSeconds(pid);
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
@@ -559,6 +569,56 @@ double EmptyRoundTrips(Library& lib, int count, long serverPid, CpuPerRecord& cp
   }
 }
 
+// The shape of a queued block of `records` records without its statements:
+// per record seven texts and seven numbers as parameters, chosen into the
+// loop's variables by a tree of IFs, six result columns set the same way,
+// and (with `handler`) each record's part in a block of its own with a WHEN
+// ANY handler. What the block costs the server apart from the writes: the
+// values' way into the server, which the server loop does not have.
+std::string QueuedShape(int records, bool handler) {
+  constexpr int kTexts = 7, kNumbers = 7;
+  std::string text = "EXECUTE BLOCK (A INTEGER = ?";
+  for (int k = 0; k < records; ++k)
+    for (int v = 0; v < kTexts + kNumbers; ++v)
+      text += ", P" + std::to_string(k) + "_" + std::to_string(v) +
+              (v < kTexts ? " VARCHAR(255) CHARACTER SET UTF8 = ?" : " INTEGER = ?");
+  text += ") RETURNS (X INTEGER";
+  for (int k = 0; k < records; ++k)
+    for (int c = 0; c < 6; ++c) text += ", R" + std::to_string(k) + "_" + std::to_string(c) + " INTEGER";
+  text += ") AS\nDECLARE K INTEGER = 0; DECLARE FAILED INTEGER;\n";
+  for (int v = 0; v < kTexts + kNumbers; ++v)
+    text += "DECLARE V" + std::to_string(v) + (v < kTexts ? " VARCHAR(255) CHARACTER SET UTF8;\n" : " INTEGER;\n");
+  const std::function<void(int, int, const std::function<std::string(int)>&)> choice =
+      [&](int first, int last, const std::function<std::string(int)>& leaf) {
+        if (first == last) {
+          text += "BEGIN " + leaf(first) + " END";
+          return;
+        }
+        const int middle = (first + last + 1) / 2;
+        text += "IF (K < " + std::to_string(middle) + ") THEN ";
+        choice(first, middle - 1, leaf);
+        text += " ELSE ";
+        choice(middle, last, leaf);
+      };
+  text += "BEGIN\nX = A;\nWHILE (K < " + std::to_string(records) + ") DO\nBEGIN\n";
+  choice(0, records - 1, [&](int k) {
+    std::string set;
+    for (int v = 0; v < kTexts + kNumbers; ++v)
+      set += "V" + std::to_string(v) + " = :P" + std::to_string(k) + "_" + std::to_string(v) + "; ";
+    return set;
+  });
+  text += "\nFAILED = 0;\n";
+  if (handler) text += "BEGIN FAILED = CHAR_LENGTH(V0); WHEN ANY DO FAILED = 1; END\n";
+  choice(0, records - 1, [&](int k) {
+    std::string set;
+    for (int c = 0; c < 6; ++c)
+      set += "R" + std::to_string(k) + "_" + std::to_string(c) + " = " + (c == 0 ? "FAILED" : "V" + std::to_string(kTexts + c)) + "; ";
+    return set;
+  });
+  text += "\nK = K + 1;\nEND\nSUSPEND;\nEND";
+  return text;
+}
+
 // Rows of a library, to check that both ways wrote the same.
 long CountRows(Library& lib, const char* sql) {
   try {
@@ -795,7 +855,7 @@ int main(int argc, char** argv) {
   pid_t tracer = 0;
   if (!options.fbtrace.empty()) {
     const std::string config = (server.folder / "bench-trace.conf").string();
-    std::ofstream(config) << "database\n{\n enabled = true\n log_statement_finish = true\n"
+    std::ofstream(config) << "database\n{\n enabled = true\n log_statement_prepare = true\n log_statement_finish = true\n"
                              " log_procedure_finish = true\n log_trigger_finish = true\n"
                              " print_perf = true\n time_threshold = 0\n max_sql_length = 3000\n}\n";
     const std::string service = server.server->ServerName() + ":service_mgr";
@@ -907,6 +967,11 @@ int main(int argc, char** argv) {
                 "update obj %.0f+%.0f, queued %.0f+%.0f, loop server %.0f\n",
                 "", cpu[3].client, cpu[3].server, cpu[5].client, cpu[5].server, cpu[4].server, cpu[0].client,
                 cpu[0].server, cpu[2].client, cpu[2].server, cpu[1].server);
+    // The server's CPU per record queued over the loop's, the goal's measure
+    // beside the rates' ratios above.
+    auto cpuRatio = [](double queued, double loop) { return loop > 0 ? queued / loop : 0.0; };
+    std::printf("%8s | server cpu queued/loop: %.2f into existing folders, %.2f creating their folders\n", "",
+                cpuRatio(cpu[5].server, cpu[4].server), cpuRatio(cpu[2].server, cpu[1].server));
     const char* rows = "SELECT COUNT(*) FROM T_Files JOIN T_StreamInfo ON C_RefFileID=C_FileID";
     const char* dirs = "SELECT COUNT(*) FROM T_Directory";
     const long engineRows = CountRows(engine, rows), blockRows = CountRows(block, rows);
@@ -942,6 +1007,15 @@ int main(int argc, char** argv) {
           CpuPerRecord c;
           const double r = EmptyRoundTrips(block, 5000, serverPid, c, probe.text, probe.oneRow);
           std::printf("%8s |   %-28s %.0f/s, cpu us %.0f+%.0f\n", "", probe.name, r, c.client, c.server);
+        }
+        // The queued block's way of the values, per record.
+        for (const bool handler : {false, true}) {
+          CpuPerRecord c;
+          const std::string shape = QueuedShape(CWrite::kMaxRecordsPerBlock, handler);
+          const double r = EmptyRoundTrips(block, 2000, serverPid, c, shape.c_str(), true);
+          std::printf("%8s |   %-28s %.0f records/s, cpu us per record %.1f+%.1f\n", "",
+                      handler ? "queued shape, handlers" : "queued shape", r * CWrite::kMaxRecordsPerBlock,
+                      c.client / CWrite::kMaxRecordsPerBlock, c.server / CWrite::kMaxRecordsPerBlock);
         }
       }
     }

@@ -101,7 +101,12 @@ const wchar_t kSP_GET_ARTISTID[] = LR"PSQL((A VARCHAR(252)) RETURNS (result INTE
 AS
 BEGIN
   result = NULL;
-  SELECT FIRST 1 C_ArtistID FROM T_Artist WHERE (C_Artist = :A OR (:A IS NULL AND C_Artist IS NULL)) INTO :result;
+  /* A name and the missing name each look up only their own key: with
+     both in one condition the search also read the null row for a name. */
+  IF (A IS NULL) THEN
+    SELECT FIRST 1 C_ArtistID FROM T_Artist WHERE C_Artist IS NULL INTO :result;
+  ELSE
+    SELECT FIRST 1 C_ArtistID FROM T_Artist WHERE C_Artist = :A INTO :result;
   IF (result IS NOT NULL) THEN
   BEGIN
     SUSPEND;
@@ -118,7 +123,12 @@ const wchar_t kSP_GET_ALBUMID[] = LR"PSQL((A VARCHAR(252)) RETURNS (result INTEG
 AS
 BEGIN
   result = NULL;
-  SELECT FIRST 1 C_AlbumID FROM T_Album WHERE (C_Album = :A OR (:A IS NULL AND C_Album IS NULL)) INTO :result;
+  /* A name and the missing name each look up only their own key: with
+     both in one condition the search also read the null row for a name. */
+  IF (A IS NULL) THEN
+    SELECT FIRST 1 C_AlbumID FROM T_Album WHERE C_Album IS NULL INTO :result;
+  ELSE
+    SELECT FIRST 1 C_AlbumID FROM T_Album WHERE C_Album = :A INTO :result;
   IF (result IS NOT NULL) THEN
   BEGIN
     SUSPEND;
@@ -135,7 +145,12 @@ const wchar_t kSP_GET_GENREID[] = LR"PSQL((A VARCHAR(252)) RETURNS (result INTEG
 AS
 BEGIN
   result = NULL;
-  SELECT FIRST 1 C_GenreID FROM T_Genre WHERE (C_Genre = :A OR (:A IS NULL AND C_Genre IS NULL)) INTO :result;
+  /* A name and the missing name each look up only their own key: with
+     both in one condition the search also read the null row for a name. */
+  IF (A IS NULL) THEN
+    SELECT FIRST 1 C_GenreID FROM T_Genre WHERE C_Genre IS NULL INTO :result;
+  ELSE
+    SELECT FIRST 1 C_GenreID FROM T_Genre WHERE C_Genre = :A INTO :result;
   IF (result IS NOT NULL) THEN
   BEGIN
     SUSPEND;
@@ -743,9 +758,9 @@ const ProcedureEntry kProcedures[] = {
     {L"SP_GET_DIRID", 3, kSP_GET_DIRID},
     {L"SP_GET_FILENAMEID", 1, kSP_GET_FILENAMEID},
     {L"SP_GET_FILENAMEID2", 2, kSP_GET_FILENAMEID2},
-    {L"SP_GET_ARTISTID", 2, kSP_GET_ARTISTID},
-    {L"SP_GET_ALBUMID", 2, kSP_GET_ALBUMID},
-    {L"SP_GET_GENREID", 2, kSP_GET_GENREID},
+    {L"SP_GET_ARTISTID", 3, kSP_GET_ARTISTID},
+    {L"SP_GET_ALBUMID", 3, kSP_GET_ALBUMID},
+    {L"SP_GET_GENREID", 3, kSP_GET_GENREID},
     {L"SP_GET_EXTENSIONID", 1, kSP_GET_EXTENSIONID},
     {L"SP_GET_EXTENSIONID2", 3, kSP_GET_EXTENSIONID2},
     {L"SP_COPY_VISUAL", 1, kSP_COPY_VISUAL},

@@ -45,8 +45,9 @@ constexpr const wchar_t kRecordHandler[] = L"WHEN ANY DO BEGIN FAILED = 1; FILE_
 // The block's variables (the lookup's, FAILED and, where records may make
 // their folders, FOLDER_ROW, PARENT_ROW, PARENT_FLAGS and NEW_DIR) come
 // first in its row, then each record's columns: its folder (DIR_ID), its
-// file (FILE_ID), its flags (1: it failed, 2: its part made the folder)
-// and the genre, artist and album identifiers.
+// file (FILE_ID), its flags (1: it failed, 2: its part made the folder, 4:
+// its part found neither the folder nor its parent) and the genre, artist
+// and album identifiers.
 constexpr int kBlockVariables = 11;
 constexpr int kBlockVariablesWithFolders = 15;
 // A record's columns: the letter of each and the variable it takes.
@@ -57,6 +58,7 @@ constexpr int kRecordColumns = static_cast<int>(std::size(kRecordOutputs));
 constexpr int kRecordFolder = 0, kRecordFile = 1, kRecordFlags = 2, kRecordTags = 3;
 constexpr int kRecordFailed = 1;
 constexpr int kRecordMadeFolder = 2;
+constexpr int kRecordParentMissing = 4;
 
 // The names of record `index`'s columns ("R3_" and a letter).
 void WriteRecordColumn(CSqlStream& out, size_t index, wchar_t column) {
@@ -164,6 +166,7 @@ struct CWrite::CBlockRow {
   bool failed = false;
   bool folderFound = false, fileWritten = false;
   bool newFolder = false;  // its part made the folder
+  bool parentMissing = false;  // its part found no row of the folder nor of its parent
   int32_t fileID = 0;
   COptional<int32_t> tagIDs[3];  // genre, artist, album
 };
@@ -218,11 +221,13 @@ void CWrite::RunBlocks(CBatchRound& round) {
     return text;
   };
   std::set<std::wstring> newFolders;  // folders whose first record the single path writes this round
-  auto folderKey = [](const CState& s) {
+  // The key of `directory` (the record's folder when absent) on the
+  // record's volume.
+  auto folderKey = [](const CState& s, const OvString* directory = nullptr) {
     OvString root = s.root.Get();
     root.TrimRight(L"\\/");
     return std::to_wstring(s.location.Get()) + L"|" + std::to_wstring(s.volumeSerial.Get()) + L"|" + Upper(root) +
-           L"|" + Upper(s.directory.Get());
+           L"|" + Upper(directory ? *directory : s.directory.Get());
   };
   // A record the blocks leave to the single path because of its folder: the
   // folder's first record now, the others once it is there.
@@ -404,7 +409,10 @@ void CWrite::RunBlocks(CBatchRound& round) {
         if (c > 0) columns << L"; ";
         WriteRecordColumn(columns, record, kRecordOutputs[c].first);
         columns << L" = " << kRecordOutputs[c].second;
-        if (c == kRecordFlags && r.makesFolder) columns << L" + IIF(NEW_DIR IS NULL, 0, " << kRecordMadeFolder << L")";
+        if (c == kRecordFlags && r.makesFolder)
+          columns << L" + IIF(NEW_DIR IS NULL, 0, " << kRecordMadeFolder
+                  << L") + IIF(DIR_ID IS NULL AND FOLDER_ROW IS NULL AND PARENT_ROW IS NULL AND NEW_DIR IS NULL, "
+                  << kRecordParentMissing << L", 0)";
       }
       parts.push_back(&columns);
       // The record's folder and file name take one parameter each, and the
@@ -453,6 +461,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
           if (detail::GetInt32(st, column + kRecordFlags, flags)) flags = kRecordFailed;
           row.failed = (flags & kRecordFailed) != 0;
           row.newFolder = (flags & kRecordMadeFolder) != 0;
+          row.parentMissing = (flags & kRecordParentMissing) != 0;
           int32_t folder = 0;
           row.folderFound = !detail::GetInt32(st, column + kRecordFolder, folder);
           row.fileWritten = !detail::GetInt32(st, column + kRecordFile, row.fileID);
@@ -522,8 +531,16 @@ void CWrite::RunBlocks(CBatchRound& round) {
           continue;
         }
         // No such folder yet (nor could a block make it): its first record
-        // makes it, the others follow in the next round's blocks.
-        toSingleByFolder(in.index, folderKey(in.state));
+        // makes it, the others follow in the next round's blocks. Without
+        // the folder's parent, the first record below that parent makes
+        // the parents with its folder, and the records of its sibling
+        // folders follow in blocks that make their folders under it.
+        if (in.makesFolder && row.parentMissing) {
+          const OvString parent = detail::ParentDirectoryText(in.state.directory.Get());
+          toSingleByFolder(in.index, folderKey(in.state, &parent));
+        } else {
+          toSingleByFolder(in.index, folderKey(in.state));
+        }
         continue;
       }
       round.single.push_back(in.index);

@@ -80,6 +80,44 @@ TEST(DbProcedure, FindOrInsertNames) {
   EXPECT_THROW(Value(t.db, "SELECT result FROM SP_GET_USERID(NULL)"), IBPP::SQLException);
 }
 
+// The tag procedures beside the row without a name: the missing name finds
+// that row, a name its own, and a name's search reads no other row (the
+// server's indexed reads of the connection, from MON$RECORD_STATS, which a
+// new transaction sees afresh).
+TEST(DbProcedure, TagNamesAndTheMissingNameReadOnlyTheirOwnRow) {
+  auto t = VerifiedDatabase("tagnames");
+  const auto indexedReads = [&] {
+    return Count(t.db, "SELECT r.MON$RECORD_IDX_READS FROM MON$ATTACHMENTS a JOIN MON$RECORD_STATS r ON "
+                       "r.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+  };
+  const struct {
+    const char* procedure;
+    const char* table;
+    const char* column;
+  } cases[] = {{"SP_GET_ARTISTID", "T_Artist", "C_Artist"},
+               {"SP_GET_ALBUMID", "T_Album", "C_Album"},
+               {"SP_GET_GENREID", "T_Genre", "C_Genre"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.procedure);
+    const std::string call = std::string("SELECT result FROM ") + c.procedure + "(";
+    const int64_t none = IntValue(t.db, call + "NULL)");
+    const int64_t named = IntValue(t.db, call + "'Nina')");
+    ASSERT_GE(none, 0);
+    EXPECT_NE(named, none);
+    EXPECT_EQ(Count(t.db, std::string("SELECT COUNT(*) FROM ") + c.table + " WHERE " + c.column + " IS NULL"), 1);
+    struct Lookup {
+      std::string argument;
+      int64_t id;
+    } lookups[] = {{"'Nina'", named}, {"NULL", none}};
+    for (const Lookup& l : lookups) {
+      const int64_t before = indexedReads();
+      EXPECT_EQ(IntValue(t.db, call + l.argument + ")"), l.id) << l.argument;
+      EXPECT_EQ(indexedReads() - before, 1) << l.argument;
+    }
+    EXPECT_EQ(Count(t.db, std::string("SELECT COUNT(*) FROM ") + c.table), 2);
+  }
+}
+
 TEST(DbProcedure, DirectoriesAndVolumes) {
   auto t = VerifiedDatabase("dirs");
   const int64_t music = Dir(t.db, "\\Musik\\");

@@ -348,6 +348,61 @@ TEST(DbWriteBatch, RecordsInNewFoldersGoByBlocksAndLeaveTheRowsOfSingleExecution
   }
 }
 
+// Records in new folders below a parent the library does not have either:
+// the first record below each missing parent goes alone (it makes the
+// parents with its folder), the records of its sibling folders then go by
+// blocks that make their folders under it; the rows and results are those
+// of the same records one by one.
+TEST(DbWriteBatch, FoldersBelowAMissingParentGoByBlocksOnceTheFirstMadeTheParent) {
+  const struct {
+    const char* name;
+    std::vector<std::string> paths;
+    size_t byBlocks;
+  } cases[] = {
+      {"Siblings", {"P/F1/a.mp3", "P/F2/a.mp3", "P/F3/a.mp3", "P/F4/a.mp3", "P/F4/b.mp3"}, 4},
+      // Two missing levels, a second parent below the first and a sibling
+      // of the first parent's folder, in one queue.
+      {"Levels", {"P/Q/F1/a.mp3", "P/Q/F2/a.mp3", "P/G1/a.mp3", "P/G2/a.mp3", "P/Q/F3/a.mp3"}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Record> records;
+    for (const std::string& path : c.paths)
+      records.push_back({path, L"T", L"Neu Artist", L"Neu Album", L"Rock", true, false});
+    const std::string single = std::string("ParentSingle") + c.name, queued = std::string("ParentQueued") + c.name;
+    for (const std::string& base : {single, queued}) {
+      Prepare(base);
+      for (const Record& r : records) MakeFile('D', base + "/" + r.path);
+    }
+    {
+      TOVDBPtr<CWrite> write = NewWrite();
+      for (size_t i = 0; i < records.size(); ++i) {
+        SetRecord(*write, single, records[i], static_cast<int>(i));
+        ASSERT_EQ(write->Execute(), 0) << records[i].path << ": " << LastError();
+      }
+      ASSERT_EQ(write->Commit(), 0) << LastError();
+    }
+    TOVDBPtr<CWrite> write = NewWrite();
+    for (size_t i = 0; i < records.size(); ++i) {
+      SetRecord(*write, queued, records[i], static_cast<int>(i));
+      ASSERT_EQ(write->QueueExecution(), 0);
+    }
+    std::vector<CWrite::CQueuedResult> results;
+    EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
+    ASSERT_EQ(results.size(), records.size());
+    for (const CWrite::CQueuedResult& r : results) EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(write->GetRecordsWrittenByBlocks(), c.byBlocks);
+    ASSERT_EQ(write->Commit(), 0) << LastError();
+    for (size_t i = 0; i < records.size(); ++i) {
+      std::string expected = "\\" + queued + "\\" + records[i].path;
+      for (char& ch : expected)
+        if (ch == '/') ch = '\\';
+      EXPECT_EQ(NameOfFile(results[i].fileID), expected);
+    }
+    EXPECT_EQ(IsqlFoldersAndFiles(queued), IsqlFoldersAndFiles(single));
+  }
+}
+
 // Rounds of queued records on one transaction: new folders, then more new
 // folders (which go straight to the blocks that make them, now that the
 // folders met were new), then files in the folders of both, a file written
