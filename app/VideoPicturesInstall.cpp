@@ -16,7 +16,9 @@
 #include "video/VideoMonitorDlg.h"
 #include "video/files/VideoImport.h"
 #include "visuals/pictures/SlideShowDlg.h"
+#include "video/files/AviTracks.h"
 #include "visuals/pictures/LayerMixer.h"
+#include "visuals/pictures/PictureTrackSource.h"
 #include "visuals/pictures/ScrollingText.h"
 #include "visuals/pictures/ThreadedBitmap.h"
 #include "visuals/pictures/VideoBitmap.h"
@@ -25,6 +27,8 @@
 namespace {
 
 std::unique_ptr<CVideoBitmap> g_store;
+// The picture tracks' source over the store.
+std::unique_ptr<PictureTrackSource> g_trackSource;
 // Taken by the photo hub's reads of the store (GUI thread) and the store's
 // end (engine thread).
 std::mutex g_storeLock;
@@ -115,6 +119,8 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     if (crossfades.empty()) engine->AddCrossfade(std::make_unique<CFadeMixCrossfade>());
     for (auto& crossfade : crossfades) engine->AddCrossfade(std::move(crossfade));
     engine->SetPictureStore(g_store.get());
+    g_trackSource = std::make_unique<PictureTrackSource>(g_store.get());
+    SetPictureTrackSource(g_trackSource.get());
     SetVideoSlideShowEditor(&EditEngineSlideShow);
     // The slide shows' timing from the settings.
     CRaradaDoApp* app = CRaradaDoApp::Get();
@@ -128,6 +134,8 @@ void ConnectVideoPictures(CVideoEngine* engine) {
   }
   SetVideoSlideShowEditor(nullptr);
   if (g_engine != nullptr) g_engine->SetPictureStore(nullptr);
+  SetPictureTrackSource(nullptr);
+  g_trackSource.reset();
   g_engine = nullptr;
   SetVideoLayerMixer(nullptr);
   SetVideoMessageRenderer(nullptr);

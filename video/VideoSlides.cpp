@@ -16,6 +16,7 @@
 #include "video/PixelRoutines.h"
 #include "video/VideoEngine.h"
 #include "video/VideoImageScaler.h"
+#include "video/files/AviTracks.h"
 #include "visuals/effects/VidEff.h"
 
 namespace {
@@ -93,7 +94,20 @@ int CVideoEngine::RenderSlide(BITMAPINFOHEADER* destination, int width, int heig
   int shown = 0;
   {
     CPictureStoreHold hold(m_pictureStore);
-    const BITMAPINFOHEADER* picture = m_pictureStore->GetSlideShowFrame(&record, slot);
+    // With the slide show's picture source installed the slot is drawn as
+    // a picture track (its pictures from the source); the store alone
+    // gives the picture otherwise.
+    const BITMAPINFOHEADER* picture = nullptr;
+    int drawn = 0;
+    if (GetPictureTrackSource() != nullptr) {
+      SPictureTrackState track;
+      track.slot = slot;
+      track.pictureCount = slot->picture.picturePath.empty() ? 0 : 1;
+      drawn = RenderPictureTrack(destination, width, height, track, &record);
+      picture = track.picture;
+    } else {
+      picture = m_pictureStore->GetSlideShowFrame(&record, slot);
+    }
     ReadBackRenderSettings(record);
     if (!record.path.empty() && record.path != m_shownPath) {
       m_shownPath = record.path;
@@ -112,8 +126,10 @@ int CVideoEngine::RenderSlide(BITMAPINFOHEADER* destination, int width, int heig
     }
     if (picture != nullptr) {
       UpdatePictureGeometry(record, slot, picture);
-      CVideoImageScaler scaler(destination, picture);
-      scaler.Scale();
+      if (drawn == 0) {
+        CVideoImageScaler scaler(destination, picture);
+        scaler.Scale();
+      }
       shown = 1;
     }
     if (slot->crossfade != 0) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/PerformanceMeter.h"
+#include "foundation/PerformanceProbes.h"
 #include "platform/com/ComApi.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Bitmaps.h"
@@ -17,6 +19,7 @@ namespace {
 
 std::atomic<AviErrorBox> g_box{nullptr};
 std::atomic<bool> g_tableChanged{false};
+std::atomic<IPictureTrackSource*> g_pictureSource{nullptr};
 
 void Box(UINT id, const std::wstring& text) {
   std::fprintf(stderr, "sonvera: AVI: %ls\n", text.c_str());
@@ -302,6 +305,25 @@ int RenderAviFrames(BITMAPINFOHEADER* target, int width, int height, SAviTrackSt
     if (!allStreams) break;
   }
   return drawn > 0 ? 1 : 0;
+}
+
+IPictureTrackSource* SetPictureTrackSource(IPictureTrackSource* source) { return g_pictureSource.exchange(source); }
+
+IPictureTrackSource* GetPictureTrackSource() { return g_pictureSource.load(); }
+
+int RenderPictureTrack(BITMAPINFOHEADER* target, int width, int height, SPictureTrackState& state, void* arg) {
+  state.picture = nullptr;
+  IPictureTrackSource* source = g_pictureSource.load();
+  if (source == nullptr || target == nullptr || width <= 0 || height <= 0) return 0;
+  if (state.pictureCount > 0) return source->Render(state, width, height, target, arg) != 0 ? 1 : 0;
+  const BITMAPINFOHEADER* picture = source->GetCurrentPicture();
+  if (picture == nullptr || picture->biWidth <= 0 || picture->biHeight == 0) return 0;
+  {
+    CPerformanceMeterScope timing(&PerformanceProbe(ePerf_VideoEngine_StretchCopy));
+    DrawScaledFrame(target, picture, 0, 0, width, height);
+  }
+  state.picture = picture;
+  return 1;
 }
 
 void ReleaseAviTable(SAviTable& table) {

@@ -112,6 +112,45 @@ int ProbeAviFile(const wchar_t* path);
 // drawn.
 int RenderAviFrames(BITMAPINFOHEADER* target, int width, int height, SAviTrackState& state, SAviTable& table,
                     bool allStreams);
+
+// Picture tracks: a slide slot of an arrangement, drawn from the slide
+// show's picture source.
+struct SVideoSlot;
+struct SPictureTrackState {
+  // The track's slot: its picture fields (one picture or a folder, the
+  // timing) and its slide-show id.
+  SVideoSlot* slot = nullptr;
+  // How many pictures the track names of its own (its picture or folder);
+  // 0: it shows the source's current picture.
+  int pictureCount = 0;
+  // Filled by the rendering: the picture drawn (the source's; valid until
+  // the source's next frame), null when none was drawn.
+  const BITMAPINFOHEADER* picture = nullptr;
+};
+
+// The slide show's picture source as the picture tracks see it.
+class IPictureTrackSource {
+ public:
+  virtual ~IPictureTrackSource() = default;
+  // Draws the track's own picture into the packed 24-bit target (`width` x
+  // `height`); `arg` is the frame's picture record (SVideoPictureRecord,
+  // may be null). 1 when a picture was drawn.
+  virtual int Render(SPictureTrackState& state, int width, int height, BITMAPINFOHEADER* target, void* arg) = 0;
+  // The picture the source shows now; null when it holds none. Pictures
+  // are the source's and stay valid while its store's lock is held (the
+  // engine holds it around a slide frame).
+  virtual const BITMAPINFOHEADER* GetCurrentPicture() = 0;
+};
+// The slide show's picture source (installed with the picture store; null
+// takes it away). Returns the one before.
+IPictureTrackSource* SetPictureTrackSource(IPictureTrackSource* source);
+IPictureTrackSource* GetPictureTrackSource();
+// A picture track into the target: a track that names pictures of its own
+// is drawn by the source; otherwise the source's current picture fills the
+// whole target. 0 without a source, without a picture, or when the source
+// draws none.
+int RenderPictureTrack(BITMAPINFOHEADER* target, int width, int height, SPictureTrackState& state, void* arg);
+
 // Releases every stream and reader of the table.
 void ReleaseAviTable(SAviTable& table);
 

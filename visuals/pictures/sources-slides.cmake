@@ -7,3 +7,6 @@ list(APPEND visuals_pictures_test_deps video)
 # The slide show's parameters in the settings.
 list(APPEND visuals_pictures_sources SlideShowParameter.cpp)
 list(APPEND visuals_pictures_tests tests/SlideShowParameterTest.cpp)
+# The slide show's picture source of the picture tracks.
+list(APPEND visuals_pictures_sources PictureTrackSource.cpp)
+list(APPEND visuals_pictures_tests tests/PictureTrackSourceTest.cpp)

@@ -16,7 +16,9 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "visuals/pictures/BitmapFades.h"
+#include "video/files/AviTracks.h"
 #include "visuals/pictures/LayerMixer.h"
+#include "visuals/pictures/PictureTrackSource.h"
 #include "visuals/pictures/VideoBitmap.h"
 #include "visuals/pictures/VideoCrossfades.h"
 
@@ -154,6 +156,27 @@ TEST_F(SlideFrames, AFolderPlaysEachPictureInTurnWithTheCrossfadeBetween) {
   EXPECT_LE(Worst(Compose(9501), Blend(2, 3, 128)), 2);
   EXPECT_LE(Worst(Compose(10002), pictures[2]), 1);
   EXPECT_LE(Worst(Compose(15003), pictures[0]), 1);
+}
+
+// With the slide show's picture source installed the slide slot is drawn
+// as a picture track: the frames are the same, and the source's current
+// picture follows the show.
+TEST_F(SlideFrames, TheSlideSlotIsDrawnThroughThePictureSource) {
+  PictureTrackSource source(store.get());
+  SetPictureTrackSource(&source);
+  g_now = kStart;
+  ASSERT_EQ(engine->ShowSlideFolder(Win(folder + "/1.jpg")), 1);
+  EXPECT_LE(Worst(Compose(0), pictures[0]), 1);
+  EXPECT_EQ(source.GetCurrentPath(), Win(folder + "/1.jpg"));
+  EXPECT_LE(Worst(Compose(4500), Blend(1, 2, 128)), 2) << "the crossfade still runs";
+  EXPECT_LE(Worst(Compose(5001), pictures[1]), 1);
+  EXPECT_EQ(source.GetCurrentPath(), Win(folder + "/2.jpg"));
+  EXPECT_EQ(engine->GetSlideFileName(), L"2.jpg");
+  store->Lock();
+  const BITMAPINFOHEADER* current = source.GetCurrentPicture();
+  EXPECT_LE(Worst(current, pictures[1]), 1);
+  store->Unlock();
+  SetPictureTrackSource(nullptr);
 }
 
 // The folder request has one size: a longer path after a shorter one
