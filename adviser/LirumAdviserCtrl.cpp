@@ -18,6 +18,7 @@
 #include "foundation/OVThread.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/mfc/AfxOle.h"
 #include "platform/outside/OVGesture/OVGesture.h"
 #include "platform/win32/base/Handles.h"
@@ -946,10 +947,23 @@ void CLirumAdviserCtrl::ShowFileInLibrary(CFileInfo& record) {
   if (g_actions == nullptr) return;
   const bool explorer = g_actions->IsExplorerViewActive();
   m_bBusy = true;
+  // A library row of the library kind may be stale: what is shown is read
+  // afresh from its location; nothing is shown when that read fails.
+  CFileInfo fresh;
+  const CFileInfo* shown = &record;
+  if ((record.GetKindFlags() & CFileInfo::eKindLibraryFlag16) != 0) {
+    const OvOSAL::OvString location = record.GetLocationText();
+    if (location.IsEmpty() ||
+        !media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(location), fresh, 0, 0)) {
+      m_bBusy = false;
+      return;
+    }
+    shown = &fresh;
+  }
   if (explorer) {
-    g_actions->ShowFileInExplorer(record);
+    g_actions->ShowFileInExplorer(*shown);
   } else {
-    g_actions->ShowLibraryFile(record);
+    g_actions->ShowLibraryFile(*shown);
   }
   ++g_crmKAVREL_Ctrl_Offline_Title;
   m_bBusy = false;

@@ -6,6 +6,10 @@ sonvera_tests(adviser_tests
   SOURCES tests/LirumAdviserCtrlTest.cpp
   DEPS adviser database database_testing
   ONE_PROCESS TIMEOUT 300)
+# What a block's title click shows, with a scripted file-system manager.
+sonvera_tests(adviser_show_tests
+  SOURCES tests/LirumAdviserShowFileTest.cpp
+  DEPS adviser)
 # The strip drawn from the default skin under Xvfb, its pixels compared
 # with the skin's picture (ImageMagick).
 sonvera_x11_tests(adviser_paint_x11_tests TEST AdviserX11.StripFromTheDefaultSkinUnderXvfb SCREEN 1280x240

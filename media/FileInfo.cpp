@@ -1,9 +1,13 @@
 #include "media/FileInfo.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/OvFileSystemItem.h"
+#include "foundation/TextCase.h"
 #include "media/FileInfoLibrary.h"
 #include "media/detail/ExchangeRecord.h"
 #include "media/detail/MediaStrings.h"
@@ -608,4 +612,37 @@ bool CFileInfo::FormatFileTime(const FILETIME& time, OvString& out, int style) {
   SYSTEMTIME st;
   if (!FileTimeToSystemTime(&time, &st)) return false;
   return FormatSystemTime(st, out, style);
+}
+
+OvOSAL::OvString CFileInfo::GetLocationText() const {
+  if ((m_bKind & eKindLibraryFlag16) == 0) return m_Path.ToString();
+  OvOSAL::OvString folder = m_Path.GetRootAndDir();
+  const int length = folder.GetLength();
+  if (length > 0 && (folder[length - 1] == L'\\' || folder[length - 1] == L'/')) folder = folder.Left(length - 1);
+  return folder;
+}
+
+namespace {
+// The process-wide path table: one entry per path (letter case ignored),
+// never removed, so that handed-out entries stay valid.
+struct SPathTable {
+  std::mutex lock;
+  std::unordered_map<std::wstring, std::unique_ptr<CFileInfo::SPathEntry>> entries;
+  LONG next = 1;
+};
+SPathTable& PathTable() {
+  static SPathTable* table = new SPathTable();  // outlives every static record
+  return *table;
+}
+}  // namespace
+
+const CFileInfo::SPathEntry* CFileInfo::LookupPathEntry() const {
+  const OvOSAL::OvString& path = m_Path.ToString();
+  if (path.IsEmpty()) return nullptr;
+  std::wstring key = sonvera::text::Lower(static_cast<const wchar_t*>(path));
+  SPathTable& table = PathTable();
+  std::lock_guard<std::mutex> guard(table.lock);
+  std::unique_ptr<SPathEntry>& entry = table.entries[key];
+  if (entry == nullptr) entry.reset(new SPathEntry{table.next++, OvOSAL::OvString(static_cast<const wchar_t*>(path))});
+  return entry.get();
 }

@@ -163,6 +163,20 @@ class CFileInfo : public OvPlaylist::CItemBase,
   DWORD GetFlagsWord() const;
 
   // ---- path questions ----
+  // What a location column shows and what a fresh read of a library row
+  // starts from: for a record of the library kind (eKindLibraryFlag16) the
+  // folder of its path without the trailing separator, else the path text.
+  OvOSAL::OvString GetLocationText() const;
+  // One path of the process-wide path table: its number (from 1, in the
+  // order the paths first came) and the path as it came first.
+  struct SPathEntry {
+    LONG sequence;
+    OvOSAL::OvString path;
+  };
+  // The entry of the record's path (compared without letter case), made
+  // when the table has none; entries live as long as the process. Null
+  // for a record without path. Any thread.
+  const SPathEntry* LookupPathEntry() const;
   int GetDriveNumber() const { return m_Path.GetDriveNumber(); }
   bool IsVideoOrPicture() const { int c = GetMediaClass(); return c == eMediaVideo || c == eMediaPicture; }
   bool IsFileSystemPath() const;

@@ -397,6 +397,14 @@ bool CSetupPlaylist::HasMediaClass(int mediaClass) {
   return false;
 }
 
+int CSetupPlaylist::CountMediaClass(int mediaClass) {
+  Hold hold(m_lock);
+  int count = 0;
+  for (int i = 0; i < int(m_entries.size()); ++i)
+    if (CFileInfo* r = RecordAt(i); r != nullptr && r->GetMediaClass() == mediaClass) ++count;
+  return count;
+}
+
 // ---- the deck logic --------------------------------------------------------------
 
 bool CSetupPlaylist::SelectNextForDeck(int deck) {

@@ -139,6 +139,9 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   int NotifyViews(int value);
   void ResetPlayedMarks();
   bool HasMediaClass(int mediaClass);
+  // How many entries have a record of the media class (under the list's
+  // lock; entries without a record count for none).
+  int CountMediaClass(int mediaClass);
   int GetId() const { return m_nId; }
   void SetCurrentIndex(int index, int slot);
   int GetDeckIndex(int slot);

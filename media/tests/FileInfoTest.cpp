@@ -663,3 +663,44 @@ TEST(FileInfo, ExchangeTextIsAnsiCutWithinItsField) {
   WriteFieldText(field, 10, L"Größe");
   EXPECT_EQ(ReadFieldText(field, 10), L"Größe");
 }
+
+// The location of a library-kind row is its folder without the trailing
+// separator; any other record answers its path as it is.
+TEST(FileInfoLocation, LibraryKindRowsAnswerTheirFolder) {
+  struct Case {
+    const wchar_t* path;
+    bool libraryKind;
+    const wchar_t* location;
+  } const cases[] = {
+      {L"C:\\Musik\\Jazz\\So What.mp3", true, L"C:\\Musik\\Jazz"},
+      {L"C:\\Musik\\Jazz\\So What.mp3", false, L"C:\\Musik\\Jazz\\So What.mp3"},
+      {L"\\\\server\\share\\Lied.ogg", true, L"\\\\server\\share"},
+      {L"http://radio.example/stream.mp3", false, L"http://radio.example/stream.mp3"},
+      {L"", true, L""},
+  };
+  for (const Case& c : cases) {
+    CFileInfo record;
+    record.SetPathText(c.path);
+    if (c.libraryKind) record.SetKindFlags(record.GetKindFlags() | CFileInfo::eKindLibraryFlag16);
+    EXPECT_EQ(std::wstring(c.location), static_cast<const wchar_t*>(record.GetLocationText())) << c.path;
+  }
+}
+
+// One entry per path whatever its letter case, made on the first lookup
+// and numbered in that order; the entry keeps the path as it first came.
+TEST(FileInfoPathTable, OneEntryPerPathIgnoringCase) {
+  CFileInfo a, b, c, none;
+  a.SetPathText(L"C:\\Tabelle\\Erster Titel.mp3");
+  b.SetPathText(L"c:\\TABELLE\\erster titel.MP3");
+  c.SetPathText(L"C:\\Tabelle\\Zweiter Titel.mp3");
+  const CFileInfo::SPathEntry* first = a.LookupPathEntry();
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(first, b.LookupPathEntry());
+  EXPECT_EQ(std::wstring(L"C:\\Tabelle\\Erster Titel.mp3"), static_cast<const wchar_t*>(first->path));
+  const CFileInfo::SPathEntry* second = c.LookupPathEntry();
+  ASSERT_NE(nullptr, second);
+  EXPECT_NE(first, second);
+  EXPECT_GT(second->sequence, first->sequence);
+  EXPECT_EQ(second, c.LookupPathEntry());
+  EXPECT_EQ(nullptr, none.LookupPathEntry());
+}

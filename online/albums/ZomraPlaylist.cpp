@@ -394,16 +394,9 @@ HRESULT CZomraPlaylist::FilePath(LONG reserved, LONG index, const void* request,
 
 int CZomraPlaylist::AlbumKind() {
   if (m_nAlbumKind == 0) {
-    int pictures = 0, videos = 0, audio = 0;
-    const int count = GetCount();
-    for (int i = 0; i < count; ++i) {
-      CFileInfo* record = GetEntryFileInfo(i);
-      if (record == nullptr) continue;
-      const int mediaClass = record->GetMediaClass();
-      pictures += mediaClass == CFileInfo::eMediaPicture;
-      videos += mediaClass == CFileInfo::eMediaVideo;
-      audio += mediaClass == CFileInfo::eMediaAudio;
-    }
+    const int pictures = CountMediaClass(CFileInfo::eMediaPicture);
+    const int videos = CountMediaClass(CFileInfo::eMediaVideo);
+    const int audio = CountMediaClass(CFileInfo::eMediaAudio);
     int kind = pictures > 0 ? 1 : 0;
     if (videos > 0) kind = kind == 1 ? 8 : 2;
     if (audio > 0) {

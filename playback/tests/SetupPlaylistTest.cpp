@@ -722,3 +722,25 @@ TEST_F(SetupPlaylistTest, RemovingAllEntriesDeletesTheListsTemporaryFilesAndKeep
   EXPECT_EQ(list_->GetDeckIndex(1), -1);
   EXPECT_EQ(std::wstring(list_->GetName()), L"Abendliste");
 }
+
+// The class count goes by each entry's record, missing files included, and
+// follows removals.
+TEST_F(SetupPlaylistTest, CountMediaClassCountsTheEntriesOfEachClass) {
+  struct Case {
+    std::vector<Kind> kinds;
+    int audio, pictures;
+  } const cases[] = {
+      {{}, 0, 0}, {{A}, 1, 0}, {{P}, 0, 1}, {{A, M, P}, 2, 1}, {{P, A, P, P}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    list_->Clear();
+    Fill(c.kinds);
+    EXPECT_EQ(c.audio, list_->CountMediaClass(CFileInfo::eMediaAudio)) << c.kinds.size() << " entries";
+    EXPECT_EQ(c.pictures, list_->CountMediaClass(CFileInfo::eMediaPicture)) << c.kinds.size() << " entries";
+    EXPECT_EQ(0, list_->CountMediaClass(CFileInfo::eMediaVideo));
+    EXPECT_EQ(c.audio > 0, list_->HasMediaClass(CFileInfo::eMediaAudio));
+  }
+  list_->RemoveEntryAt(1, true);  // the last case's only audio entry
+  EXPECT_EQ(0, list_->CountMediaClass(CFileInfo::eMediaAudio));
+  EXPECT_EQ(3, list_->CountMediaClass(CFileInfo::eMediaPicture));
+}
