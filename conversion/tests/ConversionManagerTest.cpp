@@ -1013,6 +1013,8 @@ TEST(EncTypeRestriction, SharedBitsAndFixedRate) {
   EXPECT_FALSE(only2.IsAllowed(192000, 2));
   const CEncTypeRestriction aac(1u << 15, 0.0f);
   EXPECT_TRUE(aac.IsTypeAllowed(14));
+  // Suites before this one may have left their encoders registered.
+  conversion::UnregisterEncoders();
   const CEncTypeRestriction standard;
   EXPECT_FALSE(standard.IsTypeAllowed(6));
   EXPECT_EQ(standard.IsTypeAllowed(5), CLameMP3Encoder::IsAvailable());
