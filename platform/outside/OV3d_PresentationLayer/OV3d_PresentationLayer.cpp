@@ -821,8 +821,8 @@ class CSceneGraph final : public CCounted<I3dSceneGraph>, public CLayer {
     if (m_drawer != nullptr) m_drawer->DrawFrame(camera, width, height, newContext);
     DrawTexts(camera, width, height, context);
   }
-  // Texts lie over everything drawn before them, the scene's own drawing
-  // too (they label it).
+  // Texts come last, after the scene's own drawing too (they label it),
+  // with the depth test: what lies nearer covers them.
   void DrawTexts(const C3dCamera& camera, int width, int height, HGLRC context) {
     std::vector<std::pair<CText*, C3dVector>> texts;
     m_root->CollectTexts({0, 0, 0}, 1.0f, texts);
@@ -832,7 +832,6 @@ class CSceneGraph final : public CCounted<I3dSceneGraph>, public CLayer {
       if (text->MakeSprite(camera, width, height, at, context, sprite)) sprites.push_back(sprite);
     }
     if (sprites.empty()) return;
-    Clear3dDepth();
     Draw3dSprites(camera, sprites.data(), sprites.size());
   }
   CNode* Root() const { return m_root; }

@@ -198,8 +198,9 @@ class I3dTexture : public I3dCounted {
 // A line of text in the scene: a node (GetNode, hung under a parent with
 // AddChild) that the library draws as the text in its font, size and
 // colour, pixel for pixel as a window would show it, its left end at the
-// node's position (the text's middle height there), over everything the
-// scene drew before. Releasing the last reference takes the text out of
+// node's position (the text's middle height there), after everything else
+// of the scene (its frame drawer's drawing too), behind what lies nearer.
+// Releasing the last reference takes the text out of
 // the scene.
 class I3dText : public I3dCounted {
  public:
