@@ -433,7 +433,10 @@ void CLirumPanoramaCtrl::ClearSelection() {
 void CLirumPanoramaCtrl::OnSongSelect(CLirumPanoramaSongInfo* song) {
   if (song == nullptr) return;
   for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->ShowNoSong(1, 1);
-  const bool wasSelected = song->m_nVisualState == 3;
+  // The song was selected already: the pointer's look may have turned its
+  // state from "selected and under the mouse" to "selected" and back
+  // since, so its selected flag tells.
+  const bool wasSelected = song->m_bSelected || song->m_nVisualState == 3;
   ClearSelection();
   m_bFrameChanged = true;
   if (m_pControlRenderer != nullptr) m_pControlRenderer->ClearMarkers(GetDevice(), 1);
@@ -461,7 +464,7 @@ void CLirumPanoramaCtrl::OnSongToggleSelection(CLirumPanoramaSongInfo* song) {
   {
     OvOSAL::OvCriticalSectionLock guard(m_selectionLock);
     auto at = std::find(m_selection.begin(), m_selection.end(), song);
-    if (song->m_nVisualState == 3 && at != m_selection.end()) {
+    if (at != m_selection.end()) {
       removed = *at;
       m_selection.erase(at);
     } else if (song->GetItem() != nullptr && at == m_selection.end()) {
@@ -966,6 +969,21 @@ void CLirumPanoramaCtrl::SetHovered(CLirumPanoramaSongInfo* song) {
   else
     m_hoverPanel.Hide();
   SendMarker(0, song);
+  // The scene object gives the song under the pointer its look and takes
+  // it back from the one before (a selected song keeps its own); it hears
+  // of the song as from a pick of its own. Only the view's pick, which
+  // needs the pointer on a song, says what lies under the pointer: none
+  // when it lies between the songs. The look changes no selection.
+  if (auto* scene = dynamic_cast<IRendererSongSelection*>(m_pSceneObject)) {
+    scene->OnSongMouseOver(song);
+    // The view's selected songs keep the look of a chosen song ("selected
+    // and under the mouse") wherever the pointer goes: only songs outside
+    // the selection show the pointer's look.
+    OvOSAL::OvCriticalSectionLock guard(m_selectionLock);
+    for (CLirumPanoramaSongInfo* selected : m_selection)
+      if (selected->m_nVisualState == 2) selected->m_nVisualState = 3;
+  }
+  m_bFrameChanged = true;
   // The song-info models hear of a library song under the pointer.
   if (song != nullptr && dynamic_cast<CFVFileItem*>(song->GetItem()) != nullptr)
     for (ILirumPanoramaSongInfoModelUpdate* l : m_songInfoTargets.CopyListeners()) l->OnSongHovered(song, true);

@@ -593,6 +593,29 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     }
     EXPECT_TRUE(Screenshot("panorama-x11-minimap.png"));
 
+    // The pointer over a song gives it the pointer's look (pale, (1, 1,
+    // 0.7)) and selects nothing; off it, every song looks as before.
+    ASSERT_TRUE(sonvera::testing::XMoveTo(places[4].centre.x, places[4].centre.y));
+    EXPECT_TRUE(PumpUntil([&] { return view.GetHoveredSong() != nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] {
+      return Near(sonvera::testing::ScreenPixel(places[4].centre.x, places[4].centre.y), 0xFFFFB3, 8);
+    })) << Hex(sonvera::testing::ScreenPixel(places[4].centre.x, places[4].centre.y));
+    for (size_t i : {size_t{3}, size_t{5}})
+      EXPECT_TRUE(Near(sonvera::testing::ScreenPixel(places[i].centre.x, places[i].centre.y), places[i].colour, 3))
+          << "song " << i << " is not under the pointer";
+    EXPECT_TRUE(Screenshot("panorama-x11-hovered.png"));
+    EXPECT_TRUE(views.selections.empty()) << "the pointer's look is no selection";
+    {
+      std::vector<CLirumPanoramaSongInfo*> none = view.CopySelection();
+      EXPECT_TRUE(none.empty());
+      for (CLirumPanoramaSongInfo* song : none) song->Release();
+    }
+    ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + 4, kTop + 4));
+    EXPECT_TRUE(PumpUntil([&] { return view.GetHoveredSong() == nullptr; }));
+    PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
+    EXPECT_EQ(report, "") << "off the song, its look comes back";
+    EXPECT_TRUE(views.selections.empty());
+
     // A click on the fourth song selects it.
     ASSERT_TRUE(sonvera::testing::XClickAt(places[3].centre.x, places[3].centre.y));
     ASSERT_TRUE(PumpUntil([&] { return !views.selections.empty(); })) << "no selection reached the file views";
@@ -656,7 +679,11 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
       return r;
     };
     const std::vector<size_t> two = {1, 5};
-    EXPECT_TRUE(PumpUntil([&] { return framed() == two; })) << "the frames of songs 1 and 5";
+    EXPECT_TRUE(PumpUntil([&] { return framed() == two; })) << "the frames of songs 1 and 5" << [&] {
+      std::string seen;
+      for (size_t i : framed()) seen += " " + std::to_string(i);
+      return seen;
+    }();
     std::vector<CLirumPanoramaSongInfo*> selection = view.CopySelection();
     ASSERT_EQ(selection.size(), 2u);
     EXPECT_EQ(selection[0]->GetItem(), items[1]);
