@@ -101,7 +101,7 @@ class I3dView : public I3dCounted {
 // Nodes, models and lights.
 class I3dBase : public I3dCounted {
  public:
-  // 1 group node, 2 sprite model.
+  // 1 group node, 2 sprite model, 4 the node of a text (I3dText).
   virtual int GetKind() = 0;                                              // 2
   virtual int SetPosition(float x, float y, float z, int flag) = 0;       // 3
   // In radians; flag 0 sets, 1 turns further from the earlier calls.
