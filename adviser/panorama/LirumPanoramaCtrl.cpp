@@ -50,62 +50,6 @@ float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi);
 
 COLORREF RefOf(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-// The panel's two text lines (title over artist) as top-down RGBA rows of
-// width x height, opaque where the text is drawn; each line is cut with
-// "..." at the panel's text width.
-std::vector<BYTE> RenderPanelText(const CLirumPanoramaSongInfoModel& panel, int width, int height) {
-  std::vector<BYTE> rows;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP surface = dc != nullptr ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  if (surface == nullptr || bits == nullptr) {
-    if (surface != nullptr) DeleteObject(surface);
-    if (dc != nullptr) DeleteDC(dc);
-    return rows;
-  }
-  HGDIOBJ oldSurface = SelectObject(dc, surface);
-  std::memset(bits, 0, static_cast<size_t>(width) * height * 4);
-  SetBkMode(dc, TRANSPARENT);
-  auto line = [&](const OvOSAL::OvString& text, const OvOSAL::OvString& face, int size, int weight, unsigned colour,
-                  RECT box) {
-    if (text.IsEmpty()) return;
-    HFONT font = CreateFontW(size, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
-                             face);
-    HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
-    SetTextColor(dc, RefOf(colour));
-    DrawTextW(dc, text, text.GetLength(), &box, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | DT_VCENTER);
-    if (old != nullptr) SelectObject(dc, old);
-    if (font != nullptr) DeleteObject(font);
-  };
-  const int textWidth = std::min(panel.GetTextWidth(), width);
-  line(panel.GetTitle(), g_regLirumPanorama_TitleFontName, g_regLirumPanorama_TitleFontSize, FW_BOLD,
-       panel.GetTitleColour(), RECT{0, 0, textWidth, height / 2});
-  line(panel.GetArtist(), g_regLirumPanorama_ArtistFontName, g_regLirumPanorama_ArtistFontSize, FW_NORMAL,
-       panel.GetArtistColour(), RECT{0, height / 2, textWidth, height});
-  GdiFlush();
-  rows.resize(static_cast<size_t>(width) * height * 4);
-  const BYTE* from = static_cast<const BYTE*>(bits);
-  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-    const BYTE b = from[i * 4], g = from[i * 4 + 1], r = from[i * 4 + 2];
-    rows[i * 4] = r;
-    rows[i * 4 + 1] = g;
-    rows[i * 4 + 2] = b;
-    // The ground stays black: what is lit belongs to a letter.
-    rows[i * 4 + 3] = std::max({r, g, b}) > 96 ? 255 : 0;
-  }
-  SelectObject(dc, oldSurface);
-  DeleteObject(surface);
-  DeleteDC(dc);
-  return rows;
-}
-
 }  // namespace
 
 CLirumPanoramaCtrl::CLirumPanoramaCtrl() : m_input(&m_movement, this) {
@@ -131,6 +75,8 @@ CLirumPanoramaCtrl::~CLirumPanoramaCtrl() {
   ClearSelection();
   if (m_pPendingScene != nullptr) m_pPendingScene->Release();
   m_pPendingScene = nullptr;
+  if (m_pTextCamera != nullptr) m_pTextCamera->Release();
+  m_pTextCamera = nullptr;
   m_pData->RemoveListener(this);
   m_pData->Release();
   if (m_pDefinition != nullptr) m_pDefinition->Release();
@@ -487,7 +433,10 @@ void CLirumPanoramaCtrl::ClearSelection() {
 void CLirumPanoramaCtrl::OnSongSelect(CLirumPanoramaSongInfo* song) {
   if (song == nullptr) return;
   for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->ShowNoSong(1, 1);
-  const bool wasSelected = song->m_nVisualState == 3;
+  // The song was selected already: the pointer's look may have turned its
+  // state from "selected and under the mouse" to "selected" and back
+  // since, so its selected flag tells.
+  const bool wasSelected = song->m_bSelected || song->m_nVisualState == 3;
   ClearSelection();
   m_bFrameChanged = true;
   if (m_pControlRenderer != nullptr) m_pControlRenderer->ClearMarkers(GetDevice(), 1);
@@ -515,7 +464,7 @@ void CLirumPanoramaCtrl::OnSongToggleSelection(CLirumPanoramaSongInfo* song) {
   {
     OvOSAL::OvCriticalSectionLock guard(m_selectionLock);
     auto at = std::find(m_selection.begin(), m_selection.end(), song);
-    if (song->m_nVisualState == 3 && at != m_selection.end()) {
+    if (at != m_selection.end()) {
       removed = *at;
       m_selection.erase(at);
     } else if (song->GetItem() != nullptr && at == m_selection.end()) {
@@ -583,8 +532,15 @@ void CLirumPanoramaCtrl::Render() {
     if (scene != nullptr && device != nullptr) {
       device->Lock();
       CLMSGScene* overlay = m_pOverlay != nullptr ? m_pOverlay : dynamic_cast<CLMSGScene*>(scene);
-      if (overlay != nullptr && overlay->GetLayerScene() != nullptr)
-        overlay->GetLayerScene()->SetFrameDrawer(this, keep ? 1 : 0);
+      if (overlay != nullptr && overlay->GetLayerScene() != nullptr) {
+        I3dSceneGraph* layerScene = overlay->GetLayerScene();
+        layerScene->SetFrameDrawer(this, keep ? 1 : 0);
+        // The layer draws the panels' text lines through the view's camera:
+        // its own overlay has none of its own (the renderer's layer has the
+        // scene object's, which follows the view's).
+        if (overlay == m_pOverlay && !DrawsRendererLayer()) layerScene->SetCamera(TextCamera(device));
+        PreparePanelLines(device, layerScene->GetRoot());
+      }
       RefreshSceneObject();
       scene->SetBackgroundColor(((m_nBackground >> 16) & 0xFF) / 255.0f, ((m_nBackground >> 8) & 0xFF) / 255.0f,
                                 (m_nBackground & 0xFF) / 255.0f, 1.0f);
@@ -959,7 +915,10 @@ void CLirumPanoramaCtrl::DrawFrame(const C3dCamera&, int, int, bool newContext) 
       sprites.push_back(d);
     }
   }
-  // The selected song's panel, then the hovered one's over it.
+  // The selected song's panel, then the hovered one's over it; a panel
+  // not drawn in this frame keeps its text lines out of it.
+  m_selectionPanel.ShowTextLines(false);
+  m_hoverPanel.ShowTextLines(false);
   m_selectionPanel.Hide();
   if (cursor != nullptr) {
     m_selectionPanel.OnSongHovered(cursor, true);
@@ -1010,6 +969,21 @@ void CLirumPanoramaCtrl::SetHovered(CLirumPanoramaSongInfo* song) {
   else
     m_hoverPanel.Hide();
   SendMarker(0, song);
+  // The scene object gives the song under the pointer its look and takes
+  // it back from the one before (a selected song keeps its own); it hears
+  // of the song as from a pick of its own. Only the view's pick, which
+  // needs the pointer on a song, says what lies under the pointer: none
+  // when it lies between the songs. The look changes no selection.
+  if (auto* scene = dynamic_cast<IRendererSongSelection*>(m_pSceneObject)) {
+    scene->OnSongMouseOver(song);
+    // The view's selected songs keep the look of a chosen song ("selected
+    // and under the mouse") wherever the pointer goes: only songs outside
+    // the selection show the pointer's look.
+    OvOSAL::OvCriticalSectionLock guard(m_selectionLock);
+    for (CLirumPanoramaSongInfo* selected : m_selection)
+      if (selected->m_nVisualState == 2) selected->m_nVisualState = 3;
+  }
+  m_bFrameChanged = true;
   // The song-info models hear of a library song under the pointer.
   if (song != nullptr && dynamic_cast<CFVFileItem*>(song->GetItem()) != nullptr)
     for (ILirumPanoramaSongInfoModelUpdate* l : m_songInfoTargets.CopyListeners()) l->OnSongHovered(song, true);
@@ -1303,13 +1277,6 @@ void CLirumPanoramaCtrl::AddPanelSprites(CLirumPanoramaSongInfoModel& panel, CPa
   panel.SetScale(static_cast<float>(textPixels) / pixelsPerUnit);
   panel.Reposition(m_camera.GetPosition(), distance);
   const float s = panel.GetScale();
-  const OvOSAL::OvString key = panel.GetTitle() + L"\n" + panel.GetArtist();
-  if (textures.text == 0 || key != textures.key) {
-    Release3dTexture(textures.text);
-    const std::vector<BYTE> rows = RenderPanelText(panel, textPixels, kPanelHeight);
-    textures.text = rows.empty() ? 0 : Create3dTextureSized(rows.data(), textPixels, kPanelHeight);
-    textures.key = key;
-  }
   if (panel.IsCoverPending()) panel.LoadPendingCover();
   const int coverId = panel.GetCoverModel().GetSide() > 0 ? panel.GetCoverModel().GetCoverId() : -1;
   if (coverId != textures.coverId) {
@@ -1344,15 +1311,36 @@ void CLirumPanoramaCtrl::AddPanelSprites(CLirumPanoramaSongInfoModel& panel, CPa
   cover.texture = textures.cover;
   cover.colour = kPanelNoCover;
   sprites.push_back(cover);
-  if (textures.text != 0) {
-    C3dSprite text;
-    const C3dVector title = panel.GetTitlePosition();
-    text.centre = at(title, 0.5f * s, -0.05f * s) + nearer;
-    text.halfWidth = 0.5f * s;
-    text.halfHeight = 0.5f * s * static_cast<float>(kPanelHeight) / static_cast<float>(textPixels);
-    text.texture = textures.text;
-    sprites.push_back(text);
+  // The text lines, drawn by the layer over the ground: title over
+  // artist, each in half of the text area right of the cover.
+  const C3dVector textCentre = at(panel.GetTitlePosition(), 0.5f * s, -0.05f * s) + nearer;
+  const float halfHeight = 0.5f * s * static_cast<float>(kPanelHeight) / static_cast<float>(textPixels);
+  const C3dVector left = textCentre - right * (0.5f * s);
+  panel.ShowTextLines(true, left + up * (halfHeight / 2), left - up * (halfHeight / 2));
+}
+
+I3dCamera* CLirumPanoramaCtrl::TextCamera(I3dDevice* device) {
+  if (m_pTextCamera == nullptr && (device == nullptr || device->CreateCamera(&m_pTextCamera, 0) != 0)) {
+    m_pTextCamera = nullptr;
+    return nullptr;
   }
+  const C3dVector p = m_camera.GetPosition(), t = m_camera.GetTarget();
+  m_pTextCamera->SetPosition(p.x, p.y, p.z, 0);
+  m_pTextCamera->SetTargetPosition(t.x, t.y, t.z);
+  if (m_frameInputs.width > 0 && m_frameInputs.height > 0)
+    m_pTextCamera->SetSize(m_frameInputs.width, m_frameInputs.height);
+  m_pTextCamera->SetProjection(45.0f, GetClientAspect(), 0.05f, 100.0f);
+  return m_pTextCamera;
+}
+
+void CLirumPanoramaCtrl::PreparePanelLines(I3dDevice* device, I3dBase* root) {
+  if (root == nullptr) return;
+  // Lines whose scene went, or that hang in another layer than the one
+  // drawn now, are made anew under this one.
+  const bool moved = root != m_pPanelLinesRoot;
+  for (CLirumPanoramaSongInfoModel* panel : {&m_hoverPanel, &m_selectionPanel})
+    if (moved || !panel->HasTextLines()) panel->CreateTextLines(device, root);
+  m_pPanelLinesRoot = root;
 }
 
 void CLirumPanoramaCtrl::OnDataState(int count) {

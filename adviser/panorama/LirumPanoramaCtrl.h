@@ -440,16 +440,21 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void Rebuild();
   void ResetProjection();
   void SetHovered(CLirumPanoramaSongInfo* song);
-  // Per panel: its text and cover textures and what they were made of.
+  // Per panel: its cover texture and the cover it was made of.
   struct CPanelTextures {
-    unsigned text = 0;
-    OvOSAL::OvString key;
     unsigned cover = 0;
     int coverId = -1;
   };
   void AddPanelSprites(CLirumPanoramaSongInfoModel& panel, CPanelTextures& textures, std::vector<C3dSprite>& sprites,
                        int height, float distance);
   void ForgetTextures();
+  // The camera the panels' text lines are drawn through in the view's own
+  // overlay, set as the view's camera is.
+  I3dCamera* TextCamera(I3dDevice* device);
+  // Gives both panels their text lines under the root of the layer drawn now.
+  void PreparePanelLines(I3dDevice* device, I3dBase* root);
+  I3dCamera* m_pTextCamera = nullptr;  // counted
+  I3dBase* m_pPanelLinesRoot = nullptr;  // not counted: compared only
   // ---- the 3D control ----
   // The scene-graph scene the frames are drawn through (no nodes: the
   // view draws its songs itself, in DrawFrame).

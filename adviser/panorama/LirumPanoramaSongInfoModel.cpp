@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
+#include "config/SettingsPanorama.h"
 #include "views/core/FTFVStringPool.h"
 #include "views/lists/FVFileItem.h"
 
@@ -12,7 +13,65 @@ OvOSAL::OvString TextOf(const TFTFVString* text) {
   return text != nullptr ? OvOSAL::OvString(text->GetText()) : OvOSAL::OvString();
 }
 
+const wchar_t kEllipsis[] = L"...";
+
+void SetLineText(I3dText* line, const OvOSAL::OvString& text, int width) {
+  if (line != nullptr) line->SetText(text, kEllipsis, width);
+}
+
 }  // namespace
+
+CLirumPanoramaSongInfoModel::~CLirumPanoramaSongInfoModel() { DropTextLines(); }
+
+void CLirumPanoramaSongInfoModel::DropTextLines() {
+  if (m_pArtistLine != nullptr) m_pArtistLine->Release();
+  if (m_pTitleLine != nullptr) m_pTitleLine->Release();
+  m_pArtistLine = m_pTitleLine = nullptr;
+}
+
+bool CLirumPanoramaSongInfoModel::CreateTextLines(I3dDevice* device, I3dBase* parent) {
+  DropTextLines();
+  if (device == nullptr || parent == nullptr) return false;
+  auto line = [&](const OvOSAL::OvString& text, const OvOSAL::OvString& face, int size, unsigned colour) {
+    I3dText* made = nullptr;
+    if (device->CreateText(&made) != 0 || made == nullptr) return static_cast<I3dText*>(nullptr);
+    SetLineText(made, text, m_nTextWidth);
+    made->SetFont(face);
+    made->SetColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f, 1.0f);
+    made->SetFontSize(size != 0 ? size : -14);
+    if (parent->AddChild(made->GetNode()) != 0) {
+      made->Release();
+      return static_cast<I3dText*>(nullptr);
+    }
+    return made;
+  };
+  m_pArtistLine = line(m_artist, static_cast<const wchar_t*>(g_regLirumPanorama_ArtistFontName),
+                       g_regLirumPanorama_ArtistFontSize, m_nArtistColour);
+  m_pTitleLine = line(m_title, static_cast<const wchar_t*>(g_regLirumPanorama_TitleFontName),
+                      g_regLirumPanorama_TitleFontSize, m_nTitleColour);
+  ShowLines();
+  return m_pArtistLine != nullptr && m_pTitleLine != nullptr;
+}
+
+bool CLirumPanoramaSongInfoModel::HasTextLines() const {
+  return m_pArtistLine != nullptr && m_pTitleLine != nullptr && m_pArtistLine->GetNode()->IsActive() != 0 &&
+         m_pTitleLine->GetNode()->IsActive() != 0;
+}
+
+void CLirumPanoramaSongInfoModel::ShowTextLines(bool shown, const C3dVector& title, const C3dVector& artist) {
+  m_bLinesShown = shown;
+  if (shown) {
+    if (m_pTitleLine != nullptr) m_pTitleLine->SetPosition(title.x, title.y, title.z, 0);
+    if (m_pArtistLine != nullptr) m_pArtistLine->SetPosition(artist.x, artist.y, artist.z, 0);
+  }
+  ShowLines();
+}
+
+void CLirumPanoramaSongInfoModel::ShowLines() {
+  const int shown = m_bVisible && m_bLinesShown ? 1 : 0;
+  if (m_pArtistLine != nullptr) m_pArtistLine->SetVisible(shown);
+  if (m_pTitleLine != nullptr) m_pTitleLine->SetVisible(shown);
+}
 
 void CLirumPanoramaSongInfoModel::OnSongHovered(const CLirumPanoramaSongInfo* song, bool show) {
   m_artist.Empty();
@@ -31,12 +90,16 @@ void CLirumPanoramaSongInfoModel::OnSongHovered(const CLirumPanoramaSongInfo* so
     SetVisible(false);
     return;
   }
+  SetLineText(m_pArtistLine, m_artist, m_nTextWidth);
+  SetLineText(m_pTitleLine, m_title, m_nTextWidth);
   SetVisible(show);
 }
 
 void CLirumPanoramaSongInfoModel::SetVisible(bool show) {
   if (m_bHidden) show = false;
+  if (show == m_bVisible) return;
   m_bVisible = show;
+  ShowLines();
 }
 
 void CLirumPanoramaSongInfoModel::Hide() {

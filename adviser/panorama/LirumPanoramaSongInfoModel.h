@@ -3,13 +3,16 @@
 // cover, its title and artist as two text lines, on a background plane.
 // The view keeps one for the song under the pointer and one for the
 // selected song and places them each frame; this class holds what a panel
-// shows and where its parts lie, the drawing is the view's.
+// shows and where its parts lie. Its two text lines are text nodes of the
+// 3D layer (drawn by the layer where the view puts them); cover and ground
+// are drawn by the view.
 //
 // GUI thread only (the view draws on it).
 
 #include <cstdint>
 
 #include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
+#include "platform/outside/OV3d_PresentationLayer/OV3d_PresentationLayer.h"
 #include "adviser/panorama/LirumPanoramaCoverModel.h"
 #include "foundation/OvString.h"
 
@@ -28,6 +31,11 @@ class CLirumPanoramaSongInfoModel : public ILirumPanoramaSongInfoModelUpdate {
  public:
   // Gap between the panel's width and the longest text line, in pixels.
   static constexpr int kTextMargin = 80;
+
+  CLirumPanoramaSongInfoModel() = default;
+  ~CLirumPanoramaSongInfoModel() override;
+  CLirumPanoramaSongInfoModel(const CLirumPanoramaSongInfoModel&) = delete;
+  CLirumPanoramaSongInfoModel& operator=(const CLirumPanoramaSongInfoModel&) = delete;
 
   void OnSongHovered(const CLirumPanoramaSongInfo* song, bool show) override;
   // While hidden (new, or after Hide) a show counts as a hide.
@@ -49,6 +57,22 @@ class CLirumPanoramaSongInfoModel : public ILirumPanoramaSongInfoModelUpdate {
   float GetScale() const { return m_fScale; }
   // Whether a ray meets the shown panel's cover and text area.
   bool HitTest(const C3dVector& origin, const C3dVector& direction, const C3dVector& right, const C3dVector& up) const;
+
+  // The artist and title lines as text nodes of the layer under `parent`
+  // (call under the device's lock): the texts cut with "..." at the text
+  // width, the faces and sizes of the settings "LirumPanorama"/
+  // "ArtistFontName", "ArtistFontSize", "TitleFontName", "TitleFontSize",
+  // the panel's colours. An earlier pair is dropped; false when the layer
+  // made none (the panel then shows no text).
+  bool CreateTextLines(I3dDevice* device, I3dBase* parent);
+  // Whether both lines hang in a scene (they leave it with their scene).
+  bool HasTextLines() const;
+  // Where the lines lie in the scene this frame (their left ends, their
+  // middle heights); shown false keeps them out of the frame whatever the
+  // panel's visibility.
+  void ShowTextLines(bool shown, const C3dVector& title = {}, const C3dVector& artist = {});
+  I3dText* GetArtistLine() const { return m_pArtistLine; }
+  I3dText* GetTitleLine() const { return m_pTitleLine; }
 
   // Loads the pending cover into the cover model; false when the item has none.
   bool LoadPendingCover();
@@ -89,4 +113,9 @@ class CLirumPanoramaSongInfoModel : public ILirumPanoramaSongInfoModelUpdate {
   bool m_bCoverPending = false;
   int m_nCoverId = -1;
   CLirumPanoramaCoverSongInfoModel m_coverModel;
+  void DropTextLines();
+  void ShowLines();
+  I3dText* m_pArtistLine = nullptr;  // counted
+  I3dText* m_pTitleLine = nullptr;   // counted
+  bool m_bLinesShown = false;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -671,3 +672,108 @@ TEST_F(LirumPanoramaControlRendererDevice, APressOnASelectionPanelMovedByAPixelS
 }
 
 }  // namespace
+
+namespace {
+
+// Lit pixels (any channel above the half) of a frame inside a box.
+int LitPixels(const CLirumPanoramaSnapshot& frame, int left, int top, int right, int bottom, int* litLeft = nullptr,
+              int* litRight = nullptr) {
+  int count = 0;
+  if (litLeft) *litLeft = 1 << 20;
+  if (litRight) *litRight = -1;
+  for (int y = std::max(top, 0); y < std::min(bottom, frame.height); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, frame.width); ++x) {
+      const unsigned c = frame.PixelAt(x, y);
+      if (((c >> 16) & 0xFF) < 128 && ((c >> 8) & 0xFF) < 128 && (c & 0xFF) < 128) continue;
+      ++count;
+      if (litLeft) *litLeft = std::min(*litLeft, x);
+      if (litRight) *litRight = std::max(*litRight, x);
+    }
+  return count;
+}
+
+}  // namespace
+
+// A panel's artist and title lines are text nodes of the layer under the
+// parent it is given: drawn where the view puts them while the panel is
+// shown, the long title cut within the panel's text width (250 - 80), out
+// of the frame when the panel hides or the view keeps them out, and out of
+// the scene with the panel.
+TEST_F(LirumPanoramaControlRendererDevice, APanelsTextLinesAreTextNodesDrawnWhereTheViewPutsThem) {
+  CFTFVStringPool pool;
+  auto* item = new CFVFileItem();
+  item->SetFileId(7);
+  item->SetArtist(pool.Intern(L"Kraftwerk"));
+  item->SetTitle(pool.Intern(L"Autobahn und Trans Europa Express und Radioaktivitaet"));
+  CLirumPanoramaSongInfo* song = Record(7, 0, 0, 0, item);
+  item->Release();
+
+  I3dView* view = nullptr;
+  ASSERT_EQ(device_->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
+  I3dSceneGraph* scene = nullptr;
+  ASSERT_EQ(device_->CreateSceneGraph(&scene), 0);
+  I3dBase* parent = nullptr;
+  ASSERT_EQ(device_->CreateGroupNode(&parent), 0);
+  device_->Lock();
+  scene->SetView(view);
+  scene->SetCamera(camera_);
+  scene->SetBackgroundColor(0, 0, 0, 1);
+  scene->SetContent(parent);
+  device_->Unlock();
+  auto draw = [&] {
+    CLirumPanoramaSnapshot frame;
+    EXPECT_EQ(scene->Render(-1), 0);
+    EXPECT_EQ(scene->Present(), 0);
+    EXPECT_EQ(scene->ReadFrame(&frame), 0);
+    return frame;
+  };
+  // Where the view puts the lines: the title's left end over the artist's.
+  const C3dVector title{-1.0f, 0.4f, 0}, artist{-1.0f, 0.0f, 0};
+  C3dScreenPoint t{}, a{};
+  camera_->ProjectToScreen(title.x, title.y, title.z, &t);
+  camera_->ProjectToScreen(artist.x, artist.y, artist.z, &a);
+  ASSERT_GT(a.y - t.y, 30) << "lines apart";
+  const int tx = static_cast<int>(t.x), ty = static_cast<int>(t.y), ay = static_cast<int>(a.y);
+  {
+    CLirumPanoramaSongInfoModel panel;
+    panel.Create(250, 50, 0xFFFFFF, 0xFFFFFF, 1.0f);
+    device_->Lock();
+    EXPECT_FALSE(panel.CreateTextLines(device_, nullptr));
+    ASSERT_TRUE(panel.CreateTextLines(device_, parent));
+    device_->Unlock();
+    EXPECT_EQ(parent->GetChildCount(), 2);
+    EXPECT_TRUE(panel.HasTextLines());
+    panel.ShowTextLines(true, title, artist);
+    EXPECT_EQ(LitPixels(draw(), 0, 0, kWidth, kHeight), 0) << "no lines before a song is hovered";
+
+    panel.OnSongHovered(song, true);
+    CLirumPanoramaSnapshot frame = draw();
+    int left = 0, right = 0;
+    EXPECT_GT(LitPixels(frame, 0, ty - 12, kWidth, ty + 12, &left, &right), 40) << "the title line";
+    EXPECT_NEAR(left, tx, 4);
+    EXPECT_LE(right - left + 1, 170) << "cut at the text width";
+    int width = 0;
+    panel.GetTitleLine()->GetDrawnSize(&width, nullptr);
+    EXPECT_GT(width, 120);
+    EXPECT_LE(width, 170);
+    EXPECT_GT(LitPixels(frame, 0, ay - 10, kWidth, ay + 10, &left, &right), 20) << "the artist line";
+    EXPECT_NEAR(left, tx, 4);
+    EXPECT_LT(right - left, 100) << "\"Kraftwerk\" is short";
+
+    panel.ShowTextLines(false);
+    EXPECT_EQ(LitPixels(draw(), 0, 0, kWidth, kHeight), 0) << "kept out of the frame by the view";
+    panel.ShowTextLines(true, title, artist);
+    EXPECT_GT(LitPixels(draw(), 0, 0, kWidth, kHeight), 60);
+    panel.Hide();
+    EXPECT_EQ(LitPixels(draw(), 0, 0, kWidth, kHeight), 0) << "a hidden panel shows no lines";
+    device_->Lock();
+  }
+  device_->Unlock();
+  EXPECT_EQ(parent->GetChildCount(), 0) << "the lines went with the panel";
+  EXPECT_EQ(LitPixels(draw(), 0, 0, kWidth, kHeight), 0);
+
+  scene->Release();
+  parent->Release();
+  view->Release();
+  song->Release();
+}

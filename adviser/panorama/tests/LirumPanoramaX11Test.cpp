@@ -593,6 +593,29 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     }
     EXPECT_TRUE(Screenshot("panorama-x11-minimap.png"));
 
+    // The pointer over a song gives it the pointer's look (pale, (1, 1,
+    // 0.7)) and selects nothing; off it, every song looks as before.
+    ASSERT_TRUE(sonvera::testing::XMoveTo(places[4].centre.x, places[4].centre.y));
+    EXPECT_TRUE(PumpUntil([&] { return view.GetHoveredSong() != nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] {
+      return Near(sonvera::testing::ScreenPixel(places[4].centre.x, places[4].centre.y), 0xFFFFB3, 8);
+    })) << Hex(sonvera::testing::ScreenPixel(places[4].centre.x, places[4].centre.y));
+    for (size_t i : {size_t{3}, size_t{5}})
+      EXPECT_TRUE(Near(sonvera::testing::ScreenPixel(places[i].centre.x, places[i].centre.y), places[i].colour, 3))
+          << "song " << i << " is not under the pointer";
+    EXPECT_TRUE(Screenshot("panorama-x11-hovered.png"));
+    EXPECT_TRUE(views.selections.empty()) << "the pointer's look is no selection";
+    {
+      std::vector<CLirumPanoramaSongInfo*> none = view.CopySelection();
+      EXPECT_TRUE(none.empty());
+      for (CLirumPanoramaSongInfo* song : none) song->Release();
+    }
+    ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + 4, kTop + 4));
+    EXPECT_TRUE(PumpUntil([&] { return view.GetHoveredSong() == nullptr; }));
+    PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
+    EXPECT_EQ(report, "") << "off the song, its look comes back";
+    EXPECT_TRUE(views.selections.empty());
+
     // A click on the fourth song selects it.
     ASSERT_TRUE(sonvera::testing::XClickAt(places[3].centre.x, places[3].centre.y));
     ASSERT_TRUE(PumpUntil([&] { return !views.selections.empty(); })) << "no selection reached the file views";
@@ -656,7 +679,11 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
       return r;
     };
     const std::vector<size_t> two = {1, 5};
-    EXPECT_TRUE(PumpUntil([&] { return framed() == two; })) << "the frames of songs 1 and 5";
+    EXPECT_TRUE(PumpUntil([&] { return framed() == two; })) << "the frames of songs 1 and 5" << [&] {
+      std::string seen;
+      for (size_t i : framed()) seen += " " + std::to_string(i);
+      return seen;
+    }();
     std::vector<CLirumPanoramaSongInfo*> selection = view.CopySelection();
     ASSERT_EQ(selection.size(), 2u);
     EXPECT_EQ(selection[0]->GetItem(), items[1]);
@@ -982,6 +1009,19 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
     EXPECT_LT(title.x, 8);
     EXPECT_LT(artist.x, 8);
     EXPECT_GT(artist.h, 6);
+    // The lines are the 3D layer's text nodes, shown while the panel is,
+    // and they read as the song's title (cut) and artist.
+    ASSERT_NE(view.GetSelectionPanel().GetTitleLine(), nullptr);
+    ASSERT_NE(view.GetSelectionPanel().GetArtistLine(), nullptr);
+    EXPECT_EQ(view.GetSelectionPanel().GetTitleLine()->GetNode()->IsShown(), 1);
+    const std::string titlePng = sonvera::testing::ScreenshotPath("panorama-x11-songinfo-title.png");
+    const auto titleText = sonvera::testing::ReadPictureText(titlePng, 0, 0, 0, 0, {7, 300});
+    ASSERT_TRUE(titleText.ok) << titleText.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(titleText.text, "Dancing Queen of the")) << titleText.text;
+    const std::string artistPng = sonvera::testing::ScreenshotPath("panorama-x11-songinfo-artist.png");
+    const auto artistText = sonvera::testing::ReadPictureText(artistPng, 0, 0, 0, 0, {7, 300});
+    ASSERT_TRUE(artistText.ok) << artistText.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(artistText.text, "Abba", 0)) << artistText.text;
 
     // The pointer over the second song shows its panel too; off it, the panel goes.
     ASSERT_TRUE(sonvera::testing::XMoveTo(at[1].centre.x, at[1].centre.y));
@@ -998,10 +1038,17 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
     EXPECT_LT(hoverTitle.x, 8);
     EXPECT_GT(hoverTitle.w, 40);
     EXPECT_LT(hoverTitle.w, 140) << "\"Autobahn\" alone, not the long title behind it";
+    const auto hoverText = sonvera::testing::ReadPictureText(
+        sonvera::testing::ScreenshotPath("panorama-x11-songinfo-hover-title.png"), 0, 0, 0, 0, {7, 300});
+    ASSERT_TRUE(hoverText.ok) << hoverText.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(hoverText.text, "Autobahn", 0)) << hoverText.text;
+    EXPECT_FALSE(sonvera::testing::TextShows(hoverText.text, "Queen", 0)) << "covered by the hover panel: " << hoverText.text;
     ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + kWidth / 2, kTop + kHeight - 60));
     EXPECT_TRUE(PumpUntil([&] { return view.GetHoveredSong() == nullptr; }));
     EXPECT_TRUE(PumpUntil([&] { return !Near(sonvera::testing::ScreenPixel(hoverProbe.x, hoverProbe.y), ground, 3); }));
     EXPECT_FALSE(view.GetHoverPanel().IsVisible());
+    ASSERT_NE(view.GetHoverPanel().GetTitleLine(), nullptr);
+    EXPECT_EQ(view.GetHoverPanel().GetTitleLine()->GetNode()->IsShown(), 0) << "its lines go with the panel";
 
     // The second song plays, an eighth through: its dial is full up to 45 degrees.
     auto ring = [&](const Where& w, float degrees, float radius = 0.8f) {

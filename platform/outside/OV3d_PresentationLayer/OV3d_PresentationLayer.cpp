@@ -14,6 +14,9 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/opengl/Renderer.h"
 #include "platform/opengl/Wgl.h"
+#include "platform/win32/gdi/Bitmaps.h"
+#include "platform/win32/gdi/Dc.h"
+#include "platform/win32/gdi/GdiText.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/user/WinUser.h"
 
@@ -37,6 +40,7 @@ class CCounted : public Base {
 };
 
 class CDevice;
+class CText;
 
 class CTexture final : public CCounted<I3dTexture> {
  public:
@@ -178,6 +182,17 @@ class CNode final : public CCounted<I3dModel> {
   }
 
   void MarkRoot() { m_isRoot = true; }
+  // The node of a text object (kind 4): the text it draws, until the text
+  // goes (null then).
+  void SetTextOwner(CText* text) { m_textOwner = text; }
+  CNode* Parent() const { return m_parent; }
+  // The shown text nodes below (and this one) with their scene positions.
+  void CollectTexts(const C3dVector& base, float scale, std::vector<std::pair<CText*, C3dVector>>& out) {
+    if (!m_visible) return;
+    const C3dVector at = base + m_position * scale;
+    if (m_kind == 4 && m_textOwner != nullptr) out.emplace_back(m_textOwner, at);
+    for (CNode* c : m_children) c->CollectTexts(at, scale * m_scale.x, out);
+  }
   // An instance of an instancing scene: its texture tinted by its colour.
   void MarkInstance() { m_tinted = true; }
   bool HasTexture() const { return m_texture != nullptr; }
@@ -243,9 +258,179 @@ class CNode final : public CCounted<I3dModel> {
   bool m_tinted = false;
   intptr_t m_user = 0;
   CTexture* m_texture = nullptr;  // counted
+  CText* m_textOwner = nullptr;
   unsigned m_colour = 0xFFFFFF;
   float m_opacity = 1.0f;
   std::array<float, 4> m_colour2{1, 1, 1, 1}, m_colour3{1, 1, 1, 1};
+};
+
+// The face a text takes without one of its own.
+const wchar_t kDefaultTextFace[] = L"DejaVu Sans";
+
+// A text drawn through the GDI layer: top-down RGBA rows of its own size,
+// the letters in the colour, their coverage as alpha.
+struct CTextPicture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+};
+
+CTextPicture RenderTextPicture(const std::wstring& text, const std::wstring& ellipsis, int maximumWidth,
+                               const std::wstring& face, int size, unsigned colour) {
+  CTextPicture picture;
+  if (text.empty()) return picture;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return picture;
+  HFONT font = CreateFontW(size, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY,
+                           0, face.empty() ? kDefaultTextFace : face.c_str());
+  HGDIOBJ oldFont = font != nullptr ? SelectObject(dc, font) : nullptr;
+  auto widthOf = [&](const std::wstring& s) {
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &extent);
+    return extent;
+  };
+  std::wstring shown = text;
+  SIZE extent = widthOf(shown);
+  if (maximumWidth > 0 && extent.cx > maximumWidth) {
+    // The longest start of the text that still fits with the ellipsis.
+    size_t keep = text.size();
+    do {
+      --keep;
+      shown = text.substr(0, keep) + ellipsis;
+      extent = widthOf(shown);
+    } while (keep > 0 && extent.cx > maximumWidth);
+  }
+  const int width = std::max<int>(extent.cx, 1);
+  const int height = std::max<int>({extent.cy, size < 0 ? -size : size, 1});
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP surface = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (surface != nullptr && bits != nullptr) {
+    HGDIOBJ oldSurface = SelectObject(dc, surface);
+    std::memset(bits, 0, static_cast<size_t>(width) * height * 4);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    RECT box{0, 0, width, height};
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &box, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+    GdiFlush();
+    picture.width = width;
+    picture.height = height;
+    picture.rgba.resize(static_cast<size_t>(width) * height * 4);
+    const auto* from = static_cast<const unsigned char*>(bits);
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+      // White letters on black: how lit a pixel is tells how much of it
+      // a letter covers.
+      const unsigned char cover = std::max({from[i * 4], from[i * 4 + 1], from[i * 4 + 2]});
+      picture.rgba[i * 4] = static_cast<unsigned char>((colour >> 16) & 0xFF);
+      picture.rgba[i * 4 + 1] = static_cast<unsigned char>((colour >> 8) & 0xFF);
+      picture.rgba[i * 4 + 2] = static_cast<unsigned char>(colour & 0xFF);
+      picture.rgba[i * 4 + 3] = cover;
+    }
+    SelectObject(dc, oldSurface);
+  }
+  if (surface != nullptr) DeleteObject(surface);
+  if (oldFont != nullptr) SelectObject(dc, oldFont);
+  if (font != nullptr) DeleteObject(font);
+  DeleteDC(dc);
+  return picture;
+}
+
+class CText final : public CCounted<I3dText> {
+ public:
+  CText() : m_node(new CNode(4, 0, 0)) { m_node->SetTextOwner(this); }
+
+  I3dBase* GetNode() override { return m_node; }
+  int SetPosition(float x, float y, float z, int flag) override { return m_node->SetPosition(x, y, z, flag); }
+  int SetText(const wchar_t* text, const wchar_t* ellipsis, int maximumWidth) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_text = text != nullptr ? text : L"";
+    m_ellipsis = ellipsis != nullptr ? ellipsis : L"";
+    m_maximumWidth = std::max(maximumWidth, 0);
+    m_dirty = true;
+    return kOk;
+  }
+  int SetColor(float r, float g, float b, float a) override {
+    auto channel = [](float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_colour = (channel(r) << 16) | (channel(g) << 8) | channel(b);
+    m_opacity = std::clamp(a, 0.0f, 1.0f);
+    m_dirty = true;
+    return kOk;
+  }
+  int SetFontSize(int size) override {
+    if (size == 0) return kInvalidArgument;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_size = size;
+    m_dirty = true;
+    return kOk;
+  }
+  int SetFont(const wchar_t* face) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_face = face != nullptr ? face : L"";
+    m_dirty = true;
+    return kOk;
+  }
+  int SetVisible(int visible) override { return m_node->SetVisible(visible); }
+  int GetDrawnSize(int* width, int* height) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (width) *width = m_picture.width;
+    if (height) *height = m_picture.height;
+    return kOk;
+  }
+
+  // The sprite that shows the text at `at`, pixel for pixel in a view of
+  // width x height through the camera; false when there is nothing to show.
+  bool MakeSprite(const C3dCamera& camera, int width, int height, const C3dVector& at, HGLRC context,
+                  C3dSprite& sprite) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_dirty) {
+      m_picture = RenderTextPicture(m_text, m_ellipsis, m_maximumWidth, m_face, m_size, m_colour);
+      if (m_texture != nullptr) m_texture->Release();
+      m_texture = m_picture.rgba.empty() ? nullptr : new CTexture(m_picture.width, m_picture.height, m_picture.rgba);
+      m_dirty = false;
+    }
+    if (m_texture == nullptr) return false;
+    const C3dScreenPoint s = camera.ProjectToScreen(at, width, height);
+    if (s.m <= 0) return false;
+    // Whole pixels, so that the letters are not smeared over two.
+    const float left = std::round(s.x), middle = std::round(s.y);
+    const float w = static_cast<float>(m_picture.width), h = static_cast<float>(m_picture.height);
+    const C3dVector from = camera.PointAtDepth(left, middle - h / 2, width, height, s.m);
+    const C3dVector to = camera.PointAtDepth(left + w, middle + h / 2, width, height, s.m);
+    sprite = C3dSprite{};
+    sprite.centre = (from + to) * 0.5f;
+    sprite.halfWidth = Length(camera.PointAtDepth(left + w, middle, width, height, s.m) -
+                              camera.PointAtDepth(left, middle, width, height, s.m)) * 0.5f;
+    sprite.halfHeight = Length(camera.PointAtDepth(left, middle + h / 2, width, height, s.m) -
+                               camera.PointAtDepth(left, middle - h / 2, width, height, s.m)) * 0.5f;
+    sprite.texture = m_texture->NameIn(context);
+    sprite.opacity = m_opacity;
+    return sprite.texture != 0;
+  }
+
+ private:
+  ~CText() override {
+    // The text leaves the scene with its last reference.
+    m_node->SetTextOwner(nullptr);
+    if (CNode* parent = m_node->Parent()) parent->RemoveChild(m_node);
+    m_node->Release();
+    if (m_texture != nullptr) m_texture->Release();
+  }
+  CNode* m_node;  // counted
+  std::mutex m_lock;
+  std::wstring m_text, m_ellipsis, m_face;
+  int m_maximumWidth = 0;
+  int m_size = -14;
+  unsigned m_colour = 0xFFFFFF;
+  float m_opacity = 1.0f;
+  bool m_dirty = true;
+  CTextPicture m_picture;
+  CTexture* m_texture = nullptr;  // counted
 };
 
 class CCamera final : public CCounted<I3dCamera> {
@@ -452,9 +637,10 @@ class CDevice final : public CCounted<I3dDevice> {
     if (light) *light = nullptr;
     return kNotImplemented;
   }
-  int CreateText(void** text) override {
-    if (text) *text = nullptr;
-    return kNotImplemented;
+  int CreateText(I3dText** text) override {
+    if (text == nullptr) return kInvalidArgument;
+    *text = new CText();
+    return kOk;
   }
   int MarkLost() override {
     m_lost = true;
@@ -633,6 +819,20 @@ class CSceneGraph final : public CCounted<I3dSceneGraph>, public CLayer {
     }
     Draw3dSprites(camera, sprites.data(), sprites.size());
     if (m_drawer != nullptr) m_drawer->DrawFrame(camera, width, height, newContext);
+    DrawTexts(camera, width, height, context);
+  }
+  // Texts come last, after the scene's own drawing too (they label it),
+  // with the depth test: what lies nearer covers them.
+  void DrawTexts(const C3dCamera& camera, int width, int height, HGLRC context) {
+    std::vector<std::pair<CText*, C3dVector>> texts;
+    m_root->CollectTexts({0, 0, 0}, 1.0f, texts);
+    std::vector<C3dSprite> sprites;
+    for (auto& [text, at] : texts) {
+      C3dSprite sprite;
+      if (text->MakeSprite(camera, width, height, at, context, sprite)) sprites.push_back(sprite);
+    }
+    if (sprites.empty()) return;
+    Draw3dSprites(camera, sprites.data(), sprites.size());
   }
   CNode* Root() const { return m_root; }
   // The instances' centre dot, as the instancing effect draws it (0: none).

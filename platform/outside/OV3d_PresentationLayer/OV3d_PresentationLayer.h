@@ -13,9 +13,9 @@
 //
 // Slots a caller of this program never uses stay in the tables as reserved
 // entries answering kNotImplemented, so the numbering stays that of the
-// callers. Not built: model files, lights and text objects; their creators
-// answer kNotImplemented and hand out null. Picture files are read through
-// the GDI+ layer.
+// callers. Not built: model files and lights; their creators answer
+// kNotImplemented and hand out null. Picture files are read through the GDI+
+// layer; text objects are drawn through the GDI layer's fonts.
 //
 // Instancing scenes draw one model many times, each instance with its own
 // transform and colour. The effect text a caller hands over (written for
@@ -101,7 +101,7 @@ class I3dView : public I3dCounted {
 // Nodes, models and lights.
 class I3dBase : public I3dCounted {
  public:
-  // 1 group node, 2 sprite model.
+  // 1 group node, 2 sprite model, 4 the node of a text (I3dText).
   virtual int GetKind() = 0;                                              // 2
   virtual int SetPosition(float x, float y, float z, int flag) = 0;       // 3
   // In radians; flag 0 sets, 1 turns further from the earlier calls.
@@ -193,6 +193,51 @@ class I3dTexture : public I3dCounted {
  public:
   virtual int GetWidth() = 0;   // 2
   virtual int GetHeight() = 0;  // 3
+};
+
+// A line of text in the scene: a node (GetNode, hung under a parent with
+// AddChild) that the library draws as the text in its font, size and
+// colour, pixel for pixel as a window would show it, its left end at the
+// node's position (the text's middle height there), after everything else
+// of the scene (its frame drawer's drawing too), behind what lies nearer.
+// Releasing the last reference takes the text out of
+// the scene.
+class I3dText : public I3dCounted {
+ public:
+  // The node the text hangs in the scene by (not counted).
+  virtual I3dBase* GetNode() = 0;                                              // 2
+  virtual int SetPosition(float x, float y, float z, int flag) = 0;           // 3
+  virtual int Reserved4() { return ov3d::kNotImplemented; }                   // 4
+  virtual int Reserved5() { return ov3d::kNotImplemented; }                   // 5
+  virtual int Reserved6() { return ov3d::kNotImplemented; }                   // 6
+  virtual int Reserved7() { return ov3d::kNotImplemented; }                   // 7
+  virtual int Reserved8() { return ov3d::kNotImplemented; }                   // 8
+  virtual int Reserved9() { return ov3d::kNotImplemented; }                   // 9
+  virtual int Reserved10() { return ov3d::kNotImplemented; }                  // 10
+  virtual int Reserved11() { return ov3d::kNotImplemented; }                  // 11
+  virtual int Reserved12() { return ov3d::kNotImplemented; }                  // 12
+  virtual int Reserved13() { return ov3d::kNotImplemented; }                  // 13
+  virtual int Reserved14() { return ov3d::kNotImplemented; }                  // 14
+  virtual int Reserved15() { return ov3d::kNotImplemented; }                  // 15
+  virtual int Reserved16() { return ov3d::kNotImplemented; }                  // 16
+  virtual int Reserved17() { return ov3d::kNotImplemented; }                  // 17
+  // A text wider than maximumWidth pixels (0: no bound) is cut so that it
+  // ends in `ellipsis` within the bound.
+  virtual int SetText(const wchar_t* text, const wchar_t* ellipsis, int maximumWidth) = 0;  // 18
+  virtual int Reserved19() { return ov3d::kNotImplemented; }                  // 19
+  // Floats 0..1; an alpha below 1 blends the letters.
+  virtual int SetColor(float r, float g, float b, float a) = 0;               // 20
+  virtual int Reserved21() { return ov3d::kNotImplemented; }                  // 21
+  // The height as a font's (negative: the letters' height in pixels).
+  virtual int SetFontSize(int size) = 0;                                      // 22
+  virtual int Reserved23() { return ov3d::kNotImplemented; }                  // 23
+  virtual int Reserved24() { return ov3d::kNotImplemented; }                  // 24
+  virtual int Reserved25() { return ov3d::kNotImplemented; }                  // 25
+  // The font face (null or empty: the library's own sans face).
+  virtual int SetFont(const wchar_t* face) = 0;                               // 26
+  virtual int SetVisible(int visible) = 0;                                    // 27
+  // The width and height in pixels of the text as last drawn (0 before).
+  virtual int GetDrawnSize(int* width, int* height) = 0;                      // 28
 };
 
 // Drawing of a scene's own: called inside I3dSceneGraph::Render with the
@@ -379,7 +424,8 @@ class I3dDevice : public I3dCounted {
   virtual int Reserved32() { return ov3d::kNotImplemented; }                  // 32
   virtual int Reserved33() { return ov3d::kNotImplemented; }                  // 33
   virtual int CreateLight(I3dBase** light) = 0;                                // 34
-  virtual int CreateText(void** text) = 0;                                     // 35
+  // A text node, white, of the library's face at -14, empty and shown.
+  virtual int CreateText(I3dText** text) = 0;                                  // 35
   // Loses the device as a driver would (a reset brings it back); for the
   // callers' tests of their lost-device paths.
   virtual int MarkLost() = 0;                                                  // 36

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "platform/opengl/Renderer.h"
+#include "platform/testing/Ocr.h"
+#include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/gdi/WinGdi.h"
 #include "platform/win32/process/Modules.h"
@@ -568,6 +572,162 @@ TEST_F(Ov3d, AFrameDrawerDrawsIntoTheFrameAndHearsOfNewContexts) {
   EXPECT_EQ(drawer.news, (std::vector<bool>{true, false, true}));
   scene->SetFrameDrawer(nullptr, 1);
   scene->Release();
+  view->Release();
+  main_->ReleaseDevice(&device);
+}
+
+// The lit pixels of a frame (any channel above the half) and their box.
+struct CLitBox {
+  int count = 0, left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  unsigned brightest = 0;
+};
+CLitBox LitBox(const CLirumPanoramaSnapshot& frame) {
+  CLitBox box;
+  int best = -1;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      const unsigned c = frame.PixelAt(x, y);
+      const int sum = static_cast<int>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF));
+      if (((c >> 16) & 0xFF) < 128 && ((c >> 8) & 0xFF) < 128 && (c & 0xFF) < 128) continue;
+      ++box.count;
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y);
+      box.bottom = std::max(box.bottom, y);
+      if (sum > best) {
+        best = sum;
+        box.brightest = c;
+      }
+    }
+  return box;
+}
+
+// The frame as a PNG for tesseract (and a person) to read.
+std::string SaveFrame(const CLirumPanoramaSnapshot& frame, const std::string& name) {
+  const std::string ppm = sonvera::testing::TestRoot() + "/" + name + ".ppm";
+  const std::string png = sonvera::testing::ScreenshotPath(name + ".png");
+  std::string data = "P6\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n";
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      const unsigned c = frame.PixelAt(x, y);
+      data += static_cast<char>((c >> 16) & 0xFF);
+      data += static_cast<char>((c >> 8) & 0xFF);
+      data += static_cast<char>(c & 0xFF);
+    }
+  FILE* f = std::fopen(ppm.c_str(), "wb");
+  if (f == nullptr) return {};
+  std::fwrite(data.data(), 1, data.size(), f);
+  std::fclose(f);
+  const auto converted = sonvera::testing::RunTool({"convert", ppm, png});
+  std::remove(ppm.c_str());
+  return converted.exitCode == 0 ? png : std::string();
+}
+
+// A text node shows its text where its node lies (its left end there, its
+// middle height there), in its colour, cut with the ellipsis at its
+// maximum width, moves with its node, hides, and leaves the scene when
+// its last reference goes.
+TEST_F(Ov3d, TextNodesShowTheirTextWhereTheyLieUntilReleased) {
+  DestroyWindow(window_);
+  window_ = CreateWindowExW(0, PlainClass(), L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 120, nullptr, nullptr, nullptr,
+                            nullptr);
+  ASSERT_NE(window_, nullptr);
+  record_.width = 400;
+  record_.window = window_;
+  I3dDevice* device = nullptr;
+  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  I3dView* view = nullptr;
+  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
+  I3dSceneGraph* scene = nullptr;
+  ASSERT_EQ(device->CreateSceneGraph(&scene), 0);
+  I3dCamera* camera = nullptr;
+  ASSERT_EQ(device->CreateCamera(&camera, 0), 0);
+  camera->SetPosition(0, 0, -3, 0);
+  camera->SetTargetPosition(0, 0, 0);
+  camera->SetSize(400, 120);
+  I3dBase* group = nullptr;
+  ASSERT_EQ(device->CreateGroupNode(&group), 0);
+  EXPECT_NE(device->CreateText(nullptr), 0);
+  I3dText* text = nullptr;
+  ASSERT_EQ(device->CreateText(&text), 0);
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(text->GetNode(), nullptr);
+  device->Lock();
+  ASSERT_EQ(text->SetText(L"Sonvera 42", L"...", 0), 0);
+  text->SetFontSize(-32);
+  text->SetFont(L"DejaVu Sans");
+  text->SetPosition(-1.5f, 0, 0, 0);
+  ASSERT_EQ(group->AddChild(text->GetNode()), 0);
+  scene->SetView(view);
+  scene->SetCamera(camera);
+  scene->SetBackgroundColor(0, 0, 0, 1);
+  scene->SetContent(group);
+  device->Unlock();
+
+  auto draw = [&] {
+    CLirumPanoramaSnapshot frame;
+    EXPECT_EQ(scene->Render(-1), 0);
+    EXPECT_EQ(scene->Present(), 0);
+    EXPECT_EQ(scene->ReadFrame(&frame), 0);
+    return frame;
+  };
+  CLirumPanoramaSnapshot frame = draw();
+  ASSERT_FALSE(frame.IsEmpty());
+  const std::string png = SaveFrame(frame, "ov3d_text_node");
+  ASSERT_FALSE(png.empty());
+  const sonvera::testing::OcrText read = sonvera::testing::ReadPictureText(png, 0, 0, 0, 0, {7, 300});
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Sonvera 42")) << read.text;
+
+  C3dScreenPoint at{};
+  camera->ProjectToScreen(-1.5f, 0, 0, &at);
+  CLitBox box = LitBox(frame);
+  ASSERT_GT(box.count, 50);
+  EXPECT_NEAR(box.left, at.x, 4) << "the text starts at its node";
+  EXPECT_NEAR((box.top + box.bottom) / 2.0, at.y, 6) << "the text's middle lies at its node";
+  EXPECT_GE(box.bottom - box.top, 18) << "letters of 32 pixels";
+  int drawnWidth = 0, drawnHeight = 0;
+  text->GetDrawnSize(&drawnWidth, &drawnHeight);
+  EXPECT_NEAR(box.right - box.left, drawnWidth, 6);
+  EXPECT_GE(drawnHeight, 32);
+
+  // Moved, in its colour, cut at 120 pixels.
+  device->Lock();
+  text->SetPosition(0.3f, 0.25f, 0, 0);
+  text->SetColor(1, 0, 0, 1);
+  text->SetText(L"Sonvera 42 and a much longer line", L"...", 120);
+  device->Unlock();
+  frame = draw();
+  C3dScreenPoint moved{};
+  camera->ProjectToScreen(0.3f, 0.25f, 0, &moved);
+  box = LitBox(frame);
+  ASSERT_GT(box.count, 20);
+  EXPECT_NEAR(box.left, moved.x, 4) << "the text follows its node";
+  EXPECT_NEAR((box.top + box.bottom) / 2.0, moved.y, 6);
+  EXPECT_LT(moved.y, at.y - 10) << "the node went up";
+  EXPECT_LE(box.right - box.left + 1, 120) << "cut at its maximum width";
+  text->GetDrawnSize(&drawnWidth, nullptr);
+  EXPECT_LE(drawnWidth, 120);
+  EXPECT_GT(drawnWidth, 60);
+  EXPECT_GT((box.brightest >> 16) & 0xFF, 200u) << std::hex << box.brightest;
+  EXPECT_LT(box.brightest & 0xFFFF, 0x4040u) << "red letters" << std::hex << box.brightest;
+
+  text->SetVisible(0);
+  EXPECT_EQ(LitBox(draw()).count, 0) << "a hidden text is not drawn";
+  text->SetVisible(1);
+  EXPECT_GT(LitBox(draw()).count, 20);
+
+  // The last reference: the text leaves its group and the frame.
+  EXPECT_EQ(group->GetChildCount(), 1);
+  device->Lock();
+  text->Release();
+  device->Unlock();
+  EXPECT_EQ(group->GetChildCount(), 0);
+  EXPECT_EQ(LitBox(draw()).count, 0) << "a released text is gone";
+
+  scene->Release();
+  group->Release();
+  camera->Release();
   view->Release();
   main_->ReleaseDevice(&device);
 }
