@@ -98,6 +98,10 @@ int WmaStreamCreate(WmaStreamReader** reader);
 // Once per reader.
 int WmaStreamOpen(WmaStreamReader* reader, const char* url, uint32_t timeoutMs);
 int WmaStreamGetInfo(const WmaStreamReader* reader, WmaStreamInfo* info);
+// A text attribute of the opened stream under FFmpeg's key ("title",
+// "artist" for "Author"), cut to `capacity` characters with its zero; an
+// empty text when the stream has none.
+int WmaStreamGetAttribute(const WmaStreamReader* reader, const char* name, wchar_t* value, uint32_t capacity);
 // Decoded 16-bit PCM, up to `capacity` bytes (whole sample frames);
 // WMA_END once the stream is over and everything was delivered.
 int WmaStreamRead(WmaStreamReader* reader, void* buffer, uint32_t capacity, uint32_t* got);

@@ -28,6 +28,7 @@ std::atomic<StreamPositionReceiver> g_positionReceiver{nullptr};
 IWebStreamDecoder* MakeDecoder(const CRadioDef& station) {
   // The stream class follows the station's format.
   if (station.kind == CRadioDef::eKindOGG) return new COggStream(station);
+  if (station.kind == CRadioDef::eKindWM) return new CWmStreamDecoder(station);
   if (station.kind != CRadioDef::eKindMP3) return nullptr;
   return new CMP3Stream(station);
 }
@@ -166,15 +167,17 @@ bool CMP3Stream::Attach() {
     return false;
   CMp3WebRadioStream* mp3 = dynamic_cast<CMp3WebRadioStream*>(stream);
   COggWebRadioStream* ogg = dynamic_cast<COggWebRadioStream*>(stream);
-  if (mp3 == nullptr && ogg == nullptr) {
+  CWmWebRadioStream* wm = dynamic_cast<CWmWebRadioStream*>(stream);
+  if (mp3 == nullptr && ogg == nullptr && wm == nullptr) {
     stream->Release();
     return false;
   }
   m_pStream = stream;
-  m_bTimeShiftable = stream->GetTimeShiftKind() == 0;
+  m_bTimeShiftable = stream->GetTimeShiftKind() == 0 || stream->GetTimeShiftKind() == 1;
   m_pStream->GetTimeShift().AddListener(this, 0);
   if (mp3 != nullptr) mp3->AddStreamConsumer(static_cast<IMp3WebRadioStreamConsumer*>(this));
   if (ogg != nullptr) ogg->AddStreamConsumer(static_cast<IOggWebRadioStreamConsumer*>(this));
+  if (wm != nullptr) wm->AddStreamConsumer(static_cast<IWmWebRadioStreamConsumer*>(this));
   m_pStream->AddConsumer(this);
   m_pStream->AddDataConsumer(this);
   return true;
@@ -190,6 +193,8 @@ void CMP3Stream::Detach() {
     mp3->RemoveStreamConsumer(static_cast<IMp3WebRadioStreamConsumer*>(this));
   if (auto* ogg = dynamic_cast<COggWebRadioStream*>(stream))
     ogg->RemoveStreamConsumer(static_cast<IOggWebRadioStreamConsumer*>(this));
+  if (auto* wm = dynamic_cast<CWmWebRadioStream*>(stream))
+    wm->RemoveStreamConsumer(static_cast<IWmWebRadioStreamConsumer*>(this));
   stream->RemoveConsumer(this);
   stream->RemoveDataConsumer(this);
   m_pStream = nullptr;

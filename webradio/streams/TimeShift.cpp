@@ -17,6 +17,7 @@
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
 #include "webradio/streams/RecordingFileName.h"
+#include "webradio/streams/TimeshiftWMA.h"
 #include "webradio/streams/WebRadioID3v2.h"
 
 const wchar_t* const kRegionStartTitle = L"Region-Anfang";
@@ -150,6 +151,25 @@ std::wstring CTimeshiftBase::MakeTitleFileName(const CWebRadioMetaInfo* info) co
   return path;
 }
 
+int64_t CTimeshiftBase::NextMarkPosition(const std::vector<CWebRadioMetaInfo>& marks, int64_t readPosition) {
+  if (marks.empty()) return readPosition;
+  for (const CWebRadioMetaInfo& mark : marks)
+    if (mark.filePos > readPosition) return mark.filePos;
+  return marks.front().filePos;
+}
+
+int64_t CTimeshiftBase::PreviousMarkPosition(const std::vector<CWebRadioMetaInfo>& marks, int64_t readPosition) {
+  if (marks.empty()) return readPosition;
+  int64_t to = marks.back().filePos;
+  size_t i = marks.size();
+  // Past the marks at or behind the read position, then past the start of
+  // the title that plays: the one before it.
+  while (i > 0 && marks[i - 1].filePos >= readPosition) --i;
+  if (i > 0) --i;
+  if (i > 0) to = marks[i - 1].filePos;
+  return to;
+}
+
 // ---- the MP3 buffer ----
 
 CTimeshiftMP3::CTimeshiftMP3() : m_pDecoder(CreateMp3FHDecoder()), m_Carry(kCarrySize), m_Pcm(kFrameBytes) {}
@@ -222,6 +242,10 @@ std::unique_ptr<CTimeshiftBase> CTimeshiftMP3::CreateSibling() const {
 
 void CTimeshiftMP3::SetTitleSplit(bool split) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  ApplyTitleSplit(split);
+}
+
+void CTimeshiftBase::ApplyTitleSplit(bool split) {
   if (split == (m_pChild != nullptr)) return;
   m_pChild.reset();
   m_bChildWaiting = false;
@@ -232,7 +256,7 @@ void CTimeshiftMP3::SetTitleSplit(bool split) {
   }
 }
 
-void CTimeshiftMP3::SplitTitle(const CWebRadioMetaInfo& info) {
+void CTimeshiftBase::SplitTitle(const CWebRadioMetaInfo& info) {
   if (m_pChild == nullptr) return;
   if (info.title == m_CurrentMetaInfo.title && info.author == m_CurrentMetaInfo.author &&
       info.album == m_CurrentMetaInfo.album)
@@ -457,13 +481,7 @@ int64_t CTimeshiftMP3::NextTitle() {
   const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
   if (marks.empty()) return m_nReadPosition;
   m_bReadStarted = true;
-  int64_t to = marks.front().filePos;
-  for (const CWebRadioMetaInfo& mark : marks)
-    if (mark.filePos > m_nReadPosition) {
-      to = mark.filePos;
-      break;
-    }
-  m_nReadPosition = to;
+  m_nReadPosition = NextMarkPosition(marks, m_nReadPosition);
   Reposition();
   return m_nReadPosition;
 }
@@ -473,14 +491,7 @@ int64_t CTimeshiftMP3::PreviousTitle() {
   const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
   if (marks.empty()) return m_nReadPosition;
   m_bReadStarted = true;
-  int64_t to = marks.back().filePos;
-  size_t i = marks.size();
-  // Past the marks at or behind the read position, then past the start of
-  // the title that plays: the one before it.
-  while (i > 0 && marks[i - 1].filePos >= m_nReadPosition) --i;
-  if (i > 0) --i;
-  if (i > 0) to = marks[i - 1].filePos;
-  m_nReadPosition = to;
+  m_nReadPosition = PreviousMarkPosition(marks, m_nReadPosition);
   Reposition();
   return m_nReadPosition;
 }
@@ -526,8 +537,12 @@ std::shared_ptr<CTimeshiftBase> CTimeShift::Buffer() const {
 
 bool CTimeShift::Open(const std::wstring& fileName, const WAVEFORMATEX& format, unsigned long bitRate, int kind) {
   Close();
-  if (kind != 0) return false;
-  auto buffer = std::make_shared<CTimeshiftMP3>();
+  if (kind != 0 && kind != 1) return false;
+  std::shared_ptr<CTimeshiftBase> buffer;
+  if (kind == 0)
+    buffer = std::make_shared<CTimeshiftMP3>();
+  else
+    buffer = std::make_shared<CTimeshiftWMA>();
   unsigned long rate = NormaliseBitRate(bitRate);
   rate = std::max<unsigned long>(rate, 24000);
   buffer->SetDeleteFile(m_bDeleteFile);
@@ -568,6 +583,11 @@ bool CTimeShift::IsRawMode() const {
 void CTimeShift::WriteRawData(const BYTE* data, DWORD length) {
   if (data == nullptr || length == 0) return;
   if (auto b = Buffer()) b->WriteRawData(data, length);
+}
+bool CTimeShift::EncodeData(const BYTE* data, DWORD length) {
+  if (data == nullptr || length == 0) return false;
+  auto b = Buffer();
+  return b != nullptr && b->EncodeData(data, length);
 }
 void CTimeShift::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
   auto b = Buffer();
@@ -814,6 +834,20 @@ void CWebradioMultTargetTimeShift::AddStartMark(const CWebRadioMetaInfo* info, u
       t->AddMarkAtReadPosition(info);
     t->Release();
   }
+}
+
+bool CWebradioMultTargetTimeShift::EncodeDataAll(const BYTE* data, DWORD length) {
+  if (data == nullptr || length == 0) return false;
+  std::vector<CTimeShift*> targets = Snapshot();
+  bool first = true, result = false;
+  for (CTimeShift* t : targets)
+    if (t->IsOpen() && !t->IsRawMode()) {
+      const bool ok = t->EncodeData(data, length);
+      if (first) result = ok;
+      first = false;
+    }
+  ReleaseAll(targets);
+  return result;
 }
 
 void CWebradioMultTargetTimeShift::OnRawDataReceived(int, const BYTE* data, DWORD length) {

@@ -784,15 +784,27 @@ TEST_F(TimeShiftTest, EachTargetKeepsItsOwnTimeShift) {
   EXPECT_EQ(targets.NextTitle(7), 0);
   EXPECT_FALSE(targets.SeekPercent(50, 7));
   const WAVEFORMATEX format{1, 2, 44100, 176400, 4, 16, 0};
-  EXPECT_FALSE(targets.OpenTarget(Mapped(dir_ + "/wma.wma"), format, 128, 1, 3)) << "only MP3 is kept here";
+  EXPECT_FALSE(targets.OpenTarget(Mapped(dir_ + "/other.bin"), format, 128, 2, 5)) << "no buffer of that kind";
+  EXPECT_FALSE(targets.IsOpen(5));
+  // Kind 1 keeps decoded sound as Windows Media audio: no raw bytes reach
+  // it, and the PCM reaches only it.
+  ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/wma.wma"), format, 128, 1, 3));
   ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/player.mp3"), format, 128, 0, 0));
   ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/job.mp3"), format, 128, 0, 42));
   EXPECT_TRUE(targets.IsAnyOpen());
   const int64_t start = targets.GetWritePosition(0);
   const std::string bytes(2000, '\x22');
   targets.OnRawDataReceived(1, reinterpret_cast<const BYTE*>(bytes.data()), 2000);
+  EXPECT_EQ(targets.GetWritePosition(3), 0);
+  const std::string pcm(176400, '\0');
+  EXPECT_TRUE(targets.EncodeDataAll(reinterpret_cast<const BYTE*>(pcm.data()), DWORD(pcm.size())));
+  EXPECT_NEAR(double(targets.GetLengthSamples(3)), 44100.0, 441.0) << "one second of sound";
+  EXPECT_EQ(targets.GetWritePosition(0), start + 2000);
+  targets.CloseTarget(3);
   targets.CloseTarget(42);
   targets.OnRawDataReceived(1, reinterpret_cast<const BYTE*>(bytes.data()), 2000);
+  EXPECT_FALSE(targets.EncodeDataAll(reinterpret_cast<const BYTE*>(pcm.data()), DWORD(pcm.size())))
+      << "no open target takes PCM";
   EXPECT_EQ(targets.GetWritePosition(0), start + 4000);
   EXPECT_EQ(targets.GetWritePosition(42), 0);
   EXPECT_EQ(targets.GetWritePosition(7), 0);
