@@ -27,7 +27,6 @@ constexpr const wchar_t* kNoStream = L"Fehler - Aufnahme-Stream konnte nicht erz
 constexpr const wchar_t* kNotStarted = L"Fehler - Aufnahme-Stream konnte nicht gestarted werden.";
 constexpr const wchar_t* kNotRecording = L"Fehler - Aufnahme konnte nicht gestartet werden.";
 constexpr const wchar_t* kNoFolder = L"Der Ordner f\u00fcr die aufzunehmende Datei '%s' konnte nicht verifiziert werden.";
-constexpr const wchar_t* kNoFormat = L"Fehler - Das Format des Senders kann nicht aufgenommen werden.";
 constexpr const wchar_t* kLimit = L"Daten\u00fcbertragungslimit erreicht - Timer wird angehalten!";
 constexpr const wchar_t* kNotReceived = L"Fehler - Timer kann Station nicht empfangen!";
 constexpr const wchar_t* kDescription = L"Sender: %s von %s, %s";
@@ -286,9 +285,10 @@ void CJobWebRadio::StartJob() {
 }
 
 void CJobWebRadio::StartLocked() {
-  if (m_Station.kind != CRadioDef::eKindMP3) {
-    // Only the web radio's own MP3 streams can be recorded.
-    LogStatus(m_Station.kind == CRadioDef::eKindWM || m_Station.kind == CRadioDef::eKindOGG ? kNoFormat : kNoStream);
+  if (m_Station.kind != CRadioDef::eKindMP3 && m_Station.kind != CRadioDef::eKindWM &&
+      m_Station.kind != CRadioDef::eKindOGG) {
+    // A folder or an entry of no known format has no stream.
+    LogStatus(kNoStream);
     m_bError = true;
     return;
   }
@@ -302,7 +302,9 @@ void CJobWebRadio::StartLocked() {
     return;
   }
   CWebRadioStream* stream = nullptr;
-  if (!CWebRadioStreamPool::GetInstance().GetStream(m_Station, CRadioDef::eKindMP3, &stream) || stream == nullptr) {
+  // MP3 is recorded as received, Ogg Vorbis and Windows Media stations as
+  // Windows Media audio of their decoded sound.
+  if (!CWebRadioStreamPool::GetInstance().GetStream(m_Station, m_Station.kind, &stream) || stream == nullptr) {
     LogStatus(kNoStream);
     m_bError = true;
     return;

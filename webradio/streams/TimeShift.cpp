@@ -584,10 +584,12 @@ void CTimeShift::WriteRawData(const BYTE* data, DWORD length) {
   if (data == nullptr || length == 0) return;
   if (auto b = Buffer()) b->WriteRawData(data, length);
 }
-bool CTimeShift::EncodeData(const BYTE* data, DWORD length) {
+bool CTimeShift::EncodeData(const BYTE* data, DWORD length, const WAVEFORMATEX* format) {
   if (data == nullptr || length == 0) return false;
   auto b = Buffer();
-  return b != nullptr && b->EncodeData(data, length);
+  if (b == nullptr) return false;
+  if (format != nullptr) b->TakeInputFormat(*format);
+  return b->EncodeData(data, length);
 }
 void CTimeShift::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
   auto b = Buffer();
@@ -836,13 +838,13 @@ void CWebradioMultTargetTimeShift::AddStartMark(const CWebRadioMetaInfo* info, u
   }
 }
 
-bool CWebradioMultTargetTimeShift::EncodeDataAll(const BYTE* data, DWORD length) {
+bool CWebradioMultTargetTimeShift::EncodeDataAll(const BYTE* data, DWORD length, const WAVEFORMATEX* format) {
   if (data == nullptr || length == 0) return false;
   std::vector<CTimeShift*> targets = Snapshot();
   bool first = true, result = false;
   for (CTimeShift* t : targets)
     if (t->IsOpen() && !t->IsRawMode()) {
-      const bool ok = t->EncodeData(data, length);
+      const bool ok = t->EncodeData(data, length, format);
       if (first) result = ok;
       first = false;
     }

@@ -97,6 +97,8 @@ class CTimeshiftBase : public CTimeShiftListeners {
     (void)length;
     return false;
   }
+  // The format of the PCM that EncodeData takes, told before it.
+  virtual void TakeInputFormat(const WAVEFORMATEX& format) { (void)format; }
   virtual void OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) = 0;
   virtual void AddMarkAtReadPosition(const CWebRadioMetaInfo* info) = 0;
   // A mark where the buffer's sound begins, however much was written since
@@ -245,7 +247,7 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   bool IsOpen() const;
   bool IsRawMode() const;
   void WriteRawData(const BYTE* data, DWORD length);
-  bool EncodeData(const BYTE* data, DWORD length);
+  bool EncodeData(const BYTE* data, DWORD length, const WAVEFORMATEX* format = nullptr);
   void OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force);
   void AddMarkAtReadPosition(const CWebRadioMetaInfo* info);
   void AddMarkAtAudioStart(const CWebRadioMetaInfo* info);
@@ -334,7 +336,9 @@ class CWebradioMultTargetTimeShift : public IWebRadioStreamDataConsumer {
   void AddStartMark(const CWebRadioMetaInfo* info, uintptr_t target);
   // Decoded PCM into every open target that is not in raw mode; the first
   // open one's result (false without one).
-  bool EncodeDataAll(const BYTE* data, DWORD length);
+  // `format`, when given, is the PCM's (a target opened before the stream
+  // decoded makes its file with it).
+  bool EncodeDataAll(const BYTE* data, DWORD length, const WAVEFORMATEX* format = nullptr);
   std::wstring GetName(int index);
   void SetName(const std::wstring& name, int index);
 

@@ -86,7 +86,7 @@ int CTimeshiftWMA::ChooseCodecFormat(const CASFCodecFormatList& formats, DWORD b
 
 bool CTimeshiftWMA::IsOpen() const {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  return m_pWriter != nullptr;
+  return m_pWriter != nullptr || m_bDeferred;
 }
 
 int64_t CTimeshiftWMA::GetFileBytes() const { return m_nFileBytes.load(); }
@@ -94,15 +94,53 @@ int64_t CTimeshiftWMA::GetFileBytes() const { return m_nFileBytes.load(); }
 bool CTimeshiftWMA::Open(const std::wstring& fileName, const WAVEFORMATEX& format, unsigned long bitRate,
                          const CWebRadioMetaInfo* metaInfo) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  if (m_pWriter != nullptr) return true;
-  m_Format = format;
-  if (m_Format.nChannels == 0 || m_Format.nSamplesPerSec == 0) {
-    m_Format = WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0};
-  }
-  m_Format.nBlockAlign = WORD(m_Format.nChannels * 2);
-  m_Format.nAvgBytesPerSec = m_Format.nBlockAlign * m_Format.nSamplesPerSec;
+  if (m_pWriter != nullptr || m_bDeferred) return true;
   m_nBitsPerSecond = bitRate > 999 ? bitRate : bitRate * 1000;
   if (m_nBitsPerSecond == 0) m_nBitsPerSecond = 128000;
+  m_strFileName = fileName;
+  m_bHasFileInfo = metaInfo != nullptr;
+  if (metaInfo != nullptr) m_FileInfo = *metaInfo;
+  m_nSampleTime = 0;
+  m_nPcmBytes = 0;
+  m_nReadPosition = 0;
+  m_nWritePosition = 0;
+  m_nFileBytes = 0;
+  m_bHasLastMark = false;
+  m_bReadStarted = false;
+  {
+    std::lock_guard<std::mutex> ring(m_RingLock);
+    m_Ring.clear();
+    m_nRingFrame = 0;
+  }
+  if (format.nChannels == 0 || format.nSamplesPerSec == 0) {
+    // A stream that has not decoded yet: the writer is made with the first
+    // sound's format.
+    m_bDeferred = true;
+  } else if (!StartWriter(format)) {
+    return false;
+  }
+  if (m_bRegionStart) {
+    CWebRadioMetaInfo region;
+    region.title = kRegionStartTitle;
+    OnNewMetaInfo(&region, true);
+  }
+  return true;
+}
+
+void CTimeshiftWMA::TakeInputFormat(const WAVEFORMATEX& format) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (!m_bDeferred || format.nChannels == 0 || format.nSamplesPerSec == 0) return;
+  m_bDeferred = false;
+  if (!StartWriter(format)) m_Marks.RemoveAll();
+}
+
+bool CTimeshiftWMA::StartWriter(const WAVEFORMATEX& format) {
+  m_Format = format;
+  m_Format.wFormatTag = 1;
+  m_Format.wBitsPerSample = 16;
+  m_Format.nBlockAlign = WORD(m_Format.nChannels * 2);
+  m_Format.nAvgBytesPerSec = m_Format.nBlockAlign * m_Format.nSamplesPerSec;
+  m_Format.cbSize = 0;
   const CASFCodecFormatList formats = CollectCodecFormats(m_nBitsPerSecond);
   const int chosen = ChooseCodecFormat(formats, m_nBitsPerSecond);
   if (chosen < 0) {
@@ -122,41 +160,23 @@ bool CTimeshiftWMA::Open(const std::wstring& fileName, const WAVEFORMATEX& forma
   config.inputSampleRate = int32_t(m_Format.nSamplesPerSec);
   config.inputChannels = m_Format.nChannels;
   WmaWriter* writer = nullptr;
-  if (WmaWriterCreate(fileName.c_str(), &config, &writer) != WMA_OK || writer == nullptr) {
+  if (WmaWriterCreate(m_strFileName.c_str(), &config, &writer) != WMA_OK || writer == nullptr) {
     LOG4CPLUS_ERROR(ovlog4cplus::OvLog4CPlus::GetLogger("TimeshiftWMA.CTimeshiftWMA::Open"),
                     "Error initializing WMA Encoder");
     return false;
   }
   // The file's own title: the given one, else the station's.
-  const std::wstring title = metaInfo != nullptr ? metaInfo->title : m_strStationName;
-  const std::wstring author = metaInfo != nullptr ? metaInfo->author : std::wstring(L"Webradio");
+  const std::wstring title = m_bHasFileInfo ? m_FileInfo.title : m_strStationName;
+  const std::wstring author = m_bHasFileInfo ? m_FileInfo.author : std::wstring(L"Webradio");
   if (!title.empty()) WmaWriterSetAttribute(writer, "title", title.c_str());
   if (!author.empty()) WmaWriterSetAttribute(writer, "artist", author.c_str());
   if (!m_strGenre.empty()) WmaWriterSetAttribute(writer, "genre", m_strGenre.c_str());
   if (WmaWriterBegin(writer) != WMA_OK) {
     WmaWriterClose(writer);
-    ::DeleteFileW(fileName.c_str());
+    ::DeleteFileW(m_strFileName.c_str());
     return false;
   }
   m_pWriter = writer;
-  m_strFileName = fileName;
-  m_nSampleTime = 0;
-  m_nPcmBytes = 0;
-  m_nReadPosition = 0;
-  m_nWritePosition = 0;
-  m_nFileBytes = 0;
-  m_bHasLastMark = false;
-  m_bReadStarted = false;
-  {
-    std::lock_guard<std::mutex> ring(m_RingLock);
-    m_Ring.clear();
-    m_nRingFrame = 0;
-  }
-  if (m_bRegionStart) {
-    CWebRadioMetaInfo region;
-    region.title = kRegionStartTitle;
-    OnNewMetaInfo(&region, true);
-  }
   return true;
 }
 
@@ -177,6 +197,13 @@ void CTimeshiftWMA::SetTitleSplit(bool split) {
 void CTimeshiftWMA::Close() {
   StopReader();
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (m_bDeferred) {
+    // No sound came: there is no file.
+    m_bDeferred = false;
+    m_pChild.reset();
+    m_Marks.RemoveAll();
+    return;
+  }
   if (m_pWriter == nullptr) return;
   const bool split = m_pChild != nullptr;
   m_pChild.reset();
@@ -218,7 +245,10 @@ bool CTimeshiftWMA::EncodeData(const BYTE* data, DWORD length) {
   if (r != WMA_OK)
     LOG4CPLUS_TRACE(ovlog4cplus::OvLog4CPlus::GetLogger("TimeshiftWMA.CTimeshiftWMA::EncodeData"),
                     "encoding WMA returned: " << std::hex << r);
-  if (m_pChild != nullptr && m_pChild->IsOpen()) m_pChild->EncodeData(data, length);
+  if (m_pChild != nullptr && m_pChild->IsOpen()) {
+    m_pChild->TakeInputFormat(m_Format);
+    m_pChild->EncodeData(data, length);
+  }
   m_RingChanged.notify_all();
   return r == WMA_OK;
 }
@@ -439,7 +469,7 @@ void CTimeshiftWMA::ReportMark() {
 void CTimeshiftWMA::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
   if (info == nullptr) return;
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  if (m_pWriter == nullptr) return;
+  if (m_pWriter == nullptr && !m_bDeferred) return;
   if (!force && m_bHasLastMark && info->title == m_LastMark.title && info->author == m_LastMark.author &&
       info->album == m_LastMark.album)
     return;
@@ -464,7 +494,7 @@ void CTimeshiftWMA::AddMarkAtReadPosition(const CWebRadioMetaInfo* info) {
 void CTimeshiftWMA::AddMarkAtAudioStart(const CWebRadioMetaInfo* info) {
   if (info == nullptr) return;
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  if (m_pWriter == nullptr) return;
+  if (m_pWriter == nullptr && !m_bDeferred) return;
   InsertMark(*info, 0);
 }
 
@@ -522,7 +552,7 @@ void CTimeshiftWMA::GotoMark(const CWebRadioMetaInfo* mark) {
 
 bool CTimeshiftWMA::SeekPercent(double percent) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  if (m_pWriter == nullptr || !(percent >= 0 && percent <= 100)) return false;
+  if ((m_pWriter == nullptr && !m_bDeferred) || !(percent >= 0 && percent <= 100)) return false;
   m_bReadStarted = true;
   m_nReadPosition = std::min<int64_t>(int64_t(double(m_nWritePosition) * percent / 100.0), m_nWritePosition);
   Reposition();

@@ -54,6 +54,8 @@ class CTimeshiftWMA : public CTimeshiftBase {
   bool IsRawMode() const override { return false; }
   void WriteRawData(const BYTE*, DWORD) override {}
   bool EncodeData(const BYTE* data, DWORD length) override;
+  // Opened before the stream knew its format: the writer is made now.
+  void TakeInputFormat(const WAVEFORMATEX& format) override;
   void OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) override;
   void AddMarkAtReadPosition(const CWebRadioMetaInfo* info) override;
   void AddMarkAtAudioStart(const CWebRadioMetaInfo* info) override;
@@ -77,6 +79,7 @@ class CTimeshiftWMA : public CTimeshiftBase {
   const CASFCodecFormat& GetCodecFormat() const { return m_CodecFormat; }
 
  private:
+  bool StartWriter(const WAVEFORMATEX& format);
   // The reader starts again at the read position with an empty ring.
   void Reposition();
   void StopReader();
@@ -98,6 +101,9 @@ class CTimeshiftWMA : public CTimeshiftBase {
   CWebRadioMetaInfo m_LastMark;
   bool m_bHasLastMark = false;
   bool m_bReadStarted = false;
+  bool m_bDeferred = false;
+  CWebRadioMetaInfo m_FileInfo;
+  bool m_bHasFileInfo = false;
 
   // The reader side: its thread, the ring it fills, the frame of the
   // ring's first byte; m_RingLock guards them and wakes both sides.

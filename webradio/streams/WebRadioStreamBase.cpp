@@ -84,7 +84,8 @@ bool CWebRadioStream::OpenTimeShiftFor(int mode, uintptr_t target, const Recordi
     for (const auto& item : m_AudioRing.GetItems()) {
       DWORD size = 0;
       const BYTE* data = item->GetData(&size);
-      if (data != nullptr && size != 0) m_pTimeShift->EncodeDataAll(data, size);
+      if (data != nullptr && size != 0)
+        m_pTimeShift->EncodeDataAll(data, size, m_nAudioFormatSize != 0 ? &m_AudioFormat : nullptr);
     }
   }
   if (opened) m_AudioRing.RemoveAll();
@@ -96,7 +97,7 @@ void CWebRadioStream::KeepDecodedAudio(const BYTE* pcm, DWORD length) {
   if (pcm == nullptr || length == 0) return;
   std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
   if (m_pTimeShift->IsAnyOpen()) {
-    m_pTimeShift->EncodeDataAll(pcm, length);
+    m_pTimeShift->EncodeDataAll(pcm, length, m_nAudioFormatSize != 0 ? &m_AudioFormat : nullptr);
     return;
   }
   auto item = std::make_unique<CWebStreamRingBufferItem>();

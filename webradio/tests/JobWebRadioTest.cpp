@@ -296,28 +296,84 @@ TEST_F(JobWebRadioTest, AStationThatCannotBeReachedFailsItsStartWithALogEntry) {
   job->Release();
 }
 
-// Windows Media and Ogg Vorbis stations cannot be recorded here (their
-// time shift writes Windows Media audio): the job refuses at its start with
-// the format's log entry and an error, and no file nor folder is made.
-TEST_F(JobWebRadioTest, AWindowsMediaOrOggStationIsRefusedWithTheFormatsLogEntry) {
+// A Windows Media or Ogg Vorbis station that cannot be reached fails its
+// start as an MP3 station does; no file is made.
+TEST_F(JobWebRadioTest, AnUnreachableWindowsMediaOrOggStationFailsItsStart) {
   for (const int kind : {static_cast<int>(CRadioDef::eKindWM), static_cast<int>(CRadioDef::eKindOGG)}) {
     CRadioDef station;
     station.kind = kind;
-    station.name = L"Nicht aufnehmbar";
+    station.name = L"Weg";
     station.address = "http://127.0.0.1:1/live";
     auto* job = new CJobWebRadio(station);
     job->AddRef();
     job->StartJob();
     EXPECT_FALSE(job->IsRunning()) << kind;
     EXPECT_TRUE(job->HasError()) << kind;
-    const auto entries = job->Log.GetEntries();
-    ASSERT_EQ(entries.size(), 1u) << kind;
-    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(entries[0].Value)),
-              L"Fehler - Das Format des Senders kann nicht aufgenommen werden.")
+    EXPECT_EQ(LogTexts(job), std::vector<std::wstring>{L"Fehler - Aufnahme-Stream konnte nicht gestarted werden."})
         << kind;
     job->Release();
+    EXPECT_TRUE(FilesIn(dir_ + "/Aufnahmen").empty()) << kind;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/Aufnahmen")) << "a refused job made its folder";
+}
+
+// Windows Media (ASF) and Ogg Vorbis stations are recorded as Windows Media
+// audio of their decoded sound: one ".wma" file that ffprobe reads as ASF
+// with wmav2 as long as the station sent, followed by the marks' trailer
+// whose XML passes xmllint with the job's marks and the station's title.
+TEST_F(JobWebRadioTest, WindowsMediaAndOggStationsAreRecordedAsWindowsMediaAudio) {
+  const std::string wav = dir_ + "/tone.wav", asf = dir_ + "/tone.asf", ogg = dir_ + "/tone.ogg";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "8", "sine", "440"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-nostdin", "-i", wav, "-c:a", "wmav2", "-b:a", "128k", "-metadata",
+                     "title=Eins", "-metadata", "artist=Anna", "-f", "asf", asf})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"oggenc", "-Q", "-q", "5", "-c", "ARTIST=Anna", "-c", "TITLE=Eins", "-o", ogg, wav}).exitCode, 0);
+  struct Case {
+    int kind;
+    std::string body, type, folder;
+  };
+  const std::vector<Case> cases = {{CRadioDef::eKindWM, ReadBytes(asf), "video/x-ms-asf", "wm"},
+                                   {CRadioDef::eKindOGG, ReadBytes(ogg), "application/ogg", "ogg"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+      LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: " + c.type + "\r\n\r\n" + c.body);
+    });
+    CRadioDef station;
+    station.kind = c.kind;
+    station.name = L"Loopback FM";
+    station.address = server.Url("/live");
+    auto* job = new CJobWebRadio(station);
+    job->AddRef();
+    job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(dir_ + "/" + c.folder);
+    job->GetOptions().IDTagCut = false;
+    job->StartJob();
+    ASSERT_TRUE(job->IsRunning()) << (LogTexts(job).empty() ? "" : sonvera::win32::WideToUtf8(LogTexts(job)[0]));
+    const auto start = Clock::now();
+    while (job->GetStreamStatus() == eWebRadioPlaying && Clock::now() - start < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    job->StopJob();
+    job->Release();
+    const std::vector<std::string> files = FilesIn(dir_ + "/" + c.folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("Loopback FM_", 0), 0u) << files[0];
+    EXPECT_EQ(files[0].substr(files[0].size() - 4), ".wma");
+    const std::string path = dir_ + "/" + c.folder + "/" + files[0];
+    EXPECT_EQ(Probe(path, "stream=codec_name"), "wmav2");
+    EXPECT_EQ(Probe(path, "format=format_name"), "asf");
+    EXPECT_EQ(Probe(path, "stream=channels"), "2");
+    EXPECT_NEAR(std::atof(Probe(path, "format=duration").c_str()), 8.0, 0.3);
+    const std::string bytes = ReadBytes(path);
+    const size_t open = bytes.find("<WebRadioMetaInfoList"), close = bytes.find('\0', open);
+    ASSERT_NE(open, std::string::npos);
+    std::ofstream(path + ".xml", std::ios::binary) << bytes.substr(open, close - open);
+    const auto titles = RunTool({"xmllint", "--xpath", "//WebRadioMetaInfo/@Title", path + ".xml"});
+    ASSERT_EQ(titles.exitCode, 0) << titles.err;
+    EXPECT_NE(titles.out.find("Region-Anfang"), std::string::npos) << titles.out;
+    EXPECT_NE(titles.out.find("Aufnahme Start"), std::string::npos) << titles.out;
+    EXPECT_NE(titles.out.find("Eins"), std::string::npos) << titles.out;
+    EXPECT_NE(titles.out.find("Aufnahme Stopp"), std::string::npos) << titles.out;
+  }
 }
 
 // A job of the job list keeps its station through the list's file: the
