@@ -589,3 +589,10 @@ extern "C" int WmaStreamGetAttribute(const WmaStreamReader* r, const char* name,
   value[at] = 0;
   return WMA_OK;
 }
+
+extern "C" int WmaWriterFlush(WmaWriter* w) {
+  if (w == nullptr) return WMA_INVALID_ARGUMENT;
+  if (!w->begun || w->ended) return WMA_WRONG_STATE;
+  w->av->avio_flush(w->io);
+  return w->ioFailed ? WMA_IO_ERROR : WMA_OK;
+}

@@ -86,6 +86,9 @@ int WmaWriterBegin(WmaWriter* writer);
 // 16-bit PCM in the input format, in pieces of any size (a sample frame
 // may be split between calls; an incomplete one at the end is dropped).
 int WmaWriterWrite(WmaWriter* writer, const void* pcm, uint32_t bytes);
+// Hands what the container wrote so far to the file (a reader of the
+// growing file sees every finished packet).
+int WmaWriterFlush(WmaWriter* writer);
 // Encodes what is held, finishes the container (header, index) and closes
 // the file; `duration` (100 ns) gets the play length of what was written.
 int WmaWriterEnd(WmaWriter* writer, uint64_t* duration);

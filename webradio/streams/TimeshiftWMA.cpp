@@ -233,7 +233,9 @@ bool CTimeshiftWMA::EncodeData(const BYTE* data, DWORD length) {
   if (data == nullptr || length == 0) return false;
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_pWriter == nullptr) return false;
-  const int r = WmaWriterWrite(m_pWriter, data, length);
+  int r = WmaWriterWrite(m_pWriter, data, length);
+  // The reader of the growing file sees each finished packet at once.
+  if (r == WMA_OK) r = WmaWriterFlush(m_pWriter);
   const DWORD blockAlign = std::max<DWORD>(1, m_Format.nBlockAlign);
   const int64_t frames = int64_t(length / blockAlign);
   m_nSampleTime += int64_t(std::llround(double(frames) * 1e7 / double(m_Format.nSamplesPerSec)));
@@ -417,15 +419,34 @@ void CTimeshiftWMA::RunReader(int64_t startFrame, unsigned generation) {
     av->av_free(buffer);
   }
   ::CloseHandle(io.file);
+  // Ended by itself (a damaged file): the next read starts it again.
+  if (!stopped()) m_bReaderExited = true;
 }
 
 DWORD CTimeshiftWMA::ReadTimeShiftData(int64_t, DWORD length, BYTE* buffer) {
+  // The listeners hear the mark without the buffer's lock: they ask the
+  // stream, whose receiving thread may wait for this lock to encode.
+  CWebRadioMetaInfo mark;
+  bool reached = false;
+  const DWORD taken = TakeRead(length, buffer, mark, reached);
+  if (reached) NotifyListeners(mark);
+  return taken;
+}
+
+DWORD CTimeshiftWMA::TakeRead(DWORD length, BYTE* buffer, CWebRadioMetaInfo& mark, bool& reached) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_pWriter == nullptr || buffer == nullptr || length == 0) return 0;
   m_bReadStarted = true;
   if (m_nFileBytes.load() < kMinimumFile + 1) return 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (m_bReaderStarted && m_bReaderExited && now - m_ReaderStart > std::chrono::seconds(1)) {
+    if (m_Reader.joinable()) m_Reader.join();
+    m_bReaderStarted = false;
+  }
   if (!m_bReaderStarted) {
     if (m_Reader.joinable()) m_Reader.join();
+    m_bReaderExited = false;
+    m_ReaderStart = now;
     int64_t start = 0;
     unsigned generation = 0;
     {
@@ -450,20 +471,21 @@ DWORD CTimeshiftWMA::ReadTimeShiftData(int64_t, DWORD length, BYTE* buffer) {
     m_nReadPosition = std::min(FramesToPosition(m_nRingFrame), m_nWritePosition);
   }
   m_RingChanged.notify_all();
-  ReportMark();
+  reached = FindReadMark(mark);
   return taken;
 }
 
 // ---- marks ----
 
-void CTimeshiftWMA::ReportMark() {
+bool CTimeshiftWMA::FindReadMark(CWebRadioMetaInfo& mark) const {
   const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
   for (size_t i = 0; i < marks.size(); ++i) {
     if (m_nReadPosition < marks[i].filePos) continue;
     if (i + 1 < marks.size() && m_nReadPosition >= marks[i + 1].filePos) continue;
-    NotifyListeners(marks[i]);
-    return;
+    mark = marks[i];
+    return true;
   }
+  return false;
 }
 
 void CTimeshiftWMA::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {

@@ -12,6 +12,7 @@
 // container adds; nothing is read before the file holds 65536 bytes.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -87,7 +88,9 @@ class CTimeshiftWMA : public CTimeshiftBase {
   // The stream position (bytes) of `frames` PCM frames.
   int64_t FramesToPosition(int64_t frames) const;
   int64_t PositionToFrames(int64_t position) const;
-  void ReportMark();
+  // The read under the lock; the mark the read position lies in.
+  DWORD TakeRead(DWORD length, BYTE* buffer, CWebRadioMetaInfo& mark, bool& reached);
+  bool FindReadMark(CWebRadioMetaInfo& mark) const;
   void InsertMark(const CWebRadioMetaInfo& info, int64_t where);
   // Under m_Lock: the write position from the PCM taken.
   int64_t WritePositionLocked() const;
@@ -114,6 +117,8 @@ class CTimeshiftWMA : public CTimeshiftBase {
   std::thread m_Reader;
   std::atomic<bool> m_bReaderQuit{false};
   std::atomic<bool> m_bReaderStarted{false};
+  std::atomic<bool> m_bReaderExited{false};
+  std::chrono::steady_clock::time_point m_ReaderStart{};
   std::atomic<unsigned> m_nGeneration{0};
   std::atomic<int64_t> m_nFileBytes{0};
 };
