@@ -292,8 +292,7 @@ void CJobWebRadio::StartLocked() {
     m_bError = true;
     return;
   }
-  std::wstring folder = m_Options.RecordDir.empty() ? GetRecordFolder() : m_Options.RecordDir;
-  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  const std::wstring folder = RecordFolder();
   if (!EnsureFolder(folder)) {
     CString text;
     text.Format(kNoFolder, folder.c_str());
@@ -318,10 +317,12 @@ void CJobWebRadio::StartLocked() {
     std::lock_guard<std::mutex> lock(m_InfoLock);
     m_bHasMetaInfo = false;
   }
+  // The job records without the sound the stream kept before it came.
+  m_pStream->SetPrependBufferedAudio(false);
   // The recording is the time shift of the job's target: its file is the
   // one recording, or, cut, the titles' files are made beside it.
   std::wstring path;
-  if (!m_pStream->MakeRecordingFileName(folder, m_Options.DefaultRecFilename, path)) {
+  if (!GetTargetFileName(path)) {
     LogStatus(kNotStarted);
     m_bError = true;
     m_pStream = nullptr;
@@ -384,6 +385,27 @@ void CJobWebRadio::StartLocked() {
   NotifyStarted();
 }
 
+std::wstring CJobWebRadio::RecordFolder() const {
+  std::wstring folder = m_Options.RecordDir.empty() ? GetRecordFolder() : m_Options.RecordDir;
+  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return folder;
+}
+
+bool CJobWebRadio::GetTargetFileName(std::wstring& path) {
+  if (m_pStream == nullptr) return false;
+  return m_pStream->MakeRecordingFileName(RecordFolder(), m_Options.DefaultRecFilename, path);
+}
+
+void CJobWebRadio::DestroyStream() {
+  CWebRadioStream* stream = m_pStream;
+  if (stream == nullptr) return;
+  stream->RemoveConsumer(&m_Level);
+  stream->RemoveDataConsumer(this);
+  m_pStream = nullptr;
+  m_bStopRequested = false;
+  stream->Release();
+}
+
 void CJobWebRadio::StopJob() {
   std::vector<std::wstring> finished;
   int targetFormat = 0;
@@ -417,8 +439,7 @@ void CJobWebRadio::StopJob() {
     m_pStream->Close(eCommandRecorder);
     Log.AddEntry(CString(kStreamEnded));
     GetTransferredBytes();
-    m_pStream->Release();
-    m_pStream = nullptr;
+    DestroyStream();
     m_bRunning = false;
     NotifyStopped();
   }

@@ -56,6 +56,9 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   // The stream's status for the job (Empty without a stream).
   int GetStreamStatus();
   std::vector<std::wstring> GetRecordedFiles() const;
+  // The recording's file: the stream's recording name in the job's record
+  // folder with the options' prefix; false without a stream.
+  bool GetTargetFileName(std::wstring& path);
   // Bytes the stream received since the recording began counting.
   uint64_t GetTransferredBytes();
   bool HasError() const { return m_bError; }
@@ -128,6 +131,10 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   void HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText, bool registered);
   void LogStatus(const wchar_t* text);
   void ResetState();
+  // The options' record folder, else the live options' one.
+  std::wstring RecordFolder() const;
+  // Lets the stream go: the job leaves its consumers, the reference goes.
+  void DestroyStream();
   void StartLocked();
 
   void OnRawDataReceived(int value, const BYTE* data, DWORD length) override;
