@@ -4,7 +4,8 @@
 // job's command mode (sharing it with the player when that plays the same
 // station) and records it through the stream's time shift, its target
 // keyed by the job's ID, into the job's record folder: the time shift's
-// title split writes one MP3 file per title when the job cuts at title
+// title split writes one file per title (MP3 as received; the decoded
+// sound of Ogg Vorbis and Windows Media stations as WMA) when the job cuts at title
 // changes, else the time shift's own file is the recording, with a title
 // mark at each change and the job's start and stop marks. With the
 // recording lists in use a title the block list names, or one the wish list
