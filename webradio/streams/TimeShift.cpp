@@ -349,6 +349,17 @@ int64_t CTimeshiftMP3::SetReadPosition(int64_t position) {
 }
 
 DWORD CTimeshiftMP3::ReadTimeShiftData(int64_t, DWORD length, BYTE* buffer) {
+  // The listeners hear the mark without the buffer's lock: they ask the
+  // stream, whose receiving thread holds the stream's lock while it waits
+  // for this one to write.
+  CWebRadioMetaInfo mark;
+  bool reached = false;
+  const DWORD done = TakeRead(length, buffer, mark, reached);
+  if (reached) NotifyListeners(mark);
+  return done;
+}
+
+DWORD CTimeshiftMP3::TakeRead(DWORD length, BYTE* buffer, CWebRadioMetaInfo& mark, bool& reached) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_hFile == INVALID_HANDLE_VALUE || buffer == nullptr || m_pDecoder == nullptr) return 0;
   m_bReadStarted = true;
@@ -407,18 +418,19 @@ DWORD CTimeshiftMP3::ReadTimeShiftData(int64_t, DWORD length, BYTE* buffer) {
     takeCarry();
   }
   m_nReadPosition = position;
-  ReportMark();
+  reached = FindReadMark(mark);
   return done;
 }
 
-void CTimeshiftMP3::ReportMark() {
+bool CTimeshiftMP3::FindReadMark(CWebRadioMetaInfo& mark) const {
   const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
   for (size_t i = 0; i < marks.size(); ++i) {
     if (m_nReadPosition < marks[i].filePos) continue;
     if (i + 1 < marks.size() && m_nReadPosition >= marks[i + 1].filePos) continue;
-    NotifyListeners(marks[i]);
-    return;
+    mark = marks[i];
+    return true;
   }
+  return false;
 }
 
 void CTimeshiftMP3::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {

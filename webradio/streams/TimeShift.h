@@ -208,7 +208,9 @@ class CTimeshiftMP3 : public CTimeshiftBase {
   // A new read position: the decoder and the carry start afresh.
   void Reposition();
   int64_t FileLength() const;
-  void ReportMark();
+  // The read under the lock; the mark the read position lies in.
+  DWORD TakeRead(DWORD length, BYTE* buffer, CWebRadioMetaInfo& mark, bool& reached);
+  bool FindReadMark(CWebRadioMetaInfo& mark) const;
   // A mark at `where`, beside those already there (none in a buffer
   // without marks).
   void InsertMark(const CWebRadioMetaInfo& info, int64_t where);

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -404,6 +405,49 @@ TEST_F(TimeShiftTest, ReadsDecodeTheStoredStreamBehindItsWriteEnd) {
 // are no MP3), 100 on the live end, where the reads wait for what comes;
 // played from the start again, the reads give the stream's sound from its
 // first sample.
+// A listener told of a mark may wait for the stream's receiving thread,
+// which writes into the buffer meanwhile: the notice comes without the
+// buffer's lock, so that write goes through (before, both waited for ever).
+class WritesWhileTold : public ITimeShiftBaseListener {
+ public:
+  explicit WritesWhileTold(CTimeshiftBase& buffer) : m_buffer(buffer) {}
+  void OnTimeShiftMetaInfo(const CWebRadioMetaInfo&) override {
+    ++told;
+    const std::string bytes(417, '\x55');
+    auto writer = std::async(std::launch::async, [&] {
+      m_buffer.WriteRawData(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()));
+      return true;
+    });
+    if (writer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      stuck = true;
+      pending = std::move(writer);  // ends once the read gave up the lock
+    }
+  }
+  int told = 0;
+  bool stuck = false;
+  std::future<bool> pending;
+
+ private:
+  CTimeshiftBase& m_buffer;
+};
+
+TEST_F(TimeShiftTest, AMarkIsToldWithoutTheBuffersLock) {
+  const std::string mp3 = ToneMp3(dir_, 6);
+  ASSERT_GT(mp3.size(), 90000u);
+  CTimeshiftMP3 buffer;
+  WritesWhileTold listener(buffer);
+  buffer.AddListener(&listener);
+  ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/told.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128, nullptr));
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(mp3.data()), DWORD(mp3.size()));
+  std::vector<BYTE> pcm(16384);
+  EXPECT_GT(buffer.ReadTimeShiftData(0, DWORD(pcm.size()), pcm.data()), 0u);
+  EXPECT_GE(listener.told, 1) << "the region mark is told at the first read";
+  EXPECT_FALSE(listener.stuck) << "the write waited for the reading thread's lock";
+  if (listener.pending.valid()) listener.pending.wait();
+  buffer.RemoveListener(&listener);
+  buffer.Close();
+}
+
 TEST_F(TimeShiftTest, SeeksStayBetweenTheFirstSoundAndTheLiveEnd) {
   const std::string mp3 = ToneMp3(dir_, 6);
   ASSERT_GT(mp3.size(), 90000u);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -432,6 +433,46 @@ TEST(TimeshiftWMA, ReadsBehindTheWriterAndJumpsBackATitle) {
   ASSERT_NE(d, std::string::npos) << probe;
   EXPECT_NEAR(std::atof(probe.c_str() + d + 9), 16.0, 0.3);
   SetDeleteTimeShiftFileOn(true);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The listener told of a mark may wait for the stream's receiving thread,
+// which encodes into the buffer meanwhile: the notice comes without the
+// buffer's lock.
+TEST(TimeshiftWMA, AMarkIsToldWithoutTheBuffersLock) {
+  const std::string dir = TempDir();
+  CTimeshiftWMA buffer;
+  buffer.SetDeleteFile(true);
+  struct Encoder : ITimeShiftBaseListener {
+    explicit Encoder(CTimeshiftWMA& b) : buffer(b) {}
+    void OnTimeShiftMetaInfo(const CWebRadioMetaInfo&) override {
+      ++told;
+      const std::string pcm = Tone(440, 0.1);
+      auto writer = std::async(std::launch::async, [&] {
+        return buffer.EncodeData(reinterpret_cast<const BYTE*>(pcm.data()), DWORD(pcm.size()));
+      });
+      if (writer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        stuck = true;
+        pending = std::move(writer);  // ends once the read gave up the lock
+      }
+    }
+    CTimeshiftWMA& buffer;
+    std::future<bool> pending;
+    std::atomic<int> told{0};
+    std::atomic<bool> stuck{false};
+  } listener(buffer);
+  buffer.AddListener(&listener);
+  const WAVEFORMATEX format{1, 2, 44100, 176400, 4, 16, 0};
+  ASSERT_TRUE(buffer.Open(WindowsPath(dir + "/told.wma"), format, 128, nullptr));
+  const std::string tone = Tone(440, 6);
+  ASSERT_TRUE(buffer.EncodeData(reinterpret_cast<const BYTE*>(tone.data()), DWORD(tone.size())));
+  const std::string read = ReadBehind(buffer, 4096);
+  EXPECT_EQ(read.size(), 4096u);
+  EXPECT_GE(listener.told.load(), 1) << "the region mark is told with the first sound read";
+  EXPECT_FALSE(listener.stuck.load()) << "the encoding waited for the reading thread's lock";
+  if (listener.pending.valid()) listener.pending.wait();
+  buffer.RemoveListener(&listener);
+  buffer.Close();
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
