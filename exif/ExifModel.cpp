@@ -300,14 +300,9 @@ EError CExifTag::SetSwapped32(const uint32_t* values, unsigned long words, unsig
 namespace {
 
 // Longs of the interface (which may be 64 bits wide) as the 32-bit words
-// the block stores.
-std::vector<uint32_t> Words(const long* values, unsigned long words) {
-  std::vector<uint32_t> out(words);
-  for (unsigned long i = 0; i < words; ++i) out[i] = uint32_t(values[i]);
-  return out;
-}
-
-std::vector<uint32_t> Words(const unsigned long* values, unsigned long words) {
+// the block stores (signed or unsigned).
+template <typename Long>
+std::vector<uint32_t> Words(const Long* values, unsigned long words) {
   std::vector<uint32_t> out(words);
   for (unsigned long i = 0; i < words; ++i) out[i] = uint32_t(values[i]);
   return out;

@@ -7,6 +7,7 @@
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 #include "adviser/panorama/LirumPanoramaPlayingProgress.h"
 #include "platform/outside/OV3d_PresentationLayer/OV3d_PresentationLayer.h"
+#include "platform/win32/files/ExistingFile.h"
 #include "platform/win32/files/FileSystem.h"
 #include "foundation/PerformanceMeter.h"
 #include "foundation/PerformanceProbes.h"
@@ -195,11 +196,6 @@ bool CLirumPanoramaCoverModelSel::ResampleDib(std::vector<BYTE>& out, const BYTE
 
 namespace {
 
-bool FileReadable(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 // The bars' picture without a file: opaque white.
 std::vector<BYTE> WhitePicture(int side) {
   std::vector<BYTE> dib(40 + static_cast<size_t>(side) * side * 4, 0xFF);
@@ -218,7 +214,7 @@ I3dTexture* LoadPanoramaPicture(I3dDevice* device, const std::wstring& folder, c
   if (device == nullptr || picture == nullptr) return nullptr;
   I3dTexture* texture = nullptr;
   const std::wstring path = folder + picture;
-  if (!folder.empty() && FileReadable(path) &&
+  if (!folder.empty() && sonvera::win32::IsExistingFile(path) &&
       device->LoadTextureFile(side, side, &texture, nullptr, path.c_str()) == 0 && texture != nullptr)
     return texture;
   texture = nullptr;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/files/ExistingFile.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/SpecialFolders.h"
@@ -113,9 +114,6 @@ bool CreateFolderTree(const std::wstring& folder) {
   return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-bool FileExists(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool FileExists(const std::wstring& path) { return sonvera::win32::IsExistingFile(path); }
 
 }  // namespace OvOSAL::detail

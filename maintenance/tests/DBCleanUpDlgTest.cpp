@@ -55,14 +55,7 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new maintenancetest::PrivateServerEnvironment);
 using maintenancetest::Map;
 
-HRESULT Open() {
-  return CDatabaseHandler::GetInstance().Open([] {
-    const std::wstring log = sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/cleanupdlg-engine.log");
-    const HRESULT r = Map()->Login(4, log.c_str(), false);
-    if (r == 0) scanning::SyncLibraryExtensions(Map().Get());
-    return r;
-  });
-}
+HRESULT Open() { return maintenancetest::OpenLibrary("cleanupdlg"); }
 
 using maintenancetest::DatabaseFileHost;
 

@@ -140,14 +140,7 @@ class ScriptedErrorDlg : public CDBErrorDlg {
   HWND m_owner;
 };
 
-HRESULT Open() {
-  return CDatabaseHandler::GetInstance().Open([] {
-    const std::wstring log = sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/wizard-engine.log");
-    const HRESULT r = Map()->Login(4, log.c_str(), false);
-    if (r == 0) scanning::SyncLibraryExtensions(Map().Get());
-    return r;
-  });
-}
+HRESULT Open() { return maintenancetest::OpenLibrary("wizard"); }
 
 std::string DatabaseFileHost() { return Host(static_cast<const wchar_t*>(Map()->GetDatabaseFile().ToString())); }
 

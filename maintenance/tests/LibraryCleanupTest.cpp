@@ -40,15 +40,7 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new maintenancetest::PrivateServerEnvironment);
 using maintenancetest::Map;
 
-HRESULT Open() {
-  return CDatabaseHandler::GetInstance().Open([] {
-    const std::wstring log = sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/cleanup-engine.log");
-    const HRESULT r = Map()->Login(4, log.c_str(), false);
-    // The extensions know their media types, as after the program's start.
-    if (r == 0) scanning::SyncLibraryExtensions(Map().Get());
-    return r;
-  });
-}
+HRESULT Open() { return maintenancetest::OpenLibrary("cleanup"); }
 
 using maintenancetest::DatabaseFileHost;
 

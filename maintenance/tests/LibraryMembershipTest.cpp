@@ -45,14 +45,7 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new maintenancetest::PrivateServerEnvironment);
 using maintenancetest::Map;
 
-HRESULT Open() {
-  return CDatabaseHandler::GetInstance().Open([] {
-    const std::wstring log = HostToMappedPath(sonvera::testing::TestRoot() + "/membership-engine.log");
-    const HRESULT r = Map()->Login(4, log.c_str(), false);
-    if (r == 0) scanning::SyncLibraryExtensions(Map().Get());
-    return r;
-  });
-}
+HRESULT Open() { return maintenancetest::OpenLibrary("membership"); }
 
 using maintenancetest::DatabaseFileHost;
 

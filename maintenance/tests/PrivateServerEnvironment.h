@@ -11,10 +11,12 @@
 #include "database/DBAccessMap.h"
 #include "database/DBDesign.h"
 #include "database/Errors.h"
+#include "maintenance/DatabaseHandler.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/files/PathMapping.h"
+#include "scanning/LibraryExtensions.h"
 
 namespace maintenancetest {
 
@@ -44,6 +46,18 @@ inline ovdba::TOVDBPtr<ovdba::CDBAccessMap> Map() {
   ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
   ovdba::CDBAccessMap::GetInstance(map, true);
   return map;
+}
+
+// The library opened by the database handler on the test's server, the
+// engine's log "<name>-engine.log" under the test root; the extensions know
+// their media types, as after the program's start.
+inline HRESULT OpenLibrary(const std::string& name) {
+  return CDatabaseHandler::GetInstance().Open([name] {
+    const std::wstring log = sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/" + name + "-engine.log");
+    const HRESULT r = Map()->Login(4, log.c_str(), false);
+    if (r == 0) scanning::SyncLibraryExtensions(Map().Get());
+    return r;
+  });
 }
 
 // The library's database file as a host path.

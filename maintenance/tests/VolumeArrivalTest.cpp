@@ -44,14 +44,7 @@ using maintenancetest::HaveIsql;
 using maintenancetest::Isql;
 using maintenancetest::Map;
 
-HRESULT Open() {
-  return CDatabaseHandler::GetInstance().Open([] {
-    const std::wstring log = HostToMappedPath(sonvera::testing::TestRoot() + "/volumes-engine.log");
-    const HRESULT r = Map()->Login(4, log.c_str(), false);
-    if (r == 0) scanning::SyncLibraryExtensions(Map().Get());
-    return r;
-  });
-}
+HRESULT Open() { return maintenancetest::OpenLibrary("volumes"); }
 
 struct Asked {
   std::wstring text;

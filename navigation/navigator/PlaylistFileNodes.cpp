@@ -12,6 +12,7 @@
 #include "media/FileInfo.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "platform/mfc/Menu.h"
+#include "platform/win32/files/ExistingFile.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/resources/StringTable.h"
@@ -51,10 +52,7 @@ bool HasOwnExtension(const std::wstring& path) {
   return path.size() > extension.size() && Lower(path.substr(path.size() - extension.size())) == extension;
 }
 
-bool IsFile(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
+bool IsFile(const std::wstring& path) { return sonvera::win32::IsExistingFile(path); }
 
 std::wstring WithSeparator(std::wstring folder) {
   if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';

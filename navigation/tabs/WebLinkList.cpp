@@ -6,18 +6,13 @@
 #include "foundation/TextCase.h"
 #include "media/FileInfo.h"
 #include "online/WebStreamFileInfo.h"
+#include "platform/win32/files/ExistingFile.h"
 #include "platform/win32/files/FileSystem.h"
 
 namespace {
 
 bool SameAddress(const CString& a, const CString& b) {
   return sonvera::text::EqualsNoCase(static_cast<const wchar_t*>(a), static_cast<const wchar_t*>(b));
-}
-
-bool IsExistingFile(const CString& path) {
-  if (path.IsEmpty()) return false;
-  const DWORD attributes = ::GetFileAttributesW(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // The record of a file that is there.
@@ -42,7 +37,7 @@ void CWebLinkListItem::SetFileInfo(CFileInfo* record) {
 }
 
 void CWebLinkListItem::FillFileInfo() {
-  available = IsExistingFile(link.GetDownloadLocation());
+  available = sonvera::win32::IsExistingFile(static_cast<const wchar_t*>(link.GetDownloadLocation()));
   if (dialog != nullptr) dialog->SetAvailable(available);
   // A new record's count starts at 0: the row's reference is its first.
   SetFileInfo(available ? FileRecordOf(link) : new CWebStreamFileInfo(link));
@@ -80,7 +75,7 @@ CWebLinkListItem* CWebLinkList::GetItem(int index) const {
 
 std::vector<int> CWebLinkList::MarkDownloaded(const CWebBrowserLink& link) {
   std::vector<int> changed;
-  if (!IsExistingFile(link.GetDownloadLocation())) return changed;
+  if (!sonvera::win32::IsExistingFile(static_cast<const wchar_t*>(link.GetDownloadLocation()))) return changed;
   for (size_t i = 0; i < m_items.size(); ++i) {
     CWebLinkListItem& row = *m_items[i];
     if (!SameAddress(row.link.GetURL(), link.GetURL())) continue;

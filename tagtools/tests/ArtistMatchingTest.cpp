@@ -223,14 +223,7 @@ TEST(ArtistMatching, AGroupHoldsTheSimilarNamesWithItsItemFirst) {
 
 namespace {
 
-HRESULT Open() {
-  return CDatabaseHandler::GetInstance().Open([] {
-    const std::wstring log = sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/artists-engine.log");
-    const HRESULT r = Map()->Login(4, log.c_str(), false);
-    if (r == 0) scanning::SyncLibraryExtensions(Map().Get());
-    return r;
-  });
-}
+HRESULT Open() { return maintenancetest::OpenLibrary("artists"); }
 
 std::string DatabaseFileHost() {
   std::string host;

@@ -15,6 +15,7 @@
 #include "database/DBAccessMap.h"
 #include "database/Write.h"
 #include "maintenance/DatabaseHandler.h"
+#include "maintenance/tests/PrivateServerEnvironment.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
 #include "media/OvID3v2Core.h"
@@ -101,20 +102,9 @@ TEST(TagSearch, FieldTextsAndSetters) {
 
 namespace {
 
-ovdba::TOVDBPtr<ovdba::CDBAccessMap> Map() {
-  ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
-  ovdba::CDBAccessMap::GetInstance(map, true);
-  return map;
-}
+using maintenancetest::Map;
 
-HRESULT Open() {
-  return CDatabaseHandler::GetInstance().Open([] {
-    const std::wstring log = sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/tagsearch-engine.log");
-    const HRESULT r = Map()->Login(4, log.c_str(), false);
-    if (r == 0) scanning::SyncLibraryExtensions(Map().Get());
-    return r;
-  });
-}
+HRESULT Open() { return maintenancetest::OpenLibrary("tagsearch"); }
 
 struct Song {
   const char* file;

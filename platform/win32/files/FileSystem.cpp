@@ -21,6 +21,7 @@
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/base/HostDirs.h"
+#include "platform/win32/files/ExistingFile.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/files/detail/CdImageFiles.h"
 #include "platform/win32/files/detail/FileCommon.h"
@@ -940,3 +941,13 @@ BOOL SetCurrentDirectoryW(LPCWSTR lpPathName) {
   if (!lpPathName) return FailWith(ERROR_INVALID_PARAMETER);
   return SetCurrentWindowsDirectory(lpPathName) ? TRUE : FALSE;
 }
+
+namespace sonvera::win32 {
+
+bool IsExistingFile(const wchar_t* path) {
+  if (path == nullptr || *path == 0) return false;
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace sonvera::win32

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/files/ExistingFile.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/process/Modules.h"
@@ -53,10 +54,7 @@ std::wstring CurrentFolder() {
   return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring();
 }
 
-bool IsFile(const std::wstring& path) {
-  const DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool IsFile(const std::wstring& path) { return sonvera::win32::IsExistingFile(path); }
 
 // A module the layer provides itself (no file behind it).
 bool IsBuiltin(const std::wstring& name) {
