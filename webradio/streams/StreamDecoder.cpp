@@ -225,6 +225,13 @@ int CMP3Stream::OpenStation(bool& cancelled) {
   // the interface's thread the open runs in the wait dialog with the start.
   const bool openInDialog = guiThread && IsStationPlaylistAddress(sonvera::win32::Utf8ToWide(m_Station.address));
   if (!openInDialog && m_pStream->Open(eCommandPlayer, m_Station.address) != 0) return eStreamError;
+  // A stream that hands on decoded sound (Windows Media, Ogg Vorbis)
+  // decodes as fast as the server sends: a station's first burst is
+  // seconds of sound before this thread wakes to the first of it. Its time
+  // shift is open before the stream starts, so that it takes the sound from
+  // the first block on (one whose format is not known yet makes its file
+  // with the first block's).
+  if (TimeShiftOn() && m_pStream->GetTimeShiftKind() == 1) OpenTimeShift();
   m_bFirstFrame = true;
   m_bPrebuffering = true;
   bool signalled = false;

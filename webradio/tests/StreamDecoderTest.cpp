@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -984,11 +985,97 @@ TEST_F(StationDeckTest, AWindowsMediaStationPlaysThroughADeckAsTheStreamDecodesI
   const size_t span = 4 * 44100 * 2;
   ASSERT_GE(out.size() - a, span);
   ASSERT_GE(decoded.size() - b, span);
-  size_t differing = 0;
+  size_t differing = 0, firstDiff = span;
   for (size_t i = 0; i < span; ++i)
-    if (out[a + i] != decoded[b + i]) ++differing;
-  EXPECT_EQ(differing, 0u);
+    if (out[a + i] != decoded[b + i]) {
+      ++differing;
+      if (firstDiff == span) firstDiff = i;
+    }
+  EXPECT_EQ(differing, 0u) << "first difference at frame " << firstDiff / 2 << " of the output's sound";
   EXPECT_NEAR(SoxStat(out_, 1, int64_t(a / 2) + 4410, 44100, "Rough   frequency"), 440, 20);
+}
+
+// A Windows Media stream decodes as fast as its server sends, and a
+// station's first burst is seconds of sound. The time shift takes all of
+// it, however late the opening thread gets to the first sound: here it is
+// held up (by a listener of the station lists, which it tells that the
+// station was played) until the stream decoded three of its six seconds.
+TEST_F(StationDeckTest, AWindowsMediaStationsTimeShiftHoldsTheBurstTheStationOpenedWith) {
+  const std::string asf = ToneAsf(6, 0);
+  ASSERT_GT(asf.size(), 60000u);
+  // Five of the six seconds at once; the station goes on only when the test
+  // is done.
+  const size_t burst = asf.size() * 5 / 6;
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-asf\r\n\r\n");
+    for (size_t at = 0; at < burst; at += 3200)
+      LoopbackServer::Send(fd, asf.substr(at, std::min<size_t>(3200, burst - at)));
+    for (int i = 0; i < 10 && !s.Hold(1); ++i) {
+    }
+  });
+  TimeShiftOn shift("webradio-timeshift-wm-burst");
+  CStationManager::DestroyInstance();
+  CStationManager* manager = CStationManager::GetInstance();
+  CRadioDef station;
+  station.guid = CStationManager::NewGuid();
+  station.kind = CRadioDef::eKindWM;
+  station.name = L"Loopback WM";
+  station.address = server.Url("/live.asf");
+  ASSERT_TRUE(manager->AddEntry(station));
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindWM, &stream));
+  Listener listener;
+  stream->AddConsumer(&listener);
+  auto decodedBytes = [&] {
+    std::lock_guard<std::mutex> lock(listener.m);
+    return listener.pcm.size();
+  };
+  struct HoldingUp : IStationManager {
+    std::function<bool()> released;
+    std::atomic<int> calls{0};
+    void OnStationListChanged() override {
+      if (calls++ != 0) return;
+      const auto start = Clock::now();
+      while (!released() && Clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  } holdingUp;
+  holdingUp.released = [&] { return decodedBytes() >= size_t(3 * 176400); };
+  manager->AddListener(&holdingUp);
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  player_->PlayDeck(0, 0, 0, true);
+  // The burst decoded: the stream's sound stays where it is for half a
+  // second.
+  const auto start = Clock::now();
+  size_t decoded = 0;
+  auto still = Clock::now();
+  while (Clock::now() - start < std::chrono::seconds(30)) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    const size_t now = decodedBytes();
+    if (now != decoded) {
+      decoded = now;
+      still = Clock::now();
+    } else if (decoded >= size_t(3 * 176400) && Clock::now() - still > std::chrono::milliseconds(500)) {
+      break;
+    }
+  }
+  EXPECT_GE(holdingUp.calls.load(), 1) << "the opening thread told the lists of the played station";
+  ASSERT_GE(decoded, size_t(4 * 176400)) << "the stream decoded the burst";
+  const int64_t decodedFrames = int64_t(decoded / 4);
+  EXPECT_NEAR(double(stream->GetTimeShiftLength()), double(decodedFrames), 441.0)
+      << "the time shift holds " << stream->GetTimeShiftLength() << " of the " << decodedFrames
+      << " frames the stream decoded";
+  engine_->CloseOutput();
+  manager->RemoveListener(&holdingUp);
+  server.Release();
+  stream->RemoveConsumer(&listener);
+  stream->Release();
+  CStationManager::DestroyInstance();
 }
 
 // With the time shift on, a Windows Media station's sound goes into its
