@@ -36,9 +36,13 @@ class CRadioStreamQueue {
   void Reset();
   DWORD GetFill() const;
   DWORD GetCapacity() const { return static_cast<DWORD>(m_Buffer.size()); }
+  // Waits at most `bound` until the queue holds `length` bytes (or as much
+  // as it can hold); whether it does.
+  bool WaitForFill(DWORD length, std::chrono::milliseconds bound);
 
  private:
   mutable std::timed_mutex m_Lock;
+  std::condition_variable_any m_Written;
   DWORD m_nFill = 0;
   std::vector<BYTE> m_Buffer;
   size_t m_nRead = 0;
@@ -176,10 +180,11 @@ class CMP3Stream : public IWebStreamDecoder,
   std::atomic<bool> m_bFirstFrame{true};
   std::atomic<bool> m_bPrebuffering{true};
   bool m_bConnectedOnce = false;
-  // Under the title lock: a title came from the stream (not only the
-  // station's name); the station's play was told.
-  bool m_bStreamTitle = false;
+  // Under the title lock: the station's play was told.
   bool m_bAnnounced = false;
+  // The titles heard while the station opened, in their order: each is told
+  // after the start (a station's first burst may bring several).
+  std::vector<CWebRadioMetaInfo> m_HeldTitles;
   double m_StartTime = 0;  // when the station began to play (days)
 };
 

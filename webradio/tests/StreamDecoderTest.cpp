@@ -84,6 +84,51 @@ TEST(RadioStreamQueue, ReadsTakeWhatIsThereAndAWriterThatLapsTheReaderKeepsTheNe
   }
 }
 
+// A read the queue cannot fill yet may wait a bounded time for the
+// writer: the wait ends as soon as the bytes are there, or at its bound
+// with what came.
+TEST(RadioStreamQueue, AWaitForTheFillEndsWhenTheBytesAreThereOrAtItsBound) {
+  WAVEFORMATEX format{};
+  format.nAvgBytesPerSec = 1000;  // 8000 bytes
+  struct Case {
+    const char* what;
+    DWORD before;       // bytes there when the wait begins
+    DWORD later;        // bytes a writer adds 20 ms into the wait
+    DWORD wanted;
+    int boundMs;
+    bool filled;        // the wait's answer
+    bool tookTheBound;  // it lasted its whole bound
+  };
+  const Case cases[] = {
+      {"there already", 600, 0, 500, 5000, true, false},
+      {"the writer brings the rest", 100, 400, 500, 5000, true, false},
+      {"the writer brings too little", 100, 100, 500, 300, false, true},
+      {"nobody writes", 0, 0, 500, 300, false, true},
+      // more than the queue holds: a full queue is all there can be
+      {"more than the queue holds", 0, 8000, 9000, 5000, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRadioStreamQueue q(format);
+    std::vector<BYTE> bytes(8000, 7);
+    if (c.before != 0) q.Write(bytes.data(), c.before);
+    std::thread writer([&] {
+      if (c.later == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      q.Write(bytes.data(), c.later);
+    });
+    const auto start = Clock::now();
+    const bool filled = q.WaitForFill(c.wanted, std::chrono::milliseconds(c.boundMs));
+    const auto took = Clock::now() - start;
+    writer.join();
+    EXPECT_EQ(filled, c.filled);
+    if (c.tookTheBound)
+      EXPECT_GE(took, std::chrono::milliseconds(c.boundMs));
+    else
+      EXPECT_LT(took, std::chrono::milliseconds(c.boundMs));
+  }
+}
+
 TEST(RadioStreamQueue, EightSecondsOfTheStationsFormatOrOfCdSoundWithoutOne) {
   WAVEFORMATEX none{};
   EXPECT_EQ(CRadioStreamQueue(none).GetCapacity(), 1411200u);
@@ -366,6 +411,72 @@ TEST_F(StationDeckTest, AStationPlaysThroughADeckAsTheStreamDecodesItWithItsTitl
   EXPECT_EQ(differing, 0u) << "first difference at frame " << firstDiff / 2;
   // What sox hears: the left channel's tone at its pitch.
   EXPECT_NEAR(SoxStat(out_, 1, int64_t(a / 2) + 4410, 44100, "Rough   frequency"), 440, 20);
+}
+
+// A station's first burst may bring several titles before the opening
+// thread gets to tell the start: each of them follows the start, in order.
+// The opening thread is held up here (by a listener of the station lists,
+// which it tells that the station was played) until the stream announced
+// both titles.
+TEST_F(StationDeckTest, EveryTitleHeardWhileTheStationOpenedFollowsItsStartInOrder) {
+  const std::string mp3 = ToneMp3(4);
+  ASSERT_GT(mp3.size(), 40000u);
+  const size_t metaint = 8000, change = 32000;
+  const std::string body = WithMetadata(mp3, metaint, change, "Erster - Titel", "Zweiter - Song");
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, IcyHead(metaint));
+    LoopbackServer::Send(fd, body);
+    for (int i = 0; i < 10 && !s.Hold(1); ++i) {
+    }
+  });
+  CStationManager::DestroyInstance();
+  CStationManager* manager = CStationManager::GetInstance();
+  CRadioDef station;
+  station.guid = CStationManager::NewGuid();
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = server.Url("/live");
+  ASSERT_TRUE(manager->AddEntry(station));
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindMP3, &stream));
+  Listener listener;
+  stream->AddDataConsumer(&listener);
+  struct HoldingUp : IStationManager {
+    std::function<bool()> released;
+    std::atomic<int> calls{0};
+    void OnStationListChanged() override {
+      if (calls++ != 0) return;
+      const auto start = Clock::now();
+      while (!released() && Clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  } holdingUp;
+  holdingUp.released = [&] {
+    std::lock_guard<std::mutex> lock(listener.m);
+    return listener.titles.size() >= 2;
+  };
+  manager->AddListener(&holdingUp);
+  {
+    CMP3Stream decoder(station);
+    decoder.SetOpenTimeout(std::chrono::seconds(20));
+    EXPECT_EQ(decoder.Open(), 0);
+    EXPECT_GE(holdingUp.calls.load(), 1) << "the opening thread told the lists of the played station";
+    {
+      std::lock_guard<std::mutex> lock(listener.m);
+      EXPECT_EQ(listener.titles.size(), 2u) << "the stream announced both titles while the station opened";
+    }
+    {
+      std::lock_guard<std::mutex> lock(g_heardLock);
+      const std::vector<std::wstring> expected = {L"plays Loopback FM", L"Erster / Titel", L"Zweiter / Song"};
+      EXPECT_EQ(g_heard, expected);
+    }
+    decoder.Close();
+  }
+  manager->RemoveListener(&holdingUp);
+  server.Release();
+  stream->RemoveDataConsumer(&listener);
+  stream->Release();
+  CStationManager::DestroyInstance();
 }
 
 // The first sound, the first silence of at least `minimum` frames after
