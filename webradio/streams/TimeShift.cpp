@@ -290,7 +290,7 @@ void CTimeshiftMP3::Close() {
   m_nCarry = 0;
   m_nWritePosition = 0;
   CMP3WebRadioID3v2 tags;
-  tags.AppendMetaFileBlock(m_hFile, m_Marks);
+  tags.AppendMetaTrailer(m_hFile, m_Marks);
   ::CloseHandle(m_hFile);
   m_hFile = INVALID_HANDLE_VALUE;
   if (m_bDeleteFile && IsDeleteTimeShiftFileOn())

@@ -217,7 +217,7 @@ void CTimeshiftWMA::Close() {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CMP3WebRadioID3v2 tags;
-    tags.AppendMetaFileBlock(file, m_Marks);
+    tags.AppendMetaTrailer(file, m_Marks);
     ::CloseHandle(file);
   }
   m_nReadPosition = 0;

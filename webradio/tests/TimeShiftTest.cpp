@@ -161,15 +161,15 @@ TEST_F(TagFileTest, AFileCarriesItsLeadingTagAndATrailerWithItsMarks) {
   const size_t tagLength = size_t(size.QuadPart);
   DWORD written = 0;
   ASSERT_TRUE(::WriteFile(file, mp3.data(), DWORD(mp3.size()), &written, nullptr));
-  EXPECT_FALSE(tags.HasMetaFileBlock(file));
+  EXPECT_FALSE(tags.HasMetaTrailer(file));
   CWebRadioMetaInfoList marks;
   marks.Add(Mark(L"", L"Region-Anfang", int64_t(tagLength)));
   marks.Add(Mark(L"Erster", L"Titel <&> \"Ä\"", int64_t(tagLength)));
   marks.Add(Mark(L"Zweiter", L"Song", int64_t(tagLength + 20000)));
-  ASSERT_TRUE(tags.AppendMetaFileBlock(file, marks));
-  EXPECT_TRUE(tags.HasMetaFileBlock(file));
+  ASSERT_TRUE(tags.AppendMetaTrailer(file, marks));
+  EXPECT_TRUE(tags.HasMetaTrailer(file));
   CWebRadioMetaInfoList back;
-  EXPECT_TRUE(tags.ReadMetaFileBlock(file, back));
+  EXPECT_TRUE(tags.ReadMetaTrailer(file, back));
   ::CloseHandle(file);
 
   const std::vector<CWebRadioMetaInfo> got = back.GetEntries(), want = marks.GetEntries();
@@ -236,13 +236,13 @@ TEST_F(TagFileTest, ATrailerRewrittenShorterKeepsItsRoomAndLongerGrowsTheTag) {
     HANDLE file = OpenFile(path, OPEN_EXISTING);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     CMP3WebRadioID3v2 tags;
-    ASSERT_TRUE(tags.AppendMetaFileBlock(file, list(c.before)));
+    ASSERT_TRUE(tags.AppendMetaTrailer(file, list(c.before)));
     const std::string first = ReadBytes(path);
     const Trailer old = CutTrailer(first);
     ASSERT_TRUE(old.found);
-    ASSERT_TRUE(tags.UpdateMetaFileBlock(file, list(c.after)));
+    ASSERT_TRUE(tags.UpdateMetaTrailer(file, list(c.after)));
     CWebRadioMetaInfoList back;
-    EXPECT_TRUE(tags.ReadMetaFileBlock(file, back));
+    EXPECT_TRUE(tags.ReadMetaTrailer(file, back));
     ::CloseHandle(file);
     EXPECT_EQ(back.GetCount(), size_t(c.after));
 
@@ -301,10 +301,10 @@ TEST_F(TagFileTest, OnlyATrailerAtTheEndIsRead) {
     WriteBytes(path, c.bytes);
     HANDLE file = OpenFile(path, OPEN_EXISTING);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(tags.HasMetaFileBlock(file), c.has);
+    EXPECT_EQ(tags.HasMetaTrailer(file), c.has);
     CWebRadioMetaInfoList list;
     list.Add(Mark(L"stale", L"stale", 0));
-    EXPECT_EQ(tags.ReadMetaFileBlock(file, list), c.title != nullptr);
+    EXPECT_EQ(tags.ReadMetaTrailer(file, list), c.title != nullptr);
     ::CloseHandle(file);
     if (c.title == nullptr) {
       EXPECT_TRUE(list.IsEmpty());
