@@ -277,9 +277,40 @@ uint64_t CJobWebRadio::GetTransferredBytes() {
   return m_nTransferred;
 }
 
+void CJobWebRadio::AddListener(CJobListener* listener) {
+  CJob::AddListener(listener);
+  if (auto* webRadio = dynamic_cast<CJobWebRadioListener*>(listener)) {
+    std::lock_guard<std::recursive_mutex> lock(m_WebRadioListenerLock);
+    if (std::find(m_WebRadioListeners.begin(), m_WebRadioListeners.end(), webRadio) == m_WebRadioListeners.end())
+      m_WebRadioListeners.push_back(webRadio);
+  }
+}
+
+void CJobWebRadio::RemoveListener(CJobListener* listener) {
+  if (auto* webRadio = dynamic_cast<CJobWebRadioListener*>(listener)) {
+    std::lock_guard<std::recursive_mutex> lock(m_WebRadioListenerLock);
+    m_WebRadioListeners.erase(std::remove(m_WebRadioListeners.begin(), m_WebRadioListeners.end(), webRadio),
+                              m_WebRadioListeners.end());
+  }
+  CJob::RemoveListener(listener);
+}
+
+void CJobWebRadio::NotifyStartStop(int phase) {
+  std::lock_guard<std::recursive_mutex> lock(m_WebRadioListenerLock);
+  const std::vector<CJobWebRadioListener*> listeners = m_WebRadioListeners;
+  for (CJobWebRadioListener* l : listeners) l->OnWebRadioJobStartStop(this, phase);
+}
+
+void CJobWebRadio::NotifyChanged() {
+  std::lock_guard<std::recursive_mutex> lock(m_WebRadioListenerLock);
+  const std::vector<CJobWebRadioListener*> listeners = m_WebRadioListeners;
+  for (CJobWebRadioListener* l : listeners) l->OnWebRadioJobChanged(this);
+}
+
 void CJobWebRadio::StartJob() {
   CSingleLock hold(&m_jobMutex, TRUE);
   if (m_bRunning) return;
+  NotifyStartStop(CJobWebRadioListener::eStarting);
   ClearStartRequest();
   StartLocked();
 }
@@ -382,6 +413,7 @@ void CJobWebRadio::StartLocked() {
   }
   m_bRunning = true;
   LogStatus(kStarted);
+  NotifyChanged();
   NotifyStarted();
 }
 
@@ -416,6 +448,7 @@ void CJobWebRadio::StopJob() {
     ClearStartRequest();
     m_bStopRequested = false;
     if (m_pStream == nullptr) return;
+    NotifyStartStop(CJobWebRadioListener::eStopping);
     m_pStream->RemoveConsumer(&m_Level);
     m_Level.m_Levels.Clear();
     m_pStream->RemoveDataConsumer(this);
@@ -441,6 +474,7 @@ void CJobWebRadio::StopJob() {
     GetTransferredBytes();
     DestroyStream();
     m_bRunning = false;
+    NotifyChanged();
     NotifyStopped();
   }
   HandOn(finished, targetFormat, targetText, registered);

@@ -28,6 +28,22 @@
 #include "webradio/ui/WebRadioOptions.h"
 
 class CWebRadioStream;
+class CJobWebRadio;
+
+// A job listener (CJobListener) that is also one of these hears a
+// recording job's start and stop before they happen (eStarting,
+// eStopping) and each change they made to the job (a start that succeeded,
+// every stop); the job's other listeners hear only its started and stopped
+// calls.
+class CJobWebRadioListener {
+ public:
+  enum : int { eStarting = 0, eStopping = 1 };
+  virtual void OnWebRadioJobStartStop(CJobWebRadio* job, int phase) = 0;
+  virtual void OnWebRadioJobChanged(CJobWebRadio* job) = 0;
+
+ protected:
+  ~CJobWebRadioListener() = default;
+};
 
 class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
  public:
@@ -68,6 +84,10 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
 
   void StartJob() override;
   void StopJob() override;
+  // A listener that is a CJobWebRadioListener hears the job's web-radio
+  // notices too.
+  void AddListener(CJobListener* listener) override;
+  void RemoveListener(CJobListener* listener) override;
   void PauseJob() override {}
   bool IsRunning() override { return m_bRunning; }
   bool CanRemove() override { return !m_bEditOpen; }
@@ -127,6 +147,10 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   virtual bool RunEditDialog(CWnd* parent);
 
  private:
+  // Every CJobWebRadioListener among the listeners: the start or stop to
+  // come (phase), else the change made.
+  void NotifyStartStop(int phase);
+  void NotifyChanged();
   // The files the recorder ended since the last time, to the sink.
   void HandOnFinishedFiles();
   void HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText, bool registered);
@@ -164,6 +188,8 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   // Takes the job's target out of the stream's time shift.
   void CloseTarget();
   mutable std::mutex m_RecordedLock;
+  std::recursive_mutex m_WebRadioListenerLock;
+  std::vector<CJobWebRadioListener*> m_WebRadioListeners;
   std::vector<std::wstring> m_Recorded;  // under m_RecordedLock
   std::vector<std::wstring> m_Finished;  // kept, not handed on yet; under m_RecordedLock
   CWebRadioMetaInfo m_LastMetaInfo;

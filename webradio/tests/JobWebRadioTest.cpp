@@ -296,6 +296,70 @@ TEST_F(JobWebRadioTest, AStationThatCannotBeReachedFailsItsStartWithALogEntry) {
   job->Release();
 }
 
+// A job's listeners that are web-radio listeners hear its start and stop
+// before they happen and the change each made; a plain job listener hears
+// only the started and stopped calls. A start that fails changed nothing.
+TEST_F(JobWebRadioTest, ItsWebRadioListenersHearAStartAndAStopAroundTheChangesTheyMade) {
+  const std::string wav = dir_ + "/l.wav", mp3File = dir_ + "/l.mp3";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3File}).exitCode, 0);
+  const std::string mp3 = ReadBytes(mp3File);
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\n\r\n" + mp3);
+    for (int i = 0; i < 10 && !s.Hold(1); ++i) {
+    }
+  });
+  struct Heard : CJobListener {
+    std::vector<std::string> calls;
+    void OnJobStatusText(const CString&) override {}
+    void OnJobDestroyed() override {}
+    void OnJobStopped() override { calls.push_back("stopped"); }
+    void OnJobStarted() override { calls.push_back("started"); }
+  };
+  struct HeardWebRadio : Heard, CJobWebRadioListener {
+    CJobWebRadio* job = nullptr;
+    void OnWebRadioJobStartStop(CJobWebRadio* j, int phase) override {
+      calls.push_back(j != job ? "another job" : phase == eStarting ? "starting" : "stopping");
+    }
+    void OnWebRadioJobChanged(CJobWebRadio* j) override { calls.push_back(j != job ? "another job" : "changed"); }
+  };
+  struct Case {
+    const char* what;
+    std::string address;
+    std::vector<std::string> webRadio, plain;
+  };
+  const Case cases[] = {
+      {"a station that plays", server.Url("/rec"),
+       {"starting", "changed", "started", "stopping", "changed", "stopped"}, {"started", "stopped"}},
+      {"a station that cannot be reached", "http://127.0.0.1:1/none", {"starting"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRadioDef station;
+    station.kind = CRadioDef::eKindMP3;
+    station.name = L"Loopback FM";
+    station.address = c.address;
+    auto* job = new CJobWebRadio(station);
+    job->AddRef();
+    HeardWebRadio webRadio;
+    webRadio.job = job;
+    Heard plain;
+    job->AddListener(&webRadio);
+    job->AddListener(&plain);
+    job->StartJob();
+    job->StopJob();
+    job->RemoveListener(&webRadio);
+    job->RemoveListener(&plain);
+    // Gone listeners hear nothing more.
+    job->StartJob();
+    job->StopJob();
+    job->Release();
+    EXPECT_EQ(webRadio.calls, c.webRadio);
+    EXPECT_EQ(plain.calls, c.plain);
+  }
+  server.Release();
+}
+
 // A Windows Media or Ogg Vorbis station that cannot be reached fails its
 // start as an MP3 station does; no file is made.
 TEST_F(JobWebRadioTest, AnUnreachableWindowsMediaOrOggStationFailsItsStart) {
