@@ -374,6 +374,9 @@ void CJobWebRadio::StartLocked() {
   CWebRadioStream::RecordingTarget target;
   target.cut = m_Options.IDTagCut;
   target.regionStart = m_Options.TargetSwitch;
+  target.targetFormat = m_Options.TargetFormat;
+  target.targetText = m_Options.TargetFormatText;
+  target.registerFlag = m_Options.TargetMode != 0;
   // The time shift is there before the stream sends: nothing of the
   // station's first title is lost.
   m_pStream->AddDataConsumer(this);
@@ -459,14 +462,13 @@ void CJobWebRadio::StopJob() {
       mark.year = COleDateTime::GetCurrentTime().GetYear();
       m_pStream->AddTitleMark(&mark);
     }
+    // How the library takes the recordings is the target's.
+    m_pStream->GetTimeShift().GetRegistration(TargetId(), &targetFormat, &targetText, &registered);
     CloseTarget();
     {
       std::lock_guard<std::mutex> lock(m_RecordedLock);
       finished.swap(m_Finished);
     }
-    targetFormat = m_Options.TargetFormat;
-    targetText = m_Options.TargetFormatText;
-    registered = m_Options.TargetMode != 0;
     LogStatus(kStopped);
     m_pStream->Stop(eCommandRecorder);
     m_pStream->Close(eCommandRecorder);
@@ -536,9 +538,7 @@ void CJobWebRadio::HandOnFinishedFiles() {
       finished.swap(m_Finished);
     }
     if (finished.empty()) return;
-    targetFormat = m_Options.TargetFormat;
-    targetText = m_Options.TargetFormatText;
-    registered = m_Options.TargetMode != 0;
+    m_pStream->GetTimeShift().GetRegistration(TargetId(), &targetFormat, &targetText, &registered);
   }
   HandOn(finished, targetFormat, targetText, registered);
 }

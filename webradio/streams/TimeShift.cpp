@@ -619,6 +619,24 @@ void CTimeShift::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
   filter(filtered);
   b->OnNewMetaInfo(&filtered, force);
 }
+void CTimeShift::SetRegistration(int code, const std::wstring& text) {
+  std::lock_guard<std::mutex> lock(m_HookLock);
+  m_nTargetFormat = code;
+  m_strTargetText = text;
+}
+
+void CTimeShift::SetRegisterFlag(bool registered) {
+  std::lock_guard<std::mutex> lock(m_HookLock);
+  m_bRegister = registered;
+}
+
+void CTimeShift::GetRegistration(int* code, std::wstring* text, bool* registered) const {
+  std::lock_guard<std::mutex> lock(m_HookLock);
+  if (code != nullptr) *code = m_nTargetFormat;
+  if (text != nullptr) *text = m_strTargetText;
+  if (registered != nullptr) *registered = m_bRegister;
+}
+
 void CTimeShift::SetTitleSplit(bool split) {
   if (auto b = Buffer()) b->SetTitleSplit(split);
 }
@@ -769,6 +787,15 @@ void CWebradioMultTargetTimeShift::SetDeleteFile(bool deleteFile, uintptr_t targ
 bool CWebradioMultTargetTimeShift::GetDeleteFile(uintptr_t target) { return Held(GetTarget(target))->GetDeleteFile(); }
 void CWebradioMultTargetTimeShift::SetRegionStart(bool regionStart, uintptr_t target) {
   Held(GetTarget(target))->SetRegionStart(regionStart);
+}
+void CWebradioMultTargetTimeShift::SetRegistration(int code, const std::wstring& text, uintptr_t target) {
+  Held(GetTarget(target))->SetRegistration(code, text);
+}
+void CWebradioMultTargetTimeShift::SetRegisterFlag(bool registered, uintptr_t target) {
+  Held(GetTarget(target))->SetRegisterFlag(registered);
+}
+void CWebradioMultTargetTimeShift::GetRegistration(uintptr_t target, int* code, std::wstring* text, bool* registered) {
+  Held(GetTarget(target))->GetRegistration(code, text, registered);
 }
 void CWebradioMultTargetTimeShift::SetStationName(const std::wstring& name, uintptr_t target) {
   Held(GetTarget(target))->SetStationName(name);

@@ -267,6 +267,12 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   void SetDeleteFile(bool deleteFile);
   bool GetDeleteFile() const;
   void SetRegionStart(bool regionStart) { m_bRegionStart = regionStart; }
+  // How the media library takes the target's finished recordings: the
+  // code and text they are added with (104 and none at first), and
+  // whether they are added at all (not at first).
+  void SetRegistration(int code, const std::wstring& text);
+  void SetRegisterFlag(bool registered);
+  void GetRegistration(int* code, std::wstring* text, bool* registered) const;
   void SetStationName(const std::wstring& name);
   void SetGenre(const std::wstring& genre);
   std::wstring GetFileName() const;
@@ -292,6 +298,9 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   mutable std::mutex m_HookLock;
   TimeShiftFileKept m_FileKept;
   TimeShiftTitleFilter m_TitleFilter;
+  int m_nTargetFormat = 104;    // under m_HookLock
+  std::wstring m_strTargetText;  // under m_HookLock
+  bool m_bRegister = false;      // under m_HookLock
 };
 
 // One time shift per target of a stream; target 0 is the player.
@@ -312,6 +321,9 @@ class CWebradioMultTargetTimeShift : public IWebRadioStreamDataConsumer {
   void SetDeleteFile(bool deleteFile, uintptr_t target);
   bool GetDeleteFile(uintptr_t target);
   void SetRegionStart(bool regionStart, uintptr_t target);
+  void SetRegistration(int code, const std::wstring& text, uintptr_t target);
+  void SetRegisterFlag(bool registered, uintptr_t target);
+  void GetRegistration(uintptr_t target, int* code, std::wstring* text, bool* registered);
   void SetStationName(const std::wstring& name, uintptr_t target);
   void SetGenre(const std::wstring& genre, uintptr_t target);
   void SetTitleSplit(bool split, uintptr_t target);

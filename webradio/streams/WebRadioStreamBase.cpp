@@ -54,7 +54,13 @@ bool CWebRadioStream::OpenTimeShift(int mode, uintptr_t target, const RecordingT
 bool CWebRadioStream::OpenTimeShiftFor(int mode, uintptr_t target, const RecordingTarget* recording) {
   if (!ValidMode(mode)) return false;
   std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
-  if (recording != nullptr) m_pTimeShift->SetRegionStart(recording->regionStart, target);
+  if (recording != nullptr) {
+    const std::wstring text =
+        recording->targetFormat == 104 && !m_Station.name.empty() ? m_Station.name : recording->targetText;
+    m_pTimeShift->SetRegistration(recording->targetFormat, text, target);
+    m_pTimeShift->SetRegisterFlag(recording->registerFlag, target);
+    m_pTimeShift->SetRegionStart(recording->regionStart, target);
+  }
   if (m_pTimeShift->IsOpen(target)) {
     m_bTimeShiftTaken[mode] = true;
     return true;

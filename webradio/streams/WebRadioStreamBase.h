@@ -179,9 +179,15 @@ class CWebRadioStream : public IWebRadioStream {
   // (when "DeleteTimeShiftFile" says so); without, the target's file is the
   // recording and stays. `regionStart`: the file's first mark is
   // "Region-Anfang".
+  // A recording's target: cut at title changes, the region start mark,
+  // and how the library takes its recordings (code, text, whether at all;
+  // with code 104 the station's name is the text).
   struct RecordingTarget {
     bool cut = false;
     bool regionStart = true;
+    int targetFormat = 104;
+    std::wstring targetText;
+    bool registerFlag = false;
   };
   bool OpenTimeShift(int mode, uintptr_t target, const RecordingTarget& recording);
   bool CloseTimeShift(int mode, uintptr_t target);

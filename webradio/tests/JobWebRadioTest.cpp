@@ -653,9 +653,14 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
 // the library's sink with the job's registration code; with it cleared the
 // file is recorded all the same, and nothing is registered. A fresh job
 // registers.
-std::vector<std::pair<std::wstring, int>> g_registered;
-void RecordRegistration(const std::wstring& path, int targetFormat, const std::wstring&, bool) {
-  g_registered.emplace_back(path, targetFormat);
+struct Registration {
+  std::wstring first;  // the path
+  int second;          // the code
+  std::wstring text;
+};
+std::vector<Registration> g_registered;
+void RecordRegistration(const std::wstring& path, int targetFormat, const std::wstring& text, bool) {
+  g_registered.push_back({path, targetFormat, text});
 }
 
 TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
@@ -675,11 +680,18 @@ TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
     EXPECT_EQ(fresh.GetOptions().TargetMode, 1) << "a recording job registers its recordings";
   }
   CJobWebRadio::SetRecordingSink(&RecordRegistration);
+  // The recording target takes the options' registration: code 104 with
+  // the station's name as its text, another code with the options' text.
   const struct {
     const char* folder;
     int targetMode;
     size_t registered;
-  } cases[] = {{"eingetragen", 1, 1}, {"nicht-eingetragen", 0, 0}};
+    int code;
+    const wchar_t* optionsText;
+    const wchar_t* text;
+  } cases[] = {{"eingetragen", 1, 1, 104, L"", L"Loopback FM"},
+               {"nicht-eingetragen", 0, 0, 104, L"", L""},
+               {"als-songscan", 1, 1, 103, L"Jazz", L"Jazz"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     g_registered.clear();
@@ -688,6 +700,7 @@ TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
     job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(dir_ + "/" + c.folder);
     job->GetOptions().IDTagCut = false;
     job->GetOptions().TargetMode = c.targetMode;
+    job->GetOptions().SetTargetFormat(c.code, c.optionsText);
     job->StartJob();
     ASSERT_TRUE(job->IsRunning());
     const auto start = Clock::now();
@@ -699,7 +712,8 @@ TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
     ASSERT_EQ(files.size(), 1u) << "the recording is made either way";
     ASSERT_EQ(g_registered.size(), c.registered);
     if (c.registered > 0) {
-      EXPECT_EQ(g_registered[0].second, 104);
+      EXPECT_EQ(g_registered[0].second, c.code);
+      EXPECT_EQ(g_registered[0].text, c.text);
       EXPECT_NE(g_registered[0].first.find(sonvera::win32::Utf8ToWide(files[0])), std::wstring::npos);
     }
   }
