@@ -24,7 +24,7 @@ DWORD CWMStream::OpenAndWait() {
 int CWMStream::Connect() {
   ResetEvent(m_hOpenEvent);
   IWebRadioStream* stream = CreateWebRadioStream(m_Station);
-  if (dynamic_cast<CWmWebRadioStream*>(stream) == nullptr) {
+  if (dynamic_cast<CWmStationReception*>(stream) == nullptr) {
     if (stream != nullptr) stream->Release();
     Disconnect();
     return eCannotOpen;

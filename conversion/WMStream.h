@@ -10,7 +10,7 @@
 
 #include "conversion/WebRadioStream.h"
 
-class CWmWebRadioStream;
+class CWmStationReception;
 
 class CWMStream : public CMStream, public IWebRadioStreamConsumer {
  public:

@@ -22,23 +22,23 @@ int OpenResultOf(int result) {
 
 }  // namespace
 
-CWmWebRadioStream::CWmWebRadioStream(DWORD connectTimeoutMs) : m_dwTimeout(connectTimeoutMs) {}
+CWmStationReception::CWmStationReception(DWORD connectTimeoutMs) : m_dwTimeout(connectTimeoutMs) {}
 
-CWmWebRadioStream::~CWmWebRadioStream() {
+CWmStationReception::~CWmStationReception() {
   StopReception();
 }
 
-LONG CWmWebRadioStream::AddRef() { return ++m_nRefs; }
+LONG CWmStationReception::AddRef() { return ++m_nRefs; }
 
-LONG CWmWebRadioStream::Release() {
+LONG CWmStationReception::Release() {
   const LONG left = --m_nRefs;
   if (left == 0) delete this;
   return left;
 }
 
-void CWmWebRadioStream::SetNoticeDelayForTesting(DWORD milliseconds) { g_noticeDelay = milliseconds; }
+void CWmStationReception::SetNoticeDelayForTesting(DWORD milliseconds) { g_noticeDelay = milliseconds; }
 
-void CWmWebRadioStream::SetStatus(int mode, int status) {
+void CWmStationReception::SetStatus(int mode, int status) {
   // The delivery lock from the change to its notice: the consumers hear the
   // changes in the order they were made, and the reception thread, which
   // delivers under it too, hands out no sample of a mode that now plays
@@ -56,7 +56,7 @@ void CWmWebRadioStream::SetStatus(int mode, int status) {
   for (IWebRadioStreamConsumer* c : consumers) c->OnStatusChanged(status, mode);
 }
 
-void CWmWebRadioStream::SetAllStatus(int status) {
+void CWmStationReception::SetAllStatus(int status) {
   for (int mode = 0; mode < eCommandModes; ++mode) {
     bool used;
     {
@@ -67,13 +67,13 @@ void CWmWebRadioStream::SetAllStatus(int status) {
   }
 }
 
-bool CWmWebRadioStream::AnyPlaying() {
+bool CWmStationReception::AnyPlaying() {
   for (int s : m_Status)
     if (s == eWebRadioPlaying) return true;
   return false;
 }
 
-int CWmWebRadioStream::Open(int mode, const std::string& address) {
+int CWmStationReception::Open(int mode, const std::string& address) {
   if (mode < 0 || mode >= eCommandModes || address.empty()) return 1;
   bool start = false, opened = false;
   {
@@ -97,13 +97,13 @@ int CWmWebRadioStream::Open(int mode, const std::string& address) {
     m_bQuit = false;
     m_nOpenResult = eOpenNone;
     m_bRunning = true;
-    m_Thread = std::thread(&CWmWebRadioStream::Run, this, address);
+    m_Thread = std::thread(&CWmStationReception::Run, this, address);
   }
   if (opened) SetStatus(mode, eWebRadioOpened);
   return 0;
 }
 
-void CWmWebRadioStream::StopReception() {
+void CWmStationReception::StopReception() {
   std::thread thread;
   WmaStreamReader* reader = nullptr;
   {
@@ -123,7 +123,7 @@ void CWmWebRadioStream::StopReception() {
   WmaStreamClose(reader);
 }
 
-int CWmWebRadioStream::Close(int mode) {
+int CWmStationReception::Close(int mode) {
   if (mode < 0 || mode >= eCommandModes) return 1;
   bool last;
   {
@@ -138,7 +138,7 @@ int CWmWebRadioStream::Close(int mode) {
   return 0;
 }
 
-int CWmWebRadioStream::Play(int mode) {
+int CWmStationReception::Play(int mode) {
   const int s = GetStatus(mode);
   if (s == eWebRadioPlaying) return 0;
   if (s != eWebRadioOpened && s != eWebRadioPaused) return 1;
@@ -146,7 +146,7 @@ int CWmWebRadioStream::Play(int mode) {
   return 0;
 }
 
-int CWmWebRadioStream::Stop(int mode) {
+int CWmStationReception::Stop(int mode) {
   const int s = GetStatus(mode);
   if (s == eWebRadioOpened) return 0;
   if (s != eWebRadioPlaying && s != eWebRadioPaused) return 1;
@@ -154,52 +154,52 @@ int CWmWebRadioStream::Stop(int mode) {
   return 0;
 }
 
-int CWmWebRadioStream::Pause(int mode) {
+int CWmStationReception::Pause(int mode) {
   if (GetStatus(mode) != eWebRadioPlaying) return 1;
   SetStatus(mode, eWebRadioPaused);
   return 0;
 }
 
-int CWmWebRadioStream::Resume(int mode) {
+int CWmStationReception::Resume(int mode) {
   if (GetStatus(mode) != eWebRadioPaused) return 1;
   SetStatus(mode, eWebRadioPlaying);
   return 0;
 }
 
-int CWmWebRadioStream::GetStatus(int mode) {
+int CWmStationReception::GetStatus(int mode) {
   std::lock_guard<std::mutex> lock(m_Lock);
   return mode >= 0 && mode < eCommandModes ? m_Status[mode] : eWebRadioEmpty;
 }
 
 // A live stream received as it comes cannot be moved in time.
-int CWmWebRadioStream::TimeShiftRequest(int, int, int, int) { return 0; }
+int CWmStationReception::TimeShiftRequest(int, int, int, int) { return 0; }
 
-int CWmWebRadioStream::GetOpenResult() {
+int CWmStationReception::GetOpenResult() {
   std::lock_guard<std::mutex> lock(m_Lock);
   return m_nOpenResult;
 }
 
-void CWmWebRadioStream::SetFormat(const WAVEFORMATEX& format) {
+void CWmStationReception::SetFormat(const WAVEFORMATEX& format) {
   std::lock_guard<std::mutex> lock(m_Lock);
   m_Format = format;
 }
 
-void CWmWebRadioStream::SetBufferLength(int value) {
+void CWmStationReception::SetBufferLength(int value) {
   std::lock_guard<std::mutex> lock(m_Lock);
   m_nBufferLength = value;
 }
 
-int CWmWebRadioStream::GetBufferLength() {
+int CWmStationReception::GetBufferLength() {
   std::lock_guard<std::mutex> lock(m_Lock);
   return m_nBufferLength;
 }
 
-WAVEFORMATEX CWmWebRadioStream::GetDeliveredFormat() {
+WAVEFORMATEX CWmStationReception::GetDeliveredFormat() {
   std::lock_guard<std::mutex> lock(m_Lock);
   return m_Delivered;
 }
 
-void CWmWebRadioStream::AddConsumer(IWebRadioStreamConsumer* consumer) {
+void CWmStationReception::AddConsumer(IWebRadioStreamConsumer* consumer) {
   if (consumer == nullptr) return;
   std::lock_guard<std::mutex> lock(m_Lock);
   for (IWebRadioStreamConsumer* c : m_Consumers)
@@ -207,7 +207,7 @@ void CWmWebRadioStream::AddConsumer(IWebRadioStreamConsumer* consumer) {
   m_Consumers.push_back(consumer);
 }
 
-void CWmWebRadioStream::RemoveConsumer(IWebRadioStreamConsumer* consumer) {
+void CWmStationReception::RemoveConsumer(IWebRadioStreamConsumer* consumer) {
   // Waits for a delivery in progress: after this the consumer is not called.
   std::lock_guard<std::recursive_mutex> deliver(m_Deliver);
   std::lock_guard<std::mutex> lock(m_Lock);
@@ -218,13 +218,13 @@ void CWmWebRadioStream::RemoveConsumer(IWebRadioStreamConsumer* consumer) {
     }
 }
 
-void CWmWebRadioStream::Run(std::string address) {
+void CWmStationReception::Run(std::string address) {
   Receive(address);
   std::lock_guard<std::mutex> lock(m_Lock);
   m_bRunning = false;
 }
 
-void CWmWebRadioStream::Receive(const std::string& address) {
+void CWmStationReception::Receive(const std::string& address) {
   WmaStreamReader* reader = nullptr;
   int result = WmaStreamCreate(&reader);
   {

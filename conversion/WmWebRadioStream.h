@@ -1,5 +1,5 @@
 #pragma once
-// CWmWebRadioStream: the reception of a Windows Media station (HTTP or
+// CWmStationReception: the reception of a Windows Media station (HTTP or
 // MMS over HTTP) for the player and the recording jobs. A reception thread
 // opens the address through the platform's Windows Media stream reader and,
 // while a command mode plays, hands the decoded 16-bit PCM to the
@@ -15,10 +15,10 @@
 
 struct WmaStreamReader;
 
-class CWmWebRadioStream : public IWebRadioStream {
+class CWmStationReception : public IWebRadioStream {
  public:
   // `connectTimeoutMs` bounds the connection and every read of the stream.
-  explicit CWmWebRadioStream(DWORD connectTimeoutMs = 15000);
+  explicit CWmStationReception(DWORD connectTimeoutMs = 15000);
 
   LONG AddRef() override;
   LONG Release() override;
@@ -44,7 +44,7 @@ class CWmWebRadioStream : public IWebRadioStream {
   int GetBufferLength();
 
  private:
-  ~CWmWebRadioStream() override;
+  ~CWmStationReception() override;
   void Run(std::string address);
   void Receive(const std::string& address);
   void SetStatus(int mode, int status);

@@ -510,7 +510,7 @@ int EncodeWithoutFfmpeg() {
   std::memset(&defaults, 0xEE, sizeof defaults);
   CAudioEncoder::InitDefaultSettings(eEncWma, &defaults);
   if (CAudioEncoder::GetBitrate(&defaults) != 0) failed |= 16;
-  SetWebRadioStreamFactory([](const CRadioDef&) -> IWebRadioStream* { return new CWmWebRadioStream(5000); });
+  SetWebRadioStreamFactory([](const CRadioDef&) -> IWebRadioStream* { return new CWmStationReception(5000); });
   CRadioDef station;
   station.address = "http://127.0.0.1:1/live";
   CWMStream stream(station);

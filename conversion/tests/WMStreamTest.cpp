@@ -24,7 +24,7 @@ namespace {
 using convtest::RunTool;
 using Clock = std::chrono::steady_clock;
 
-IWebRadioStream* MakeWmStream(const CRadioDef&) { return new CWmWebRadioStream(15000); }
+IWebRadioStream* MakeWmStream(const CRadioDef&) { return new CWmStationReception(15000); }
 // A factory of another kind of stream (MP3, Ogg): not a Windows Media stream.
 class COtherStream : public IWebRadioStream {
  public:
@@ -175,8 +175,8 @@ class CNoticeLog : public IWebRadioStreamConsumer {
 // closed (a notice overtaken by the samples and the end left it playing a
 // station that had ended).
 TEST_F(WMStreamTest, StatusNoticesComeInOrderBeforeTheSamplesTheyLetThrough) {
-  CWmWebRadioStream::SetNoticeDelayForTesting(300);
-  auto* stream = new CWmWebRadioStream(15000);
+  CWmStationReception::SetNoticeDelayForTesting(300);
+  auto* stream = new CWmStationReception(15000);
   CNoticeLog log;
   stream->AddConsumer(&log);
   auto waitFor = [&log](const std::string& event) {
@@ -198,18 +198,18 @@ TEST_F(WMStreamTest, StatusNoticesComeInOrderBeforeTheSamplesTheyLetThrough) {
   stream->RemoveConsumer(&log);
   stream->Close(eCommandPlayer);
   stream->Release();
-  CWmWebRadioStream::SetNoticeDelayForTesting(0);
+  CWmStationReception::SetNoticeDelayForTesting(0);
   EXPECT_EQ((std::vector<std::string>{opened, playing, "samples", ended}), log.Events());
 
   // The player's side over the same slow notices ends closed.
-  CWmWebRadioStream::SetNoticeDelayForTesting(300);
+  CWmStationReception::SetNoticeDelayForTesting(300);
   CWMStream player(Station(server_->Url("live.asf")));
   player.SetOpenTimeout(20000);
   std::atomic<int> arrivals{0};
   player.SetDataListener([&] { ++arrivals; });
   EXPECT_EQ(CWMStream::eOk, player.Connect());
   const std::vector<BYTE> pcm = Drain(player, std::chrono::seconds(60));
-  CWmWebRadioStream::SetNoticeDelayForTesting(0);
+  CWmStationReception::SetNoticeDelayForTesting(0);
   EXPECT_EQ(CMStream::eClosed, player.GetState());
   EXPECT_GT(arrivals.load(), 0);
   EXPECT_NEAR(4.0 * 176400, double(pcm.size()), 2 * 2048 * 4);

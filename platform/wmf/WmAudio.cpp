@@ -569,3 +569,30 @@ extern "C" void WmaStreamAbort(WmaStreamReader* r) {
 }
 
 extern "C" void WmaStreamClose(WmaStreamReader* r) { delete r; }
+
+extern "C" int WmaStreamGetAttribute(const WmaStreamReader* r, const char* name, wchar_t* value, uint32_t capacity) {
+  if (r == nullptr || name == nullptr || value == nullptr || capacity == 0) return WMA_INVALID_ARGUMENT;
+  value[0] = 0;
+  if (!r->opened) return WMA_WRONG_STATE;
+  const AVDictionaryEntry* entry = r->av->av_dict_get(r->format->metadata, name, nullptr, 0);
+  if (entry == nullptr || entry->value == nullptr) return WMA_OK;
+  // UTF-8 into wide characters, cut at the capacity.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(entry->value);
+  uint32_t at = 0;
+  while (*p != 0 && at + 1 < capacity) {
+    uint32_t c = *p++;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (more > 0) c &= 0x3F >> more;
+    for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
+    value[at++] = wchar_t(c);
+  }
+  value[at] = 0;
+  return WMA_OK;
+}
+
+extern "C" int WmaWriterFlush(WmaWriter* w) {
+  if (w == nullptr) return WMA_INVALID_ARGUMENT;
+  if (!w->begun || w->ended) return WMA_WRONG_STATE;
+  w->av->avio_flush(w->io);
+  return w->ioFailed ? WMA_IO_ERROR : WMA_OK;
+}

@@ -86,6 +86,9 @@ int WmaWriterBegin(WmaWriter* writer);
 // 16-bit PCM in the input format, in pieces of any size (a sample frame
 // may be split between calls; an incomplete one at the end is dropped).
 int WmaWriterWrite(WmaWriter* writer, const void* pcm, uint32_t bytes);
+// Hands what the container wrote so far to the file (a reader of the
+// growing file sees every finished packet).
+int WmaWriterFlush(WmaWriter* writer);
 // Encodes what is held, finishes the container (header, index) and closes
 // the file; `duration` (100 ns) gets the play length of what was written.
 int WmaWriterEnd(WmaWriter* writer, uint64_t* duration);
@@ -98,6 +101,10 @@ int WmaStreamCreate(WmaStreamReader** reader);
 // Once per reader.
 int WmaStreamOpen(WmaStreamReader* reader, const char* url, uint32_t timeoutMs);
 int WmaStreamGetInfo(const WmaStreamReader* reader, WmaStreamInfo* info);
+// A text attribute of the opened stream under FFmpeg's key ("title",
+// "artist" for "Author"), cut to `capacity` characters with its zero; an
+// empty text when the stream has none.
+int WmaStreamGetAttribute(const WmaStreamReader* reader, const char* name, wchar_t* value, uint32_t capacity);
 // Decoded 16-bit PCM, up to `capacity` bytes (whole sample frames);
 // WMA_END once the stream is over and everything was delivered.
 int WmaStreamRead(WmaStreamReader* reader, void* buffer, uint32_t capacity, uint32_t* got);

@@ -180,12 +180,21 @@ bool CBrimsetResultListbox::QueryLibrary(CDBAccess* connection, int64_t startTim
   return true;
 }
 
+void CBrimsetResultCallback::OnEvent(int, IOVDBRead*) {
+  if (m_hWindow != nullptr) ::PostMessageW(m_hWindow, m_nMessage, 1, 0);
+}
+
 bool CBrimsetResultListbox::WatchLibrary(HWND window, UINT message) {
   StopWatching();
   CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
   IOVDBRead* read = nullptr;
   if (engine == nullptr || !MakeRead(m_pConnection, engine->GetStartTime(), &read)) return false;
-  if (FAILED(read->WatchEvent(ovdbevtAll, window, message))) {
+  // The watch takes its own reference to the callback.
+  auto* callback = new CBrimsetResultCallback(window, message);
+  callback->AddRef();
+  const HRESULT watched = read->WatchEvent(ovdbevtAll, callback);
+  callback->Release();
+  if (FAILED(watched)) {
     read->Release();
     return false;
   }

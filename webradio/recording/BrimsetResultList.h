@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "database/DBEvent.h"
+#include "database/OVDBABase.h"
 #include "database/Read.h"
 
 namespace ovdba {
@@ -27,6 +29,20 @@ class IBrimsetShadowHint {
  public:
   virtual ~IBrimsetShadowHint() = default;
   virtual void ShowShadow(bool show) = 0;
+};
+
+// The result list's watch of the library: every change event of the
+// watched query asks the list's owner window for a reload (its message,
+// argument 1), which the window runs on the interface's thread; the
+// events come where the connection dispatches them.
+class CBrimsetResultCallback : public ovdba::TOVDBRefCounted<ovdba::IOVDBEventCallback> {
+ public:
+  CBrimsetResultCallback(HWND window, UINT message) : m_hWindow(window), m_nMessage(message) {}
+  void OnEvent(int kind, ovdba::IOVDBRead* query) override;
+
+ private:
+  HWND m_hWindow;
+  UINT m_nMessage;
 };
 
 class CBrimsetResultListbox : public CFilesListboxPlayable {

@@ -27,7 +27,6 @@ constexpr const wchar_t* kNoStream = L"Fehler - Aufnahme-Stream konnte nicht erz
 constexpr const wchar_t* kNotStarted = L"Fehler - Aufnahme-Stream konnte nicht gestarted werden.";
 constexpr const wchar_t* kNotRecording = L"Fehler - Aufnahme konnte nicht gestartet werden.";
 constexpr const wchar_t* kNoFolder = L"Der Ordner f\u00fcr die aufzunehmende Datei '%s' konnte nicht verifiziert werden.";
-constexpr const wchar_t* kNoFormat = L"Fehler - Das Format des Senders kann nicht aufgenommen werden.";
 constexpr const wchar_t* kLimit = L"Daten\u00fcbertragungslimit erreicht - Timer wird angehalten!";
 constexpr const wchar_t* kNotReceived = L"Fehler - Timer kann Station nicht empfangen!";
 constexpr const wchar_t* kDescription = L"Sender: %s von %s, %s";
@@ -278,22 +277,53 @@ uint64_t CJobWebRadio::GetTransferredBytes() {
   return m_nTransferred;
 }
 
+void CJobWebRadio::AddListener(CJobListener* listener) {
+  CJob::AddListener(listener);
+  if (auto* webRadio = dynamic_cast<CJobWebRadioListener*>(listener)) {
+    std::lock_guard<std::recursive_mutex> lock(m_WebRadioListenerLock);
+    if (std::find(m_WebRadioListeners.begin(), m_WebRadioListeners.end(), webRadio) == m_WebRadioListeners.end())
+      m_WebRadioListeners.push_back(webRadio);
+  }
+}
+
+void CJobWebRadio::RemoveListener(CJobListener* listener) {
+  if (auto* webRadio = dynamic_cast<CJobWebRadioListener*>(listener)) {
+    std::lock_guard<std::recursive_mutex> lock(m_WebRadioListenerLock);
+    m_WebRadioListeners.erase(std::remove(m_WebRadioListeners.begin(), m_WebRadioListeners.end(), webRadio),
+                              m_WebRadioListeners.end());
+  }
+  CJob::RemoveListener(listener);
+}
+
+void CJobWebRadio::NotifyStartStop(int phase) {
+  std::lock_guard<std::recursive_mutex> lock(m_WebRadioListenerLock);
+  const std::vector<CJobWebRadioListener*> listeners = m_WebRadioListeners;
+  for (CJobWebRadioListener* l : listeners) l->OnWebRadioJobStartStop(this, phase);
+}
+
+void CJobWebRadio::NotifyChanged() {
+  std::lock_guard<std::recursive_mutex> lock(m_WebRadioListenerLock);
+  const std::vector<CJobWebRadioListener*> listeners = m_WebRadioListeners;
+  for (CJobWebRadioListener* l : listeners) l->OnWebRadioJobChanged(this);
+}
+
 void CJobWebRadio::StartJob() {
   CSingleLock hold(&m_jobMutex, TRUE);
   if (m_bRunning) return;
+  NotifyStartStop(CJobWebRadioListener::eStarting);
   ClearStartRequest();
   StartLocked();
 }
 
 void CJobWebRadio::StartLocked() {
-  if (m_Station.kind != CRadioDef::eKindMP3) {
-    // Only the web radio's own MP3 streams can be recorded.
-    LogStatus(m_Station.kind == CRadioDef::eKindWM || m_Station.kind == CRadioDef::eKindOGG ? kNoFormat : kNoStream);
+  if (m_Station.kind != CRadioDef::eKindMP3 && m_Station.kind != CRadioDef::eKindWM &&
+      m_Station.kind != CRadioDef::eKindOGG) {
+    // A folder or an entry of no known format has no stream.
+    LogStatus(kNoStream);
     m_bError = true;
     return;
   }
-  std::wstring folder = m_Options.RecordDir.empty() ? GetRecordFolder() : m_Options.RecordDir;
-  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  const std::wstring folder = RecordFolder();
   if (!EnsureFolder(folder)) {
     CString text;
     text.Format(kNoFolder, folder.c_str());
@@ -302,7 +332,9 @@ void CJobWebRadio::StartLocked() {
     return;
   }
   CWebRadioStream* stream = nullptr;
-  if (!CWebRadioStreamPool::GetInstance().GetStream(m_Station, CRadioDef::eKindMP3, &stream) || stream == nullptr) {
+  // MP3 is recorded as received, Ogg Vorbis and Windows Media stations as
+  // Windows Media audio of their decoded sound.
+  if (!CWebRadioStreamPool::GetInstance().GetStream(m_Station, m_Station.kind, &stream) || stream == nullptr) {
     LogStatus(kNoStream);
     m_bError = true;
     return;
@@ -316,10 +348,12 @@ void CJobWebRadio::StartLocked() {
     std::lock_guard<std::mutex> lock(m_InfoLock);
     m_bHasMetaInfo = false;
   }
+  // The job records without the sound the stream kept before it came.
+  m_pStream->SetPrependBufferedAudio(false);
   // The recording is the time shift of the job's target: its file is the
   // one recording, or, cut, the titles' files are made beside it.
   std::wstring path;
-  if (!m_pStream->MakeRecordingFileName(folder, m_Options.DefaultRecFilename, path)) {
+  if (!GetTargetFileName(path)) {
     LogStatus(kNotStarted);
     m_bError = true;
     m_pStream = nullptr;
@@ -340,6 +374,9 @@ void CJobWebRadio::StartLocked() {
   CWebRadioStream::RecordingTarget target;
   target.cut = m_Options.IDTagCut;
   target.regionStart = m_Options.TargetSwitch;
+  target.targetFormat = m_Options.TargetFormat;
+  target.targetText = m_Options.TargetFormatText;
+  target.registerFlag = m_Options.TargetMode != 0;
   // The time shift is there before the stream sends: nothing of the
   // station's first title is lost.
   m_pStream->AddDataConsumer(this);
@@ -379,7 +416,29 @@ void CJobWebRadio::StartLocked() {
   }
   m_bRunning = true;
   LogStatus(kStarted);
+  NotifyChanged();
   NotifyStarted();
+}
+
+std::wstring CJobWebRadio::RecordFolder() const {
+  std::wstring folder = m_Options.RecordDir.empty() ? GetRecordFolder() : m_Options.RecordDir;
+  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return folder;
+}
+
+bool CJobWebRadio::GetTargetFileName(std::wstring& path) {
+  if (m_pStream == nullptr) return false;
+  return m_pStream->MakeRecordingFileName(RecordFolder(), m_Options.DefaultRecFilename, path);
+}
+
+void CJobWebRadio::DestroyStream() {
+  CWebRadioStream* stream = m_pStream;
+  if (stream == nullptr) return;
+  stream->RemoveConsumer(&m_Level);
+  stream->RemoveDataConsumer(this);
+  m_pStream = nullptr;
+  m_bStopRequested = false;
+  stream->Release();
 }
 
 void CJobWebRadio::StopJob() {
@@ -392,6 +451,7 @@ void CJobWebRadio::StopJob() {
     ClearStartRequest();
     m_bStopRequested = false;
     if (m_pStream == nullptr) return;
+    NotifyStartStop(CJobWebRadioListener::eStopping);
     m_pStream->RemoveConsumer(&m_Level);
     m_Level.m_Levels.Clear();
     m_pStream->RemoveDataConsumer(this);
@@ -402,22 +462,21 @@ void CJobWebRadio::StopJob() {
       mark.year = COleDateTime::GetCurrentTime().GetYear();
       m_pStream->AddTitleMark(&mark);
     }
+    // How the library takes the recordings is the target's.
+    m_pStream->GetTimeShift().GetRegistration(TargetId(), &targetFormat, &targetText, &registered);
     CloseTarget();
     {
       std::lock_guard<std::mutex> lock(m_RecordedLock);
       finished.swap(m_Finished);
     }
-    targetFormat = m_Options.TargetFormat;
-    targetText = m_Options.TargetFormatText;
-    registered = m_Options.TargetMode != 0;
     LogStatus(kStopped);
     m_pStream->Stop(eCommandRecorder);
     m_pStream->Close(eCommandRecorder);
     Log.AddEntry(CString(kStreamEnded));
     GetTransferredBytes();
-    m_pStream->Release();
-    m_pStream = nullptr;
+    DestroyStream();
     m_bRunning = false;
+    NotifyChanged();
     NotifyStopped();
   }
   HandOn(finished, targetFormat, targetText, registered);
@@ -479,9 +538,7 @@ void CJobWebRadio::HandOnFinishedFiles() {
       finished.swap(m_Finished);
     }
     if (finished.empty()) return;
-    targetFormat = m_Options.TargetFormat;
-    targetText = m_Options.TargetFormatText;
-    registered = m_Options.TargetMode != 0;
+    m_pStream->GetTimeShift().GetRegistration(TargetId(), &targetFormat, &targetText, &registered);
   }
   HandOn(finished, targetFormat, targetText, registered);
 }

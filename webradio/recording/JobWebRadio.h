@@ -4,7 +4,8 @@
 // job's command mode (sharing it with the player when that plays the same
 // station) and records it through the stream's time shift, its target
 // keyed by the job's ID, into the job's record folder: the time shift's
-// title split writes one MP3 file per title when the job cuts at title
+// title split writes one file per title (MP3 as received; the decoded
+// sound of Ogg Vorbis and Windows Media stations as WMA) when the job cuts at title
 // changes, else the time shift's own file is the recording, with a title
 // mark at each change and the job's start and stop marks. With the
 // recording lists in use a title the block list names, or one the wish list
@@ -27,6 +28,22 @@
 #include "webradio/ui/WebRadioOptions.h"
 
 class CWebRadioStream;
+class CJobWebRadio;
+
+// A job listener (CJobListener) that is also one of these hears a
+// recording job's start and stop before they happen (eStarting,
+// eStopping) and each change they made to the job (a start that succeeded,
+// every stop); the job's other listeners hear only its started and stopped
+// calls.
+class CJobWebRadioListener {
+ public:
+  enum : int { eStarting = 0, eStopping = 1 };
+  virtual void OnWebRadioJobStartStop(CJobWebRadio* job, int phase) = 0;
+  virtual void OnWebRadioJobChanged(CJobWebRadio* job) = 0;
+
+ protected:
+  ~CJobWebRadioListener() = default;
+};
 
 class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
  public:
@@ -56,6 +73,9 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   // The stream's status for the job (Empty without a stream).
   int GetStreamStatus();
   std::vector<std::wstring> GetRecordedFiles() const;
+  // The recording's file: the stream's recording name in the job's record
+  // folder with the options' prefix; false without a stream.
+  bool GetTargetFileName(std::wstring& path);
   // Bytes the stream received since the recording began counting.
   uint64_t GetTransferredBytes();
   bool HasError() const { return m_bError; }
@@ -64,6 +84,10 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
 
   void StartJob() override;
   void StopJob() override;
+  // A listener that is a CJobWebRadioListener hears the job's web-radio
+  // notices too.
+  void AddListener(CJobListener* listener) override;
+  void RemoveListener(CJobListener* listener) override;
   void PauseJob() override {}
   bool IsRunning() override { return m_bRunning; }
   bool CanRemove() override { return !m_bEditOpen; }
@@ -123,11 +147,19 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   virtual bool RunEditDialog(CWnd* parent);
 
  private:
+  // Every CJobWebRadioListener among the listeners: the start or stop to
+  // come (phase), else the change made.
+  void NotifyStartStop(int phase);
+  void NotifyChanged();
   // The files the recorder ended since the last time, to the sink.
   void HandOnFinishedFiles();
   void HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText, bool registered);
   void LogStatus(const wchar_t* text);
   void ResetState();
+  // The options' record folder, else the live options' one.
+  std::wstring RecordFolder() const;
+  // Lets the stream go: the job leaves its consumers, the reference goes.
+  void DestroyStream();
   void StartLocked();
 
   void OnRawDataReceived(int value, const BYTE* data, DWORD length) override;
@@ -156,6 +188,8 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   // Takes the job's target out of the stream's time shift.
   void CloseTarget();
   mutable std::mutex m_RecordedLock;
+  std::recursive_mutex m_WebRadioListenerLock;
+  std::vector<CJobWebRadioListener*> m_WebRadioListeners;
   std::vector<std::wstring> m_Recorded;  // under m_RecordedLock
   std::vector<std::wstring> m_Finished;  // kept, not handed on yet; under m_RecordedLock
   CWebRadioMetaInfo m_LastMetaInfo;

@@ -131,6 +131,15 @@ bool CMp3WebRadioStream::OnStreamOpen(int mode, const std::string& address) {
   return true;
 }
 
+int64_t CMp3WebRadioStream::GetDecodedPosition() const {
+  std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
+  // The format tells the frames' rate and channels; the decoded sound is
+  // 16-bit PCM of them.
+  const uint64_t pcmPerSecond = uint64_t(m_AudioFormat.nSamplesPerSec) * m_AudioFormat.nChannels * 2;
+  if (pcmPerSecond == 0) return 0;
+  return int64_t(m_nDecodedBytes * 44100 / pcmPerSecond);
+}
+
 bool CMp3WebRadioStream::OnStreamPlay(int mode) {
   m_bAborted = false;
   m_bConnecting = true;

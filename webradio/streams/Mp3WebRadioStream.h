@@ -35,6 +35,9 @@ class CMp3WebRadioStream : public CWebRadioStream, public IMP3WebRadioSessionCon
 
   bool IsUsable() const override { return !m_bFailed; }
   void Abort() override;
+  // The sound decoded since the play began, in samples at 44100 per second
+  // (0 before the first frame told its format).
+  int64_t GetDecodedPosition() const;
   // The notices of an ICY error reply, "notice1\nnotice2"; false without one.
   bool GetReplyError(std::wstring* text) const;
   const CIcyReply& GetReply() const { return m_Reply; }

@@ -276,6 +276,7 @@ void COggWebRadioStream::ProcessData() {
       UpdateComments();
       const DWORD n = static_cast<DWORD>(std::min<long>(r, long(m_Pcm.size())));
       const BYTE* pcm = m_Pcm.data();
+      KeepDecodedAudio(pcm, n);
       CallConsumers([&](IWebRadioStreamConsumer* c) { c->OnSamplesReceived(bitstream, pcm, n); },
                     [](IWebRadioStreamDataConsumer*) {});
     }
@@ -376,6 +377,7 @@ void COggWebRadioStream::OnStatus(DWORD status) {
         UpdateComments();
         const DWORD n = static_cast<DWORD>(r);
         const BYTE* pcm = m_Pcm.data();
+        KeepDecodedAudio(pcm, n);
         CallConsumers([&](IWebRadioStreamConsumer* c) { c->OnSamplesReceived(bitstream, pcm, n); },
                       [](IWebRadioStreamDataConsumer*) {});
       }

@@ -20,6 +20,7 @@ constexpr DWORD kQueueMilliseconds = 8000;
 constexpr DWORD kDefaultBytesPerSecond = 176400;
 constexpr double kHoldBackFill = 0.8;
 constexpr double kPrebufferFill = 0.2;
+constexpr auto kShortReadWait = std::chrono::milliseconds(100);
 
 std::atomic<StreamTitleReceiver> g_titleReceiver{nullptr};
 std::atomic<StreamPlayReceiver> g_playReceiver{nullptr};
@@ -28,6 +29,7 @@ std::atomic<StreamPositionReceiver> g_positionReceiver{nullptr};
 IWebStreamDecoder* MakeDecoder(const CRadioDef& station) {
   // The stream class follows the station's format.
   if (station.kind == CRadioDef::eKindOGG) return new COggStream(station);
+  if (station.kind == CRadioDef::eKindWM) return new CWmStreamDecoder(station);
   if (station.kind != CRadioDef::eKindMP3) return nullptr;
   return new CMP3Stream(station);
 }
@@ -116,6 +118,15 @@ void CRadioStreamQueue::Write(const BYTE* data, DWORD length) {
   } else {
     m_nFill += length;
   }
+  lock.unlock();
+  m_Written.notify_all();
+}
+
+bool CRadioStreamQueue::WaitForFill(DWORD length, std::chrono::milliseconds bound) {
+  std::unique_lock<std::timed_mutex> lock(m_Lock, std::defer_lock);
+  if (!lock.try_lock_for(kLockWait)) return false;
+  const DWORD wanted = std::min<DWORD>(length, DWORD(m_Buffer.size()));
+  return m_Written.wait_for(lock, bound, [&] { return m_nFill >= wanted; });
 }
 
 void CRadioStreamQueue::Reset() {
@@ -166,15 +177,17 @@ bool CMP3Stream::Attach() {
     return false;
   CMp3WebRadioStream* mp3 = dynamic_cast<CMp3WebRadioStream*>(stream);
   COggWebRadioStream* ogg = dynamic_cast<COggWebRadioStream*>(stream);
-  if (mp3 == nullptr && ogg == nullptr) {
+  CWmWebRadioStream* wm = dynamic_cast<CWmWebRadioStream*>(stream);
+  if (mp3 == nullptr && ogg == nullptr && wm == nullptr) {
     stream->Release();
     return false;
   }
   m_pStream = stream;
-  m_bTimeShiftable = stream->GetTimeShiftKind() == 0;
+  m_bTimeShiftable = stream->GetTimeShiftKind() == 0 || stream->GetTimeShiftKind() == 1;
   m_pStream->GetTimeShift().AddListener(this, 0);
   if (mp3 != nullptr) mp3->AddStreamConsumer(static_cast<IMp3WebRadioStreamConsumer*>(this));
   if (ogg != nullptr) ogg->AddStreamConsumer(static_cast<IOggWebRadioStreamConsumer*>(this));
+  if (wm != nullptr) wm->AddStreamConsumer(static_cast<IWmWebRadioStreamConsumer*>(this));
   m_pStream->AddConsumer(this);
   m_pStream->AddDataConsumer(this);
   return true;
@@ -190,6 +203,8 @@ void CMP3Stream::Detach() {
     mp3->RemoveStreamConsumer(static_cast<IMp3WebRadioStreamConsumer*>(this));
   if (auto* ogg = dynamic_cast<COggWebRadioStream*>(stream))
     ogg->RemoveStreamConsumer(static_cast<IOggWebRadioStreamConsumer*>(this));
+  if (auto* wm = dynamic_cast<CWmWebRadioStream*>(stream))
+    wm->RemoveStreamConsumer(static_cast<IWmWebRadioStreamConsumer*>(this));
   stream->RemoveConsumer(this);
   stream->RemoveDataConsumer(this);
   m_pStream = nullptr;
@@ -220,6 +235,13 @@ int CMP3Stream::OpenStation(bool& cancelled) {
   // the interface's thread the open runs in the wait dialog with the start.
   const bool openInDialog = guiThread && IsStationPlaylistAddress(sonvera::win32::Utf8ToWide(m_Station.address));
   if (!openInDialog && m_pStream->Open(eCommandPlayer, m_Station.address) != 0) return eStreamError;
+  // A stream that hands on decoded sound (Windows Media, Ogg Vorbis)
+  // decodes as fast as the server sends: a station's first burst is
+  // seconds of sound before this thread wakes to the first of it. Its time
+  // shift is open before the stream starts, so that it takes the sound from
+  // the first block on (one whose format is not known yet makes its file
+  // with the first block's).
+  if (TimeShiftOn() && m_pStream->GetTimeShiftKind() == 1) OpenTimeShift();
   m_bFirstFrame = true;
   m_bPrebuffering = true;
   bool signalled = false;
@@ -268,18 +290,17 @@ int CMP3Stream::OpenStation(bool& cancelled) {
     if (TimeShiftOn()) OpenTimeShift();
     if (!m_bAnnounced) {
       if (StreamPlayReceiver receiver = g_playReceiver.load()) receiver(m_Station, true);
-      // A title that came while the station opened was kept back until now.
-      CWebRadioMetaInfo current;
-      bool titled = false;
+      // The titles that came while the station opened were kept back until
+      // now: each of them, in order (the sound of the first plays first).
+      std::vector<CWebRadioMetaInfo> held;
       {
         std::lock_guard<std::mutex> lock(m_MetaLock);
         m_bAnnounced = true;
         m_StartTime = static_cast<double>(COleDateTime::GetCurrentTime());
-        titled = m_bStreamTitle;
-        current = m_MetaInfo;
+        held.swap(m_HeldTitles);
       }
-      if (titled)
-        if (StreamTitleReceiver receiver = g_titleReceiver.load()) receiver(m_Station, current);
+      if (StreamTitleReceiver receiver = g_titleReceiver.load())
+        for (const CWebRadioMetaInfo& title : held) receiver(m_Station, title);
       PostMetaInfo();
     }
     return 0;
@@ -345,6 +366,16 @@ DWORD CMP3Stream::GetBuffer(ULONGLONG startByte, DWORD lenInByte, BYTE* buffer) 
     std::memset(buffer, 0, lenInByte);
     return 0;
   }
+  // The deck reads ahead of what it plays, and a read the queue cannot fill
+  // is silence in the deck's sound: while the station plays, a read waits
+  // for the stream's next blocks for at most the time the read plays (and
+  // never more than a tenth of a second), so that a stream a moment behind
+  // the reader leaves no gap.
+  if (m_nState.load() == 2 && m_Queue.GetFill() < lenInByte) {
+    const int64_t perSecond = std::max<int64_t>(1, int64_t(m_Queue.GetCapacity()) * 1000 / kQueueMilliseconds);
+    const auto plays = std::chrono::milliseconds(int64_t(lenInByte) * 1000 / perSecond);
+    m_Queue.WaitForFill(lenInByte, std::min(plays, kShortReadWait));
+  }
   const DWORD got = m_Queue.Read(buffer, lenInByte);
   PostMetaInfo();
   return got;
@@ -400,8 +431,10 @@ bool CMP3Stream::SetMetaInfo(const CWebRadioMetaInfo& info) {
     if (info.title == m_MetaInfo.title && info.author == m_MetaInfo.author && info.album == m_MetaInfo.album)
       return false;
     m_MetaInfo = info;
-    m_bStreamTitle = true;
-    if (!m_bAnnounced) return true;  // told once the station plays
+    if (!m_bAnnounced) {
+      m_HeldTitles.push_back(info);  // told once the station plays
+      return true;
+    }
   }
   if (StreamTitleReceiver receiver = g_titleReceiver.load()) receiver(m_Station, info);
   PostMetaInfo();

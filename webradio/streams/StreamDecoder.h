@@ -18,6 +18,7 @@
 #include "webradio/streams/OggWebRadioStream.h"
 #include "webradio/streams/TimeShift.h"
 #include "webradio/streams/WebRadioStreamBase.h"
+#include "webradio/streams/WmWebRadioStream.h"
 
 // The PCM ring: a write never blocks and never refuses (a writer that laps
 // the reader overwrites the oldest bytes); a read takes what is there and
@@ -35,9 +36,13 @@ class CRadioStreamQueue {
   void Reset();
   DWORD GetFill() const;
   DWORD GetCapacity() const { return static_cast<DWORD>(m_Buffer.size()); }
+  // Waits at most `bound` until the queue holds `length` bytes (or as much
+  // as it can hold); whether it does.
+  bool WaitForFill(DWORD length, std::chrono::milliseconds bound);
 
  private:
   mutable std::timed_mutex m_Lock;
+  std::condition_variable_any m_Written;
   DWORD m_nFill = 0;
   std::vector<BYTE> m_Buffer;
   size_t m_nRead = 0;
@@ -65,7 +70,8 @@ class CMP3Stream : public IWebStreamDecoder,
                    public IWebRadioStreamConsumer,
                    public IWebRadioStreamDataConsumer,
                    public IMp3WebRadioStreamConsumer,
-                   public IOggWebRadioStreamConsumer {
+                   public IOggWebRadioStreamConsumer,
+                   public IWmWebRadioStreamConsumer {
  public:
   // Open's results beyond 0.
   enum : int { eNoStream = 2, eTimedOut = 12, eClosed = 13, eNotConnected = 18, eStreamError = 19, eRefused = 35 };
@@ -128,7 +134,8 @@ class CMP3Stream : public IWebStreamDecoder,
     if (!TimeShiftOn()) SetMetaInfo(info);
   }
   void OnNewStationInfoRecord(const CWebRadioStationInfo&) override {}
-  // IMp3WebRadioStreamConsumer and IOggWebRadioStreamConsumer
+  // IMp3WebRadioStreamConsumer, IOggWebRadioStreamConsumer and
+  // IWmWebRadioStreamConsumer
   void OnStatus(DWORD) override {}
   void AskContinue(bool& go) override;
 
@@ -145,7 +152,8 @@ class CMP3Stream : public IWebStreamDecoder,
   bool Attach();
   void Detach();
   // The option "TimeShift", for a stream whose time shift can store what
-  // it receives (MP3); an Ogg station plays from the PCM queue.
+  // it receives (the MP3 itself, or the decoded sound as Windows Media
+  // audio).
   bool TimeShiftOn() const { return m_bTimeShiftable && IsWebRadioTimeShiftOn(); }
   // Posts the current title to the web-radio information manager once the
   // station plays: "Station: <name> Titel: <title>", the station's address,
@@ -172,10 +180,11 @@ class CMP3Stream : public IWebStreamDecoder,
   std::atomic<bool> m_bFirstFrame{true};
   std::atomic<bool> m_bPrebuffering{true};
   bool m_bConnectedOnce = false;
-  // Under the title lock: a title came from the stream (not only the
-  // station's name); the station's play was told.
-  bool m_bStreamTitle = false;
+  // Under the title lock: the station's play was told.
   bool m_bAnnounced = false;
+  // The titles heard while the station opened, in their order: each is told
+  // after the start (a station's first burst may bring several).
+  std::vector<CWebRadioMetaInfo> m_HeldTitles;
   double m_StartTime = 0;  // when the station began to play (days)
 };
 
@@ -197,8 +206,15 @@ bool GetPlayerTimeShiftPosition(const std::wstring& address, int64_t* readSample
 // without one or for a share outside 0 to 100.
 bool SeekPlayerTimeShift(const std::wstring& address, double percent);
 
+// The player's decoder of a Windows Media station: the stream decodes the
+// ASF it receives, the decoder queues its PCM as the MP3 decoder does.
+class CWmStreamDecoder : public CMP3Stream {
+ public:
+  explicit CWmStreamDecoder(const CRadioDef& station) : CMP3Stream(station, CRadioDef::eKindWM) {}
+};
+
 // Lets the web stream files play stations live: MP3 stations through
-// CMP3Stream, Ogg Vorbis stations through COggStream (Windows Media
-// stations are taken as before).
+// CMP3Stream, Ogg Vorbis stations through COggStream, Windows Media
+// stations through CWmStreamDecoder.
 void InstallWebStreamDecoders();
 void RemoveWebStreamDecoders();

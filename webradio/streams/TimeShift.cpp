@@ -17,6 +17,7 @@
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
 #include "webradio/streams/RecordingFileName.h"
+#include "webradio/streams/TimeshiftWMA.h"
 #include "webradio/streams/WebRadioID3v2.h"
 
 const wchar_t* const kRegionStartTitle = L"Region-Anfang";
@@ -150,6 +151,25 @@ std::wstring CTimeshiftBase::MakeTitleFileName(const CWebRadioMetaInfo* info) co
   return path;
 }
 
+int64_t CTimeshiftBase::NextMarkPosition(const std::vector<CWebRadioMetaInfo>& marks, int64_t readPosition) {
+  if (marks.empty()) return readPosition;
+  for (const CWebRadioMetaInfo& mark : marks)
+    if (mark.filePos > readPosition) return mark.filePos;
+  return marks.front().filePos;
+}
+
+int64_t CTimeshiftBase::PreviousMarkPosition(const std::vector<CWebRadioMetaInfo>& marks, int64_t readPosition) {
+  if (marks.empty()) return readPosition;
+  int64_t to = marks.back().filePos;
+  size_t i = marks.size();
+  // Past the marks at or behind the read position, then past the start of
+  // the title that plays: the one before it.
+  while (i > 0 && marks[i - 1].filePos >= readPosition) --i;
+  if (i > 0) --i;
+  if (i > 0) to = marks[i - 1].filePos;
+  return to;
+}
+
 // ---- the MP3 buffer ----
 
 CTimeshiftMP3::CTimeshiftMP3() : m_pDecoder(CreateMp3FHDecoder()), m_Carry(kCarrySize), m_Pcm(kFrameBytes) {}
@@ -222,6 +242,10 @@ std::unique_ptr<CTimeshiftBase> CTimeshiftMP3::CreateSibling() const {
 
 void CTimeshiftMP3::SetTitleSplit(bool split) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  ApplyTitleSplit(split);
+}
+
+void CTimeshiftBase::ApplyTitleSplit(bool split) {
   if (split == (m_pChild != nullptr)) return;
   m_pChild.reset();
   m_bChildWaiting = false;
@@ -232,7 +256,7 @@ void CTimeshiftMP3::SetTitleSplit(bool split) {
   }
 }
 
-void CTimeshiftMP3::SplitTitle(const CWebRadioMetaInfo& info) {
+void CTimeshiftBase::SplitTitle(const CWebRadioMetaInfo& info) {
   if (m_pChild == nullptr) return;
   if (info.title == m_CurrentMetaInfo.title && info.author == m_CurrentMetaInfo.author &&
       info.album == m_CurrentMetaInfo.album)
@@ -266,7 +290,7 @@ void CTimeshiftMP3::Close() {
   m_nCarry = 0;
   m_nWritePosition = 0;
   CMP3WebRadioID3v2 tags;
-  tags.AppendMetaFileBlock(m_hFile, m_Marks);
+  tags.AppendMetaTrailer(m_hFile, m_Marks);
   ::CloseHandle(m_hFile);
   m_hFile = INVALID_HANDLE_VALUE;
   if (m_bDeleteFile && IsDeleteTimeShiftFileOn())
@@ -469,13 +493,7 @@ int64_t CTimeshiftMP3::NextTitle() {
   const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
   if (marks.empty()) return m_nReadPosition;
   m_bReadStarted = true;
-  int64_t to = marks.front().filePos;
-  for (const CWebRadioMetaInfo& mark : marks)
-    if (mark.filePos > m_nReadPosition) {
-      to = mark.filePos;
-      break;
-    }
-  m_nReadPosition = to;
+  m_nReadPosition = NextMarkPosition(marks, m_nReadPosition);
   Reposition();
   return m_nReadPosition;
 }
@@ -485,14 +503,7 @@ int64_t CTimeshiftMP3::PreviousTitle() {
   const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
   if (marks.empty()) return m_nReadPosition;
   m_bReadStarted = true;
-  int64_t to = marks.back().filePos;
-  size_t i = marks.size();
-  // Past the marks at or behind the read position, then past the start of
-  // the title that plays: the one before it.
-  while (i > 0 && marks[i - 1].filePos >= m_nReadPosition) --i;
-  if (i > 0) --i;
-  if (i > 0) to = marks[i - 1].filePos;
-  m_nReadPosition = to;
+  m_nReadPosition = PreviousMarkPosition(marks, m_nReadPosition);
   Reposition();
   return m_nReadPosition;
 }
@@ -538,8 +549,12 @@ std::shared_ptr<CTimeshiftBase> CTimeShift::Buffer() const {
 
 bool CTimeShift::Open(const std::wstring& fileName, const WAVEFORMATEX& format, unsigned long bitRate, int kind) {
   Close();
-  if (kind != 0) return false;
-  auto buffer = std::make_shared<CTimeshiftMP3>();
+  if (kind != 0 && kind != 1) return false;
+  std::shared_ptr<CTimeshiftBase> buffer;
+  if (kind == 0)
+    buffer = std::make_shared<CTimeshiftMP3>();
+  else
+    buffer = std::make_shared<CTimeshiftWMA>();
   unsigned long rate = NormaliseBitRate(bitRate);
   rate = std::max<unsigned long>(rate, 24000);
   buffer->SetDeleteFile(m_bDeleteFile);
@@ -581,6 +596,13 @@ void CTimeShift::WriteRawData(const BYTE* data, DWORD length) {
   if (data == nullptr || length == 0) return;
   if (auto b = Buffer()) b->WriteRawData(data, length);
 }
+bool CTimeShift::EncodeData(const BYTE* data, DWORD length, const WAVEFORMATEX* format) {
+  if (data == nullptr || length == 0) return false;
+  auto b = Buffer();
+  if (b == nullptr) return false;
+  if (format != nullptr) b->TakeInputFormat(*format);
+  return b->EncodeData(data, length);
+}
 void CTimeShift::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
   auto b = Buffer();
   if (b == nullptr || info == nullptr) return;
@@ -597,6 +619,24 @@ void CTimeShift::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
   filter(filtered);
   b->OnNewMetaInfo(&filtered, force);
 }
+void CTimeShift::SetRegistration(int code, const std::wstring& text) {
+  std::lock_guard<std::mutex> lock(m_HookLock);
+  m_nTargetFormat = code;
+  m_strTargetText = text;
+}
+
+void CTimeShift::SetRegisterFlag(bool registered) {
+  std::lock_guard<std::mutex> lock(m_HookLock);
+  m_bRegister = registered;
+}
+
+void CTimeShift::GetRegistration(int* code, std::wstring* text, bool* registered) const {
+  std::lock_guard<std::mutex> lock(m_HookLock);
+  if (code != nullptr) *code = m_nTargetFormat;
+  if (text != nullptr) *text = m_strTargetText;
+  if (registered != nullptr) *registered = m_bRegister;
+}
+
 void CTimeShift::SetTitleSplit(bool split) {
   if (auto b = Buffer()) b->SetTitleSplit(split);
 }
@@ -748,6 +788,15 @@ bool CWebradioMultTargetTimeShift::GetDeleteFile(uintptr_t target) { return Held
 void CWebradioMultTargetTimeShift::SetRegionStart(bool regionStart, uintptr_t target) {
   Held(GetTarget(target))->SetRegionStart(regionStart);
 }
+void CWebradioMultTargetTimeShift::SetRegistration(int code, const std::wstring& text, uintptr_t target) {
+  Held(GetTarget(target))->SetRegistration(code, text);
+}
+void CWebradioMultTargetTimeShift::SetRegisterFlag(bool registered, uintptr_t target) {
+  Held(GetTarget(target))->SetRegisterFlag(registered);
+}
+void CWebradioMultTargetTimeShift::GetRegistration(uintptr_t target, int* code, std::wstring* text, bool* registered) {
+  Held(GetTarget(target))->GetRegistration(code, text, registered);
+}
 void CWebradioMultTargetTimeShift::SetStationName(const std::wstring& name, uintptr_t target) {
   Held(GetTarget(target))->SetStationName(name);
 }
@@ -826,6 +875,20 @@ void CWebradioMultTargetTimeShift::AddStartMark(const CWebRadioMetaInfo* info, u
       t->AddMarkAtReadPosition(info);
     t->Release();
   }
+}
+
+bool CWebradioMultTargetTimeShift::EncodeDataAll(const BYTE* data, DWORD length, const WAVEFORMATEX* format) {
+  if (data == nullptr || length == 0) return false;
+  std::vector<CTimeShift*> targets = Snapshot();
+  bool first = true, result = false;
+  for (CTimeShift* t : targets)
+    if (t->IsOpen() && !t->IsRawMode()) {
+      const bool ok = t->EncodeData(data, length, format);
+      if (first) result = ok;
+      first = false;
+    }
+  ReleaseAll(targets);
+  return result;
 }
 
 void CWebradioMultTargetTimeShift::OnRawDataReceived(int, const BYTE* data, DWORD length) {

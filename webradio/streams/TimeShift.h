@@ -91,6 +91,14 @@ class CTimeshiftBase : public CTimeShiftListeners {
   virtual bool IsOpen() const = 0;
   virtual bool IsRawMode() const = 0;
   virtual void WriteRawData(const BYTE* data, DWORD length) = 0;
+  // Decoded 16-bit PCM in the buffer's format (buffers not in raw mode).
+  virtual bool EncodeData(const BYTE* data, DWORD length) {
+    (void)data;
+    (void)length;
+    return false;
+  }
+  // The format of the PCM that EncodeData takes, told before it.
+  virtual void TakeInputFormat(const WAVEFORMATEX& format) { (void)format; }
   virtual void OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) = 0;
   virtual void AddMarkAtReadPosition(const CWebRadioMetaInfo* info) = 0;
   // A mark where the buffer's sound begins, however much was written since
@@ -133,6 +141,16 @@ class CTimeshiftBase : public CTimeShiftListeners {
   const std::wstring& GetFileName() const { return m_strFileName; }
 
  protected:
+  // The title split's steps, under the buffer's own lock: the child made or
+  // let go; a title change closes the running title's file and opens the
+  // new title's.
+  void ApplyTitleSplit(bool split);
+  void SplitTitle(const CWebRadioMetaInfo& info);
+  // Where the next / the previous title begins, seen from `readPosition`
+  // (the read position itself without marks).
+  static int64_t NextMarkPosition(const std::vector<CWebRadioMetaInfo>& marks, int64_t readPosition);
+  static int64_t PreviousMarkPosition(const std::vector<CWebRadioMetaInfo>& marks, int64_t readPosition);
+
   unsigned long m_nBitRate = 0;  // kbit/s
   WAVEFORMATEX m_Format{};
   CWebRadioMetaInfoList m_Marks;
@@ -187,8 +205,6 @@ class CTimeshiftMP3 : public CTimeshiftBase {
   void SetTitleSplit(bool split) override;
 
  private:
-  // A title change: the running title's file closes, the new title's opens.
-  void SplitTitle(const CWebRadioMetaInfo& info);
   // A new read position: the decoder and the carry start afresh.
   void Reposition();
   int64_t FileLength() const;
@@ -226,12 +242,14 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   LONG Release();
   LONG GetRefCount() const { return m_nRefs.load(); }
 
-  // Kind 0 stores MP3; no other kind is kept here.
+  // Kind 0 stores the received MP3 (CTimeshiftMP3), kind 1 the decoded
+  // PCM as Windows Media audio (CTimeshiftWMA).
   bool Open(const std::wstring& fileName, const WAVEFORMATEX& format, unsigned long bitRate, int kind);
   void Close();
   bool IsOpen() const;
   bool IsRawMode() const;
   void WriteRawData(const BYTE* data, DWORD length);
+  bool EncodeData(const BYTE* data, DWORD length, const WAVEFORMATEX* format = nullptr);
   void OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force);
   void AddMarkAtReadPosition(const CWebRadioMetaInfo* info);
   void AddMarkAtAudioStart(const CWebRadioMetaInfo* info);
@@ -249,6 +267,12 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   void SetDeleteFile(bool deleteFile);
   bool GetDeleteFile() const;
   void SetRegionStart(bool regionStart) { m_bRegionStart = regionStart; }
+  // How the media library takes the target's finished recordings: the
+  // code and text they are added with (104 and none at first), and
+  // whether they are added at all (not at first).
+  void SetRegistration(int code, const std::wstring& text);
+  void SetRegisterFlag(bool registered);
+  void GetRegistration(int* code, std::wstring* text, bool* registered) const;
   void SetStationName(const std::wstring& name);
   void SetGenre(const std::wstring& genre);
   std::wstring GetFileName() const;
@@ -274,6 +298,9 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   mutable std::mutex m_HookLock;
   TimeShiftFileKept m_FileKept;
   TimeShiftTitleFilter m_TitleFilter;
+  int m_nTargetFormat = 104;    // under m_HookLock
+  std::wstring m_strTargetText;  // under m_HookLock
+  bool m_bRegister = false;      // under m_HookLock
 };
 
 // One time shift per target of a stream; target 0 is the player.
@@ -294,6 +321,9 @@ class CWebradioMultTargetTimeShift : public IWebRadioStreamDataConsumer {
   void SetDeleteFile(bool deleteFile, uintptr_t target);
   bool GetDeleteFile(uintptr_t target);
   void SetRegionStart(bool regionStart, uintptr_t target);
+  void SetRegistration(int code, const std::wstring& text, uintptr_t target);
+  void SetRegisterFlag(bool registered, uintptr_t target);
+  void GetRegistration(uintptr_t target, int* code, std::wstring* text, bool* registered);
   void SetStationName(const std::wstring& name, uintptr_t target);
   void SetGenre(const std::wstring& genre, uintptr_t target);
   void SetTitleSplit(bool split, uintptr_t target);
@@ -318,6 +348,11 @@ class CWebradioMultTargetTimeShift : public IWebRadioStreamDataConsumer {
   // bytes received before the call do not move it), in every other target
   // at its read position.
   void AddStartMark(const CWebRadioMetaInfo* info, uintptr_t target);
+  // Decoded PCM into every open target that is not in raw mode; the first
+  // open one's result (false without one).
+  // `format`, when given, is the PCM's (a target opened before the stream
+  // decoded makes its file with it).
+  bool EncodeDataAll(const BYTE* data, DWORD length, const WAVEFORMATEX* format = nullptr);
   std::wstring GetName(int index);
   void SetName(const std::wstring& name, int index);
 

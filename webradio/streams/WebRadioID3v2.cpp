@@ -148,7 +148,7 @@ std::string CMP3WebRadioID3v2::MakeTag(const CWebRadioMetaInfo& info) {
   return TagHeader(uint32_t(frames.size())) + frames;
 }
 
-bool CMP3WebRadioID3v2::HasMetaFileBlock(HANDLE file) {
+bool CMP3WebRadioID3v2::HasMetaTrailer(HANDLE file) {
   if (file == nullptr || file == INVALID_HANDLE_VALUE) return false;
   int64_t length = 0;
   if (!Length(file, length) || length <= 13) return false;
@@ -157,9 +157,9 @@ bool CMP3WebRadioID3v2::HasMetaFileBlock(HANDLE file) {
   return std::memcmp(end, kMarker, kMarkerSize) == 0;
 }
 
-bool CMP3WebRadioID3v2::ReadMetaFileBlock(HANDLE file, CWebRadioMetaInfoList& list) {
+bool CMP3WebRadioID3v2::ReadMetaTrailer(HANDLE file, CWebRadioMetaInfoList& list) {
   list.RemoveAll();
-  if (!HasMetaFileBlock(file)) return false;
+  if (!HasMetaTrailer(file)) return false;
   std::vector<BYTE> tail;
   int64_t start = 0;
   if (!ReadTail(file, tail, start)) return false;
@@ -179,13 +179,13 @@ bool CMP3WebRadioID3v2::ReadMetaFileBlock(HANDLE file, CWebRadioMetaInfoList& li
   return list.LoadXml(text);
 }
 
-bool CMP3WebRadioID3v2::AppendMetaFileBlock(HANDLE file, const CWebRadioMetaInfoList& list) {
+bool CMP3WebRadioID3v2::AppendMetaTrailer(HANDLE file, const CWebRadioMetaInfoList& list) {
   if (file == nullptr || file == INVALID_HANDLE_VALUE) return false;
   return WriteAtEnd(file, MakeTrailer(list));
 }
 
-bool CMP3WebRadioID3v2::UpdateMetaFileBlock(HANDLE file, const CWebRadioMetaInfoList& list) {
-  if (!HasMetaFileBlock(file)) return false;
+bool CMP3WebRadioID3v2::UpdateMetaTrailer(HANDLE file, const CWebRadioMetaInfoList& list) {
+  if (!HasMetaTrailer(file)) return false;
   const std::string text = TrailerText(list);
   const uint32_t n = uint32_t(text.size());
   int64_t remembered = 0;

@@ -21,13 +21,19 @@ class CMP3WebRadioID3v2 {
   // Only this much of a file's end is searched for a trailer.
   static constexpr DWORD kTrailerWindow = 524288;
 
-  bool HasMetaFileBlock(HANDLE file);
+  bool HasMetaTrailer(HANDLE file);
   // Empties `list`, then fills it from the trailer.
-  bool ReadMetaFileBlock(HANDLE file, CWebRadioMetaInfoList& list);
-  bool AppendMetaFileBlock(HANDLE file, const CWebRadioMetaInfoList& list);
+  bool ReadMetaTrailer(HANDLE file, CWebRadioMetaInfoList& list);
+  bool AppendMetaTrailer(HANDLE file, const CWebRadioMetaInfoList& list);
   // Writes the list into the trailer that is there: a shorter text keeps
   // the file's length and the frame's size, a longer one grows both.
-  bool UpdateMetaFileBlock(HANDLE file, const CWebRadioMetaInfoList& list);
+  bool UpdateMetaTrailer(HANDLE file, const CWebRadioMetaInfoList& list);
+  // The same four calls as the region files' editor knows them: the
+  // trailer is the recording's meta-file block.
+  bool HasMetaFileBlock(HANDLE file) { return HasMetaTrailer(file); }
+  bool ReadMetaFileBlock(HANDLE file, CWebRadioMetaInfoList& list) { return ReadMetaTrailer(file, list); }
+  bool AppendMetaFileBlock(HANDLE file, const CWebRadioMetaInfoList& list) { return AppendMetaTrailer(file, list); }
+  bool UpdateMetaFileBlock(HANDLE file, const CWebRadioMetaInfoList& list) { return UpdateMetaTrailer(file, list); }
   // Appends an ID3v2.4 tag with the year, album, artist, title and genre.
   bool WriteTag(HANDLE file, const CWebRadioMetaInfo& info);
   // "PRIV" with the header's size made a plain number in place.

@@ -10,6 +10,7 @@
 #include "platform/win32/files/FileSystem.h"
 #include "webradio/streams/OggWebRadioStream.h"
 #include "webradio/streams/ReconnectingMp3WebRadioStream.h"
+#include "webradio/streams/WmWebRadioStream.h"
 #include "webradio/streams/TimeShift.h"
 #include "webradio/streams/RecordingFileName.h"
 
@@ -53,7 +54,13 @@ bool CWebRadioStream::OpenTimeShift(int mode, uintptr_t target, const RecordingT
 bool CWebRadioStream::OpenTimeShiftFor(int mode, uintptr_t target, const RecordingTarget* recording) {
   if (!ValidMode(mode)) return false;
   std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
-  if (recording != nullptr) m_pTimeShift->SetRegionStart(recording->regionStart, target);
+  if (recording != nullptr) {
+    const std::wstring text =
+        recording->targetFormat == 104 && !m_Station.name.empty() ? m_Station.name : recording->targetText;
+    m_pTimeShift->SetRegistration(recording->targetFormat, text, target);
+    m_pTimeShift->SetRegisterFlag(recording->registerFlag, target);
+    m_pTimeShift->SetRegionStart(recording->regionStart, target);
+  }
   if (m_pTimeShift->IsOpen(target)) {
     m_bTimeShiftTaken[mode] = true;
     return true;
@@ -77,8 +84,77 @@ bool CWebRadioStream::OpenTimeShiftFor(int mode, uintptr_t target, const Recordi
     else
       m_pTimeShift->SetDeleteFile(false, target);
   }
+  // A time shift takes what the ring kept only when asked to; the ring
+  // is emptied in every case.
+  if (opened && m_bPrependBufferedAudio) {
+    for (const auto& item : m_AudioRing.GetItems()) {
+      DWORD size = 0;
+      const BYTE* data = item->GetData(&size);
+      if (data != nullptr && size != 0)
+        m_pTimeShift->EncodeDataAll(data, size, m_nAudioFormatSize != 0 ? &m_AudioFormat : nullptr);
+    }
+  }
+  if (opened) m_AudioRing.RemoveAll();
   m_bTimeShiftTaken[mode] = opened;
   return opened;
+}
+
+void CWebRadioStream::KeepDecodedAudio(const BYTE* pcm, DWORD length) {
+  if (pcm == nullptr || length == 0) return;
+  std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
+  if (m_pTimeShift->IsAnyOpen()) {
+    m_pTimeShift->EncodeDataAll(pcm, length, m_nAudioFormatSize != 0 ? &m_AudioFormat : nullptr);
+    return;
+  }
+  auto item = std::make_unique<CWebStreamRingBufferItem>();
+  item->Set(pcm, length, nullptr, 0, 0);
+  m_AudioRing.Add(std::move(item));
+}
+
+void CWebRadioStream::SetBufferSeconds(unsigned seconds) {
+  std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
+  m_AudioRing.SetBufferSeconds(seconds);
+}
+
+void CWebRadioStream::SetPrependBufferedAudio(bool prepend) { m_bPrependBufferedAudio = prepend; }
+
+size_t CWebRadioStream::GetBufferedAudioCount() const {
+  std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
+  return m_AudioRing.GetCount();
+}
+
+// ---- the audio ring ----
+
+void CWebStreamRingBufferItem::Set(const BYTE* data, DWORD size, const CWebRadioMetaInfo* info, DWORD value1,
+                                   DWORD value2) {
+  m_Data.clear();
+  m_pMetaInfo.reset();
+  if (data != nullptr && size != 0) m_Data.assign(data, data + size);
+  if (info != nullptr) m_pMetaInfo = std::make_unique<CWebRadioMetaInfo>(*info);
+  m_nValue1 = value1;
+  m_nValue2 = value2;
+  m_Stamp = std::chrono::steady_clock::now();
+}
+
+const BYTE* CWebStreamRingBufferItem::GetData(DWORD* size) const {
+  if (size != nullptr) *size = DWORD(m_Data.size());
+  return m_Data.empty() ? nullptr : m_Data.data();
+}
+
+int64_t CWebStreamRingBufferItem::GetAgeSeconds() const {
+  const auto age = std::chrono::steady_clock::now() - m_Stamp;
+  return (std::chrono::duration_cast<std::chrono::milliseconds>(age).count() + 500) / 1000;
+}
+
+int CWebStreamRingBuffer::Add(std::unique_ptr<CWebStreamRingBufferItem> item) {
+  if (item == nullptr) return m_Items.empty() ? -1 : int(m_Items.size()) - 1;
+  CWebStreamRingBufferItem* added = item.get();
+  m_Items.push_back(std::move(item));
+  // The oldest first: an item older than the limit goes.
+  while (!m_Items.empty() && m_Items.front()->GetAgeSeconds() > int64_t(m_nSeconds)) m_Items.erase(m_Items.begin());
+  for (size_t i = 0; i < m_Items.size(); ++i)
+    if (m_Items[i].get() == added) return int(i);
+  return -1;
 }
 
 bool CWebRadioStream::CloseTimeShift(int mode, uintptr_t target) {
@@ -181,6 +257,7 @@ int CWebRadioStream::Close(int mode) {
     SetStatus(eWebRadioEmpty, mode);
     return 0;
   }
+  m_AudioRing.RemoveAll();
   return OnStreamClose(mode) ? 0 : 1;
 }
 
@@ -327,11 +404,15 @@ bool CWebRadioStreamPool::GetStream(const CRadioDef& station, int format, CWebRa
       return true;
     }
   }
-  if (format != CRadioDef::eKindMP3 && format != CRadioDef::eKindOGG) return false;
   CRadioDef def = station;
   def.kind = format;
-  CWebRadioStream* stream = format == CRadioDef::eKindOGG ? static_cast<CWebRadioStream*>(new COggWebRadioStream(def))
-                                                          : new CReconnectingMp3WebRadioStream(def);
+  CWebRadioStream* stream = nullptr;
+  switch (format) {
+    case CRadioDef::eKindWM: stream = new CWmWebRadioStream(def); break;
+    case CRadioDef::eKindMP3: stream = new CReconnectingMp3WebRadioStream(def); break;
+    case CRadioDef::eKindOGG: stream = new COggWebRadioStream(def); break;
+    default: return false;
+  }
   stream->AddRef();  // the pool's
   stream->AddRef();  // the caller's
   m_Streams.push_back(stream);

@@ -6,6 +6,7 @@
 // station address and format between the player and recording jobs.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,51 @@ struct CWebRadioMetaInfo {
 
 class CWebradioMultTargetTimeShift;
 class CWebRadioMetaInfoList;
+
+// One block of decoded sound a stream keeps while no time shift takes it:
+// a copy of the data, of the title when one is given, two values of the
+// caller's and the time it was kept.
+class CWebStreamRingBufferItem {
+ public:
+  // Drops what the item held; copies the data when both data and size are
+  // given and the title when one is given, and stamps the time.
+  void Set(const BYTE* data, DWORD size, const CWebRadioMetaInfo* info, DWORD value1, DWORD value2);
+  const BYTE* GetData(DWORD* size) const;
+  const CWebRadioMetaInfo* GetMetaInfo() const { return m_pMetaInfo.get(); }
+  DWORD GetValue1() const { return m_nValue1; }
+  DWORD GetValue2() const { return m_nValue2; }
+  // Whole seconds since Set, rounded.
+  int64_t GetAgeSeconds() const;
+  // Tests: the item seems `seconds` older.
+  void Age(int seconds) { m_Stamp -= std::chrono::seconds(seconds); }
+
+ private:
+  std::vector<BYTE> m_Data;
+  std::unique_ptr<CWebRadioMetaInfo> m_pMetaInfo;
+  std::chrono::steady_clock::time_point m_Stamp{};
+  DWORD m_nValue1 = 0;
+  DWORD m_nValue2 = 0;
+};
+
+// The decoded sound of the last seconds (at most 300; 0 until set): every
+// Add drops the items older than the limit, oldest first.
+class CWebStreamRingBuffer {
+ public:
+  static constexpr unsigned kMaxSeconds = 300;
+  // The new item's place in the list, or -1 when the list is empty after
+  // the old items went.
+  int Add(std::unique_ptr<CWebStreamRingBufferItem> item);
+  void RemoveAll() { m_Items.clear(); }
+  void SetBufferSeconds(unsigned seconds) { m_nSeconds = seconds > kMaxSeconds ? kMaxSeconds : seconds; }
+  unsigned GetBufferSeconds() const { return m_nSeconds; }
+  size_t GetCount() const { return m_Items.size(); }
+  const std::vector<std::unique_ptr<CWebStreamRingBufferItem>>& GetItems() const { return m_Items; }
+  std::vector<std::unique_ptr<CWebStreamRingBufferItem>>& GetItems() { return m_Items; }
+
+ private:
+  std::vector<std::unique_ptr<CWebStreamRingBufferItem>> m_Items;
+  unsigned m_nSeconds = 0;
+};
 
 // Consumers that want the undecoded bytes and the whole records; called on
 // the stream's receive thread.
@@ -133,9 +179,15 @@ class CWebRadioStream : public IWebRadioStream {
   // (when "DeleteTimeShiftFile" says so); without, the target's file is the
   // recording and stays. `regionStart`: the file's first mark is
   // "Region-Anfang".
+  // A recording's target: cut at title changes, the region start mark,
+  // and how the library takes its recordings (code, text, whether at all;
+  // with code 104 the station's name is the text).
   struct RecordingTarget {
     bool cut = false;
     bool regionStart = true;
+    int targetFormat = 104;
+    std::wstring targetText;
+    bool registerFlag = false;
   };
   bool OpenTimeShift(int mode, uintptr_t target, const RecordingTarget& recording);
   bool CloseTimeShift(int mode, uintptr_t target);
@@ -166,6 +218,14 @@ class CWebRadioStream : public IWebRadioStream {
   // 0: the time shift stores the received MP3.
   virtual int GetTimeShiftKind() const { return 0; }
 
+  // The age limit of the audio ring (at most 300 seconds).
+  void SetBufferSeconds(unsigned seconds);
+  // Set: a time shift opened later begins with the sound of the audio ring.
+  void SetPrependBufferedAudio(bool prepend);
+  bool GetPrependBufferedAudio() const { return m_bPrependBufferedAudio.load(); }
+  // Blocks of decoded sound the audio ring holds.
+  size_t GetBufferedAudioCount() const;
+
   // Stores the status; consumers hear of a change only.
   bool SetStatus(int status, int mode);
   // The text becomes the error text, both modes get status Error.
@@ -187,6 +247,10 @@ class CWebRadioStream : public IWebRadioStream {
     for (size_t i = 0; i < m_DataConsumers.size(); ++i) data(m_DataConsumers[i]);
   }
 
+  // Decoded PCM of the stream: into every open time shift that stores PCM,
+  // else into the audio ring; under the stream lock.
+  void KeepDecodedAudio(const BYTE* pcm, DWORD length);
+
   mutable std::recursive_timed_mutex m_StreamLock;
   CRadioDef m_Station;
   std::string m_strAddress;
@@ -203,8 +267,10 @@ class CWebRadioStream : public IWebRadioStream {
   std::atomic<int> m_Status[eCommandModes] = {eWebRadioEmpty, eWebRadioEmpty};
   WAVEFORMATEX m_AudioFormat{};
   WORD m_nAudioFormatSize = 0;
+  CWebStreamRingBuffer m_AudioRing;
 
  private:
+  std::atomic<bool> m_bPrependBufferedAudio{false};
   bool OpenTimeShiftFor(int mode, uintptr_t target, const RecordingTarget* recording);
   std::atomic<LONG> m_nRefs{0};
   std::unique_ptr<CWebradioMultTargetTimeShift> m_pTimeShift;
@@ -219,9 +285,9 @@ class CWebRadioStream : public IWebRadioStream {
 class CWebRadioStreamPool {
  public:
   static CWebRadioStreamPool& GetInstance();
-  // The station's stream with a reference for the caller; false for a
-  // format without stream here (MP3 and Ogg Vorbis stations are received
-  // by the web radio itself).
+  // The station's stream with a reference for the caller: format 0 a
+  // Windows Media, 1 a reconnecting MP3, 2 an Ogg Vorbis stream; false for
+  // any other format.
   bool GetStream(const CRadioDef& station, int format, CWebRadioStream** out);
   // Unlinks the stream and drops the pool's reference; false when it is
   // not listed.

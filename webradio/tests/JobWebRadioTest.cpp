@@ -296,28 +296,148 @@ TEST_F(JobWebRadioTest, AStationThatCannotBeReachedFailsItsStartWithALogEntry) {
   job->Release();
 }
 
-// Windows Media and Ogg Vorbis stations cannot be recorded here (their
-// time shift writes Windows Media audio): the job refuses at its start with
-// the format's log entry and an error, and no file nor folder is made.
-TEST_F(JobWebRadioTest, AWindowsMediaOrOggStationIsRefusedWithTheFormatsLogEntry) {
+// A job's listeners that are web-radio listeners hear its start and stop
+// before they happen and the change each made; a plain job listener hears
+// only the started and stopped calls. A start that fails changed nothing.
+TEST_F(JobWebRadioTest, ItsWebRadioListenersHearAStartAndAStopAroundTheChangesTheyMade) {
+  const std::string wav = dir_ + "/l.wav", mp3File = dir_ + "/l.mp3";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3File}).exitCode, 0);
+  const std::string mp3 = ReadBytes(mp3File);
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\n\r\n" + mp3);
+    for (int i = 0; i < 10 && !s.Hold(1); ++i) {
+    }
+  });
+  struct Heard : CJobListener {
+    std::vector<std::string> calls;
+    void OnJobStatusText(const CString&) override {}
+    void OnJobDestroyed() override {}
+    void OnJobStopped() override { calls.push_back("stopped"); }
+    void OnJobStarted() override { calls.push_back("started"); }
+  };
+  struct HeardWebRadio : Heard, CJobWebRadioListener {
+    CJobWebRadio* job = nullptr;
+    void OnWebRadioJobStartStop(CJobWebRadio* j, int phase) override {
+      calls.push_back(j != job ? "another job" : phase == eStarting ? "starting" : "stopping");
+    }
+    void OnWebRadioJobChanged(CJobWebRadio* j) override { calls.push_back(j != job ? "another job" : "changed"); }
+  };
+  struct Case {
+    const char* what;
+    std::string address;
+    std::vector<std::string> webRadio, plain;
+  };
+  const Case cases[] = {
+      {"a station that plays", server.Url("/rec"),
+       {"starting", "changed", "started", "stopping", "changed", "stopped"}, {"started", "stopped"}},
+      {"a station that cannot be reached", "http://127.0.0.1:1/none", {"starting"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRadioDef station;
+    station.kind = CRadioDef::eKindMP3;
+    station.name = L"Loopback FM";
+    station.address = c.address;
+    auto* job = new CJobWebRadio(station);
+    job->AddRef();
+    HeardWebRadio webRadio;
+    webRadio.job = job;
+    Heard plain;
+    job->AddListener(&webRadio);
+    job->AddListener(&plain);
+    job->StartJob();
+    job->StopJob();
+    job->RemoveListener(&webRadio);
+    job->RemoveListener(&plain);
+    // Gone listeners hear nothing more.
+    job->StartJob();
+    job->StopJob();
+    job->Release();
+    EXPECT_EQ(webRadio.calls, c.webRadio);
+    EXPECT_EQ(plain.calls, c.plain);
+  }
+  server.Release();
+}
+
+// A Windows Media or Ogg Vorbis station that cannot be reached fails its
+// start as an MP3 station does; no file is made.
+TEST_F(JobWebRadioTest, AnUnreachableWindowsMediaOrOggStationFailsItsStart) {
   for (const int kind : {static_cast<int>(CRadioDef::eKindWM), static_cast<int>(CRadioDef::eKindOGG)}) {
     CRadioDef station;
     station.kind = kind;
-    station.name = L"Nicht aufnehmbar";
+    station.name = L"Weg";
     station.address = "http://127.0.0.1:1/live";
     auto* job = new CJobWebRadio(station);
     job->AddRef();
     job->StartJob();
     EXPECT_FALSE(job->IsRunning()) << kind;
     EXPECT_TRUE(job->HasError()) << kind;
-    const auto entries = job->Log.GetEntries();
-    ASSERT_EQ(entries.size(), 1u) << kind;
-    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(entries[0].Value)),
-              L"Fehler - Das Format des Senders kann nicht aufgenommen werden.")
+    EXPECT_EQ(LogTexts(job), std::vector<std::wstring>{L"Fehler - Aufnahme-Stream konnte nicht gestarted werden."})
         << kind;
     job->Release();
+    EXPECT_TRUE(FilesIn(dir_ + "/Aufnahmen").empty()) << kind;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/Aufnahmen")) << "a refused job made its folder";
+}
+
+// Windows Media (ASF) and Ogg Vorbis stations are recorded as Windows Media
+// audio of their decoded sound: one ".wma" file that ffprobe reads as ASF
+// with wmav2 as long as the station sent, followed by the marks' trailer
+// whose XML passes xmllint with the job's marks and the station's title.
+TEST_F(JobWebRadioTest, WindowsMediaAndOggStationsAreRecordedAsWindowsMediaAudio) {
+  const std::string wav = dir_ + "/tone.wav", asf = dir_ + "/tone.asf", ogg = dir_ + "/tone.ogg";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "8", "sine", "440"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-nostdin", "-i", wav, "-c:a", "wmav2", "-b:a", "128k", "-metadata",
+                     "title=Eins", "-metadata", "artist=Anna", "-f", "asf", asf})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"oggenc", "-Q", "-q", "5", "-c", "ARTIST=Anna", "-c", "TITLE=Eins", "-o", ogg, wav}).exitCode, 0);
+  struct Case {
+    int kind;
+    std::string body, type, folder;
+  };
+  const std::vector<Case> cases = {{CRadioDef::eKindWM, ReadBytes(asf), "video/x-ms-asf", "wm"},
+                                   {CRadioDef::eKindOGG, ReadBytes(ogg), "application/ogg", "ogg"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+      LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: " + c.type + "\r\n\r\n" + c.body);
+    });
+    CRadioDef station;
+    station.kind = c.kind;
+    station.name = L"Loopback FM";
+    station.address = server.Url("/live");
+    auto* job = new CJobWebRadio(station);
+    job->AddRef();
+    job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(dir_ + "/" + c.folder);
+    job->GetOptions().IDTagCut = false;
+    job->StartJob();
+    ASSERT_TRUE(job->IsRunning()) << (LogTexts(job).empty() ? "" : sonvera::win32::WideToUtf8(LogTexts(job)[0]));
+    const auto start = Clock::now();
+    while (job->GetStreamStatus() == eWebRadioPlaying && Clock::now() - start < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    job->StopJob();
+    job->Release();
+    const std::vector<std::string> files = FilesIn(dir_ + "/" + c.folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("Loopback FM_", 0), 0u) << files[0];
+    EXPECT_EQ(files[0].substr(files[0].size() - 4), ".wma");
+    const std::string path = dir_ + "/" + c.folder + "/" + files[0];
+    EXPECT_EQ(Probe(path, "stream=codec_name"), "wmav2");
+    EXPECT_EQ(Probe(path, "format=format_name"), "asf");
+    EXPECT_EQ(Probe(path, "stream=channels"), "2");
+    EXPECT_NEAR(std::atof(Probe(path, "format=duration").c_str()), 8.0, 0.3);
+    const std::string bytes = ReadBytes(path);
+    const size_t open = bytes.find("<WebRadioMetaInfoList"), close = bytes.find('\0', open);
+    ASSERT_NE(open, std::string::npos);
+    std::ofstream(path + ".xml", std::ios::binary) << bytes.substr(open, close - open);
+    const auto titles = RunTool({"xmllint", "--xpath", "//WebRadioMetaInfo/@Title", path + ".xml"});
+    ASSERT_EQ(titles.exitCode, 0) << titles.err;
+    EXPECT_NE(titles.out.find("Region-Anfang"), std::string::npos) << titles.out;
+    EXPECT_NE(titles.out.find("Aufnahme Start"), std::string::npos) << titles.out;
+    EXPECT_NE(titles.out.find("Eins"), std::string::npos) << titles.out;
+    EXPECT_NE(titles.out.find("Aufnahme Stopp"), std::string::npos) << titles.out;
+  }
 }
 
 // A job of the job list keeps its station through the list's file: the
@@ -533,9 +653,14 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
 // the library's sink with the job's registration code; with it cleared the
 // file is recorded all the same, and nothing is registered. A fresh job
 // registers.
-std::vector<std::pair<std::wstring, int>> g_registered;
-void RecordRegistration(const std::wstring& path, int targetFormat, const std::wstring&, bool) {
-  g_registered.emplace_back(path, targetFormat);
+struct Registration {
+  std::wstring first;  // the path
+  int second;          // the code
+  std::wstring text;
+};
+std::vector<Registration> g_registered;
+void RecordRegistration(const std::wstring& path, int targetFormat, const std::wstring& text, bool) {
+  g_registered.push_back({path, targetFormat, text});
 }
 
 TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
@@ -555,11 +680,18 @@ TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
     EXPECT_EQ(fresh.GetOptions().TargetMode, 1) << "a recording job registers its recordings";
   }
   CJobWebRadio::SetRecordingSink(&RecordRegistration);
+  // The recording target takes the options' registration: code 104 with
+  // the station's name as its text, another code with the options' text.
   const struct {
     const char* folder;
     int targetMode;
     size_t registered;
-  } cases[] = {{"eingetragen", 1, 1}, {"nicht-eingetragen", 0, 0}};
+    int code;
+    const wchar_t* optionsText;
+    const wchar_t* text;
+  } cases[] = {{"eingetragen", 1, 1, 104, L"", L"Loopback FM"},
+               {"nicht-eingetragen", 0, 0, 104, L"", L""},
+               {"als-songscan", 1, 1, 103, L"Jazz", L"Jazz"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     g_registered.clear();
@@ -568,6 +700,7 @@ TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
     job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(dir_ + "/" + c.folder);
     job->GetOptions().IDTagCut = false;
     job->GetOptions().TargetMode = c.targetMode;
+    job->GetOptions().SetTargetFormat(c.code, c.optionsText);
     job->StartJob();
     ASSERT_TRUE(job->IsRunning());
     const auto start = Clock::now();
@@ -579,7 +712,8 @@ TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
     ASSERT_EQ(files.size(), 1u) << "the recording is made either way";
     ASSERT_EQ(g_registered.size(), c.registered);
     if (c.registered > 0) {
-      EXPECT_EQ(g_registered[0].second, 104);
+      EXPECT_EQ(g_registered[0].second, c.code);
+      EXPECT_EQ(g_registered[0].text, c.text);
       EXPECT_NE(g_registered[0].first.find(sonvera::win32::Utf8ToWide(files[0])), std::wstring::npos);
     }
   }

@@ -80,10 +80,10 @@ int main(int argc, char** argv) {
     }
     CMP3WebRadioID3v2 tags;
     CWebRadioMetaInfoList list;
-    tags.HasMetaFileBlock(file);
-    if (tags.ReadMetaFileBlock(file, list)) ++found;
-    tags.UpdateMetaFileBlock(file, MakeList(int(random() % 12)));
-    tags.ReadMetaFileBlock(file, list);
+    tags.HasMetaTrailer(file);
+    if (tags.ReadMetaTrailer(file, list)) ++found;
+    tags.UpdateMetaTrailer(file, MakeList(int(random() % 12)));
+    tags.ReadMetaTrailer(file, list);
     ::CloseHandle(file);
   }
   std::printf("%ld runs, %ld trailers read\n", runs, found);

@@ -163,6 +163,7 @@ struct PlayRun {
   int status = -1;
   std::wstring error;
   Clock::duration took{};
+  int64_t decodedPosition = -1;
 };
 
 PlayRun PlayUntilEnd(const std::string& url, Recorder* rec, std::chrono::seconds limit = std::chrono::seconds(20)) {
@@ -184,6 +185,7 @@ PlayRun PlayUntilEnd(const std::string& url, Recorder* rec, std::chrono::seconds
   run.took = Clock::now() - start;
   run.status = stream->GetStatus(eCommandPlayer);
   run.error = stream->GetErrorText();
+  if (auto* mp3 = dynamic_cast<CMp3WebRadioStream*>(stream)) run.decodedPosition = mp3->GetDecodedPosition();
   stream->Close(eCommandPlayer);
   stream->RemoveConsumer(rec);
   stream->RemoveDataConsumer(rec);
@@ -246,6 +248,8 @@ TEST(Mp3WebRadioStream, DeliversTheMp3WithoutTheMetadataAndReportsEachTitleWhere
     EXPECT_EQ(rec.texts.front(), L"Artist - Title");
     // decoded: 6 s of stereo 16-bit PCM, give or take the decoder's delay
     EXPECT_GT(rec.pcmBytes, 44100u * 4 * 5);
+    // the stream's decoded position: every sample the consumers got
+    EXPECT_EQ(run.decodedPosition, int64_t(rec.pcmBytes / 4));
   }
 }
 

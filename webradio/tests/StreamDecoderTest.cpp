@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -33,6 +34,7 @@
 #include "webradio/WebradioServices.h"
 #include "webradio/streams/ReconnectingMp3WebRadioStream.h"
 #include "webradio/streams/StreamDecoder.h"
+#include "webradio/streams/WmWebRadioStream.h"
 
 namespace {
 
@@ -79,6 +81,51 @@ TEST(RadioStreamQueue, ReadsTakeWhatIsThereAndAWriterThatLapsTheReaderKeepsTheNe
       ASSERT_EQ(out[i], want) << "byte " << i;
     }
     EXPECT_EQ(q.GetFill(), 0u);
+  }
+}
+
+// A read the queue cannot fill yet may wait a bounded time for the
+// writer: the wait ends as soon as the bytes are there, or at its bound
+// with what came.
+TEST(RadioStreamQueue, AWaitForTheFillEndsWhenTheBytesAreThereOrAtItsBound) {
+  WAVEFORMATEX format{};
+  format.nAvgBytesPerSec = 1000;  // 8000 bytes
+  struct Case {
+    const char* what;
+    DWORD before;       // bytes there when the wait begins
+    DWORD later;        // bytes a writer adds 20 ms into the wait
+    DWORD wanted;
+    int boundMs;
+    bool filled;        // the wait's answer
+    bool tookTheBound;  // it lasted its whole bound
+  };
+  const Case cases[] = {
+      {"there already", 600, 0, 500, 5000, true, false},
+      {"the writer brings the rest", 100, 400, 500, 5000, true, false},
+      {"the writer brings too little", 100, 100, 500, 300, false, true},
+      {"nobody writes", 0, 0, 500, 300, false, true},
+      // more than the queue holds: a full queue is all there can be
+      {"more than the queue holds", 0, 8000, 9000, 5000, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRadioStreamQueue q(format);
+    std::vector<BYTE> bytes(8000, 7);
+    if (c.before != 0) q.Write(bytes.data(), c.before);
+    std::thread writer([&] {
+      if (c.later == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      q.Write(bytes.data(), c.later);
+    });
+    const auto start = Clock::now();
+    const bool filled = q.WaitForFill(c.wanted, std::chrono::milliseconds(c.boundMs));
+    const auto took = Clock::now() - start;
+    writer.join();
+    EXPECT_EQ(filled, c.filled);
+    if (c.tookTheBound)
+      EXPECT_GE(took, std::chrono::milliseconds(c.boundMs));
+    else
+      EXPECT_LT(took, std::chrono::milliseconds(c.boundMs));
   }
 }
 
@@ -378,6 +425,72 @@ TEST_F(StationDeckTest, AStationPlaysThroughADeckAsTheStreamDecodesItWithItsTitl
   EXPECT_EQ(differing, 0u) << "first difference at frame " << firstDiff / 2;
   // What sox hears: the left channel's tone at its pitch.
   EXPECT_NEAR(SoxStat(out_, 1, int64_t(a / 2) + 4410, 44100, "Rough   frequency"), 440, 20);
+}
+
+// A station's first burst may bring several titles before the opening
+// thread gets to tell the start: each of them follows the start, in order.
+// The opening thread is held up here (by a listener of the station lists,
+// which it tells that the station was played) until the stream announced
+// both titles.
+TEST_F(StationDeckTest, EveryTitleHeardWhileTheStationOpenedFollowsItsStartInOrder) {
+  const std::string mp3 = ToneMp3(4);
+  ASSERT_GT(mp3.size(), 40000u);
+  const size_t metaint = 8000, change = 32000;
+  const std::string body = WithMetadata(mp3, metaint, change, "Erster - Titel", "Zweiter - Song");
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, IcyHead(metaint));
+    LoopbackServer::Send(fd, body);
+    for (int i = 0; i < 10 && !s.Hold(1); ++i) {
+    }
+  });
+  CStationManager::DestroyInstance();
+  CStationManager* manager = CStationManager::GetInstance();
+  CRadioDef station;
+  station.guid = CStationManager::NewGuid();
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = server.Url("/live");
+  ASSERT_TRUE(manager->AddEntry(station));
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindMP3, &stream));
+  Listener listener;
+  stream->AddDataConsumer(&listener);
+  struct HoldingUp : IStationManager {
+    std::function<bool()> released;
+    std::atomic<int> calls{0};
+    void OnStationListChanged() override {
+      if (calls++ != 0) return;
+      const auto start = Clock::now();
+      while (!released() && Clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  } holdingUp;
+  holdingUp.released = [&] {
+    std::lock_guard<std::mutex> lock(listener.m);
+    return listener.titles.size() >= 2;
+  };
+  manager->AddListener(&holdingUp);
+  {
+    CMP3Stream decoder(station);
+    decoder.SetOpenTimeout(std::chrono::seconds(20));
+    EXPECT_EQ(decoder.Open(), 0);
+    EXPECT_GE(holdingUp.calls.load(), 1) << "the opening thread told the lists of the played station";
+    {
+      std::lock_guard<std::mutex> lock(listener.m);
+      EXPECT_EQ(listener.titles.size(), 2u) << "the stream announced both titles while the station opened";
+    }
+    {
+      std::lock_guard<std::mutex> lock(g_heardLock);
+      const std::vector<std::wstring> expected = {L"plays Loopback FM", L"Erster / Titel", L"Zweiter / Song"};
+      EXPECT_EQ(g_heard, expected);
+    }
+    decoder.Close();
+  }
+  manager->RemoveListener(&holdingUp);
+  server.Release();
+  stream->RemoveDataConsumer(&listener);
+  stream->Release();
+  CStationManager::DestroyInstance();
 }
 
 // The first sound, the first silence of at least `minimum` frames after
@@ -925,6 +1038,260 @@ TEST(StationReliability, FailedConnectionsAreCountedAgainstTheStation) {
             std::string::npos);
   sending.Release();
   CStationManager::DestroyInstance();
+}
+
+// An ASF file (wmav2, 128 kbit/s, title "Sine Song" by "Loopback Band") of
+// `first` seconds of 440 Hz and then `second` seconds of 880 Hz, as ffmpeg
+// makes it.
+std::string ToneAsf(int first, int second) {
+  char dir[] = "/tmp/radioasfXXXXXX";
+  if (mkdtemp(dir) == nullptr) return {};
+  const std::string asf = std::string(dir) + "/a.asf";
+  std::string cmd = "ffmpeg -v error -nostdin -f lavfi -i 'sine=frequency=440:sample_rate=44100:duration=" +
+                    std::to_string(first) + "'";
+  if (second > 0)
+    cmd += " -f lavfi -i 'sine=frequency=880:sample_rate=44100:duration=" + std::to_string(second) +
+           "' -filter_complex '[0:a][1:a]concat=n=2:v=0:a=1'";
+  cmd += " -ac 2 -c:a wmav2 -b:a 128k -metadata title='Sine Song' -metadata artist='Loopback Band' -f asf '" + asf +
+         "'";
+  std::string bytes;
+  if (std::system(cmd.c_str()) == 0) bytes = ReadBytes(asf);
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+  return bytes;
+}
+
+// A Windows Media station plays in deck 0 as an MP3 station does: through
+// the web stream file and its own decoder, the output sample for sample what
+// the stream decoded, the file's title heard after the station's play.
+TEST_F(StationDeckTest, AWindowsMediaStationPlaysThroughADeckAsTheStreamDecodesIt) {
+  const std::string asf = ToneAsf(10, 0);
+  ASSERT_GT(asf.size(), 100000u) << "ffmpeg makes the station's ASF";
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-asf\r\n\r\n");
+    for (size_t at = 0; at < asf.size(); at += 3200) LoopbackServer::Send(fd, asf.substr(at, 3200));
+    for (int i = 0; i < 10 && !s.Hold(1); ++i) {
+    }
+  });
+  CRadioDef station;
+  station.kind = CRadioDef::eKindWM;
+  station.name = L"Loopback WM";
+  station.address = server.Url("/live.asf");
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindWM, &stream));
+  Listener listener;
+  stream->AddConsumer(&listener);
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  player_->PlayDeck(0, 0, 0, true);
+  for (int i = 0; i < 9 * 40; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  }
+  engine_->CloseOutput();
+  server.Release();
+  stream->RemoveConsumer(&listener);
+  stream->Release();
+  {
+    std::lock_guard<std::mutex> lock(g_heardLock);
+    const std::vector<std::wstring> expected = {L"plays Loopback WM", L"Loopback Band / Sine Song"};
+    EXPECT_EQ(g_heard, expected);
+  }
+  const std::vector<int16_t> out = Samples(out_);
+  std::vector<int16_t> decoded(listener.pcm.size() / 2);
+  std::memcpy(decoded.data(), listener.pcm.data(), decoded.size() * 2);
+  const size_t sound = FirstSoundSample(out);
+  ASSERT_LT(sound, out.size()) << "the output stayed silent";
+  const size_t a = sound + 4410 * 2;
+  const size_t b = Locate(out, a, decoded);
+  ASSERT_LT(b, decoded.size()) << "the output's first sound is nowhere in the stream's sound";
+  const size_t span = 4 * 44100 * 2;
+  ASSERT_GE(out.size() - a, span);
+  ASSERT_GE(decoded.size() - b, span);
+  size_t differing = 0, firstDiff = span;
+  for (size_t i = 0; i < span; ++i)
+    if (out[a + i] != decoded[b + i]) {
+      ++differing;
+      if (firstDiff == span) firstDiff = i;
+    }
+  EXPECT_EQ(differing, 0u) << "first difference at frame " << firstDiff / 2 << " of the output's sound";
+  EXPECT_NEAR(SoxStat(out_, 1, int64_t(a / 2) + 4410, 44100, "Rough   frequency"), 440, 20);
+}
+
+// A Windows Media stream decodes as fast as its server sends, and a
+// station's first burst is seconds of sound. The time shift takes all of
+// it, however late the opening thread gets to the first sound: here it is
+// held up (by a listener of the station lists, which it tells that the
+// station was played) until the stream decoded three of its six seconds.
+TEST_F(StationDeckTest, AWindowsMediaStationsTimeShiftHoldsTheBurstTheStationOpenedWith) {
+  const std::string asf = ToneAsf(6, 0);
+  ASSERT_GT(asf.size(), 60000u);
+  // Five of the six seconds at once; the station goes on only when the test
+  // is done.
+  const size_t burst = asf.size() * 5 / 6;
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-asf\r\n\r\n");
+    for (size_t at = 0; at < burst; at += 3200)
+      LoopbackServer::Send(fd, asf.substr(at, std::min<size_t>(3200, burst - at)));
+    for (int i = 0; i < 10 && !s.Hold(1); ++i) {
+    }
+  });
+  TimeShiftOn shift("webradio-timeshift-wm-burst");
+  CStationManager::DestroyInstance();
+  CStationManager* manager = CStationManager::GetInstance();
+  CRadioDef station;
+  station.guid = CStationManager::NewGuid();
+  station.kind = CRadioDef::eKindWM;
+  station.name = L"Loopback WM";
+  station.address = server.Url("/live.asf");
+  ASSERT_TRUE(manager->AddEntry(station));
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindWM, &stream));
+  Listener listener;
+  stream->AddConsumer(&listener);
+  auto decodedBytes = [&] {
+    std::lock_guard<std::mutex> lock(listener.m);
+    return listener.pcm.size();
+  };
+  struct HoldingUp : IStationManager {
+    std::function<bool()> released;
+    std::atomic<int> calls{0};
+    void OnStationListChanged() override {
+      if (calls++ != 0) return;
+      const auto start = Clock::now();
+      while (!released() && Clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  } holdingUp;
+  holdingUp.released = [&] { return decodedBytes() >= size_t(3 * 176400); };
+  manager->AddListener(&holdingUp);
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  player_->PlayDeck(0, 0, 0, true);
+  // The burst decoded: the stream's sound stays where it is for half a
+  // second.
+  const auto start = Clock::now();
+  size_t decoded = 0;
+  auto still = Clock::now();
+  while (Clock::now() - start < std::chrono::seconds(30)) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    const size_t now = decodedBytes();
+    if (now != decoded) {
+      decoded = now;
+      still = Clock::now();
+    } else if (decoded >= size_t(3 * 176400) && Clock::now() - still > std::chrono::milliseconds(500)) {
+      break;
+    }
+  }
+  EXPECT_GE(holdingUp.calls.load(), 1) << "the opening thread told the lists of the played station";
+  ASSERT_GE(decoded, size_t(4 * 176400)) << "the stream decoded the burst";
+  const int64_t decodedFrames = int64_t(decoded / 4);
+  EXPECT_NEAR(double(stream->GetTimeShiftLength()), double(decodedFrames), 441.0)
+      << "the time shift holds " << stream->GetTimeShiftLength() << " of the " << decodedFrames
+      << " frames the stream decoded";
+  engine_->CloseOutput();
+  manager->RemoveListener(&holdingUp);
+  server.Release();
+  stream->RemoveConsumer(&listener);
+  stream->Release();
+  CStationManager::DestroyInstance();
+}
+
+// With the time shift on, a Windows Media station's sound goes into its
+// Windows Media time shift and the deck plays from there; a title change
+// while it plays marks the file, and a jump back a title plays the earlier
+// title again: the output ends with the first title's tone, though the deck
+// had played into the second's.
+TEST_F(StationDeckTest, AWindowsMediaStationsTimeShiftJumpsBackATitle) {
+  const std::string asf = ToneAsf(8, 10);
+  ASSERT_GT(asf.size(), 200000u);
+  // Ten seconds of it: what the reader holds back in its buffers is less
+  // than two seconds, so more than seven seconds come through.
+  const size_t half = asf.size() * 10 / 18;
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-asf\r\n\r\n");
+    for (size_t at = 0; at < half; at += 3200) LoopbackServer::Send(fd, asf.substr(at, std::min<size_t>(3200, half - at)));
+    // The second title follows once the test marked it.
+    s.Hold(1);
+    for (size_t at = half; at < asf.size(); at += 3200) LoopbackServer::Send(fd, asf.substr(at, 3200));
+    for (int i = 0; i < 60 && !s.Hold(2); ++i) {
+    }
+  });
+  TimeShiftOn shift("webradio-timeshift-wm-jump");
+  CRadioDef station;
+  station.kind = CRadioDef::eKindWM;
+  station.name = L"Loopback WM";
+  station.address = server.Url("/live.asf");
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindWM, &stream));
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  player_->PlayDeck(0, 0, 0, true);
+  auto heard = [](const std::wstring& title) {
+    std::lock_guard<std::mutex> lock(g_heardLock);
+    return std::count(g_heard.begin(), g_heard.end(), title);
+  };
+  // The first title's sound is in the time shift (all the server sent of it).
+  const auto start = Clock::now();
+  while (stream->GetTimeShiftLength() < 7 * 44100 && Clock::now() - start < std::chrono::seconds(20)) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  }
+  ASSERT_GE(stream->GetTimeShiftLength(), 7 * 44100);
+  CWebRadioMetaInfo second;
+  second.author = L"Zweiter";
+  second.title = L"Song";
+  stream->SetTimeShiftMetaInfo(&second);
+  server.Release();
+  for (int i = 0; i < 20 * 40 && heard(L"Zweiter / Song") == 0; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  }
+  ASSERT_EQ(heard(L"Zweiter / Song"), 1) << "the reads never reached the second title";
+  // The second title's tone begins two seconds or less behind its mark: the
+  // deck plays on into it.
+  for (int i = 0; i < 5 * 40; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  }
+  const std::vector<CWebRadioMetaInfo> marks = stream->GetTimeShiftTitles(0).GetEntries();
+  ASSERT_GE(marks.size(), 3u);
+  EXPECT_EQ(marks[1].title, L"Sine Song");
+  EXPECT_EQ(marks.back().title, L"Song");
+  const int64_t earlier = stream->PreviousTimeShiftTitle(0);
+  EXPECT_EQ(earlier, marks[1].filePos) << "back to where the first title begins";
+  const size_t heardFirst = heard(L"Loopback Band / Sine Song");
+  for (int i = 0; i < 8 * 40; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  }
+  engine_->CloseOutput();
+  EXPECT_EQ(heard(L"Loopback Band / Sine Song"), heardFirst + 1) << "the earlier title is heard again";
+  server.Release();
+  stream->Release();
+  const std::vector<int16_t> out = Samples(out_);
+  ASSERT_GT(out.size(), 3u * 44100 * 2);
+  const int64_t frames = int64_t(out.size() / 2);
+  // The stream goes from the first title's tone (440 Hz) to the second's
+  // (880 Hz); only the jump back brings the first one after the second: the
+  // output holds the second title's tone, then the first title's again.
+  bool playedSecond = false, firstAgain = false;
+  for (int64_t at = 0; at + 11025 <= frames; at += 11025) {
+    const double f = SoxStat(out_, 1, at, 11025, "Rough   frequency");
+    if (std::abs(f - 880) < 20) playedSecond = true;
+    if (playedSecond && std::abs(f - 440) < 20) firstAgain = true;
+  }
+  EXPECT_TRUE(playedSecond) << "the deck never played the second title";
+  EXPECT_TRUE(firstAgain) << "the first title's tone did not come again after the second's";
 }
 
 }  // namespace

@@ -161,15 +161,15 @@ TEST_F(TagFileTest, AFileCarriesItsLeadingTagAndATrailerWithItsMarks) {
   const size_t tagLength = size_t(size.QuadPart);
   DWORD written = 0;
   ASSERT_TRUE(::WriteFile(file, mp3.data(), DWORD(mp3.size()), &written, nullptr));
-  EXPECT_FALSE(tags.HasMetaFileBlock(file));
+  EXPECT_FALSE(tags.HasMetaTrailer(file));
   CWebRadioMetaInfoList marks;
   marks.Add(Mark(L"", L"Region-Anfang", int64_t(tagLength)));
   marks.Add(Mark(L"Erster", L"Titel <&> \"Ä\"", int64_t(tagLength)));
   marks.Add(Mark(L"Zweiter", L"Song", int64_t(tagLength + 20000)));
-  ASSERT_TRUE(tags.AppendMetaFileBlock(file, marks));
-  EXPECT_TRUE(tags.HasMetaFileBlock(file));
+  ASSERT_TRUE(tags.AppendMetaTrailer(file, marks));
+  EXPECT_TRUE(tags.HasMetaTrailer(file));
   CWebRadioMetaInfoList back;
-  EXPECT_TRUE(tags.ReadMetaFileBlock(file, back));
+  EXPECT_TRUE(tags.ReadMetaTrailer(file, back));
   ::CloseHandle(file);
 
   const std::vector<CWebRadioMetaInfo> got = back.GetEntries(), want = marks.GetEntries();
@@ -236,13 +236,13 @@ TEST_F(TagFileTest, ATrailerRewrittenShorterKeepsItsRoomAndLongerGrowsTheTag) {
     HANDLE file = OpenFile(path, OPEN_EXISTING);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     CMP3WebRadioID3v2 tags;
-    ASSERT_TRUE(tags.AppendMetaFileBlock(file, list(c.before)));
+    ASSERT_TRUE(tags.AppendMetaTrailer(file, list(c.before)));
     const std::string first = ReadBytes(path);
     const Trailer old = CutTrailer(first);
     ASSERT_TRUE(old.found);
-    ASSERT_TRUE(tags.UpdateMetaFileBlock(file, list(c.after)));
+    ASSERT_TRUE(tags.UpdateMetaTrailer(file, list(c.after)));
     CWebRadioMetaInfoList back;
-    EXPECT_TRUE(tags.ReadMetaFileBlock(file, back));
+    EXPECT_TRUE(tags.ReadMetaTrailer(file, back));
     ::CloseHandle(file);
     EXPECT_EQ(back.GetCount(), size_t(c.after));
 
@@ -301,10 +301,10 @@ TEST_F(TagFileTest, OnlyATrailerAtTheEndIsRead) {
     WriteBytes(path, c.bytes);
     HANDLE file = OpenFile(path, OPEN_EXISTING);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(tags.HasMetaFileBlock(file), c.has);
+    EXPECT_EQ(tags.HasMetaTrailer(file), c.has);
     CWebRadioMetaInfoList list;
     list.Add(Mark(L"stale", L"stale", 0));
-    EXPECT_EQ(tags.ReadMetaFileBlock(file, list), c.title != nullptr);
+    EXPECT_EQ(tags.ReadMetaTrailer(file, list), c.title != nullptr);
     ::CloseHandle(file);
     if (c.title == nullptr) {
       EXPECT_TRUE(list.IsEmpty());
@@ -828,15 +828,27 @@ TEST_F(TimeShiftTest, EachTargetKeepsItsOwnTimeShift) {
   EXPECT_EQ(targets.NextTitle(7), 0);
   EXPECT_FALSE(targets.SeekPercent(50, 7));
   const WAVEFORMATEX format{1, 2, 44100, 176400, 4, 16, 0};
-  EXPECT_FALSE(targets.OpenTarget(Mapped(dir_ + "/wma.wma"), format, 128, 1, 3)) << "only MP3 is kept here";
+  EXPECT_FALSE(targets.OpenTarget(Mapped(dir_ + "/other.bin"), format, 128, 2, 5)) << "no buffer of that kind";
+  EXPECT_FALSE(targets.IsOpen(5));
+  // Kind 1 keeps decoded sound as Windows Media audio: no raw bytes reach
+  // it, and the PCM reaches only it.
+  ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/wma.wma"), format, 128, 1, 3));
   ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/player.mp3"), format, 128, 0, 0));
   ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/job.mp3"), format, 128, 0, 42));
   EXPECT_TRUE(targets.IsAnyOpen());
   const int64_t start = targets.GetWritePosition(0);
   const std::string bytes(2000, '\x22');
   targets.OnRawDataReceived(1, reinterpret_cast<const BYTE*>(bytes.data()), 2000);
+  EXPECT_EQ(targets.GetWritePosition(3), 0);
+  const std::string pcm(176400, '\0');
+  EXPECT_TRUE(targets.EncodeDataAll(reinterpret_cast<const BYTE*>(pcm.data()), DWORD(pcm.size())));
+  EXPECT_NEAR(double(targets.GetLengthSamples(3)), 44100.0, 441.0) << "one second of sound";
+  EXPECT_EQ(targets.GetWritePosition(0), start + 2000);
+  targets.CloseTarget(3);
   targets.CloseTarget(42);
   targets.OnRawDataReceived(1, reinterpret_cast<const BYTE*>(bytes.data()), 2000);
+  EXPECT_FALSE(targets.EncodeDataAll(reinterpret_cast<const BYTE*>(pcm.data()), DWORD(pcm.size())))
+      << "no open target takes PCM";
   EXPECT_EQ(targets.GetWritePosition(0), start + 4000);
   EXPECT_EQ(targets.GetWritePosition(42), 0);
   EXPECT_EQ(targets.GetWritePosition(7), 0);

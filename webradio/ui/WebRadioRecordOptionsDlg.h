@@ -16,10 +16,9 @@
 #include "appgui/JorvoDialog.h"
 #include "conversion/Job.h"
 #include "skin/controls/UniButton.h"
+#include "webradio/recording/JobWebRadio.h"
 
-class CJobWebRadio;
-
-class CWebRadioRecordOptionsDlg : public CJorvoDlg, private CJobListener {
+class CWebRadioRecordOptionsDlg : public CJorvoDlg, public CJobListener, public CJobWebRadioListener {
  public:
   enum : UINT {
     IDD = 2260,
@@ -87,6 +86,8 @@ class CWebRadioRecordOptionsDlg : public CJorvoDlg, private CJobListener {
   void OnJobDestroyed() override { Tell(); }
   void OnJobStopped() override { Tell(); }
   void OnJobStarted() override { Tell(); }
+  void OnWebRadioJobStartStop(CJobWebRadio*, int) override { Tell(); }
+  void OnWebRadioJobChanged(CJobWebRadio*) override { Tell(); }
   void Tell();
 
   CJobWebRadio* m_pJob;  // one reference
