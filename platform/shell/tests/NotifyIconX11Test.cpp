@@ -145,6 +145,11 @@ TEST_F(ShellTrayX11, WithoutTrayManagerAddFails) {
 
 TEST_F(ShellTrayX11, TaskbarCreatedFollowsTheTraysStart) {
   ASSERT_TRUE(NoTray());
+  // A program started before the tray tries to add its icon, which fails;
+  // the watch for a tray manager begins with that call (run first in its
+  // process, nothing else made a call before this case).
+  NOTIFYICONDATAW data = IconData(L"Sonvera tray test");
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));
   g_received.clear();
   ASSERT_TRUE(g_trayer.Start());
   EXPECT_TRUE(PumpUntil([] {
