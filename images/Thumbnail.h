@@ -140,18 +140,29 @@ class CFolderThumbnail : public CThumbnail {
   int m_value = 0;
 };
 
-// A video's thumbnail: a frame of the file (at a tenth of its length, the
-// first one of a shorter file) grabbed at the box size. The show-non-EXIF
-// flag does not apply to videos.
+// A video's thumbnail: a frame of the file read through the file-system
+// manager's frame access (the frame at one second, at half the length of a
+// shorter film) reduced into the wanted size. The show-non-EXIF flag does
+// not apply to videos.
+class CFileInfo;
 class CVideoThumbnail : public CThumbnail {
  public:
+  // The kind of MakeThumbnail that takes a frame of a video.
+  static constexpr int kKindVideo = 1;
+
   bool Load(const std::wstring& path, int box, bool showNonExif) override;
   // A video has no picture of its own to extract: the outputs are cleared
-  // and the load goes on with the frame grab.
+  // and the load goes on with the frame.
   bool LoadPicture(const std::wstring& path, int box, int option) override;
-  // The frame fitted into box x box as a 24-bit packed DIB; false when the
-  // file has no video stream or no frame decodes.
-  bool GrabFrame(const std::wstring& path, int box);
+  // The record's picture, or for kKindVideo a frame of its video, fitted
+  // into width x height: 1, else 0 with no picture held (errors included).
+  int MakeThumbnail(const CFileInfo& record, int width, int height, int kind);
+  // The frame a thumbnail shows: min(rate, length in ms * rate / 2000),
+  // kept inside the film; -1 without frames or rate.
+  static int FrameToShow(int rate, int frameCount);
+
+ private:
+  bool ExtractFrame(const CFileInfo& record, int width, int height, bool enlarge);
 };
 
 // The picture loader of the slide show's pictures (the application

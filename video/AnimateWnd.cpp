@@ -560,3 +560,9 @@ bool CAnimateDlgWnd::OnButton(UINT message, UINT flags, POINT client) {
   if (parent != nullptr) ::MapWindowPoints(m_hWnd, parent, &point, 1);
   return m_pDlgOwner->OnScreenButton(message, flags, point);
 }
+
+int CAnimateWnd::GetScreenMode(int* mode) const {
+  if (m_exclusive == nullptr) return 0;
+  if (mode != nullptr) *mode = kScreenExclusive;
+  return 1;
+}

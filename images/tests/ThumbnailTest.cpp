@@ -386,9 +386,10 @@ TEST_F(ThumbnailTest, AFittedThumbnailIsCentredInItsAspectWithTheFrameAroundIt) 
   DeleteDC(dc);
 }
 
-// A video's thumbnail is the frame a tenth into the film, fitted into the
-// box: ffmpeg's own decode of that frame at that size, compared by ImageMagick.
-TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameATenthIntoTheFilm) {
+// A video's thumbnail is the frame at one second (at half the length of a
+// shorter film), fitted into the box: ffmpeg's own decode of that frame at
+// that size, compared by ImageMagick.
+TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameAtOneSecondOrHalfTheLength) {
   const fs::path folder = Scratch("video");
   struct Case {
     const char* name;
@@ -396,18 +397,21 @@ TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameATenthIntoTheFilm) {
     const char* pixels;
     int width, height;
     int fitWidth, fitHeight;
+    const char* seconds;
+    int frame;
   };
   const Case cases[] = {
-      {"film.mp4", "mpeg4", "yuv420p", 320, 240, 100, 75},
-      {"film.avi", "mjpeg", "yuvj420p", 160, 320, 50, 100},
+      {"film.mp4", "mpeg4", "yuv420p", 320, 240, 100, 75, "4", 25},
+      {"film.avi", "mjpeg", "yuvj420p", 160, 320, 50, 100, "4", 25},
+      {"short.avi", "mjpeg", "yuvj420p", 200, 200, 100, 100, "1.2", 15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path film = folder / c.name;
-    // Four seconds whose pictures differ frame by frame.
+    // Pictures that differ frame by frame, 25 a second.
     auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                       "testsrc=size=" + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                          ":rate=25:duration=4",
+                          ":rate=25:duration=" + c.seconds,
                       "-c:v", c.codec, "-q:v", "2", "-pix_fmt", c.pixels, film.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The setting for pictures does not hold for videos.
@@ -420,19 +424,22 @@ TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameATenthIntoTheFilm) {
     const fs::path ours = folder / (std::string(c.name) + ".thumb.png");
     WritePng(ours, DibPicture(made->GetBits()));
     made->Release();
-    // ffmpeg's decode of frames 9, 10 and 11, scaled to the thumbnail's size.
+    // ffmpeg's decode of the frame and its neighbours, reduced to the
+    // thumbnail's size by area averaging as thumbnails are.
     double difference[3] = {1, 1, 1};
-    for (int n = 9; n <= 11; ++n) {
+    for (int n = c.frame - 1; n <= c.frame + 1; ++n) {
       const fs::path frame = folder / (std::string(c.name) + "." + std::to_string(n) + ".png");
       r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", film.string(), "-vf",
                    "select=eq(n\\," + std::to_string(n) + "),scale=" + std::to_string(c.fitWidth) + ":" +
-                       std::to_string(c.fitHeight),
+                       std::to_string(c.fitHeight) + ":flags=area",
                    "-frames:v", "1", frame.string()});
       ASSERT_EQ(r.exitCode, 0) << r.err;
-      difference[n - 9] = Difference(ours, frame);
+      difference[n - c.frame + 1] = Difference(ours, frame);
     }
-    // Frame 10 is 0.4 s into the four seconds; its neighbours differ from it.
-    EXPECT_LT(difference[1], 0.02);
+    // The thumbnail is that frame, closer to it than its neighbours are. The
+    // frame reader's colour conversion is not ffmpeg's PNG output's, so the
+    // bound on the difference is loose; the neighbours decide.
+    EXPECT_LT(difference[1], 0.15);
     EXPECT_LT(difference[1], difference[0]);
     EXPECT_LT(difference[1], difference[2]);
   }
@@ -449,6 +456,18 @@ TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameATenthIntoTheFilm) {
     SCOPED_TRACE(name);
     EXPECT_EQ(CreateThumbnail(Mapped(folder / name), kThumbnailVideo, 100, true), nullptr);
   }
+}
+
+// The frame a video's thumbnail shows: min(rate, half the length in frames),
+// inside the film.
+TEST(VideoThumbnailFrame, OneSecondInOrHalfTheLength) {
+  struct Case {
+    int rate, frames, expected;
+  } const cases[] = {
+      {25, 100, 25}, {25, 30, 15}, {25, 31, 15}, {30, 1000, 30}, {25, 1, 0}, {25, 0, -1}, {0, 100, -1}, {-5, 10, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CVideoThumbnail::FrameToShow(c.rate, c.frames), c.expected) << c.rate << " " << c.frames;
 }
 
 }  // namespace

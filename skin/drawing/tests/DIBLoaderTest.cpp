@@ -325,7 +325,7 @@ TEST(SkinDIBLoader, JpegRoundTripAndQuality) {
   COV_DIB dib;
   Make24(dib, 7, 3, [](int x, int) { return x < 4 ? RGB(250, 10, 10) : RGB(10, 10, 250); });
   std::string path = skintest::TestPath("seven.jpg");
-  ASSERT_TRUE(dib.SaveJPG(Mapped(path).c_str(), 0.95f));
+  ASSERT_TRUE(dib.SaveAsJpeg(Mapped(path).c_str(), 0.95f));
   auto id = sonvera::testing::RunTool({"identify", "-format", "%m %w %h", path});
   if (id.started && id.exitCode == 0) {
     EXPECT_EQ(id.out, "JPEG 7 3");
@@ -344,7 +344,7 @@ TEST(SkinDIBLoader, JpegRoundTripAndQuality) {
   // The quality written, as an outside tool estimates it from the tables.
   for (const auto& q : {Quality{1.7f, 100}, Quality{0.5f, 50}, Quality{0.2f, 20}}) {
     std::string file = skintest::TestPath("q.jpg");
-    ASSERT_TRUE(dib.SaveJPG(Mapped(file).c_str(), q.in));
+    ASSERT_TRUE(dib.SaveAsJpeg(Mapped(file).c_str(), q.in));
     auto quality = sonvera::testing::RunTool({"identify", "-format", "%Q", file});
     if (quality.started && quality.exitCode == 0) {
       EXPECT_EQ(quality.out, std::to_string(q.out)) << q.in;
@@ -353,7 +353,7 @@ TEST(SkinDIBLoader, JpegRoundTripAndQuality) {
 
   COV_DIB notRgb;
   ASSERT_TRUE(notRgb.Create(2, 2, 32, 0));
-  EXPECT_FALSE(notRgb.SaveJPG(Mapped(skintest::TestPath("no.jpg")).c_str(), 0.5f)) << "24-bit pictures only";
+  EXPECT_FALSE(notRgb.SaveAsJpeg(Mapped(skintest::TestPath("no.jpg")).c_str(), 0.5f)) << "24-bit pictures only";
 }
 
 TEST(SkinDIBLoader, ResamplingTilesAndStretches) {
