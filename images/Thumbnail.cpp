@@ -469,6 +469,31 @@ CThumbnail* CreateThumbnail(const std::wstring& path, int mediaClass, int size, 
   return thumbnail;
 }
 
+CThumbnail* CreateThumbnailForFile(const CFileInfo& record, int mode, int size) {
+  const std::wstring path = static_cast<const wchar_t*>(record.GetPath().ToString());
+  if (path.empty() || size <= 0) return nullptr;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
+  const int mediaClass = record.GetMediaClass();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || mediaClass == kThumbnailPicture) {
+    CThumbnail* made =
+        CreateThumbnail(path, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kThumbnailPicture : mediaClass, size);
+    // A picture's preview may be larger than the square asked for.
+    if (made != nullptr && !made->EnsureSize(size, false)) {
+      made->Release();
+      made = nullptr;
+    }
+    return made;
+  }
+  if (mediaClass != kThumbnailVideo) return nullptr;
+  auto* thumbnail = new CVideoThumbnail();
+  if (thumbnail->MakeThumbnail(record, size, size, mode) == 0 || !thumbnail->EnsureSize(size, false)) {
+    thumbnail->Release();
+    return nullptr;
+  }
+  return thumbnail;
+}
+
 // ---------------------------------------------------------------- videos
 
 bool CVideoThumbnail::LoadPicture(const std::wstring&, int, int) {

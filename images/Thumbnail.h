@@ -181,3 +181,8 @@ enum EThumbnailMediaClass { kThumbnailVideo = 2, kThumbnailPicture = 3 };
 // The show-non-EXIF flag is the "ShowNonExifThumbnails" setting.
 CThumbnail* CreateThumbnail(const std::wstring& path, int mediaClass, int size);
 CThumbnail* CreateThumbnail(const std::wstring& path, int mediaClass, int size, bool showNonExif);
+// The thumbnail of a media record's file fitted into a square of size x
+// size: a picture (media class 3), a video (class 2; its frame with mode
+// CVideoThumbnail::kKindVideo) or a folder. Null when the file is missing,
+// the record is of another class, or nothing could be made.
+CThumbnail* CreateThumbnailForFile(const CFileInfo& record, int mode, int size);

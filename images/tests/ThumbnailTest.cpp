@@ -19,6 +19,8 @@
 #include "images/OVC3Manager.h"
 #include "images/OVC3Objects.h"
 #include "images/Thumbnail.h"
+#include "media/FileInfo.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -456,6 +458,53 @@ TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameAtOneSecondOrHalfTheLength) {
     SCOPED_TRACE(name);
     EXPECT_EQ(CreateThumbnail(Mapped(folder / name), kThumbnailVideo, 100, true), nullptr);
   }
+}
+
+// The thumbnail of a media record: pictures and videos by the record's
+// class, a video's frame only with the video mode; every other record none.
+TEST_F(ThumbnailTest, AMediaRecordsThumbnailFollowsItsClass) {
+  const fs::path folder = Scratch("records");
+  auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
+                    "-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj420p", (folder / "clip.avi").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunTool({"sox", "-n", "-r", "44100", "-c", "2", (folder / "tone.wav").string(), "synth", "0.5", "sine", "440"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  MakePicture(folder / "photo.jpg", 400, 200);
+  // Both fitted into the square.
+  struct Case {
+    const char* name;
+    int mode;
+    int width, height;  // 0 x 0: no thumbnail
+  } const cases[] = {
+      {"photo.jpg", 1, 100, 50}, {"clip.avi", CVideoThumbnail::kKindVideo, 100, 75}, {"clip.avi", 0, 0, 0},
+      {"tone.wav", 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
+    CFileInfo record;
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(folder / c.name).c_str()),
+                                                                  record, 0, 0));
+    CThumbnail* made = CreateThumbnailForFile(record, c.mode, 100);
+    if (c.width == 0) {
+      EXPECT_EQ(made, nullptr);
+      if (made != nullptr) made->Release();
+      continue;
+    }
+    ASSERT_NE(made, nullptr);
+    int width = 0, height = 0;
+    made->GetSize(width, height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    ASSERT_NE(made->GetBits(), nullptr);
+    EXPECT_EQ(made->GetBits()->biBitCount, 24);
+    made->Release();
+  }
+  // A record whose file went away gives none.
+  CFileInfo gone;
+  ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(folder / "clip.avi").c_str()),
+                                                                gone, 0, 0));
+  fs::remove(folder / "clip.avi");
+  EXPECT_EQ(CreateThumbnailForFile(gone, CVideoThumbnail::kKindVideo, 100), nullptr);
 }
 
 // The frame a video's thumbnail shows: min(rate, half the length in frames),
