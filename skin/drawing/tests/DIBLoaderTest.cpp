@@ -356,6 +356,60 @@ TEST(SkinDIBLoader, JpegRoundTripAndQuality) {
   EXPECT_FALSE(notRgb.SaveAsJpeg(Mapped(skintest::TestPath("no.jpg")).c_str(), 0.5f)) << "24-bit pictures only";
 }
 
+// Bits handed over with their header become a picture whose JPEG file
+// libjpeg's own decoder reads with the rows top first and the colours in
+// place: quarters red, green / blue, white on the screen.
+TEST(SkinDIBLoader, PictureFromBitsSavedAsJpegReadsBackThroughDjpeg) {
+  constexpr int W = 32, H = 16, kStride = (W * 3 + 3) & ~3;
+  BITMAPINFO info{};
+  info.bmiHeader = {40, W, H, 1, 24, BI_RGB, static_cast<DWORD>(kStride * H), 0, 0, 0, 0};
+  std::vector<BYTE> bits(static_cast<size_t>(kStride) * H);
+  const auto colourAt = [](int x, int yFromTop) {
+    if (yFromTop < H / 2) return x < W / 2 ? RGB(255, 0, 0) : RGB(0, 255, 0);
+    return x < W / 2 ? RGB(0, 0, 255) : RGB(255, 255, 255);
+  };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      // Bottom-up rows: the first row in memory is the picture's last.
+      BYTE* p = &bits[static_cast<size_t>(H - 1 - y) * kStride + static_cast<size_t>(x) * 3];
+      const COLORREF c = colourAt(x, y);
+      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+    }
+  COV_DIB dib;
+  EXPECT_FALSE(dib.CreateFromBits(nullptr, bits.data()));
+  ASSERT_TRUE(dib.CreateFromBits(&info, bits.data()));
+  ASSERT_EQ(dib.GetWidth(), W);
+  ASSERT_EQ(dib.GetHeight(), H);
+  const std::string path = skintest::TestPath("frombits.jpg");
+  ASSERT_TRUE(dib.SaveAsJpeg(Mapped(path).c_str(), 1.0f));
+  EXPECT_FALSE(dib.SaveAsJpeg(Mapped(skintest::TestPath("no/such/folder/x.jpg")).c_str(), 1.0f));
+
+  const std::string ppm = skintest::TestPath("frombits.ppm");
+  auto decoded = sonvera::testing::RunTool({"djpeg", "-pnm", "-outfile", ppm, path});
+  if (!decoded.started) GTEST_SKIP() << "djpeg is not installed";
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+  FILE* f = std::fopen(ppm.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  int width = 0, height = 0, maxValue = 0;
+  ASSERT_EQ(std::fscanf(f, "P6 %d %d %d", &width, &height, &maxValue), 3);
+  std::fgetc(f);
+  ASSERT_EQ(width, W);
+  ASSERT_EQ(height, H);
+  ASSERT_EQ(maxValue, 255);
+  std::vector<unsigned char> rgb(static_cast<size_t>(W) * H * 3);
+  ASSERT_EQ(std::fread(rgb.data(), 1, rgb.size(), f), rgb.size());
+  std::fclose(f);
+  // Away from the quarters' edges, where JPEG blurs the colours.
+  for (int y : {2, 5, 10, 13})
+    for (int x : {3, 10, 20, 28}) {
+      const COLORREF want = colourAt(x, y);
+      const unsigned char* p = &rgb[(static_cast<size_t>(y) * W + x) * 3];
+      EXPECT_NEAR(p[0], GetRValue(want), 24) << x << "," << y;
+      EXPECT_NEAR(p[1], GetGValue(want), 24) << x << "," << y;
+      EXPECT_NEAR(p[2], GetBValue(want), 24) << x << "," << y;
+    }
+}
+
 TEST(SkinDIBLoader, ResamplingTilesAndStretches) {
   COV_DIB src;
   Make24(src, 10, 10, [](int x, int y) { return RGB(x * 20, y * 20, 5); });
