@@ -194,6 +194,7 @@ int CAnimateWnd::RenderFrame(CVideoEngine* engine) {
     request.bufferB = b;
     request.targetMode = 1;
     request.targetWindow = m_hWnd;
+    GetScreenMode(&request.screenMode);
     made = engine->ComposeFrame(&request);
     if (made != 0) {
       // The finished frame becomes the display buffer; the old display
