@@ -427,21 +427,21 @@ TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameAtOneSecondOrHalfTheLength) {
     WritePng(ours, DibPicture(made->GetBits()));
     made->Release();
     // ffmpeg's decode of the frame and its neighbours, reduced to the
-    // thumbnail's size by area averaging as thumbnails are.
+    // thumbnail's size by ImageMagick's area averaging (-scale), as
+    // thumbnails are reduced.
     double difference[3] = {1, 1, 1};
     for (int n = c.frame - 1; n <= c.frame + 1; ++n) {
-      const fs::path frame = folder / (std::string(c.name) + "." + std::to_string(n) + ".png");
-      r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", film.string(), "-vf",
-                   "select=eq(n\\," + std::to_string(n) + "),scale=" + std::to_string(c.fitWidth) + ":" +
-                       std::to_string(c.fitHeight) + ":flags=area",
-                   "-frames:v", "1", frame.string()});
+      const std::string stem = (folder / (std::string(c.name) + "." + std::to_string(n))).string();
+      r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", film.string(), "-vf", "select=eq(n\\," + std::to_string(n) + ")",
+                   "-frames:v", "1", stem + ".full.png"});
       ASSERT_EQ(r.exitCode, 0) << r.err;
-      difference[n - c.frame + 1] = Difference(ours, frame);
+      r = RunTool({"convert", stem + ".full.png", "-scale",
+                   std::to_string(c.fitWidth) + "x" + std::to_string(c.fitHeight) + "!", stem + ".png"});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      difference[n - c.frame + 1] = Difference(ours, stem + ".png");
     }
-    // The thumbnail is that frame, closer to it than its neighbours are. The
-    // frame reader's colour conversion is not ffmpeg's PNG output's, so the
-    // bound on the difference is loose; the neighbours decide.
-    EXPECT_LT(difference[1], 0.15);
+    // The thumbnail is that frame, closer to it than its neighbours are.
+    EXPECT_LT(difference[1], 0.02);
     EXPECT_LT(difference[1], difference[0]);
     EXPECT_LT(difference[1], difference[2]);
   }
