@@ -10,8 +10,10 @@
 #include "images/CoverImaging.h"
 #include "images/ImageImport.h"
 #include "images/OVC3Objects.h"
-#include "platform/ffmpeg/Media.h"
+#include "media/FileInfo.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/win32/files/PathMapping.h"
+#include "video/files/MMVideoFile.h"
 
 namespace {
 
@@ -467,6 +469,31 @@ CThumbnail* CreateThumbnail(const std::wstring& path, int mediaClass, int size, 
   return thumbnail;
 }
 
+CThumbnail* CreateThumbnailForFile(const CFileInfo& record, int mode, int size) {
+  const std::wstring path = static_cast<const wchar_t*>(record.GetPath().ToString());
+  if (path.empty() || size <= 0) return nullptr;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
+  const int mediaClass = record.GetMediaClass();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || mediaClass == kThumbnailPicture) {
+    CThumbnail* made =
+        CreateThumbnail(path, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kThumbnailPicture : mediaClass, size);
+    // A picture's preview may be larger than the square asked for.
+    if (made != nullptr && !made->EnsureSize(size, false)) {
+      made->Release();
+      made = nullptr;
+    }
+    return made;
+  }
+  if (mediaClass != kThumbnailVideo) return nullptr;
+  auto* thumbnail = new CVideoThumbnail();
+  if (thumbnail->MakeThumbnail(record, size, size, mode) == 0 || !thumbnail->EnsureSize(size, false)) {
+    thumbnail->Release();
+    return nullptr;
+  }
+  return thumbnail;
+}
+
 // ---------------------------------------------------------------- videos
 
 bool CVideoThumbnail::LoadPicture(const std::wstring&, int, int) {
@@ -476,93 +503,75 @@ bool CVideoThumbnail::LoadPicture(const std::wstring&, int, int) {
 }
 
 bool CVideoThumbnail::Load(const std::wstring& path, int box, bool) {
-  LoadPicture(path, box, kOptionFromStore);
-  if (!GrabFrame(path, box)) return false;
+  if (path.empty() || box <= 0) return false;
+  CFileInfo record;
+  if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), record, 0, 0)) return false;
+  if (MakeThumbnail(record, box, box, kKindVideo) == 0) return false;
   return EnsureSize(box, false);
 }
 
-bool CVideoThumbnail::GrabFrame(const std::wstring& path, int box) {
-  namespace ff = sonvera::ffmpeg;
+int CVideoThumbnail::MakeThumbnail(const CFileInfo& record, int width, int height, int kind) {
+  try {
+    const std::wstring path = static_cast<const wchar_t*>(record.GetPath().ToString());
+    if (LoadPicture(path, std::max(width, height), kOptionFromStore)) return 1;
+    if (kind == kKindVideo && ExtractFrame(record, width, height, false)) {
+      m_loaded = true;
+      return 1;
+    }
+  } catch (...) {
+  }
   ReleaseBitmap();
-  if (path.empty() || box <= 0) return false;
-  std::string host;
-  if (!sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Existing, host)) return false;
-  const ff::Api* av = ff::Av();
-  if (av == nullptr) return false;
-  ff::QuietLog(*av);
-  AVFormatContext* format = ff::OpenInput(*av, host);
-  if (format == nullptr) return false;
-  int stream = -1;
-  // A still picture read as a one-frame film is no video.
-  const std::string demuxer = format->iformat != nullptr && format->iformat->name != nullptr ? format->iformat->name : "";
-  const bool still = demuxer.rfind("image2", 0) == 0 || (demuxer.size() > 5 && demuxer.substr(demuxer.size() - 5) == "_pipe");
-  for (unsigned i = 0; i < format->nb_streams && !still; ++i) {
-    const AVStream* st = format->streams[i];
-    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-      stream = static_cast<int>(i);
-      break;
+  m_loaded = false;
+  return 0;
+}
+
+int CVideoThumbnail::FrameToShow(int rate, int frameCount) {
+  if (rate <= 0 || frameCount <= 0) return -1;
+  const float durationMs = static_cast<float>(frameCount) * 1000.0f / static_cast<float>(rate);
+  const int n = static_cast<int>(std::min(static_cast<float>(rate), durationMs * static_cast<float>(rate) / 2000.0f));
+  return std::clamp(n, 0, frameCount - 1);
+}
+
+bool CVideoThumbnail::ExtractFrame(const CFileInfo& record, int width, int height, bool enlarge) {
+  ReleaseBitmap();
+  // Whether the file holds a video is the reader's to say (an ".mp4" file
+  // may be music); still pictures are no films.
+  if (width <= 0 || height <= 0 || record.GetMediaClass() == CFileInfo::eMediaPicture) return false;
+  CVCMFile* reader = nullptr;
+  SVideoFileFormat format;
+  if (OpenVideoFile(&record, &reader, 0, &format, 0) != 0 || reader == nullptr) return false;
+  struct Closer {
+    CVCMFile* reader;
+    ~Closer() { CloseVideoFile(reader); }
+  } closer{reader};
+  const BITMAPINFOHEADER* picture = reader->GetFrameFormat();
+  // The reader's frames are plain 24-bit bottom-up rows.
+  if (picture == nullptr || picture->biWidth <= 0 || picture->biHeight <= 0 || picture->biBitCount != 24 ||
+      picture->biCompression != BI_RGB)
+    return false;
+  const int frame = FrameToShow(format.rate, format.frameCount);
+  if (frame < 0) return false;
+  const int frameWidth = picture->biWidth, frameHeight = picture->biHeight;
+  const std::size_t pixels = static_cast<std::size_t>(Stride(frameWidth, 24)) * frameHeight;
+  if (picture->biSizeImage < pixels) return false;
+  std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + picture->biSizeImage);
+  if (ReadVideoFrame(reader, frame, 1, block.data(), block.size()) != 0) return false;
+  if (!CreateBlank(frameWidth, frameHeight, 24)) return false;
+  std::memcpy(reinterpret_cast<BYTE*>(m_dib) + m_dib->biSize, block.data() + sizeof(BITMAPINFOHEADER), pixels);
+  // Reduced into width x height in its aspect, unless one side already
+  // matches with the other inside; never enlarged unless asked.
+  const bool fits = (frameWidth == width && frameHeight <= height) || (frameHeight == height && frameWidth <= width);
+  const bool larger = frameWidth > width || frameHeight > height;
+  if (!fits && (enlarge || larger)) {
+    const double scale = std::min(static_cast<double>(width) / frameWidth, static_cast<double>(height) / frameHeight);
+    const int box = std::max(1, static_cast<int>(std::max(frameWidth, frameHeight) * scale + 0.5));
+    int bytes = 0;
+    BITMAPINFOHEADER* reduced = ScaleToFit(m_dib, box, bytes);
+    if (reduced == nullptr || Attach(reduced, bytes) == 0) {
+      if (reduced != nullptr) FreeBytes(reduced, bytes);
+      ReleaseBitmap();
+      return false;
     }
   }
-  AVCodecContext* codec = stream >= 0 ? ff::OpenDecoder(*av, format->streams[stream]) : nullptr;
-  AVPacket* packet = codec != nullptr ? av->av_packet_alloc() : nullptr;
-  AVFrame* frame = packet != nullptr ? av->av_frame_alloc() : nullptr;
-  bool grabbed = false;
-  if (frame != nullptr) {
-    const AVStream* st = format->streams[stream];
-    const std::int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    std::int64_t length = st->duration != AV_NOPTS_VALUE && st->duration > 0 ? st->duration : 0;
-    if (length == 0 && format->duration > 0)
-      length = av->av_rescale_q(format->duration, AVRational{1, AV_TIME_BASE}, st->time_base);
-    // A tenth into the film, past black openings and titles.
-    const std::int64_t target = start + length / 10;
-    if (target > start && av->av_seek_frame(format, stream, target, AVSEEK_FLAG_BACKWARD) >= 0)
-      av->avcodec_flush_buffers(codec);
-    bool eof = false, have = false;
-    // Bounded: a file whose frames never reach the target gives its last one.
-    for (int packets = 0; packets < 20000;) {
-      const int r = av->avcodec_receive_frame(codec, frame);
-      if (r == 0) {
-        have = true;
-        const std::int64_t ts = frame->best_effort_timestamp;
-        if (ts == AV_NOPTS_VALUE || ts >= target) break;
-        continue;
-      }
-      if (r != AVERROR(EAGAIN) || eof) break;
-      if (av->av_read_frame(format, packet) < 0) {
-        eof = true;
-        av->avcodec_send_packet(codec, nullptr);
-        continue;
-      }
-      if (packet->stream_index == stream) {
-        av->avcodec_send_packet(codec, packet);
-        ++packets;
-      }
-      av->av_packet_unref(packet);
-    }
-    if (have && frame->width > 0 && frame->height > 0) {
-      int width = 0, height = 0;
-      FitBox(frame->width, frame->height, box, width, height);
-      ff::Scaler scaler;
-      if (CreateBlank(width, height, 24) &&
-          scaler.Prepare(*av, frame, width, height, AV_PIX_FMT_BGR24, SWS_BICUBIC | SWS_ACCURATE_RND)) {
-        // The scaler may write a little past a row's end: it fills a block
-        // of its own with room to spare, whose rows go into the DIB.
-        const int stride = Stride(width, 24);
-        const int wide = (width * 3 + 63) & ~63;
-        std::vector<uint8_t> block(static_cast<std::size_t>(wide) * (height + 1) + 64);
-        grabbed = scaler.Scale(frame, block.data(), wide);
-        BYTE* rows = reinterpret_cast<BYTE*>(m_dib) + m_dib->biSize;
-        for (int y = 0; grabbed && y < height; ++y)
-          std::memcpy(rows + static_cast<std::size_t>(height - 1 - y) * stride,
-                      block.data() + static_cast<std::size_t>(y) * wide, static_cast<std::size_t>(width) * 3);
-      }
-      if (!grabbed) ReleaseBitmap();
-    }
-  }
-  if (frame != nullptr) av->av_frame_free(&frame);
-  if (packet != nullptr) av->av_packet_free(&packet);
-  if (codec != nullptr) av->avcodec_free_context(&codec);
-  av->avformat_close_input(&format);
-  m_loaded = grabbed;
-  return grabbed;
+  return m_dib != nullptr;
 }

@@ -140,18 +140,29 @@ class CFolderThumbnail : public CThumbnail {
   int m_value = 0;
 };
 
-// A video's thumbnail: a frame of the file (at a tenth of its length, the
-// first one of a shorter file) grabbed at the box size. The show-non-EXIF
-// flag does not apply to videos.
+// A video's thumbnail: a frame of the file read through the file-system
+// manager's frame access (the frame at one second, at half the length of a
+// shorter film) reduced into the wanted size. The show-non-EXIF flag does
+// not apply to videos.
+class CFileInfo;
 class CVideoThumbnail : public CThumbnail {
  public:
+  // The kind of MakeThumbnail that takes a frame of a video.
+  static constexpr int kKindVideo = 1;
+
   bool Load(const std::wstring& path, int box, bool showNonExif) override;
   // A video has no picture of its own to extract: the outputs are cleared
-  // and the load goes on with the frame grab.
+  // and the load goes on with the frame.
   bool LoadPicture(const std::wstring& path, int box, int option) override;
-  // The frame fitted into box x box as a 24-bit packed DIB; false when the
-  // file has no video stream or no frame decodes.
-  bool GrabFrame(const std::wstring& path, int box);
+  // The record's picture, or for kKindVideo a frame of its video, fitted
+  // into width x height: 1, else 0 with no picture held (errors included).
+  int MakeThumbnail(const CFileInfo& record, int width, int height, int kind);
+  // The frame a thumbnail shows: min(rate, length in ms * rate / 2000),
+  // kept inside the film; -1 without frames or rate.
+  static int FrameToShow(int rate, int frameCount);
+
+ private:
+  bool ExtractFrame(const CFileInfo& record, int width, int height, bool enlarge);
 };
 
 // The picture loader of the slide show's pictures (the application
@@ -170,3 +181,8 @@ enum EThumbnailMediaClass { kThumbnailVideo = 2, kThumbnailPicture = 3 };
 // The show-non-EXIF flag is the "ShowNonExifThumbnails" setting.
 CThumbnail* CreateThumbnail(const std::wstring& path, int mediaClass, int size);
 CThumbnail* CreateThumbnail(const std::wstring& path, int mediaClass, int size, bool showNonExif);
+// The thumbnail of a media record's file fitted into a square of size x
+// size: a picture (media class 3), a video (class 2; its frame with mode
+// CVideoThumbnail::kKindVideo) or a folder. Null when the file is missing,
+// the record is of another class, or nothing could be made.
+CThumbnail* CreateThumbnailForFile(const CFileInfo& record, int mode, int size);

@@ -194,6 +194,7 @@ int CAnimateWnd::RenderFrame(CVideoEngine* engine) {
     request.bufferB = b;
     request.targetMode = 1;
     request.targetWindow = m_hWnd;
+    GetScreenMode(&request.screenMode);
     made = engine->ComposeFrame(&request);
     if (made != 0) {
       // The finished frame becomes the display buffer; the old display
@@ -559,4 +560,10 @@ bool CAnimateDlgWnd::OnButton(UINT message, UINT flags, POINT client) {
   POINT point = client;
   if (parent != nullptr) ::MapWindowPoints(m_hWnd, parent, &point, 1);
   return m_pDlgOwner->OnScreenButton(message, flags, point);
+}
+
+int CAnimateWnd::GetScreenMode(int* mode) const {
+  if (m_exclusive == nullptr) return 0;
+  if (mode != nullptr) *mode = kScreenExclusive;
+  return 1;
 }

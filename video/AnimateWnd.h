@@ -138,6 +138,13 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   void EndExclusiveOutput();
   CExclSurface* GetExclusiveOutput() { return m_exclusive.get(); }
 
+  // The screen mode the window shows its pictures in: kScreenFull for a
+  // window that covers the screen, kScreenExclusive while its frames go to
+  // an exclusive surface. Non-zero with *mode set when it has one; 0 (and
+  // *mode untouched) for a plain window.
+  enum EScreenMode { kScreenWindowed = 0, kScreenFull = 1, kScreenExclusive = 2 };
+  virtual int GetScreenMode(int* mode) const;
+
   // The pixel at (x, y) from the top of the display buffer (blue, green,
   // red); false without one.
   bool GetDisplayPixel(int x, int y, BYTE bgr[3]);

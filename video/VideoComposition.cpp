@@ -280,6 +280,7 @@ IVideoArrangement* CVideoEngine::GetCurrentSetup(int refresh) {
 int CVideoEngine::ComposeFrame(SVideoFrameRequest* request) {
   if (request == nullptr) return 0;
   m_targetWindow = request->targetWindow;
+  m_targetScreenMode = request->screenMode;
   const int width = request->width;
   const int height = request->height;
   if (width <= 0 || height <= 0) return 0;
@@ -320,6 +321,7 @@ int CVideoEngine::ComposeFrame(SVideoFrameRequest* request) {
       settings.width = width;
       settings.height = height;
       settings.crossfadeRunning = m_crossfadeRunning;
+      settings.screenMode = m_targetScreenMode;
       m_pictureStore->LoadPreloadPicture(settings);
     }
     FinishFrame();

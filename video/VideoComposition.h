@@ -30,6 +30,9 @@ struct SVideoFrameRequest {
   BITMAPINFOHEADER* bufferA = nullptr;
   BITMAPINFOHEADER* bufferB = nullptr;
   int targetMode = 1;  // 1: the target shows the engine's video
+  // The target's screen mode when it has one (CAnimateWnd::GetScreenMode),
+  // else 0; it goes into the picture records of the frame.
+  int screenMode = 0;
   HWND targetWindow = nullptr;
   // Filled by the engine: the buffer that holds the finished frame.
   BITMAPINFOHEADER* result = nullptr;

@@ -468,6 +468,7 @@ class CVideoEngine {
   int m_hasFrameTime = 0;
   DWORD m_frameInterval = 0;
   HWND m_targetWindow = nullptr;
+  int m_targetScreenMode = 0;
   std::atomic<IVideoArrangement*> m_followed{nullptr};
   std::wstring m_followedPath;
   std::atomic<int> m_followingOwn{0};

@@ -29,6 +29,13 @@ class CVideoFullscreenWnd : public CAnimateWnd {
   // the listener. Nothing when not open.
   void Close();
   bool IsOpen() const { return m_open; }
+  // Full screen while open (exclusive while its frames go to an exclusive
+  // surface); a closed window has no screen mode.
+  int GetScreenMode(int* mode) const override {
+    if (!m_open && CAnimateWnd::GetScreenMode(nullptr) == 0) return 0;
+    if (mode != nullptr && CAnimateWnd::GetScreenMode(mode) == 0) *mode = kScreenFull;
+    return 1;
+  }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

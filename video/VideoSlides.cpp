@@ -87,6 +87,7 @@ int CVideoEngine::RenderSlide(BITMAPINFOHEADER* destination, int width, int heig
   SVideoPictureRecord record;
   FillRenderSettings(&record);
   record.targetWindow = m_targetWindow;
+  record.screenMode = m_targetScreenMode;
   record.width = width;
   record.height = height;
   m_crossfadeRunning = 0;

@@ -136,8 +136,8 @@ TEST(PictureThumbnailSource, TheInstalledSourceDrawsThumbnailsThroughThePhotoPre
   COVC3Manager::ResetInstance();
 }
 
-// A video file's thumbnail is its frame 0.4 s into the four seconds, as
-// ffmpeg decodes and scales it.
+// A video file's thumbnail is its frame at one second of the four, as
+// ffmpeg decodes it and reduces it by area averaging.
 TEST(PictureThumbnailSource, TheInstalledSourceDrawsAVideosFrame) {
   const std::string folder = sonvera::testing::TestRoot() + "/picture-thumbnail-video";
   RunTool({"rm", "-rf", folder});
@@ -146,7 +146,7 @@ TEST(PictureThumbnailSource, TheInstalledSourceDrawsAVideosFrame) {
   auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4",
                     "-c:v", "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p", film});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", film, "-vf", "select=eq(n\\,10),scale=160:120", "-frames:v", "1",
+  r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", film, "-vf", "select=eq(n\\,25),scale=160:120:flags=area", "-frames:v", "1",
                folder + "/expected.png"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const PictureThumbnailSource before = SetPictureThumbnailSource(nullptr);

@@ -19,6 +19,8 @@
 #include "images/OVC3Manager.h"
 #include "images/OVC3Objects.h"
 #include "images/Thumbnail.h"
+#include "media/FileInfo.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -386,9 +388,10 @@ TEST_F(ThumbnailTest, AFittedThumbnailIsCentredInItsAspectWithTheFrameAroundIt) 
   DeleteDC(dc);
 }
 
-// A video's thumbnail is the frame a tenth into the film, fitted into the
-// box: ffmpeg's own decode of that frame at that size, compared by ImageMagick.
-TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameATenthIntoTheFilm) {
+// A video's thumbnail is the frame at one second (at half the length of a
+// shorter film), fitted into the box: ffmpeg's own decode of that frame at
+// that size, compared by ImageMagick.
+TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameAtOneSecondOrHalfTheLength) {
   const fs::path folder = Scratch("video");
   struct Case {
     const char* name;
@@ -396,18 +399,21 @@ TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameATenthIntoTheFilm) {
     const char* pixels;
     int width, height;
     int fitWidth, fitHeight;
+    const char* seconds;
+    int frame;
   };
   const Case cases[] = {
-      {"film.mp4", "mpeg4", "yuv420p", 320, 240, 100, 75},
-      {"film.avi", "mjpeg", "yuvj420p", 160, 320, 50, 100},
+      {"film.mp4", "mpeg4", "yuv420p", 320, 240, 100, 75, "4", 25},
+      {"film.avi", "mjpeg", "yuvj420p", 160, 320, 50, 100, "4", 25},
+      {"short.avi", "mjpeg", "yuvj420p", 200, 200, 100, 100, "1.2", 15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path film = folder / c.name;
-    // Four seconds whose pictures differ frame by frame.
+    // Pictures that differ frame by frame, 25 a second.
     auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                       "testsrc=size=" + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                          ":rate=25:duration=4",
+                          ":rate=25:duration=" + c.seconds,
                       "-c:v", c.codec, "-q:v", "2", "-pix_fmt", c.pixels, film.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The setting for pictures does not hold for videos.
@@ -420,18 +426,21 @@ TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameATenthIntoTheFilm) {
     const fs::path ours = folder / (std::string(c.name) + ".thumb.png");
     WritePng(ours, DibPicture(made->GetBits()));
     made->Release();
-    // ffmpeg's decode of frames 9, 10 and 11, scaled to the thumbnail's size.
+    // ffmpeg's decode of the frame and its neighbours, reduced to the
+    // thumbnail's size by ImageMagick's area averaging (-scale), as
+    // thumbnails are reduced.
     double difference[3] = {1, 1, 1};
-    for (int n = 9; n <= 11; ++n) {
-      const fs::path frame = folder / (std::string(c.name) + "." + std::to_string(n) + ".png");
-      r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", film.string(), "-vf",
-                   "select=eq(n\\," + std::to_string(n) + "),scale=" + std::to_string(c.fitWidth) + ":" +
-                       std::to_string(c.fitHeight),
-                   "-frames:v", "1", frame.string()});
+    for (int n = c.frame - 1; n <= c.frame + 1; ++n) {
+      const std::string stem = (folder / (std::string(c.name) + "." + std::to_string(n))).string();
+      r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", film.string(), "-vf", "select=eq(n\\," + std::to_string(n) + ")",
+                   "-frames:v", "1", stem + ".full.png"});
       ASSERT_EQ(r.exitCode, 0) << r.err;
-      difference[n - 9] = Difference(ours, frame);
+      r = RunTool({"convert", stem + ".full.png", "-scale",
+                   std::to_string(c.fitWidth) + "x" + std::to_string(c.fitHeight) + "!", stem + ".png"});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      difference[n - c.frame + 1] = Difference(ours, stem + ".png");
     }
-    // Frame 10 is 0.4 s into the four seconds; its neighbours differ from it.
+    // The thumbnail is that frame, closer to it than its neighbours are.
     EXPECT_LT(difference[1], 0.02);
     EXPECT_LT(difference[1], difference[0]);
     EXPECT_LT(difference[1], difference[2]);
@@ -449,6 +458,65 @@ TEST_F(ThumbnailTest, AVideosThumbnailIsItsFrameATenthIntoTheFilm) {
     SCOPED_TRACE(name);
     EXPECT_EQ(CreateThumbnail(Mapped(folder / name), kThumbnailVideo, 100, true), nullptr);
   }
+}
+
+// The thumbnail of a media record: pictures and videos by the record's
+// class, a video's frame only with the video mode; every other record none.
+TEST_F(ThumbnailTest, AMediaRecordsThumbnailFollowsItsClass) {
+  const fs::path folder = Scratch("records");
+  auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
+                    "-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj420p", (folder / "clip.avi").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunTool({"sox", "-n", "-r", "44100", "-c", "2", (folder / "tone.wav").string(), "synth", "0.5", "sine", "440"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  MakePicture(folder / "photo.jpg", 400, 200);
+  // Both fitted into the square.
+  struct Case {
+    const char* name;
+    int mode;
+    int width, height;  // 0 x 0: no thumbnail
+  } const cases[] = {
+      {"photo.jpg", 1, 100, 50}, {"clip.avi", CVideoThumbnail::kKindVideo, 100, 75}, {"clip.avi", 0, 0, 0},
+      {"tone.wav", 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
+    CFileInfo record;
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(folder / c.name).c_str()),
+                                                                  record, 0, 0));
+    CThumbnail* made = CreateThumbnailForFile(record, c.mode, 100);
+    if (c.width == 0) {
+      EXPECT_EQ(made, nullptr);
+      if (made != nullptr) made->Release();
+      continue;
+    }
+    ASSERT_NE(made, nullptr);
+    int width = 0, height = 0;
+    made->GetSize(width, height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    ASSERT_NE(made->GetBits(), nullptr);
+    EXPECT_EQ(made->GetBits()->biBitCount, 24);
+    made->Release();
+  }
+  // A record whose file went away gives none.
+  CFileInfo gone;
+  ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(folder / "clip.avi").c_str()),
+                                                                gone, 0, 0));
+  fs::remove(folder / "clip.avi");
+  EXPECT_EQ(CreateThumbnailForFile(gone, CVideoThumbnail::kKindVideo, 100), nullptr);
+}
+
+// The frame a video's thumbnail shows: min(rate, half the length in frames),
+// inside the film.
+TEST(VideoThumbnailFrame, OneSecondInOrHalfTheLength) {
+  struct Case {
+    int rate, frames, expected;
+  } const cases[] = {
+      {25, 100, 25}, {25, 30, 15}, {25, 31, 15}, {30, 1000, 30}, {25, 1, 0}, {25, 0, -1}, {0, 100, -1}, {-5, 10, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CVideoThumbnail::FrameToShow(c.rate, c.frames), c.expected) << c.rate << " " << c.frames;
 }
 
 }  // namespace

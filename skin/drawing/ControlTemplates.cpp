@@ -1,6 +1,7 @@
 #include "skin/drawing/ControlTemplates.h"
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cwchar>
 #include <cwctype>
@@ -416,6 +417,18 @@ COVTemplateEntry COVControlTemplateCacheEntry::GetTemplateEntry(int index) const
 const std::wstring* COVControlTemplateCacheEntry::GetAlias(const std::wstring& name) const {
   auto it = m_aliases.find(name);
   return it == m_aliases.end() ? nullptr : &it->second;
+}
+
+int COVControlTemplateCacheEntry::ReadMappedInt(const wchar_t* section, const wchar_t* key, int fallback) const {
+  std::wstring text;
+  if (!m_reader || section == nullptr || key == nullptr || !ReadIniText(m_reader.get(), section, key, &text, kGeneralLine))
+    return fallback;
+  std::wstring name = text;
+  name.erase(0, name.find_first_not_of(L" \t"));
+  name.erase(name.find_last_not_of(L" \t") + 1);
+  if (const std::wstring* alias = GetAlias(name)) text = *alias;
+  const long long value = std::wcstoll(text.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 LOGFONTW COVControlTemplateCacheEntry::GetNamedFont(const std::wstring& name) {

@@ -172,6 +172,10 @@ class COVControlTemplateCacheEntry {
   COV_DIB* GetNamedBitmap(const wchar_t* name);
   // The alias text of a [general] name; null when none.
   const std::wstring* GetAlias(const std::wstring& name) const;
+  // An integer key of a section, its value first replaced by the
+  // [general] alias of that name when there is one; a decimal with an
+  // optional sign (no digits: 0). `fallback` when the key is absent.
+  int ReadMappedInt(const wchar_t* section, const wchar_t* key, int fallback) const;
   // The [general] font of that name, read once (all zero when undefined).
   LOGFONTW GetNamedFont(const std::wstring& name);
   const std::wstring& GetStandardBitmapPath(int index) const { return m_standardPaths[index & 3]; }

@@ -812,14 +812,11 @@ bool COV_BeautyDialogDesigner::CreateControl(size_t index) {
     return true;
   }
   if (e.type == L"unknown" && window == nullptr) {
-    COV_Sender sender(this, 0);
     CWnd* supplied = nullptr;
     const std::wstring name = e.name;
     const RECT position = e.position;
     const BYTE create = e.create;
-    FireVoid(OVBDD_N_CREATE_UNKNOWN, [&](COV_BeautyDialogDesignerListener* l) {
-      if (supplied == nullptr) l->OnCreateUnknownControl(&sender, name, position, create, &supplied);
-    });
+    FireSlot6(name, position, create, &supplied);
     if (supplied == nullptr) return false;
     m_controls[index].window = supplied;
     m_controls[index].owned = 1;
@@ -827,6 +824,16 @@ bool COV_BeautyDialogDesigner::CreateControl(size_t index) {
   }
   e.window = window;
   return false;
+}
+
+void COV_BeautyDialogDesigner::FireSlot6(const std::wstring& name, const RECT& position, BYTE create, CWnd** window) {
+  if (window == nullptr) return;
+  COV_Sender sender(this, 0);
+  CWnd* supplied = *window;
+  FireVoid(OVBDD_N_CREATE_UNKNOWN, [&](COV_BeautyDialogDesignerListener* l) {
+    if (supplied == nullptr) l->OnCreateUnknownControl(&sender, name, position, create, &supplied);
+  });
+  *window = supplied;
 }
 
 bool COV_BeautyDialogDesigner::ApplyControlTemplate(size_t index) {

@@ -200,6 +200,10 @@ class COV_BeautyDialogDesigner : public COV_BeautyDialogDesignerListenerAccu {
   virtual bool WriteLayoutFile(std::wstring* layoutPathOut, std::wstring* backupPathOut);
   virtual void ApplyAlignment(COVIniFileReader* reader);
   virtual bool OnWriteUnknownControl(COVDesignerControlEntry*) { return false; }
+  // The window of a named layout entry of type "unknown": asked of the
+  // listeners in turn until one writes it to *window (left as it is when
+  // none does). A dialog that holds such windows itself answers here.
+  virtual void FireSlot6(const std::wstring& name, const RECT& position, BYTE create, CWnd** window);
 
   bool CreateFromLayoutFile(const wchar_t* directory, const wchar_t* fileName, CWnd* dialog);
   bool ResizeLayout(int cx, int cy);

@@ -19,6 +19,7 @@
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/user/Clipboard.h"
 #include "skin/treelist/EffectMaps.h"
+#include "video/AnimateWnd.h"
 #include "video/PackedPicture.h"
 #include "video/PixelRoutines.h"
 #include "video/VideoComposition.h"
@@ -600,6 +601,31 @@ TEST_F(VideoComposition, ASlideSlotShowsTheStoresPictureAndFadesTheNextIn) {
   }
   // An id no crossfade has takes the first.
   EXPECT_EQ(engine->ChooseCrossfade(1234), 0);
+}
+
+// The screen mode the target window reports reaches the picture records.
+TEST_F(VideoComposition, TheTargetsScreenModeGoesIntoThePictureRecord) {
+  SPicture picture(kW, kH);
+  FillPattern(picture, 5);
+  CFakePictureStore store;
+  store.current = &picture;
+  engine->SetPictureStore(&store);
+  auto own = std::make_unique<CFakeArrangement>();
+  SVideoSlot& slot = own->AddAviSlot(0, nullptr);
+  slot.flags1 = kVideoSlotSlideShow;
+  engine->SetOwnArrangement(std::move(own));
+  engine->SetSourceType(5);
+  host.decks[0] = nullptr;
+  for (int mode : {CAnimateWnd::kScreenFull, CAnimateWnd::kScreenExclusive, CAnimateWnd::kScreenWindowed}) {
+    SCOPED_TRACE(mode);
+    engine->RequestRedraw();
+    SVideoFrameRequest request = Request();
+    request.screenMode = mode;
+    const size_t asked = store.records.size();
+    ASSERT_EQ(engine->ComposeFrame(&request), 1);
+    ASSERT_GT(store.records.size(), asked);
+    EXPECT_EQ(store.records.back().screenMode, mode);
+  }
 }
 
 TEST_F(VideoComposition, ASlideWithoutAPictureKeepsTheFrame) {

@@ -248,6 +248,7 @@ TEST(VideoFullscreenX11, TheMonitorsFullScreenCoversTheScreenWithTheFrameAndEsca
     ASSERT_TRUE(full.IsOpen());
     monitor.HideMonitor();
     EXPECT_FALSE(full.IsOpen());
+    EXPECT_EQ(full.GetScreenMode(nullptr), 0) << "a closed full-screen window has no screen mode";
     EXPECT_FALSE(::IsWindowVisible(fullWindow)) << "no full-screen window left without its monitor";
     EXPECT_EQ(monitor.GetScreen().GetPriority(), 1);
   }
@@ -346,6 +347,13 @@ TEST(VideoFullscreenX11, AChosenModeShowsTheFramesThroughTheExclusiveSurfaceOver
     CVideoFullscreenWnd& full = monitor.GetFullscreen();
     ASSERT_TRUE(full.IsOpen());
     CExclSurface* surface = full.GetExclusiveOutput();
+    // The screen mode the windows report to the picture code.
+    int mode = -1;
+    ASSERT_NE(full.GetScreenMode(&mode), 0);
+    EXPECT_EQ(mode, c.exclusive ? CAnimateWnd::kScreenExclusive : CAnimateWnd::kScreenFull);
+    mode = -1;
+    EXPECT_EQ(monitor.GetScreen().GetScreenMode(&mode), 0) << "the monitor's own screen is a plain window";
+    EXPECT_EQ(mode, -1);
     if (!c.exclusive) {
       EXPECT_EQ(surface, nullptr) << "the display's resolution kept: the window draws itself";
       EXPECT_EQ(CTzDirectDraw::ExclusiveUsers(), 0);

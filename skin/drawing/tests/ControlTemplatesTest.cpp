@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cwchar>
+
 #include <cstdlib>
 #include <string>
 
@@ -518,3 +521,23 @@ TEST_F(Templates, TreeListViewTemplate) {
 }
 
 }  // namespace
+
+// Integers of a section, through the [general] names where a value is one.
+TEST_F(Templates, MappedIntegersResolveGeneralNames) {
+  auto file = Load("[general]\r\nwide=120\r\nneg= -7 \r\nword=abc\r\n"
+                   "[OV_DLG_VISION]\r\nplain=42\r\nnamed=wide\r\nspaced= neg \r\nsigned=-15px\r\n"
+                   "noDigits=word\r\nhuge=99999999999\r\nempty=\r\n");
+  ASSERT_TRUE(file);
+  struct Case {
+    const wchar_t* section;
+    const wchar_t* key;
+    int expected;
+  } const cases[] = {
+      {L"OV_DLG_VISION", L"plain", 42},    {L"OV_DLG_VISION", L"named", 120},   {L"OV_DLG_VISION", L"spaced", -7},
+      {L"OV_DLG_VISION", L"signed", -15},  {L"OV_DLG_VISION", L"noDigits", 0},  {L"OV_DLG_VISION", L"huge", INT_MAX},
+      {L"OV_DLG_VISION", L"missing", 5},   {L"Nowhere", L"plain", 5},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(file->ReadMappedInt(c.section, c.key, 5), c.expected) << std::string(c.key, c.key + wcslen(c.key));
+  EXPECT_EQ(file->ReadMappedInt(L"OV_DLG_VISION", nullptr, 3), 3);
+}

@@ -325,7 +325,7 @@ TEST(SkinDIBLoader, JpegRoundTripAndQuality) {
   COV_DIB dib;
   Make24(dib, 7, 3, [](int x, int) { return x < 4 ? RGB(250, 10, 10) : RGB(10, 10, 250); });
   std::string path = skintest::TestPath("seven.jpg");
-  ASSERT_TRUE(dib.SaveJPG(Mapped(path).c_str(), 0.95f));
+  ASSERT_TRUE(dib.SaveAsJpeg(Mapped(path).c_str(), 0.95f));
   auto id = sonvera::testing::RunTool({"identify", "-format", "%m %w %h", path});
   if (id.started && id.exitCode == 0) {
     EXPECT_EQ(id.out, "JPEG 7 3");
@@ -344,7 +344,7 @@ TEST(SkinDIBLoader, JpegRoundTripAndQuality) {
   // The quality written, as an outside tool estimates it from the tables.
   for (const auto& q : {Quality{1.7f, 100}, Quality{0.5f, 50}, Quality{0.2f, 20}}) {
     std::string file = skintest::TestPath("q.jpg");
-    ASSERT_TRUE(dib.SaveJPG(Mapped(file).c_str(), q.in));
+    ASSERT_TRUE(dib.SaveAsJpeg(Mapped(file).c_str(), q.in));
     auto quality = sonvera::testing::RunTool({"identify", "-format", "%Q", file});
     if (quality.started && quality.exitCode == 0) {
       EXPECT_EQ(quality.out, std::to_string(q.out)) << q.in;
@@ -353,7 +353,61 @@ TEST(SkinDIBLoader, JpegRoundTripAndQuality) {
 
   COV_DIB notRgb;
   ASSERT_TRUE(notRgb.Create(2, 2, 32, 0));
-  EXPECT_FALSE(notRgb.SaveJPG(Mapped(skintest::TestPath("no.jpg")).c_str(), 0.5f)) << "24-bit pictures only";
+  EXPECT_FALSE(notRgb.SaveAsJpeg(Mapped(skintest::TestPath("no.jpg")).c_str(), 0.5f)) << "24-bit pictures only";
+}
+
+// Bits handed over with their header become a picture whose JPEG file
+// libjpeg's own decoder reads with the rows top first and the colours in
+// place: quarters red, green / blue, white on the screen.
+TEST(SkinDIBLoader, PictureFromBitsSavedAsJpegReadsBackThroughDjpeg) {
+  constexpr int W = 32, H = 16, kStride = (W * 3 + 3) & ~3;
+  BITMAPINFO info{};
+  info.bmiHeader = {40, W, H, 1, 24, BI_RGB, static_cast<DWORD>(kStride * H), 0, 0, 0, 0};
+  std::vector<BYTE> bits(static_cast<size_t>(kStride) * H);
+  const auto colourAt = [](int x, int yFromTop) {
+    if (yFromTop < H / 2) return x < W / 2 ? RGB(255, 0, 0) : RGB(0, 255, 0);
+    return x < W / 2 ? RGB(0, 0, 255) : RGB(255, 255, 255);
+  };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      // Bottom-up rows: the first row in memory is the picture's last.
+      BYTE* p = &bits[static_cast<size_t>(H - 1 - y) * kStride + static_cast<size_t>(x) * 3];
+      const COLORREF c = colourAt(x, y);
+      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+    }
+  COV_DIB dib;
+  EXPECT_FALSE(dib.CreateFromBits(nullptr, bits.data()));
+  ASSERT_TRUE(dib.CreateFromBits(&info, bits.data()));
+  ASSERT_EQ(dib.GetWidth(), W);
+  ASSERT_EQ(dib.GetHeight(), H);
+  const std::string path = skintest::TestPath("frombits.jpg");
+  ASSERT_TRUE(dib.SaveAsJpeg(Mapped(path).c_str(), 1.0f));
+  EXPECT_FALSE(dib.SaveAsJpeg(Mapped(skintest::TestPath("no/such/folder/x.jpg")).c_str(), 1.0f));
+
+  const std::string ppm = skintest::TestPath("frombits.ppm");
+  auto decoded = sonvera::testing::RunTool({"djpeg", "-pnm", "-outfile", ppm, path});
+  if (!decoded.started) GTEST_SKIP() << "djpeg is not installed";
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+  FILE* f = std::fopen(ppm.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  int width = 0, height = 0, maxValue = 0;
+  ASSERT_EQ(std::fscanf(f, "P6 %d %d %d", &width, &height, &maxValue), 3);
+  std::fgetc(f);
+  ASSERT_EQ(width, W);
+  ASSERT_EQ(height, H);
+  ASSERT_EQ(maxValue, 255);
+  std::vector<unsigned char> rgb(static_cast<size_t>(W) * H * 3);
+  ASSERT_EQ(std::fread(rgb.data(), 1, rgb.size(), f), rgb.size());
+  std::fclose(f);
+  // Away from the quarters' edges, where JPEG blurs the colours.
+  for (int y : {2, 5, 10, 13})
+    for (int x : {3, 10, 20, 28}) {
+      const COLORREF want = colourAt(x, y);
+      const unsigned char* p = &rgb[(static_cast<size_t>(y) * W + x) * 3];
+      EXPECT_NEAR(p[0], GetRValue(want), 24) << x << "," << y;
+      EXPECT_NEAR(p[1], GetGValue(want), 24) << x << "," << y;
+      EXPECT_NEAR(p[2], GetBValue(want), 24) << x << "," << y;
+    }
 }
 
 TEST(SkinDIBLoader, ResamplingTilesAndStretches) {
