@@ -2275,8 +2275,17 @@ TEST(PanoramaX11, TheIntermissionShowsStartePanoramaAroundTheMiddleAndTurns) {
       std::sscanf(trimmed.out.c_str(), "%d %d %d %d", &b.w, &b.h, &b.x, &b.y);
       return std::pair<RECT, Box>{r, b};
     };
-    const auto [firstRect, first] = box(dialog.GetFirstText(), "panorama-x11-intermission-first.png");
-    const auto [secondRect, second] = box(dialog.GetSecondText(), "panorama-x11-intermission-second.png");
+    // On a loaded machine the labels may still be painting: the screen is
+    // read again until both texts show (ten seconds at most).
+    std::pair<RECT, Box> firstBox, secondBox;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      if (attempt > 0) PumpUntil([] { return false; }, 1);
+      firstBox = box(dialog.GetFirstText(), "panorama-x11-intermission-first.png");
+      secondBox = box(dialog.GetSecondText(), "panorama-x11-intermission-second.png");
+      if (firstBox.second.w > 20 && secondBox.second.w > firstBox.second.w) break;
+    }
+    const auto [firstRect, first] = firstBox;
+    const auto [secondRect, second] = secondBox;
     ASSERT_GT(first.w, 20) << "\"Starte\" drawn";
     ASSERT_GT(second.w, first.w) << "\"panorama...\" drawn, longer";
     EXPECT_NEAR(firstRect.right, middle - 30, 1) << "the first label ends 30 pixels left of the middle";
