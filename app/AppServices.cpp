@@ -200,7 +200,7 @@ bool CRaradaDoApp::HasDriveCountChanged() {
   return true;
 }
 
-bool IsProcessInForeground() {
+bool IsForegroundProcess() {
   HWND foreground = GetForegroundWindow();
   if (foreground == nullptr) return false;
   DWORD process = 0;

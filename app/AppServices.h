@@ -28,4 +28,4 @@ enum ELaunchResult { eLaunchStarted = 0, eLaunchFailed = 1, eLaunchDeclined = 2,
 int LaunchProcess(HWND owner, const wchar_t* file, const std::vector<std::wstring>& arguments, const wchar_t* folder,
                   const wchar_t* reason, int show, bool elevate);
 // The foreground window belongs to this process.
-bool IsProcessInForeground();
+bool IsForegroundProcess();

@@ -661,7 +661,7 @@ bool CCoverCache::DrawDefaultCover(HDC dc, const RECT& area, RECT* drawn, bool k
 
 bool CCoverCache::HasCover(const CFileInfo& record) {
   std::uint64_t coverId = 0;
-  return LookUpCover(record, coverId) && CoverExists(coverId);
+  return LookUpCover(record, coverId) && IsInStore(coverId);
 }
 
 bool CCoverCache::HasCoverForPath(const std::wstring& path) {
@@ -673,7 +673,7 @@ bool CCoverCache::HasCoverForPath(const std::wstring& path) {
 
 void CCoverCache::InvalidateCover(std::uint64_t coverId) { Invalidate(IdKey(coverId), nullptr); }
 
-bool CCoverCache::CoverExists(std::uint64_t coverId) {
+bool CCoverCache::IsInStore(std::uint64_t coverId) {
   COVC3ObjectCover cover(coverId);
   return cover.Exists();
 }
@@ -1167,7 +1167,7 @@ void CCoverCache::PurgeOrphans() {
     }
   }
   for (std::uint64_t id : ids) {
-    if (id == 0 || !CoverExists(id)) continue;
+    if (id == 0 || !IsInStore(id)) continue;
     covers::SCoverRow row;
     if (id <= 0x7FFFFFFF && covers::ReadCoverRowById(static_cast<int>(id), row) &&
         (row.fileFlags & covers::kOwnCoverFlag) != 0)

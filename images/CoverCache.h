@@ -134,7 +134,7 @@ class CCoverCache : public IBitmapAllocatorCover, private CThreadSynchronizer {
   // GUI thread) and ask again.
   void InvalidateCover(std::uint64_t coverId);
   // Whether the cache knows the cover: the store holds a picture for the id.
-  static bool CoverExists(std::uint64_t coverId);
+  static bool IsInStore(std::uint64_t coverId);
 
   bool DrawCover(const CFileInfo& record, HDC dc, const RECT& area, RECT* drawn, bool keepAspect, bool useDefault);
   bool DrawCoverById(std::uint64_t coverId, HDC dc, const RECT& area, RECT* drawn, bool keepAspect, bool useDefault,

@@ -60,7 +60,7 @@ CMainWindowDeviceServices DefaultServices() {
   CMainWindowDeviceServices s;
   s.isDriveReady = &DriveReady;
   s.driveType = [](int drive) { return CDriveManager::GetDriveType(drive); };
-  s.isForeground = &IsProcessInForeground;
+  s.isForeground = &IsForegroundProcess;
   s.trackCount = [](int) { return 0; };
   s.readTrackInfo = [](int, int) { return false; };
   s.trackFileInfo = [](int, int, CFileInfo&) { return false; };

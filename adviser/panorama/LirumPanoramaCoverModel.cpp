@@ -137,7 +137,7 @@ bool CLirumPanoramaCoverSongInfoModel::ConvertCover(const BYTE* dib, size_t size
 }
 
 bool CLirumPanoramaCoverModelBase::LoadCover(int coverId) {
-  if (coverId <= 0 || !CCoverCache::CoverExists(static_cast<std::uint64_t>(coverId))) return false;
+  if (coverId <= 0 || !CCoverCache::IsInStore(static_cast<std::uint64_t>(coverId))) return false;
   CoverItemPtr item;
   if (!CCoverCache::GetInstance()->GetOrLoadItem(static_cast<std::uint64_t>(coverId), item) || !item) return false;
   CPerformanceMeterScope probe(&PerformanceProbe(ePerf_Lirum_Panorama_ConvertAndRoundCover));

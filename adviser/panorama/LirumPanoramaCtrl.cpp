@@ -1355,7 +1355,7 @@ void CLirumPanoramaCtrl::OnDataState(int count) {
   // New songs: the pages hear that the view reloads, the songs take their
   // places, and the view shows again.
   m_nLoadingState = 2;
-  for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnDataReloading();
+  for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnPanoramaBusy();
   Rebuild();
   m_nLoadingState = 4;
   for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnPanoramaShown(0);

@@ -194,7 +194,7 @@ TEST_F(CoverCacheTest, ACoverFoundForALibraryFileIsStoredAndFoundByTheNextRun) {
   Fresh();
   // The next run has the cover from the store alone, with the file as its
   // source.
-  ASSERT_TRUE(CCoverCache::CoverExists(id));
+  ASSERT_TRUE(CCoverCache::IsInStore(id));
   ASSERT_TRUE(CCoverCache::GetInstance()->GetOrLoadItem(id, item));
   EXPECT_EQ(SizeOf(item), (std::pair<LONG, LONG>{64, 32}));
   EXPECT_EQ(item->GetSourcePath(), Win(folder / "song.mp3"));

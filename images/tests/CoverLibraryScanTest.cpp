@@ -324,13 +324,13 @@ TEST(CoverLibraryScan, TheLibraryScanFindsTheFoldersAndOrphansArePurged) {
     ASSERT_EQ(cover.Store(picture, 1, 2), ovc3::kOk);
   }
   COVC3Manager::GetInstance()->FreeUnusedObjects();
-  ASSERT_TRUE(CCoverCache::CoverExists(987654));
+  ASSERT_TRUE(CCoverCache::IsInStore(987654));
 
   CCoverCache* cache = CCoverCache::GetInstance();
   ASSERT_TRUE(cache->QueueLibraryScan());
   ASSERT_TRUE(cache->WaitUntilIdle(120000));
   EXPECT_TRUE(cache->IsIdle());
-  EXPECT_FALSE(CCoverCache::CoverExists(987654));
+  EXPECT_FALSE(CCoverCache::IsInStore(987654));
   EXPECT_EQ(StoredColour(a), "#0000FF");
   std::wstring source;
   EXPECT_EQ(StoredColour(b, &source), "#FF0000");

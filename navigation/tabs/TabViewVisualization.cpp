@@ -428,7 +428,7 @@ void CTabViewVisualization::OnPanoramaStateChanged(int) {
   OnPanoramaClosed();
 }
 
-void CTabViewVisualization::OnDataReloading() { m_bPanoramaBusy = true; }
+void CTabViewVisualization::OnPanoramaBusy() { m_bPanoramaBusy = true; }
 
 void CTabViewVisualization::OnPanoramaShown(int flag) {
   if (flag == 0) {

@@ -121,7 +121,7 @@ class CTabViewVisualization : public CTabViewFV,
 
   // ---- IPanoramaNotify ----
   void OnPanoramaStateChanged(int flag) override;
-  void OnDataReloading() override;
+  void OnPanoramaBusy() override;
   void OnPanoramaShown(int flag) override;
   void OnPanoramaClosed() override;
   // ---- IPanoramaDataExchange ----

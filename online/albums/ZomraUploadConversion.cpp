@@ -30,7 +30,7 @@ bool ConvertPicture(const std::wstring& source, const std::wstring& destination)
   COV_DIB picture;
   ovlibs::graphics::COV_DIBLoaderFromGDIPlus loader(source.c_str(), 0);
   if (!picture.Load(loader) || picture.GetWidth() <= 0) return false;
-  return picture.SaveAsJpeg(destination.c_str(), kPictureQuality) && Exists(destination);
+  return picture.SaveJPG(destination.c_str(), kPictureQuality) && Exists(destination);
 }
 
 // MP3 at 56 kbit/s: LAME when its library is there, else the ACM

@@ -93,7 +93,7 @@ void CHeadCtrlEx::SetBackgroundBitmap(const BITMAPINFO* header, const void* bits
   }
   if (leftCap + rightCap >= header->bmiHeader.biWidth) return;
   COV_DIB copy;
-  if (!copy.CreateFromBits(header, static_cast<const BYTE*>(bits))) return;
+  if (!copy.CopyFromMemory(header, static_cast<const BYTE*>(bits))) return;
   m_background = copy;
   m_leftCap = leftCap;
   m_rightCap = rightCap;

@@ -198,7 +198,7 @@ bool COV_DIBBase::CopyResampled(const COV_DIBBase& source, const RECT& rect, int
   return true;
 }
 
-bool COV_DIBBase::CreateFromBits(const BITMAPINFO* header, const BYTE* bits) {
+bool COV_DIBBase::CopyFromMemory(const BITMAPINFO* header, const BYTE* bits) {
   COV_DIBBase wrapped;
   if (!wrapped.AttachExternal(const_cast<BITMAPINFO*>(header), const_cast<BYTE*>(bits))) return false;
   RECT all = {0, 0, wrapped.GetWidth(), wrapped.GetHeight()};
@@ -729,7 +729,7 @@ bool COV_DIB::Write(IOV_DIBWriter& writer) const {
   return writer.Write(data);
 }
 
-bool COV_DIB::SaveAsJpeg(const wchar_t* path, float quality) const {
+bool COV_DIB::SaveJPG(const wchar_t* path, float quality) const {
   COV_DIBWriterToJPG writer(path, quality);
   return Write(writer);
 }

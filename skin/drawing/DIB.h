@@ -103,7 +103,7 @@ class COV_DIBBase : public CObject {
   bool Create(int width, int height, int bitCount, int colorsUsed);
   bool CopyFrom(const COV_DIBBase& source, const RECT& rect);
   bool CopyResampled(const COV_DIBBase& source, const RECT& rect, int width, int height, int flags, int mode);
-  bool CreateFromBits(const BITMAPINFO* header, const BYTE* bits);
+  bool CopyFromMemory(const BITMAPINFO* header, const BYTE* bits);
   bool LoadBMP(const wchar_t* path);
   bool LoadJPG(const wchar_t* path);
   // type 0: 24 bpp; 2: 32 bpp without alpha; 6: 32 bpp premultiplied.
@@ -244,7 +244,7 @@ class COV_DIB : public COV_DIBBase {
                     int flags, const int* edgeModes, int mode);
   bool Write(IOV_DIBWriter& writer) const;
   // quality 0..1.
-  bool SaveAsJpeg(const wchar_t* path, float quality) const;
+  bool SaveJPG(const wchar_t* path, float quality) const;
   bool ToBitmap(CBitmap& bitmap, int width, int height, COLORREF background, bool fill) const;
   bool PremultiplyAlpha();
 };

@@ -384,7 +384,7 @@ BOOL COVTreeListCtrl::GetAreaRect(int kind, RECT* rect) {
 BOOL COVTreeListCtrl::SetBackgroundImage(const BITMAPINFO* header, const void* bits, int second) {
   if (header == nullptr || bits == nullptr) return 0;
   COV_DIB& target = second ? *m_bkPressed : *m_bkNormal;
-  target.CreateFromBits(header, static_cast<const BYTE*>(bits));
+  target.CopyFromMemory(header, static_cast<const BYTE*>(bits));
   RECT& ctrl = m_areas[TLCA_CONTROL];
   ctrl.right = ctrl.left + header->bmiHeader.biWidth;
   ctrl.bottom = ctrl.top + std::abs(header->bmiHeader.biHeight);

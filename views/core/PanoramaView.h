@@ -30,7 +30,7 @@ class IPanoramaNotify {
   virtual void OnPanoramaStateChanged(int flag) = 0;
   // The 3D view's songs reload (it takes the core's items anew); the page
   // stays busy until the view is shown again.
-  virtual void OnDataReloading() {}
+  virtual void OnPanoramaBusy() {}
   // The 3D view is shown; flag 0 ends the busy phase.
   virtual void OnPanoramaShown(int /*flag*/) {}
   virtual void OnPanoramaEvent5() {}

@@ -658,7 +658,7 @@ struct Listeners : ISongSelectionFTFV, IPanoramaNotify {
   void SortByAlbum() override { log.push_back("album"); }
   void HideSongRelations() override { log.push_back("hide"); }
   void OnPanoramaStateChanged(int) override {}
-  void OnDataReloading() override { log.push_back("busy"); }
+  void OnPanoramaBusy() override { log.push_back("busy"); }
   void OnPanoramaShown(int flag) override { log.push_back("shown " + std::to_string(flag)); }
   std::vector<std::string> log;
   std::vector<CFVFileItem*> references;

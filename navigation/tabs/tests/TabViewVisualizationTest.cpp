@@ -521,7 +521,7 @@ TEST_F(VisualizationTest, LeavingWhileTheThreeDViewIsBusyShowsTheListOnlyOnceItI
   page->AddTouchListener(&touch);
   Click(*page, CTabViewVisualization::IDC_BTN_VIEWVISION);
   ASSERT_TRUE(PumpUntil([&] { return core->IsIdle() && core->GetContentView() == &panorama->view; }));
-  page->OnDataReloading();
+  page->OnPanoramaBusy();
   Click(*page, CTabViewFV::IDC_BTN_VIEWLIST);
   EXPECT_TRUE(page->IsListReattachPending());
   PumpPending();

@@ -176,8 +176,8 @@ TEST_F(SkinBitmapWnd, BitmapsComeFromTheSkinThenTheFallbackFolder) {
   // Without an extension the names are JPEG files.
   COV_DIB flat;
   skintest::Make24(flat, 16, 8, [](int, int) { return RGB(30, 140, 220); });
-  ASSERT_TRUE(flat.SaveAsJpeg(skintest::Win(fallback + "/Jay.jpg").c_str(), 1.0f));
-  ASSERT_TRUE(flat.SaveAsJpeg(skintest::Win(fallback + "/Kay.jpg").c_str(), 1.0f));
+  ASSERT_TRUE(flat.SaveJPG(skintest::Win(fallback + "/Jay.jpg").c_str(), 1.0f));
+  ASSERT_TRUE(flat.SaveJPG(skintest::Win(fallback + "/Kay.jpg").c_str(), 1.0f));
   EXPECT_TRUE(wnd.LoadSkin(nullptr, skinW.c_str(), fallbackW.c_str(), L"Jay", L"Kay", nullptr, 0));
   ASSERT_NE(wnd.GetNormalBitmap(), nullptr);
   const COLORREF c = wnd.GetNormalBitmap()->GetPixel(POINT{8, 4});

@@ -325,7 +325,7 @@ TEST(SkinDIBLoader, JpegRoundTripAndQuality) {
   COV_DIB dib;
   Make24(dib, 7, 3, [](int x, int) { return x < 4 ? RGB(250, 10, 10) : RGB(10, 10, 250); });
   std::string path = skintest::TestPath("seven.jpg");
-  ASSERT_TRUE(dib.SaveAsJpeg(Mapped(path).c_str(), 0.95f));
+  ASSERT_TRUE(dib.SaveJPG(Mapped(path).c_str(), 0.95f));
   auto id = sonvera::testing::RunTool({"identify", "-format", "%m %w %h", path});
   if (id.started && id.exitCode == 0) {
     EXPECT_EQ(id.out, "JPEG 7 3");
@@ -344,7 +344,7 @@ TEST(SkinDIBLoader, JpegRoundTripAndQuality) {
   // The quality written, as an outside tool estimates it from the tables.
   for (const auto& q : {Quality{1.7f, 100}, Quality{0.5f, 50}, Quality{0.2f, 20}}) {
     std::string file = skintest::TestPath("q.jpg");
-    ASSERT_TRUE(dib.SaveAsJpeg(Mapped(file).c_str(), q.in));
+    ASSERT_TRUE(dib.SaveJPG(Mapped(file).c_str(), q.in));
     auto quality = sonvera::testing::RunTool({"identify", "-format", "%Q", file});
     if (quality.started && quality.exitCode == 0) {
       EXPECT_EQ(quality.out, std::to_string(q.out)) << q.in;
@@ -353,7 +353,7 @@ TEST(SkinDIBLoader, JpegRoundTripAndQuality) {
 
   COV_DIB notRgb;
   ASSERT_TRUE(notRgb.Create(2, 2, 32, 0));
-  EXPECT_FALSE(notRgb.SaveAsJpeg(Mapped(skintest::TestPath("no.jpg")).c_str(), 0.5f)) << "24-bit pictures only";
+  EXPECT_FALSE(notRgb.SaveJPG(Mapped(skintest::TestPath("no.jpg")).c_str(), 0.5f)) << "24-bit pictures only";
 }
 
 // Bits handed over with their header become a picture whose JPEG file
@@ -376,13 +376,13 @@ TEST(SkinDIBLoader, PictureFromBitsSavedAsJpegReadsBackThroughDjpeg) {
       p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
     }
   COV_DIB dib;
-  EXPECT_FALSE(dib.CreateFromBits(nullptr, bits.data()));
-  ASSERT_TRUE(dib.CreateFromBits(&info, bits.data()));
+  EXPECT_FALSE(dib.CopyFromMemory(nullptr, bits.data()));
+  ASSERT_TRUE(dib.CopyFromMemory(&info, bits.data()));
   ASSERT_EQ(dib.GetWidth(), W);
   ASSERT_EQ(dib.GetHeight(), H);
   const std::string path = skintest::TestPath("frombits.jpg");
-  ASSERT_TRUE(dib.SaveAsJpeg(Mapped(path).c_str(), 1.0f));
-  EXPECT_FALSE(dib.SaveAsJpeg(Mapped(skintest::TestPath("no/such/folder/x.jpg")).c_str(), 1.0f));
+  ASSERT_TRUE(dib.SaveJPG(Mapped(path).c_str(), 1.0f));
+  EXPECT_FALSE(dib.SaveJPG(Mapped(skintest::TestPath("no/such/folder/x.jpg")).c_str(), 1.0f));
 
   const std::string ppm = skintest::TestPath("frombits.ppm");
   auto decoded = sonvera::testing::RunTool({"djpeg", "-pnm", "-outfile", ppm, path});

@@ -365,7 +365,7 @@ TEST(SkinDIB, ExternalMemoryStaysTheCallers) {
   EXPECT_EQ(info.bmiHeader.biWidth, 2);
 
   COV_DIB copy;
-  ASSERT_TRUE(copy.CreateFromBits(&info, bits.data()));
+  ASSERT_TRUE(copy.CopyFromMemory(&info, bits.data()));
   bits[0] = 0;
   EXPECT_EQ(Px(copy, 0, 1), RGB(0xAB, 0xAB, 0xAB)) << "a deep copy";
 }

@@ -330,7 +330,7 @@ TEST_F(GuiEffect, SparkleNeedsASmallerPalette) {
     COV_DIB dib;
     ASSERT_TRUE(dib.Create(sizes[i][0], sizes[i][1], 24, 0));
     for (LONG y = 0; y < dib.GetHeight(); ++y) std::fill(dib.Row(y), dib.Row(y) + sizes[i][0] * 3, BYTE(60 + 40 * i));
-    ASSERT_TRUE(dib.SaveAsJpeg(skintest::Win(folder + "/Palette/blend" + std::to_string(i + 1) + ".jpg").c_str(), 1.0f));
+    ASSERT_TRUE(dib.SaveJPG(skintest::Win(folder + "/Palette/blend" + std::to_string(i + 1) + ".jpg").c_str(), 1.0f));
   }
   CSparkleAnimation::SetPaletteFolder(skintest::WinFolder(folder));
   {

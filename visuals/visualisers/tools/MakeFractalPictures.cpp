@@ -31,7 +31,7 @@ bool Write(const std::string& path, Shade shade, const double tint[3]) {
     }
   }
   std::wstring wide(path.begin(), path.end());
-  return picture.SaveAsJpeg(wide.c_str(), 90.0f);
+  return picture.SaveJPG(wide.c_str(), 90.0f);
 }
 
 }  // namespace

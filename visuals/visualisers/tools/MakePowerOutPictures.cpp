@@ -92,7 +92,7 @@ bool WritePicture(const std::string& path, const SLayout& l) {
     for (int x = 0; x < l.width; ++x) Shade(l, x, y, row + 3 * x);
   }
   std::wstring wide(path.begin(), path.end());
-  return picture.SaveAsJpeg(wide.c_str(), 92.0f);
+  return picture.SaveJPG(wide.c_str(), 92.0f);
 }
 
 std::string Section(const std::string& name, const SLayout& l) {
