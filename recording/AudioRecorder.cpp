@@ -202,8 +202,10 @@ void CAudioRecorderEncoder::FinishFile(const CFileInfo& current) {
     CWriteContentInfo::WriteByType(finished);
     if (IFileInfoLibrary* library = GetFileInfoLibrary(); library != nullptr && finished.GetFileID() > 0) {
       library->StoreFileInfo(finished, false, nullptr);
-      // Its row goes under the recordings.
+      // Its row goes under the recordings, and to every user's library when
+      // the recording is to be shared.
       region_library::MarkAsRecording(static_cast<const wchar_t*>(path));
+      if (m_bMakePublic != 0) region_library::ShareWithAllUsers(static_cast<const wchar_t*>(path));
     }
   } else {
     finished = current;

@@ -277,3 +277,20 @@ bool region_library::MarkAsRecording(const wchar_t* recordingPath) {
   CDBAccess* access = ThreadConnection();
   return access != nullptr && MarkAsRecordingOn(*access, recordingPath);
 }
+
+bool region_library::ShareWithAllUsersOn(CDBAccess& access, const wchar_t* recordingPath) {
+  if (recordingPath == nullptr || *recordingPath == 0 || !IsInLibrary(access, recordingPath)) return false;
+  IOVDBWrite* raw = nullptr;
+  if (CWrite::Create(access, &raw) != 0 || raw == nullptr) return false;
+  TOVDBPtr<IOVDBWrite> write;
+  write.Attach(raw);
+  write->SetPath(recordingPath);
+  // No owning user: every user's library shows the row.
+  write->SetCurrentUser(0);
+  return write->Execute() == 0 && write->Commit() == 0;
+}
+
+bool region_library::ShareWithAllUsers(const wchar_t* recordingPath) {
+  CDBAccess* access = ThreadConnection();
+  return access != nullptr && ShareWithAllUsersOn(*access, recordingPath);
+}

@@ -47,5 +47,9 @@ bool SaveRegionEntries(const wchar_t* recordingPath, const CWebRadioMetaInfoList
 // false when the library holds no row of it or refused the write.
 bool MarkAsRecordingOn(ovdba::CDBAccess& access, const wchar_t* recordingPath);
 bool MarkAsRecording(const wchar_t* recordingPath);
+// Shares the recording's row with all users of the library (it has no
+// owning user then); false when the library holds no row of it or refused.
+bool ShareWithAllUsersOn(ovdba::CDBAccess& access, const wchar_t* recordingPath);
+bool ShareWithAllUsers(const wchar_t* recordingPath);
 
 }  // namespace region_library

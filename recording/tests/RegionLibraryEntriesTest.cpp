@@ -223,3 +223,21 @@ TEST_F(RegionLibraryEntries, AFinishedRecordingComesUnderTheRecordingsAndShowsIt
   EXPECT_EQ(RegionRows(folder).size(), 2u);
   EXPECT_FALSE(region_library::MarkAsRecordingOn(*Library::Get().access, L"D:\\Mitschnitte\\Fehlt.mp3"));
 }
+
+// A recording to be shared with all users loses its owning user (the
+// visibility condition shows rows without one to everybody); one the
+// library does not hold is refused.
+TEST_F(RegionLibraryEntries, ASharedRecordingHasNoOwningUser) {
+  const std::string query =
+      "SELECT COALESCE(CAST(F.C_RefUserID AS VARCHAR(8)), 'none') AS R FROM T_Files F JOIN T_Filename N ON "
+      "N.C_FilenameID = F.C_RefFilenameID WHERE N.C_Filename = 'sendung.mp3' OR N.C_Filename = 'Sendung.mp3';";
+  // The row of the user who recorded it.
+  Isql("UPDATE OR INSERT INTO T_User (C_UserID, C_User) VALUES (9001, 'jemand') MATCHING (C_UserID);\n"
+       "UPDATE T_Files SET C_RefUserID = 9001 WHERE C_RefFilenameID IN (SELECT C_FilenameID FROM T_Filename WHERE "
+       "C_Filename = 'sendung.mp3' OR C_Filename = 'Sendung.mp3');\nCOMMIT;");
+  const std::string before = Isql(query);
+  ASSERT_NE(before.find("9001"), std::string::npos) << before;
+  ASSERT_TRUE(region_library::ShareWithAllUsersOn(*Library::Get().access, kRecording));
+  EXPECT_NE(Isql(query).find("none"), std::string::npos);
+  EXPECT_FALSE(region_library::ShareWithAllUsersOn(*Library::Get().access, L"D:\\Mitschnitte\\Fehlt.mp3"));
+}
