@@ -86,6 +86,17 @@ std::vector<Listing> ListOutputs() {
                   if (std::find(listing.modes.begin(), listing.modes.end(), mode) == listing.modes.end())
                     listing.modes.push_back(mode);
                 }
+          // The size the output shows now is always one of its modes, also
+          // when its mode list does not name it (a server that sized its
+          // screen itself).
+          const DWORD width = DWORD(listing.device.bounds.right - listing.device.bounds.left);
+          const DWORD height = DWORD(listing.device.bounds.bottom - listing.device.bounds.top);
+          if (width > 0 && height > 0)
+            for (DWORD bits : depths) {
+              const DisplayMode mode{width, height, bits};
+              if (std::find(listing.modes.begin(), listing.modes.end(), mode) == listing.modes.end())
+                listing.modes.push_back(mode);
+            }
           result.push_back(std::move(listing));
         }
         XRRFreeOutputInfo(info);
