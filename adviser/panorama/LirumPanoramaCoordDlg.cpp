@@ -66,8 +66,7 @@ bool CLirumPanoramaCoordDlgBase::OnInitDone() {
     label->SetFlags((label->GetFlags() & ~(OVS_GENERIC_GRAPHICS | OVS_TRANSPARENT_BACKGRND | OVS_NO_BACKGRND)) |
                     OVS_USER_BACKGRND);
   }
-  JoinLirumPanoramaTour(this);
-  m_bTourJoined = true;
+  JoinTour();
   return CJorvoDlg::OnInitDone();
 }
 
@@ -124,14 +123,12 @@ bool CLirumPanoramaCoordDlgBase::OnStaticDrawText(COV_Sender& sender, COVStaticT
 }
 
 bool CLirumPanoramaCoordDlgBase::OnBeforeDestroy() {
-  if (m_bTourJoined) LeaveLirumPanoramaTour(this);
-  m_bTourJoined = false;
+  LeaveTour();
   return CJorvoDlg::OnBeforeDestroy();
 }
 
 void CLirumPanoramaCoordDlgBase::RegisterTourTargets() {
-  if (ILirumPanoramaTour* tour = GetLirumPanoramaTour())
-    tour->RegisterWindow(GetSafeHwnd(), m_names.tourElement, -1, 0, 0, 15);
+  RegisterTourWindow(GetSafeHwnd(), m_names.tourElement);
 }
 
 void CLirumPanoramaCoordDlgBase::MapLayoutControls() {

@@ -82,7 +82,6 @@ class CLirumPanoramaCoordDlgBase : public CJorvoDlg, public COV_StaticListener, 
  protected:
   Along AlongOf(UINT id) const;
   bool m_bUpright = false;
-  bool m_bTourJoined = false;
   const Names& m_names;
   COV_Static m_axis, m_aspect, m_min, m_max, m_border;
 };

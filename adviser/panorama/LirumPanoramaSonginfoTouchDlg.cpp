@@ -44,20 +44,17 @@ CLirumPanoramaSonginfoTouchDlg::~CLirumPanoramaSonginfoTouchDlg() {
 }
 
 bool CLirumPanoramaSonginfoTouchDlg::OnInitDone() {
-  JoinLirumPanoramaTour(this);
-  m_bTourJoined = true;
+  JoinTour();
   return CJorvoDlg::OnInitDone();
 }
 
 bool CLirumPanoramaSonginfoTouchDlg::OnBeforeDestroy() {
-  if (m_bTourJoined) LeaveLirumPanoramaTour(this);
-  m_bTourJoined = false;
+  LeaveTour();
   return CJorvoDlg::OnBeforeDestroy();
 }
 
 void CLirumPanoramaSonginfoTouchDlg::RegisterTourTargets() {
-  if (ILirumPanoramaTour* tour = GetLirumPanoramaTour())
-    tour->RegisterWindow(GetSafeHwnd(), L"PanoramaSongCircle", -1, 0, 0, 15);
+  RegisterTourWindow(GetSafeHwnd(), L"PanoramaSongCircle");
 }
 
 void CLirumPanoramaSonginfoTouchDlg::MapLayoutControls() {

@@ -97,7 +97,6 @@ class CLirumPanoramaSonginfoTouchDlg : public CJorvoDlg,
 
   COV_UniButton m_play, m_similarity, m_album, m_artist;
   int m_nMode = kModeNone;
-  bool m_bTourJoined = false;
   bool m_bHidden = false;
   bool m_bOffEdge = false;
   std::uint64_t m_nSongId = 0;

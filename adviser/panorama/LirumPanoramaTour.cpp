@@ -10,10 +10,17 @@ ILirumPanoramaTour* SetLirumPanoramaTour(ILirumPanoramaTour* tour) { return g_to
 
 ILirumPanoramaTour* GetLirumPanoramaTour() { return g_tour.load(); }
 
-void JoinLirumPanoramaTour(ILirumPanoramaTourTargets* targets) {
-  if (ILirumPanoramaTour* tour = g_tour.load(); tour != nullptr && targets != nullptr) tour->AddTourTargets(targets);
+void ILirumPanoramaTourTargets::JoinTour() {
+  if (m_joinedTour != nullptr) return;
+  m_joinedTour = g_tour.load();
+  if (m_joinedTour != nullptr) m_joinedTour->AddTourTargets(this);
 }
 
-void LeaveLirumPanoramaTour(ILirumPanoramaTourTargets* targets) {
-  if (ILirumPanoramaTour* tour = g_tour.load(); tour != nullptr && targets != nullptr) tour->RemoveTourTargets(targets);
+void ILirumPanoramaTourTargets::LeaveTour() {
+  if (m_joinedTour != nullptr) m_joinedTour->RemoveTourTargets(this);
+  m_joinedTour = nullptr;
+}
+
+void ILirumPanoramaTourTargets::RegisterTourWindow(HWND window, const wchar_t* name) {
+  if (ILirumPanoramaTour* tour = g_tour.load()) tour->RegisterWindow(window, name, -1, 0, 0, 15);
 }

@@ -7,14 +7,28 @@
 
 #include "platform/win32/base/Types.h"
 
+class ILirumPanoramaTour;
+
 class ILirumPanoramaTourTargets {
  public:
   // Registers the dialog's windows under their tour element names
   // (ILirumPanoramaTour::RegisterWindow).
   virtual void RegisterTourTargets() = 0;
 
+  // Joins the installed tour when the dialog's window is made; leaves the
+  // tour it joined (once, even when another was installed since) before
+  // its window goes.
+  void JoinTour();
+  void LeaveTour();
+
  protected:
   ~ILirumPanoramaTourTargets() = default;
+  // A window as the tour element `name`, its marker at the element's own
+  // corner and clipped on all four sides, as the 3D view's dialogs show.
+  static void RegisterTourWindow(HWND window, const wchar_t* name);
+
+ private:
+  ILirumPanoramaTour* m_joinedTour = nullptr;
 };
 
 class ILirumPanoramaTour {
@@ -30,8 +44,3 @@ class ILirumPanoramaTour {
 // Null: no tour. Returns the tour installed before.
 ILirumPanoramaTour* SetLirumPanoramaTour(ILirumPanoramaTour* tour);
 ILirumPanoramaTour* GetLirumPanoramaTour();
-
-// What a dialog of the 3D view does to take part: joins when its window is
-// made, leaves (once) before its window goes.
-void JoinLirumPanoramaTour(ILirumPanoramaTourTargets* targets);
-void LeaveLirumPanoramaTour(ILirumPanoramaTourTargets* targets);
