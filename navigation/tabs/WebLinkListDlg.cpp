@@ -9,6 +9,8 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/GuiThreadCalls.h"
+#include "media/PlaylistSource.h"
+#include "appgui/PlayerPlaylist.h"
 #include "platform/mfc/Menu.h"
 #include "scanning/OrvelFM.h"
 #include "platform/win32/files/FileSystem.h"
@@ -17,35 +19,9 @@
 
 namespace {
 
-// The list's columns, in their order: id, heading, width, right-aligned.
-struct SColumn {
-  int id;
-  const wchar_t* heading;
-  int width;
-  bool right;
-};
-constexpr SColumn kColumns[] = {
-    {-1, L"", 0, false},          {1, L"Name", 200, false},        {2, L"K\u00fcnstler", 200, false},
-    {3, L"Album", 200, false},    {5, L"Titell\u00e4nge", 70, true}, {7, L"Download", 160, false},
-    {6, L"Bitrate", 55, true},    {4, L"Genre", 90, false},
-};
-constexpr int kNameColumn = 1;
-constexpr int kDownloadColumn = 5;
-
-
 constexpr UINT_PTR kPlaceTimer = 1;
-// Rows whose cell top is at most this far down lie under the header.
-constexpr int kHeaderHeight = 16;
 
 }  // namespace
-
-CWebLinkListDlg::MenuRunner& CWebLinkListDlg::ContextMenuRunner() {
-  // The skin's menu, as the other lists' item menus.
-  static MenuRunner runner = [](CMenu& menu, CWnd* owner, int x, int y) -> UINT {
-    return TrackSkinnedCopy(&menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, POINT{x, y}, owner);
-  };
-  return runner;
-}
 
 CWebLinkListDlg::CWebLinkListDlg() = default;
 
@@ -65,12 +41,13 @@ bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
   m_text.Create(m_strText, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_TEXT);
   // Shown while titles are being loaded.
   m_activity.Create(L"progress", WS_CHILD | SS_LEFT | SS_NOPREFIX, none, this, IDC_LINK_ACTIVITY);
-  m_list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LVS_REPORT | LVS_SHOWSELALWAYS, none, this, IDC_LIST);
-  if (m_list.GetSafeHwnd() != nullptr) {
-    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-      m_list.InsertColumn(i, kColumns[i].heading, kColumns[i].right ? LVCFMT_RIGHT : LVCFMT_LEFT, kColumns[i].width,
-                          i);
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (m_list.Create(this, IDC_LIST, 0, kCaptionHeight, std::max(width, 1), std::max(height, kCaptionHeight + 1)) == 0) {
+    m_list.SetNotifyWindow(this);
+    m_list.COV_OVTLCBaseListboxListenerAccu::AddListener(this);
+    m_list.LoadListSettings(CWebLinkList::kSettingsName);
+    // The stored layout may carry other columns: the titles' are the list's.
+    m_list.SetupColumns();
   }
   Place(rect.right - rect.left, rect.bottom - rect.top);
   {
@@ -110,135 +87,53 @@ void CWebLinkListDlg::PageComplete() {
   if (GetItemCount() == 0) SetText(L"Keine Titel auf dieser Seite");
 }
 
-int CWebLinkListDlg::GetItemCount() const { return static_cast<int>(m_rows.size()); }
+int CWebLinkListDlg::GetItemCount() { return m_list.GetCount(); }
 
-CString CWebLinkListDlg::GetCellText(int row, int column) const {
-  if (m_list.GetSafeHwnd() == nullptr || row < 0 || row >= m_list.GetItemCount()) return CString();
-  return m_list.GetItemText(row, column);
+CString CWebLinkListDlg::GetCellText(int row, int column) {
+  CWebLinkListItem* item = m_list.GetRow(row);
+  if (item == nullptr) return CString();
+  if (column == CWebLinkList::eColDownload) return item->GetStateText();
+  wchar_t text[512] = {};
+  item->GetColumnText(column, text, 512);
+  return CString(text);
 }
 
 IPlaylist* CWebLinkListDlg::GetPlaylist(int) { return nullptr; }
 
 BOOL CWebLinkListDlg::PreTranslateMessage(MSG* message) {
-  if (message == nullptr || m_list.GetSafeHwnd() == nullptr) return FALSE;
+  HWND view = m_list.GetViewHwnd();
+  if (message == nullptr || view == nullptr) return FALSE;
   const bool menuKey = message->message == WM_KEYDOWN && message->wParam == VK_APPS;
   const bool shiftF10 = (message->message == WM_SYSKEYDOWN || message->message == WM_KEYDOWN) &&
                         message->wParam == VK_F10 && (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
   if (!menuKey && !shiftF10) return FALSE;
-  if (message->hwnd != m_list.GetSafeHwnd() && !::IsChild(m_list.GetSafeHwnd(), message->hwnd)) return FALSE;
-  // At the focused row, else at the list's corner.
+  if (message->hwnd != view && !::IsChild(view, message->hwnd)) return FALSE;
+  // At the current row, else at the list's corner.
   POINT at{8, 8};
-  const int focused = m_list.GetNextItem(-1, LVNI_FOCUSED);
+  COV_OVTLCViewItem* current = m_list.GetCurrentItem();
+  if (current == nullptr) current = m_list.GetFirstSelectedItem();
   RECT row{};
-  if (focused >= 0 && m_list.GetItemRect(focused, &row, LVIR_BOUNDS)) at = POINT{row.left + 24, row.bottom};
-  ::ClientToScreen(m_list.GetSafeHwnd(), &at);
+  if (current != nullptr && m_list.GetItemRectInView(current, &row)) at = POINT{row.left + 24, row.bottom};
+  ::ClientToScreen(view, &at);
   ShowContextMenu(at);
   return TRUE;
 }
 
-std::vector<int> CWebLinkListDlg::SelectedRows() const {
-  std::vector<int> rows;
-  if (m_list.GetSafeHwnd() == nullptr) return rows;
-  for (int i = m_list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = m_list.GetNextItem(i, LVNI_SELECTED))
-    if (i < static_cast<int>(m_rows.size())) rows.push_back(i);
-  return rows;
+CWebLinkListItemDlg* CWebLinkListDlg::GetItemDialog(int row) {
+  CWebLinkListItem* item = m_list.GetRow(row);
+  return item != nullptr ? item->dialog.get() : nullptr;
 }
 
-CWebLinkListItemDlg* CWebLinkListDlg::GetItemDialog(int row) const {
-  if (row < 0 || row >= static_cast<int>(m_rows.size())) return nullptr;
-  return m_rows[static_cast<size_t>(row)].dialog.get();
-}
-
-std::vector<UINT> CWebLinkListDlg::BuildContextMenu(CMenu* menu) {
-  std::vector<UINT> commands;
-  auto add = [&](UINT id, const CString& text) {
-    if (std::find(commands.begin(), commands.end(), id) != commands.end()) return;
-    commands.push_back(id);
-    if (menu != nullptr) menu->AppendMenu(MF_STRING, id, text);
-  };
-  for (int index : SelectedRows()) {
-    const CWebLinkListItem& row = m_rows[static_cast<size_t>(index)];
-    if (row.available || row.dialog == nullptr) continue;
-    if (row.dialog->IsShown(CWebLinkListItemDlg::IDC_BTN_CANCEL))
-      add(kCmdCancel, row.dialog->GetCaption(CWebLinkListItemDlg::IDC_BTN_CANCEL));
-    else if (row.dialog->IsShown(CWebLinkListItemDlg::IDC_BTN_DOWNLOAD))
-      add(kCmdDownload, row.dialog->GetCaption(CWebLinkListItemDlg::IDC_BTN_DOWNLOAD));
-  }
-  if (!commands.empty()) {
-    commands.push_back(0);
-    if (menu != nullptr) menu->AppendMenu(MF_SEPARATOR);
-  }
-  commands.push_back(kCmdSelectAll);
-  if (menu != nullptr) menu->AppendMenu(MF_STRING, kCmdSelectAll, L"Alles ausw\u00e4hlen");
-  return commands;
-}
+std::vector<UINT> CWebLinkListDlg::BuildContextMenu() { return m_list.GetTopMenuEntries(); }
 
 void CWebLinkListDlg::ShowContextMenu(POINT screen) {
-  CMenu menu;
-  if (!menu.CreatePopupMenu()) return;
-  BuildContextMenu(&menu);
-  const UINT chosen = ContextMenuRunner()(menu, this, screen.x, screen.y);
-  if (chosen != 0) RunCommand(chosen);
+  if (m_list.GetView() == nullptr) return;
+  m_list.ShowContextMenu(screen.x, screen.y, this, 0);
 }
 
-void CWebLinkListDlg::RunCommand(UINT command) {
-  const std::vector<int> selected = SelectedRows();
-  if (command == kCmdSelectAll) {
-    for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) m_list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
-    return;
-  }
-  if (selected.empty()) return;
-  if (command == kCmdDownload) {
-    // One folder dialog for all the selected titles that are not there yet.
-    std::vector<CWebBrowserLink> links;
-    for (int index : selected) {
-      CWebLinkListItem& row = m_rows[static_cast<size_t>(index)];
-      if (row.available || row.dialog == nullptr || !row.dialog->IsShown(CWebLinkListItemDlg::IDC_BTN_DOWNLOAD))
-        continue;
-      links.push_back(row.link);
-      row.downloading = true;
-      ShowRow(index);
-    }
-    if (!links.empty()) CWebBrowserStatus::GetInstance()->DownloadAll(links);
-    return;
-  }
-  for (int index : selected) {
-    CWebLinkListItemDlg* dialog = m_rows[static_cast<size_t>(index)].dialog.get();
-    if (dialog == nullptr) continue;
-    if (command == kCmdCancel) dialog->OnCancel();
-    if (command == kCmdBuy) dialog->OnBuy();
-  }
-}
+void CWebLinkListDlg::RunCommand(UINT command) { m_list.OnCommand(command); }
 
-void CWebLinkListDlg::BeginDrag() {
-  COvDataSource* source = m_rows.MakeDragSource(SelectedRows(), nullptr);
-  if (source == nullptr) return;
-  source->SetPreferredDropEffect(DROPEFFECT_COPY);
-  source->StartDrag(DROPEFFECT_COPY);
-  source->ExternalRelease();
-}
-
-void CWebLinkListDlg::PlaceItemDialogs() {
-  if (m_list.GetSafeHwnd() == nullptr) return;
-  CRect client;
-  m_list.GetClientRect(&client);
-  for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) {
-    CWebLinkListItemDlg* dialog = m_rows[static_cast<size_t>(i)].dialog.get();
-    if (dialog == nullptr || dialog->GetSafeHwnd() == nullptr) continue;
-    CRect cell;
-    if (!m_list.GetSubItemRect(i, kDownloadColumn, LVIR_BOUNDS, cell) || cell.top <= kHeaderHeight ||
-        cell.top >= client.bottom || cell.Width() <= 2) {
-      if (dialog->IsWindowVisible()) dialog->ShowWindow(SW_HIDE);
-      continue;
-    }
-    CRect now;
-    dialog->GetWindowRect(&now);
-    m_list.ScreenToClient(&now);
-    const CRect wanted(cell.left + 1, cell.top, cell.right, cell.bottom);
-    if (now != wanted) dialog->MoveWindow(wanted.left, wanted.top, wanted.Width(), wanted.Height());
-    if (!dialog->IsWindowVisible()) dialog->ShowWindow(SW_SHOWNA);
-  }
-}
+void CWebLinkListDlg::PlaceItemDialogs() { m_list.PlaceItemDialogs(); }
 
 void CWebLinkListDlg::SetExpanded(bool expanded) {
   m_bExpanded = expanded;
@@ -304,24 +199,20 @@ void CWebLinkListDlg::HandleLinkMessage(uint32_t kind, const CWebBrowserLink& li
   }
 }
 
-int CWebLinkListDlg::FindRow(const CWebBrowserLink& link) const { return m_rows.FindFirst(link); }
+int CWebLinkListDlg::FindRow(const CWebBrowserLink& link) { return m_list.FindFirst(link); }
 
 void CWebLinkListDlg::AddItem(const CWebBrowserLink& link) {
   m_links.Links().push_back(link);
-  const int index = m_rows.AddItem(link, this, m_list.GetSafeHwnd() != nullptr ? &m_list : nullptr);
-  if (m_list.GetSafeHwnd() != nullptr) m_list.InsertItem(index, L"");
-  ShowRow(index);
-  PlaceItemDialogs();
+  m_list.AddItem(link, this);
 }
 
 void CWebLinkListDlg::UpdateItem(const CWebBrowserLink& link) {
-  const int row = FindRow(link);
-  if (row < 0) return;
-  CWebLinkListItem& item = m_rows[static_cast<size_t>(row)];
-  item.link = link;
-  if (item.dialog != nullptr) item.dialog->SetLink(link);
-  item.FillFileInfo();
-  ShowRow(row);
+  CWebLinkListItem* item = m_list.GetRow(FindRow(link));
+  if (item == nullptr) return;
+  item->link = link;
+  if (item->dialog != nullptr) item->dialog->SetLink(link);
+  item->FillFileInfo();
+  m_list.InvalidateItem(item);
 }
 
 void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
@@ -330,7 +221,7 @@ void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
   // The title counts as there once its file is.
   const DWORD attributes = ::GetFileAttributesW(location);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
-  for (int index : m_rows.MarkDownloaded(link)) ShowRow(index);
+  for (int index : m_list.MarkDownloaded(link)) ShowRow(index);
   // The downloaded file joins the library (the main controller's file
   // action 1), whether or not a row shows it; a file of no media type the
   // library knows stays where it is.
@@ -345,28 +236,16 @@ void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
   main->ExecuteFileAction(files, 1);
 }
 
-void CWebLinkListDlg::RemoveAllItems() {
-  m_rows.RemoveAllItems();
-  if (m_list.GetSafeHwnd() != nullptr) m_list.DeleteAllItems();
-}
+void CWebLinkListDlg::RemoveAllItems() { m_list.RemoveAllItems(); }
 
-void CWebLinkListDlg::ResetRow(const CWebBrowserLink& link) { ShowRow(m_rows.Reset(link)); }
+void CWebLinkListDlg::ResetRow(const CWebBrowserLink& link) { ShowRow(m_list.Reset(link)); }
 
 void CWebLinkListDlg::ShowProgress(const CWebBrowserLink& link, unsigned percent) {
-  ShowRow(m_rows.SetProgress(link, percent));
+  ShowRow(m_list.SetProgress(link, percent));
 }
 
 void CWebLinkListDlg::ShowRow(int index) {
-  if (index < 0 || index >= static_cast<int>(m_rows.size()) || m_list.GetSafeHwnd() == nullptr) return;
-  const CWebLinkListItem& row = m_rows[static_cast<size_t>(index)];
-  const CString& title = row.link.GetTitle();
-  m_list.SetItemText(index, kNameColumn, title.IsEmpty() ? row.link.GetURL() : title);
-  CString state;
-  if (row.downloading)
-    state.Format(L"%u %%", static_cast<unsigned>(row.highestPercent));
-  else
-    state = row.available ? L"Listen" : L"Download";
-  m_list.SetItemText(index, kDownloadColumn, state);
+  if (CWebLinkListItem* row = m_list.GetRow(index)) m_list.InvalidateItem(row);
 }
 
 // ---- the browser status's download events (any thread) ----
@@ -404,16 +283,46 @@ void CWebLinkListDlg::CancelLinkDownload(const CWebBrowserLink& link) {
   CWebBrowserStatus::GetInstance()->RequestCancel(link);
 }
 
-// The page's titles are ordinary links: none is offered for pre-listening.
-void CWebLinkListDlg::PlayItem(const CWebBrowserLink&) {}
+void CWebLinkListDlg::PlayItem(const CWebBrowserLink& link) {
+  CWebLinkListItem* row = m_list.GetRow(FindRow(link));
+  if (row == nullptr || row->GetKind() != 1 || row->link.GetURL().IsEmpty()) return;
+  CFileInfo* record = row->GetFileInfo();
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  // The titles play through the list's playlist; the pane has none yet, so
+  // the main controller declines (see GetPlaylist).
+  if (record != nullptr && main != nullptr)
+    main->OpenFileInPlaylist(dynamic_cast<ISetupPlaylist*>(GetPlaylist(kListId)), *record);
+}
 
 bool CWebLinkListDlg::ToggleLinkDownload(const CWebBrowserLink& link) {
-  const int index = FindRow(link);
-  if (index >= 0) {
-    m_rows[static_cast<size_t>(index)].downloading = true;
-    ShowRow(index);
+  if (CWebLinkListItem* row = m_list.GetRow(FindRow(link))) {
+    row->downloading = true;
+    m_list.InvalidateItem(row);
   }
+  // The queue's copy names the list as the link's owner.
   return CWebBrowserStatus::GetInstance()->ToggleDownload(link);
+}
+
+// ---- the list's reports ----
+
+void CWebLinkListDlg::TellSelectionChanged() {
+  const std::vector<IWebLinkListDlg*> listeners = m_listeners;
+  for (IWebLinkListDlg* listener : listeners) listener->OnWebLinkSelectionChanged(&m_list, GetPlaylist(kListId));
+}
+
+bool CWebLinkListDlg::OnItemSelectionChanged(COV_Sender&, COV_OVTLCViewItem*, bool, bool) {
+  TellSelectionChanged();
+  return false;
+}
+
+bool CWebLinkListDlg::OnSelectionChanged(COV_Sender&, int) {
+  TellSelectionChanged();
+  return false;
+}
+
+bool CWebLinkListDlg::OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) {
+  if (auto* row = dynamic_cast<CWebLinkListItem*>(item)) PlayItem(row->link);
+  return false;
 }
 
 // ---- window ----
@@ -446,7 +355,8 @@ void CWebLinkListDlg::Place(int cx, int cy) {
   const int textWidth = std::max(0, cx - 108 - 90);
   m_text.MoveWindow(104, 4, textWidth, kCaptionHeight - 6);
   m_activity.MoveWindow(std::max(104, cx - 88), 4, 84, kCaptionHeight - 6);
-  m_list.MoveWindow(0, kCaptionHeight, cx, std::max(0, cy - kCaptionHeight));
+  if (HWND view = m_list.GetViewHwnd())
+    ::MoveWindow(view, 0, kCaptionHeight, std::max(1, cx), std::max(1, cy - kCaptionHeight), TRUE);
   PlaceItemDialogs();
 }
 
@@ -461,41 +371,16 @@ LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     SetExpanded(!m_bExpanded);
     return 0;
   }
-  if (message == WM_NOTIFY && lParam != 0) {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header->hwndFrom == m_list.GetSafeHwnd() && header->code == static_cast<UINT>(LVN_BEGINDRAG)) {
-      BeginDrag();
-      return 0;
-    }
-    if (header->hwndFrom == m_list.GetSafeHwnd() && header->code == static_cast<UINT>(LVN_ITEMCHANGED)) {
-      const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-      // A row that became selected or lost its selection: the page hears
-      // of it (the title list is no skinned list and has no playlist).
-      if ((change->uChanged & LVIF_STATE) != 0 &&
-          ((change->uOldState ^ change->uNewState) & LVIS_SELECTED) != 0) {
-        const std::vector<IWebLinkListDlg*> listeners = m_listeners;
-        for (IWebLinkListDlg* listener : listeners) listener->OnWebLinkSelectionChanged(nullptr, nullptr);
-      }
-      return 0;
-    }
-    if (header->hwndFrom == m_list.GetSafeHwnd() && header->code == static_cast<UINT>(NM_DBLCLK)) {
-      const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
-      if (activate->iItem >= 0 && activate->iItem < static_cast<int>(m_rows.size()))
-        PlayItem(m_rows[static_cast<size_t>(activate->iItem)].link);
-      return 0;
-    }
-  }
   if (message == WM_TIMER && wParam == kPlaceTimer) {
     PlaceItemDialogs();
     return 0;
   }
-  if (message == WM_CONTEXTMENU) {
-    POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-    ShowContextMenu(at);
-    return 0;
-  }
   if (message == WM_DESTROY) {
     KillTimer(kPlaceTimer);
+    if (m_list.GetView() != nullptr) {
+      m_list.SaveListSettings(CWebLinkList::kSettingsName);
+      m_list.COV_OVTLCBaseListboxListenerAccu::RemoveListener(this);
+    }
     RemoveAllItems();
     {
       std::lock_guard<std::mutex> guard(m_lock);

@@ -17,16 +17,17 @@
 // browser status reaches the first row of the address; a lower percentage
 // than one shown already is ignored.
 //
-// The "Download" cell holds the row's panel (CWebLinkListItemDlg: the
-// "Download" and "Abbrechen" buttons, the progress bar, "Listen" once the
-// title is there as a file); under it the cell's text tells the same state
-// ("Download", the percentage while downloading, "Listen"). The panels'
-// downloads go to the browser status's download queue, one folder dialog
-// per download. The list's menu (right click, the menu key or Shift+F10)
-// offers "Download" or "Abbrechen" for the selected rows whose title is not
-// there yet ("Download" of several rows asks for one folder for all) and
-// "Alles auswählen". A download that fails or whose folder dialog is
-// closed without a choice puts its row back to "Download".
+// The list is the player's skinned list (CWebLinkList): its "Download"
+// cells hold the rows' panels (CWebLinkListItemDlg: the "Download" and
+// "Abbrechen" buttons, the progress bar, "Listen" once the title is there
+// as a file). The panels' downloads go to the browser status's download
+// queue, one folder dialog per download. The list's menu (right click, the
+// menu key or Shift+F10) is the files list's, with "Download", "Abbrechen"
+// or "Kaufen" for the selected rows whose title is not there yet at its top
+// ("Download" of several rows asks for one folder for all). A download that
+// fails or whose folder dialog is closed without a choice puts its row back
+// to "Download". A double click on a row asks to play it (titles to buy
+// with an address only); the page hears of every change of the selection.
 //
 // Window work on the GUI thread only; PostLinkMessage and the browser
 // status's download events may come from any thread.
@@ -44,7 +45,7 @@
 #include "navigation/tabs/WebLinkList.h"
 #include "navigation/tabs/WebLinkListItemDlg.h"
 #include "platform/mfc/Controls.h"
-#include "platform/mfc/ListCtrl.h"
+#include "skin/treelist/TreeListBaseListbox.h"
 #include "platform/mfc/Wnd.h"
 
 class CJorvoBaseListbox;
@@ -61,7 +62,10 @@ class IWebLinkListDlg {
   virtual void OnWebLinkSelectionChanged(CJorvoBaseListbox* list, IPlaylist* playlist) = 0;
 };
 
-class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkItem {
+class CWebLinkListDlg : public CWnd,
+                        public IWebBrowserStatus,
+                        public IWebLinkItem,
+                        public COV_OVTLCBaseListboxListener {
  public:
   enum : UINT { IDC_BTN_EXPAND = 6793, IDC_STC_TEXT = 6933, IDC_LINK_ACTIVITY = 6790, IDC_LIST = 6795 };
   static constexpr int kListId = CWebLinkList::kListId;
@@ -79,7 +83,12 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
   };
 
   // The list's menu commands.
-  enum : UINT { kCmdDownload = 6789, kCmdCancel = 6735, kCmdBuy = 6926, kCmdSelectAll = 57642 };
+  enum : UINT {
+    kCmdDownload = CWebLinkList::kCmdDownload,
+    kCmdCancel = CWebLinkList::kCmdCancel,
+    kCmdBuy = CWebLinkList::kCmdBuy,
+    kCmdSelectAll = CWebLinkList::kCmdSelectAll
+  };
 
   CWebLinkListDlg();
   ~CWebLinkListDlg() override;
@@ -103,32 +112,28 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
   void Clear() { EmptyList(); }
   // A page was shown completely: the caption tells what the list found.
   void PageComplete();
-  int GetItemCount() const;
-  // The rows (their links, records, states and panels).
-  const CWebLinkList& GetRows() const { return m_rows; }
+  int GetItemCount();
+  // The rows (their links, records, states and panels), in list order.
+  std::vector<CWebLinkListItem*> GetRows() { return m_list.GetRows(); }
   const CWebBrowserLinkList& GetLinks() const { return m_links; }
-  // The text of a cell (column 0 the hidden one, 1 Name, ... as shown).
-  CString GetCellText(int row, int column) const;
-  CListCtrl& GetList() { return m_list; }
+  // The text of a row's cell by column id (CWebLinkList::eColName, ...);
+  // for the "Download" cell what its panel tells (CWebLinkListItem::
+  // GetStateText).
+  CString GetCellText(int row, int column);
+  CWebLinkList& GetList() { return m_list; }
   // The playlist of the found titles for list id 2978; none here (the
   // titles are no playable files).
   IPlaylist* GetPlaylist(int listId);
   // The menu key and Shift+F10 in the list open the list's menu.
   BOOL PreTranslateMessage(MSG* message) override;
-  // Runs the list's menu at a screen point: the chosen command, 0 for none
-  // (the default tracks it with TPM_RETURNCMD; tests choose).
-  using MenuRunner = UINT (*)(CMenu& menu, CWnd* owner, int x, int y);
-  static MenuRunner& ContextMenuRunner();
-  // The menu for the selected rows (its commands in order, 0 a separator)
-  // and what one of its commands does.
-  std::vector<UINT> BuildContextMenu(CMenu* menu);
+  // The entries the list's menu puts at its top for the selected rows (its
+  // commands in order, 0 the separator after them) and what one of its
+  // commands does.
+  std::vector<UINT> BuildContextMenu();
   void ShowContextMenu(POINT screen);
   void RunCommand(UINT command);
-  // A drag of the selected rows (the list's LVN_BEGINDRAG): their files and
-  // links (CWebLinkList::MakeDragSource), copied, as a copy.
-  void BeginDrag();
   // The panel of a row (null without the list's window).
-  CWebLinkListItemDlg* GetItemDialog(int row) const;
+  CWebLinkListItemDlg* GetItemDialog(int row);
   // Puts every row's panel into its "Download" cell (hidden out of view).
   void PlaceItemDialogs();
 
@@ -158,11 +163,18 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
   // IWebLinkItem: what the rows' panels ask for (the browser status's queue).
   void RequestLinkDownload(const CWebBrowserLink& link) override;
   void CancelLinkDownload(const CWebBrowserLink& link) override;
+  // A title to buy with an address is played (the main controller's
+  // playlist playback); titles to download only are not played.
   void PlayItem(const CWebBrowserLink& link) override;
   bool ToggleLinkDownload(const CWebBrowserLink& link) override;
 
   // The percentage for the first row of the link's address (GUI thread).
   void ShowProgress(const CWebBrowserLink& link, unsigned percent);
+
+  // The list's reports: a change of the selection, an activated row.
+  bool OnItemSelectionChanged(COV_Sender& sender, COV_OVTLCViewItem* item, bool select, bool extend) override;
+  bool OnSelectionChanged(COV_Sender& sender, int kind) override;
+  bool OnDoubleClick(COV_Sender& sender, COV_OVTLCViewItem* item, POINT point) override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -172,14 +184,14 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
   static constexpr uint32_t kGivenUp = 0x101;   // internal: the folder dialog was closed
   static constexpr uint32_t kFailed = 0x102;    // internal: the download ended without its file
   void ResetRow(const CWebBrowserLink& link);
-  std::vector<int> SelectedRows() const;
+  void TellSelectionChanged();
   void Place(int cx, int cy);
   void AddItem(const CWebBrowserLink& link);
   void UpdateItem(const CWebBrowserLink& link);
   void MarkDownloaded(const CWebBrowserLink& link);
   void RemoveAllItems();
   void ShowRow(int index);
-  int FindRow(const CWebBrowserLink& link) const;
+  int FindRow(const CWebBrowserLink& link);
 
   std::vector<IWebLinkListDlg*> m_listeners;
   CPagePushButton m_expand;
@@ -188,12 +200,11 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkIt
   // The caption texts' ground once the pane has the skin's look (null
   // before: system colours).
   HBRUSH m_captionGround = nullptr;
-  CListCtrl m_list;
+  CWebLinkList m_list;
   OvOSAL::OvString m_strText;
   bool m_bExpanded = false;
   bool m_bHoldUpdates = false;
   CWebBrowserLinkList m_links;
-  CWebLinkList m_rows;
 
   // True from Create until the window goes; each posted message holds it
   // and is dropped once it is false. The lock guards the pointer only.

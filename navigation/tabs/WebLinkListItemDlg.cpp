@@ -11,6 +11,15 @@ CWebLinkListItemDlg::CWebLinkListItemDlg(IWebLinkItem* owner, const CWebBrowserL
 
 CWebLinkListItemDlg::~CWebLinkListItemDlg() {
   if (GetSafeHwnd() != nullptr) DestroyWindow();
+  if (m_ground != nullptr) ::DeleteObject(m_ground);
+}
+
+void CWebLinkListItemDlg::SetBackground(COLORREF colour) {
+  if (colour == m_background && m_ground != nullptr) return;
+  m_background = colour;
+  if (m_ground != nullptr) ::DeleteObject(m_ground);
+  m_ground = ::CreateSolidBrush(colour);
+  if (GetSafeHwnd() != nullptr) ::RedrawWindow(GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 bool CWebLinkListItemDlg::Create(CWnd* parent) {
@@ -136,6 +145,13 @@ void CWebLinkListItemDlg::Place(int cx, int cy) {
 
 LRESULT CWebLinkListItemDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SIZE) Place(LOWORD(lParam), HIWORD(lParam));
+  if (message == WM_ERASEBKGND && wParam != 0) {
+    if (m_ground == nullptr) m_ground = ::CreateSolidBrush(m_background);
+    RECT client{};
+    ::GetClientRect(GetSafeHwnd(), &client);
+    ::FillRect(reinterpret_cast<HDC>(wParam), &client, m_ground);
+    return 1;
+  }
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     switch (LOWORD(wParam)) {
       case IDC_BTN_DOWNLOAD:

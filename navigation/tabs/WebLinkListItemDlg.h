@@ -62,6 +62,11 @@ class CWebLinkListItemDlg : public CWnd {
   void OnCancel();
   void OnBuy() {}
 
+  // The ground the panel shows between its parts: its cell's (white, or
+  // the list's selection colour).
+  void SetBackground(COLORREF colour);
+  COLORREF GetBackground() const { return m_background; }
+
   bool IsDownloading() const { return m_downloading; }
   bool IsAvailable() const { return m_available; }
   bool IsShown(UINT id) const;
@@ -82,6 +87,8 @@ class CWebLinkListItemDlg : public CWnd {
   bool m_available = false;
   bool m_preListen = false;
   uint16_t m_highestPercent = 0;
+  COLORREF m_background = RGB(255, 255, 255);
+  HBRUSH m_ground = nullptr;
   CButton m_download, m_cancel, m_ready, m_play, m_buy;
   CProgressCtrl m_progress;
 };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "appgui/SkinImages.h"
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -41,6 +43,9 @@
 namespace {
 
 [[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+// No skin is loaded here: the lists' picture lists stay empty without a
+// message box.
+[[maybe_unused]] const int kQuietSkinImages = (CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {}), 0);
 
 class TestApp : public CWinApp {
  public:

@@ -4,8 +4,12 @@
 #include "navigation/tabs/WebLinkListDlg.h"
 #include "appgui/OvDragDrop.h"
 #include "online/WebStreamFileInfo.h"
+#include "skin/controls/Menu.h"
+#include "skin/treelist/TreeListView.h"
 
 #include <gtest/gtest.h>
+
+#include "appgui/SkinImages.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,6 +37,9 @@
 namespace {
 
 [[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+// No skin is loaded here: the lists' picture lists stay empty without a
+// message box.
+[[maybe_unused]] const int kQuietSkinImages = (CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {}), 0);
 
 void Pump() {
   MSG msg;
@@ -87,23 +94,49 @@ class WebLinkListDlgTest : public ::testing::Test {
 };
 
 TEST_F(WebLinkListDlgTest, ColumnsAreThoseOfTheTitleListWithAHiddenFirstOne) {
-  CHeaderCtrl* header = list.GetList().GetHeaderCtrl();
-  ASSERT_NE(header, nullptr);
+  COV_OVTLCView* view = list.GetList().GetView();
+  ASSERT_NE(view, nullptr) << "the titles are rows of the skinned list";
   const wchar_t* headings[] = {L"", L"Name", L"K\u00fcnstler", L"Album", L"Titell\u00e4nge", L"Download", L"Bitrate",
                                L"Genre"};
+  const int ids[] = {-1, 1, 2, 3, 5, 7, 6, 4};
   const int widths[] = {0, 200, 200, 200, 70, 160, 55, 90};
-  ASSERT_EQ(header->GetItemCount(), 8);
+  ASSERT_EQ(view->GetHeaderItemCount(), 8);
   for (int i = 0; i < 8; ++i) {
     wchar_t text[64] = {};
-    HDITEM item{};
-    item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+    HDITEMW item{};
+    item.mask = HDI_TEXT | HDI_WIDTH | HDI_LPARAM;
     item.pszText = text;
     item.cchTextMax = 64;
-    ASSERT_TRUE(header->GetItem(i, &item));
+    ASSERT_TRUE(view->GetHeaderItem(i, &item));
     EXPECT_EQ(std::wstring(text), headings[i]) << i;
     EXPECT_EQ(item.cxy, widths[i]) << i;
-    EXPECT_EQ((item.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT, i == 4 || i == 6) << i;
+    EXPECT_EQ(static_cast<int>(item.lParam), ids[i]) << i;
   }
+  // Play length and bit rate are right-aligned, the address is cut in its
+  // middle; the cells take their texts from the row's record.
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/a/b/c.mp3", L"Titel"));
+  CWebLinkListItem* row = list.GetList().GetRow(0);
+  ASSERT_NE(row, nullptr);
+  for (int id : ids) {
+    const UINT format = row->GetColumnFormat(id);
+    EXPECT_EQ((format & DT_RIGHT) != 0, id == CWebLinkList::eColLength || id == CWebLinkList::eColBitrate) << id;
+  }
+  EXPECT_NE(row->GetColumnFormat(CWebLinkList::eColAddress) & DT_PATH_ELLIPSIS, 0u);
+  CFileInfo* record = row->GetFileInfo();
+  ASSERT_NE(record, nullptr);
+  record->SetArtist(L"Jemand");
+  record->SetAlbum(L"Platte");
+  record->SetGenre(L"Jazz");
+  record->SetBitrate(128000.0f);
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColName)), L"Titel");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColArtist)), L"Jemand");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColAlbum)), L"Platte");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColGenre)), L"Jazz");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColBitrate)), L"128");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColLength)), L"") << "no length: no text";
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColAddress)), L"http://example.org/a/b/c.mp3");
+  wchar_t none[16] = {L'x'};
+  EXPECT_FALSE(row->GetColumnText(CWebLinkList::eColDownload, none, 16)) << "the panel covers the cell";
 }
 
 TEST_F(WebLinkListDlgTest, MessagesFromOtherThreadsAreHandledOnThePanesThreadByKind) {
@@ -112,9 +145,9 @@ TEST_F(WebLinkListDlgTest, MessagesFromOtherThreadsAreHandledOnThePanesThreadByK
   EXPECT_EQ(list.GetItemCount(), 0) << "nothing happens on the posting thread";
   Pump();
   ASSERT_EQ(list.GetItemCount(), 2);
-  EXPECT_EQ(Text(list.GetCellText(0, 1)), L"Erster Titel");
-  EXPECT_EQ(Text(list.GetCellText(1, 1)), L"http://example.org/b.ogg") << "no title: the address";
-  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Download");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColName)), L"Erster Titel");
+  EXPECT_EQ(Text(list.GetCellText(1, CWebLinkList::eColName)), L"http://example.org/b.ogg") << "no title: the address";
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColDownload)), L"Download");
   EXPECT_EQ(list.GetLinks().Links().size(), 2u);
 
   // Kind 3 takes over the first row of the address (letter case ignored);
@@ -124,8 +157,8 @@ TEST_F(WebLinkListDlgTest, MessagesFromOtherThreadsAreHandledOnThePanesThreadByK
   PostFromAnotherThread(9, Link(L"http://example.org/a.mp3", L"anders"));
   Pump();
   ASSERT_EQ(list.GetItemCount(), 2);
-  EXPECT_EQ(Text(list.GetCellText(0, 1)), L"Erster Titel");
-  EXPECT_EQ(Text(list.GetCellText(1, 1)), L"Zweiter Titel");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColName)), L"Erster Titel");
+  EXPECT_EQ(Text(list.GetCellText(1, CWebLinkList::eColName)), L"Zweiter Titel");
 
   // While updates are held, kind 3 changes no row; kind 4 ends the hold
   // and hides the activity text.
@@ -134,18 +167,18 @@ TEST_F(WebLinkListDlgTest, MessagesFromOtherThreadsAreHandledOnThePanesThreadByK
   PostFromAnotherThread(CWebLinkListDlg::eUpdateItem, Link(L"http://example.org/a.mp3", L"Neu"));
   PostFromAnotherThread(CWebLinkListDlg::eLoadingEnded, CWebBrowserLink());
   Pump();
-  EXPECT_EQ(Text(list.GetCellText(0, 1)), L"Erster Titel");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColName)), L"Erster Titel");
   EXPECT_FALSE(list.IsHoldingUpdates());
   EXPECT_FALSE(list.IsActivityShown());
   PostFromAnotherThread(CWebLinkListDlg::eUpdateItem, Link(L"http://example.org/a.mp3", L"Neu"));
   Pump();
-  EXPECT_EQ(Text(list.GetCellText(0, 1)), L"Neu");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColName)), L"Neu");
 
   // Kind 5 removes every row.
   PostFromAnotherThread(CWebLinkListDlg::eRemoveAll, CWebBrowserLink());
   Pump();
   EXPECT_EQ(list.GetItemCount(), 0);
-  EXPECT_EQ(list.GetList().GetItemCount(), 0);
+  EXPECT_EQ(list.GetList().GetCount(), 0);
   list.PageComplete();
   EXPECT_EQ(std::wstring(list.GetText()), L"Keine Titel auf dieser Seite");
 }
@@ -156,18 +189,18 @@ TEST_F(WebLinkListDlgTest, ProgressGoesToTheFirstRowOfTheAddressAndNeverBack) {
   const CWebBrowserLink same = Link(L"http://example.org/same.mp3");
   std::thread([&] { list.OnDownloadProgress(nullptr, same, 0.0f, 600, 1000); }).join();
   Pump();
-  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"60 %");
-  EXPECT_EQ(Text(list.GetCellText(1, 5)), L"Download");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColDownload)), L"60 %");
+  EXPECT_EQ(Text(list.GetCellText(1, CWebLinkList::eColDownload)), L"Download");
   // 40 % after 60 %: the row stays at 60 %.
   std::thread([&] { list.OnDownloadProgress(nullptr, same, 0.0f, 400, 1000); }).join();
   Pump();
-  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"60 %");
-  EXPECT_EQ(list.GetRows()[0].highestPercent, 60);
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColDownload)), L"60 %");
+  EXPECT_EQ(list.GetRows()[0]->highestPercent, 60);
   // 100 %: the title is there.
   list.OnDownloadProgress(nullptr, same, 0.0f, 1000, 1000);
   Pump();
-  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Listen");
-  EXPECT_FALSE(list.GetRows()[0].downloading);
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColDownload)), L"Listen");
+  EXPECT_FALSE(list.GetRows()[0]->downloading);
 }
 
 TEST_F(WebLinkListDlgTest, AFinishedDownloadMarksEveryRowOfItsAddressWhoseFileIsThere) {
@@ -181,14 +214,14 @@ TEST_F(WebLinkListDlgTest, AFinishedDownloadMarksEveryRowOfItsAddressWhoseFileIs
   done.SetDownloadLocation(sonvera::win32::HostToMappedPath(folder + "/missing.mp3").c_str());
   list.OnDownloadEnded(nullptr, done, false, std::wstring());
   Pump();
-  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Download");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColDownload)), L"Download");
   done.SetDownloadLocation(sonvera::win32::HostToMappedPath(folder + "/t.mp3").c_str());
   list.OnDownloadEnded(nullptr, done, false, std::wstring());
   Pump();
-  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Listen");
-  EXPECT_EQ(Text(list.GetCellText(1, 5)), L"Listen");
-  EXPECT_EQ(Text(list.GetCellText(2, 5)), L"Download");
-  EXPECT_TRUE(list.GetRows()[1].available);
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColDownload)), L"Listen");
+  EXPECT_EQ(Text(list.GetCellText(1, CWebLinkList::eColDownload)), L"Listen");
+  EXPECT_EQ(Text(list.GetCellText(2, CWebLinkList::eColDownload)), L"Download");
+  EXPECT_TRUE(list.GetRows()[1]->available);
 }
 
 TEST_F(WebLinkListDlgTest, APaneWithoutItsWindowDropsWhatIsPosted) {
@@ -238,7 +271,7 @@ TEST_F(WebLinkListDlgTest, ARowsPanelFollowsItsDownload) {
   list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/a.mp3", L"A"));
   CWebLinkListItemDlg* dialog = list.GetItemDialog(0);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(::GetParent(dialog->GetSafeHwnd()), list.GetList().GetSafeHwnd()) << "a child of the list";
+  EXPECT_EQ(::GetParent(dialog->GetSafeHwnd()), list.GetList().GetViewHwnd()) << "a child of the list's view";
   EXPECT_EQ(std::wstring(dialog->GetCaption(Item::IDC_BTN_CANCEL)), L"Abbrechen");
   EXPECT_EQ(std::wstring(dialog->GetCaption(Item::IDC_BTN_PLAY)), L"Vorh\u00f6ren");
   const CWebBrowserLink link = Link(L"http://example.org/A.MP3");
@@ -255,10 +288,11 @@ TEST_F(WebLinkListDlgTest, ARowsPanelFollowsItsDownload) {
     EXPECT_EQ(dialog->GetProgressPos(), step.position);
   }
   // The panel sits in the row's "Download" cell.
-  CRect cell, placed;
-  ASSERT_TRUE(list.GetList().GetSubItemRect(0, 5, LVIR_BOUNDS, cell));
+  RECT cell{};
+  ASSERT_TRUE(list.GetList().GetCellRect(list.GetList().GetRow(0), CWebLinkList::eColDownload, &cell));
+  RECT placed{};
   dialog->GetWindowRect(&placed);
-  list.GetList().ScreenToClient(&placed);
+  ::MapWindowPoints(nullptr, list.GetList().GetViewHwnd(), reinterpret_cast<POINT*>(&placed), 2);
   EXPECT_EQ(placed.top, cell.top);
   EXPECT_EQ(placed.left, cell.left + 1);
   EXPECT_TRUE(dialog->IsWindowVisible());
@@ -272,28 +306,52 @@ TEST_F(WebLinkListDlgTest, TheMenuOffersWhatTheSelectedRowsCanDo) {
     list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(url));
   list.OnDownloadProgress(nullptr, Link(L"http://example.org/3.mp3"), 0.0f, 100, 100);
   Pump();
-  CListCtrl& rows = list.GetList();
+  CWebLinkList& rows = list.GetList();
   struct Case {
     std::vector<int> selected;
     std::vector<UINT> commands;
   };
   const Case cases[] = {
-      {{0, 1}, {CWebLinkListDlg::kCmdDownload, 0, CWebLinkListDlg::kCmdSelectAll}},
-      {{2}, {CWebLinkListDlg::kCmdSelectAll}},
-      {{}, {CWebLinkListDlg::kCmdSelectAll}},
+      {{0, 1}, {CWebLinkListDlg::kCmdDownload, 0}},
+      {{2}, {}},
+      {{}, {}},
   };
   for (const Case& c : cases) {
-    for (int i = 0; i < 3; ++i) rows.SetItemState(i, 0, LVIS_SELECTED);
-    for (int i : c.selected) rows.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
-    EXPECT_EQ(list.BuildContextMenu(nullptr), c.commands);
+    for (int i = 0; i < 3; ++i) rows.SelectRow(i, false);
+    for (int i : c.selected) rows.SelectRow(i, true);
+    EXPECT_EQ(list.BuildContextMenu(), c.commands);
+  }
+  // The menu itself: the entries at the top, with the row's caption, then
+  // their separator, before the files list's own entries.
+  for (int i = 0; i < 3; ++i) rows.SelectRow(i, i < 2);
+  {
+    COV_Menu menu(nullptr, 0);
+    rows.BuildContextMenu(&menu, nullptr, 0, 0, 0);
+    ASSERT_NE(menu.GetSafeHmenu(), nullptr);
+    ASSERT_GE(::GetMenuItemCount(menu.GetSafeHmenu()), 2);
+    EXPECT_EQ(::GetMenuItemID(menu.GetSafeHmenu(), 0), CWebLinkListDlg::kCmdDownload);
+    wchar_t text[64] = {};
+    ::GetMenuStringW(menu.GetSafeHmenu(), 0, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"Download");
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_FTYPE;
+    ASSERT_TRUE(::GetMenuItemInfoW(menu.GetSafeHmenu(), 1, TRUE, &info));
+    EXPECT_NE(info.fType & MFT_SEPARATOR, 0u);
   }
   list.OnDownloadProgress(nullptr, Link(L"http://example.org/1.mp3"), 0.0f, 10, 100);
   Pump();
-  for (int i = 0; i < 3; ++i) rows.SetItemState(i, i == 0 ? LVIS_SELECTED : 0, LVIS_SELECTED);
-  EXPECT_EQ(list.BuildContextMenu(nullptr),
-            (std::vector<UINT>{CWebLinkListDlg::kCmdCancel, 0, CWebLinkListDlg::kCmdSelectAll}));
+  for (int i = 0; i < 3; ++i) rows.SelectRow(i, i == 0);
+  EXPECT_EQ(list.BuildContextMenu(), (std::vector<UINT>{CWebLinkListDlg::kCmdCancel, 0}));
+  {
+    COV_Menu menu(nullptr, 0);
+    rows.BuildContextMenu(&menu, nullptr, 0, 0, 0);
+    wchar_t text[64] = {};
+    ::GetMenuStringW(menu.GetSafeHmenu(), 0, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"Abbrechen") << "the caption of the row's cancel button";
+  }
   list.RunCommand(CWebLinkListDlg::kCmdSelectAll);
-  EXPECT_EQ(rows.GetSelectedCount(), 3u);
+  EXPECT_EQ(rows.GetSelectedCount(), 3);
 }
 
 }  // namespace
@@ -349,15 +407,15 @@ TEST_F(WebLinkListDlgTest, DownloadsOfTheRowsArriveAndMarkTheirRows) {
   }
   // The first row's own button.
   list.GetItemDialog(0)->OnDownload();
-  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"0 %");
-  ASSERT_TRUE(PumpUntil([&] { return list.GetRows()[0].available; }));
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColDownload)), L"0 %");
+  ASSERT_TRUE(PumpUntil([&] { return list.GetRows()[0]->available; }));
   EXPECT_EQ(g_folderDialogs, 1);
   // The other two through the list's command: one more folder dialog.
-  CListCtrl& rows = list.GetList();
-  rows.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
-  rows.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+  CWebLinkList& rows = list.GetList();
+  rows.SelectRow(1, true);
+  rows.SelectRow(2, true);
   list.RunCommand(CWebLinkListDlg::kCmdDownload);
-  ASSERT_TRUE(PumpUntil([&] { return list.GetRows()[1].available && list.GetRows()[2].available; }));
+  ASSERT_TRUE(PumpUntil([&] { return list.GetRows()[1]->available && list.GetRows()[2]->available; }));
   EXPECT_EQ(g_folderDialogs, 2);
   CWebBrowserStatus::SetDownloadFolderChooser(nullptr);
   CJorvoMain::GetInstance()->ConnectFileActions(nullptr);
@@ -372,7 +430,7 @@ TEST_F(WebLinkListDlgTest, DownloadsOfTheRowsArriveAndMarkTheirRows) {
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(last)), g_downloadFolder) << "the folder is remembered";
   for (int n = 1; n <= 3; ++n) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(Text(list.GetCellText(n - 1, 5)), L"Listen");
+    EXPECT_EQ(Text(list.GetCellText(n - 1, CWebLinkList::eColDownload)), L"Listen");
     EXPECT_EQ(Shown(list.GetItemDialog(n - 1)), "001000");
     std::ofstream(folder + "/served.tmp", std::ios::binary) << Served(n);
     const std::string file = folder + "/Titel " + std::to_string(n) + (n < 3 ? ".mp3" : "");
@@ -398,21 +456,21 @@ TEST_F(WebLinkListDlgTest, ARowsRecordIsItsStreamUntilItsFileIsThere) {
   list.HandleLinkMessage(CWebLinkListDlg::eAddItem, there);
   ASSERT_EQ(list.GetItemCount(), 2);
 
-  const CWebLinkListItem& stream = list.GetRows()[0];
+  CWebLinkListItem& stream = *list.GetRows()[0];
   auto* record = dynamic_cast<CWebStreamFileInfo*>(stream.GetFileInfo());
   ASSERT_NE(record, nullptr) << "a title without its file is a stream";
   EXPECT_EQ(record->GetStationDef().kind, CRadioDef::eKindOGG);
   EXPECT_TRUE(IsKnownStreamType(record->GetStation()));
   EXPECT_EQ(Text(CString(static_cast<const wchar_t*>(record->GetPath()))), L"http://example.org/Lied.OGG");
   EXPECT_FALSE(stream.available);
-  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Download");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColDownload)), L"Download");
 
-  const CWebLinkListItem& file0 = list.GetRows()[1];
+  CWebLinkListItem& file0 = *list.GetRows()[1];
   ASSERT_NE(file0.GetFileInfo(), nullptr);
   EXPECT_EQ(dynamic_cast<CWebStreamFileInfo*>(file0.GetFileInfo()), nullptr);
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(file0.GetFileInfo()->GetPath())), file);
   EXPECT_TRUE(file0.available);
-  EXPECT_EQ(Text(list.GetCellText(1, 5)), L"Listen");
+  EXPECT_EQ(Text(list.GetCellText(1, CWebLinkList::eColDownload)), L"Listen");
   EXPECT_EQ(Shown(list.GetItemDialog(1)), "001000") << "Listen shown, Download hidden";
   EXPECT_EQ(file0.GetFileInfo()->GetRefCount(), 1) << "the row holds its record once";
 
@@ -422,11 +480,11 @@ TEST_F(WebLinkListDlgTest, ARowsRecordIsItsStreamUntilItsFileIsThere) {
   done.SetDownloadLocation(sonvera::win32::HostToMappedPath(folder + "/Lied.ogg").c_str());
   list.OnDownloadEnded(nullptr, done, false, std::wstring(done.GetDownloadLocation()));
   Pump();
-  EXPECT_TRUE(list.GetRows()[0].available);
-  EXPECT_EQ(dynamic_cast<CWebStreamFileInfo*>(list.GetRows()[0].GetFileInfo()), nullptr);
-  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list.GetRows()[0].GetFileInfo()->GetPath())),
+  EXPECT_TRUE(list.GetRows()[0]->available);
+  EXPECT_EQ(dynamic_cast<CWebStreamFileInfo*>(list.GetRows()[0]->GetFileInfo()), nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list.GetRows()[0]->GetFileInfo()->GetPath())),
             sonvera::win32::HostToMappedPath(folder + "/Lied.ogg"));
-  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"Listen");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColDownload)), L"Listen");
 }
 
 }  // namespace
@@ -447,7 +505,7 @@ TEST_F(WebLinkListDlgTest, ADragCarriesFilesWhereTheyAreAndLinksElse) {
   list.HandleLinkMessage(CWebLinkListDlg::eAddItem, there);
   list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/drei.mp3"));
 
-  COvDataSource* source = list.GetRows().MakeDragSource({1, 0}, nullptr);
+  COvDataSource* source = list.GetList().MakeDragSource({1, 0}, nullptr);
   ASSERT_NE(source, nullptr);
   const std::vector<COvElementPtr>& elements = source->GetElementList();
   ASSERT_EQ(elements.size(), 2u);
@@ -463,8 +521,8 @@ TEST_F(WebLinkListDlgTest, ADragCarriesFilesWhereTheyAreAndLinksElse) {
   EXPECT_EQ(elements[1]->m_text, L"Weg");
   EXPECT_EQ(elements[1]->GetValueAs<CFileInfo>(), nullptr);
   source->ExternalRelease();
-  EXPECT_EQ(list.GetRows().MakeDragSource({}, nullptr), nullptr);
-  EXPECT_EQ(list.GetRows().MakeDragSource({7}, nullptr), nullptr) << "no such row";
+  EXPECT_EQ(list.GetList().MakeDragSource({}, nullptr), nullptr);
+  EXPECT_EQ(list.GetList().MakeDragSource({7}, nullptr), nullptr) << "no such row";
 }
 
 }  // namespace
@@ -475,10 +533,12 @@ struct SelectionListener : IWebLinkListDlg {
   void ShowWebLinkList(bool) override {}
   void OnWebLinkSelectionChanged(CJorvoBaseListbox* view, IPlaylist* playlist) override {
     ++changes;
-    sawView = sawView || view != nullptr || playlist != nullptr;
+    lastView = view;
+    sawPlaylist = sawPlaylist || playlist != nullptr;
   }
   int changes = 0;
-  bool sawView = false;
+  CJorvoBaseListbox* lastView = nullptr;
+  bool sawPlaylist = false;
 };
 
 }  // namespace
@@ -491,26 +551,31 @@ TEST_F(WebLinkListDlgTest, TheListenersHearOfEachChangeOfTheSelection) {
   Pump();
   SelectionListener listener;
   list.AddListener(&listener);
-  CListCtrl& rows = list.GetList();
+  CWebLinkList& rows = list.GetList();
+  enum Change { eSelect, eDeselect, eFocus };
   struct Step {
     int row;
-    UINT state, mask;
+    Change change;
     int changes;  // counted so far
   } const steps[] = {
-      {0, LVIS_SELECTED, LVIS_SELECTED, 1},
-      {0, LVIS_SELECTED, LVIS_SELECTED, 1},  // already selected
-      {1, LVIS_SELECTED, LVIS_SELECTED, 2},
-      {1, LVIS_FOCUSED, LVIS_FOCUSED, 2},    // the focus alone
-      {0, 0, LVIS_SELECTED, 3},
+      {0, eSelect, 1},
+      {0, eSelect, 1},  // already selected
+      {1, eSelect, 2},
+      {1, eFocus, 2},   // the focus alone
+      {0, eDeselect, 3},
   };
   for (const Step& step : steps) {
-    rows.SetItemState(step.row, step.state, step.mask);
+    if (step.change == eFocus)
+      rows.SetCurrentItem(rows.GetRow(step.row));
+    else
+      rows.SelectRow(step.row, step.change == eSelect);
     Pump();
-    EXPECT_EQ(listener.changes, step.changes) << step.row << "/" << step.state;
+    EXPECT_EQ(listener.changes, step.changes) << step.row << "/" << step.change;
   }
-  EXPECT_FALSE(listener.sawView) << "the title list has no skinned view nor playlist";
+  EXPECT_EQ(listener.lastView, static_cast<CJorvoBaseListbox*>(&rows)) << "the list's view is told";
+  EXPECT_FALSE(listener.sawPlaylist) << "the titles have no playlist";
   list.RemoveListener(&listener);
-  rows.SetItemState(1, 0, LVIS_SELECTED);
+  rows.SelectRow(1, false);
   Pump();
   EXPECT_EQ(listener.changes, 3);
 }

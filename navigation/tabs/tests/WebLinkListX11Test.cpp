@@ -1,6 +1,7 @@
 // The online page's title list on a real X server: its rows drawn with
-// their texts (read back from a screenshot with ImageMagick) and the expand
-// button under an XTest click (xdotool).
+// their texts (read back from a screenshot with ImageMagick and tesseract),
+// rows selected and activated by XTest clicks and the expand button under
+// one (xdotool).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,9 +16,11 @@
 #include "appgui/GUIThreadCallsAdapter.h"
 #include "appgui/JorvoDialog.h"
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/SkinImages.h"
 #include "media/GuiThreadCalls.h"
 #include "navigation/tabs/WebLinkListDlg.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/testing/Ocr.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
@@ -29,12 +32,16 @@
 #include "navigation/tabs/tests/SkinnedMenuFrame.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/TreeListView.h"
 
 namespace {
 
 using sonvera::testing::RunTool;
 
 const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+// The lists' picture lists are not needed here: missing ones stay empty
+// without a message box.
+[[maybe_unused]] const int g_quietSkinImages = (CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {}), 0);
 
 class TestApp : public CWinApp {
  public:
@@ -97,8 +104,9 @@ CWebBrowserLink Link(const wchar_t* url, const wchar_t* title) {
 TEST(NavigationLinkListX11, RowsAndTheExpandButtonUnderXvfb) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
-  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v xdotool && command -v import && command -v convert"}).exitCode)
-      << "xdotool and ImageMagick are needed";
+  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v xdotool && command -v import && command -v convert && "
+                                    "command -v tesseract"}).exitCode)
+      << "xdotool, ImageMagick and tesseract are needed";
   static TestApp* app = new TestApp;
   (void)app;
   // The program's way to the interface thread, which the pane posts through.
@@ -124,15 +132,22 @@ TEST(NavigationLinkListX11, RowsAndTheExpandButtonUnderXvfb) {
   ASSERT_EQ(RunTool({"import", "-window", "root", shot}).exitCode, 0);
   RECT rows[2];
   for (int i = 0; i < 2; ++i) {
-    RECT name{};
-    ASSERT_TRUE(pane.GetList().GetItemRect(i, &name, LVIR_BOUNDS));
-    POINT topLeft{name.left, name.top};
-    ::ClientToScreen(pane.GetList().GetSafeHwnd(), &topLeft);
     // The Name cell: after the hidden first column, 200 pixels wide.
-    rows[i] = RECT{topLeft.x + 2, topLeft.y, topLeft.x + 198, topLeft.y + (name.bottom - name.top)};
+    RECT name{};
+    ASSERT_TRUE(pane.GetList().GetCellRect(pane.GetList().GetRow(i), CWebLinkList::eColName, &name));
+    ::MapWindowPoints(pane.GetList().GetViewHwnd(), nullptr, reinterpret_cast<POINT*>(&name), 2);
+    EXPECT_EQ(name.right - name.left, 200) << i;
+    rows[i] = RECT{name.left + 2, name.top, name.right - 2, name.bottom};
   }
   EXPECT_GE(DarkPixels(shot, rows[0]), 20) << "the first row's title is drawn";
   EXPECT_GE(DarkPixels(shot, rows[1]), 20) << "the second row's title is drawn";
+  // The titles read as what they are.
+  for (int i = 0; i < 2; ++i) {
+    const auto read = sonvera::testing::ReadPictureText(shot, rows[i].left, rows[i].top, rows[i].right - rows[i].left,
+                                                        rows[i].bottom - rows[i].top, {7, 400});
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, i == 0 ? "Erster Titel" : "Zweiter Titel")) << read.text;
+  }
   // Below the rows the list is empty.
   const LONG height = rows[1].bottom - rows[1].top;
   const RECT below{rows[1].left, rows[1].bottom + height, rows[1].right, rows[1].bottom + 3 * height};
@@ -215,9 +230,9 @@ TEST(NavigationLinkListX11, ATitleIsDownloadedByKeysWithItsProgressShown) {
   Settle();
 
   RECT name{};
-  ASSERT_TRUE(pane.GetList().GetItemRect(0, &name, LVIR_BOUNDS));
+  ASSERT_TRUE(pane.GetList().GetCellRect(pane.GetList().GetRow(0), CWebLinkList::eColName, &name));
   POINT at{name.left + 60, (name.top + name.bottom) / 2};
-  ::ClientToScreen(pane.GetList().GetSafeHwnd(), &at);
+  ::ClientToScreen(pane.GetList().GetViewHwnd(), &at);
   ASSERT_EQ(RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"}).exitCode, 0);
   ASSERT_TRUE(PumpUntil([&] { return pane.GetList().GetSelectedCount() == 1; }, 10)) << "the click selected no row";
   // The menu runs modally on this thread: its Return comes from another.
@@ -245,7 +260,7 @@ TEST(NavigationLinkListX11, ATitleIsDownloadedByKeysWithItsProgressShown) {
   EXPECT_LT(menuLight, 0.4);
   CWebLinkListItemDlg* panel = pane.GetItemDialog(0);
   ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return pane.GetRows()[0].highestPercent >= 40; }, 20)) << "no download started";
+  ASSERT_TRUE(PumpUntil([&] { return pane.GetRows()[0]->highestPercent >= 40; }, 20)) << "no download started";
   Settle();
   EXPECT_TRUE(panel->IsShown(CWebLinkListItemDlg::IDC_PROGRESS_DOWNLOAD));
   EXPECT_TRUE(panel->IsShown(CWebLinkListItemDlg::IDC_BTN_CANCEL));
@@ -265,7 +280,7 @@ TEST(NavigationLinkListX11, ATitleIsDownloadedByKeysWithItsProgressShown) {
   EXPECT_GE(DarkPixels(during, cancel), 20) << "\"Abbrechen\" is drawn";
 
   server.Release();
-  ASSERT_TRUE(PumpUntil([&] { return pane.GetRows()[0].available; }, 20)) << "the download did not end";
+  ASSERT_TRUE(PumpUntil([&] { return pane.GetRows()[0]->available; }, 20)) << "the download did not end";
   Settle();
   EXPECT_TRUE(panel->IsShown(CWebLinkListItemDlg::IDC_BTN_READY));
   EXPECT_FALSE(panel->IsShown(CWebLinkListItemDlg::IDC_PROGRESS_DOWNLOAD));
@@ -281,6 +296,57 @@ TEST(NavigationLinkListX11, ATitleIsDownloadedByKeysWithItsProgressShown) {
   SetGuiThreadCalls(nullptr);
   manager->Shutdown();
   manager->Release();
+}
+
+// The pane as the online page has it, telling which rows it was asked to
+// play.
+class PlayRecordingPane : public CWebLinkListDlg {
+ public:
+  void PlayItem(const CWebBrowserLink& link) override {
+    played.push_back(std::wstring(static_cast<const wchar_t*>(link.GetURL())));
+    CWebLinkListDlg::PlayItem(link);
+  }
+  std::vector<std::wstring> played;
+};
+
+// A real click on a row's name selects that row alone; a double click on
+// another row asks the pane to play that one (and no other).
+TEST(NavigationLinkListX11, ARowIsSelectedByAClickAndActivatedByADoubleClick) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v xdotool"}).exitCode) << "xdotool is needed";
+  static TestApp* app = new TestApp;
+  (void)app;
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Titelliste", WS_POPUP | WS_VISIBLE, 60, 80, 900, 240,
+                             nullptr, nullptr));
+  PlayRecordingPane pane;
+  ASSERT_TRUE(pane.Create(&frame, 1000, RECT{0, 0, 900, 240}));
+  const wchar_t* urls[] = {L"http://127.0.0.1:1/eins.mp3", L"http://127.0.0.1:1/zwei.mp3",
+                           L"http://127.0.0.1:1/drei.mp3"};
+  for (const wchar_t* url : urls) pane.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(url, url + 19));
+  Settle();
+  CWebLinkList& list = pane.GetList();
+  auto centre = [&](int row) {
+    RECT name{};
+    EXPECT_TRUE(list.GetCellRect(list.GetRow(row), CWebLinkList::eColName, &name));
+    POINT at{name.left + 40, (name.top + name.bottom) / 2};
+    ::ClientToScreen(list.GetViewHwnd(), &at);
+    return std::pair<std::string, std::string>(std::to_string(at.x), std::to_string(at.y));
+  };
+  auto [x1, y1] = centre(1);
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--sync", x1, y1, "click", "1"}).exitCode, 0);
+  ASSERT_TRUE(PumpUntil([&] { return list.SelectedRows() == std::vector<int>{1}; }, 10))
+      << "the click did not select the second row alone";
+  EXPECT_TRUE(pane.played.empty()) << "a single click plays nothing";
+  auto [x2, y2] = centre(2);
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--sync", x2, y2, "click", "--repeat", "2", "--delay", "80", "1"}).exitCode,
+            0);
+  ASSERT_TRUE(PumpUntil([&] { return !pane.played.empty(); }, 10)) << "the double click reached no row";
+  Settle();
+  EXPECT_EQ(pane.played, std::vector<std::wstring>{urls[2]});
+  EXPECT_EQ(list.SelectedRows(), std::vector<int>{2});
+  pane.DestroyWindow();
+  frame.DestroyWindow();
 }
 
 // The share of a screen part's pixels lighter than `percent` of white.
