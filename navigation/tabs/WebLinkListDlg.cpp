@@ -266,8 +266,11 @@ void CWebLinkListDlg::OnDownloadProgress(CWebBrowserStatus*, const CWebBrowserLi
 // Every end marks the rows whose file is there; a cancelled or failed one
 // also takes their download state away.
 void CWebLinkListDlg::OnDownloadEnded(CWebBrowserStatus*, const CWebBrowserLink& link, bool cancelled,
-                                      const std::wstring&) {
-  PostLinkMessage(eDownloadEnded, link);
+                                      const std::wstring& path) {
+  // The file went where the download says it went.
+  CWebBrowserLink ended = link;
+  if (!cancelled && !path.empty()) ended.SetDownloadLocation(path.c_str());
+  PostLinkMessage(eDownloadEnded, ended);
   if (cancelled) PostLinkMessage(kFailed, link);
 }
 

@@ -3,6 +3,8 @@
 // progress and finished downloads, as the list's cells show them.
 #include "navigation/tabs/WebLinkListDlg.h"
 #include "appgui/OvDragDrop.h"
+#include "appgui/OvDropTarget.h"
+#include <typeinfo>
 #include "online/WebStreamFileInfo.h"
 #include "skin/controls/Menu.h"
 #include "skin/treelist/TreeListView.h"
@@ -222,6 +224,17 @@ TEST_F(WebLinkListDlgTest, AFinishedDownloadMarksEveryRowOfItsAddressWhoseFileIs
   EXPECT_EQ(Text(list.GetCellText(1, CWebLinkList::eColDownload)), L"Listen");
   EXPECT_EQ(Text(list.GetCellText(2, CWebLinkList::eColDownload)), L"Download");
   EXPECT_TRUE(list.GetRows()[1]->available);
+  // The end report's path is where the file went, also when the link does
+  // not say so; a cancelled one is not taken.
+  std::ofstream(folder + "/x.mp3") << "ID3";
+  const std::wstring x = sonvera::win32::HostToMappedPath(folder + "/x.mp3");
+  list.OnDownloadEnded(nullptr, Link(L"http://example.org/x.mp3"), true, x);
+  Pump();
+  EXPECT_EQ(Text(list.GetCellText(2, CWebLinkList::eColDownload)), L"Download");
+  list.OnDownloadEnded(nullptr, Link(L"http://example.org/x.mp3"), false, x);
+  Pump();
+  EXPECT_EQ(Text(list.GetCellText(2, CWebLinkList::eColDownload)), L"Listen");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list.GetRows()[2]->link.GetDownloadLocation())), x);
 }
 
 TEST_F(WebLinkListDlgTest, APaneWithoutItsWindowDropsWhatIsPosted) {
@@ -522,6 +535,30 @@ TEST_F(WebLinkListDlgTest, ADragCarriesFilesWhereTheyAreAndLinksElse) {
   EXPECT_EQ(elements[1]->GetValueAs<CFileInfo>(), nullptr);
   source->ExternalRelease();
   EXPECT_EQ(list.GetList().MakeDragSource({}, nullptr), nullptr);
+
+  // The list's own drag carries the selected rows so, as a receiver of the
+  // program reads them; nothing selected drags nothing.
+  COvDataObject_Jorvo* data = nullptr;
+  EXPECT_FALSE(list.GetList().GetDragDataObject(&data, 0));
+  EXPECT_EQ(data, nullptr);
+  list.GetList().SelectRow(0, true);
+  list.GetList().SelectRow(1, true);
+  ASSERT_TRUE(list.GetList().GetDragDataObject(&data, 0));
+  ASSERT_NE(data, nullptr);
+  {
+    COvDataObject reader(data->GetInterface());
+    EXPECT_EQ(reader.GetProviderClassName(), typeid(CWebLinkList).name());
+    CWebLinkList* from = nullptr;
+    EXPECT_TRUE(reader.GetSourceAs(&from));
+    EXPECT_EQ(from, &list.GetList());
+    const std::vector<COvElementPtr>& dragged = reader.GetElements();
+    ASSERT_EQ(dragged.size(), 2u);
+    ASSERT_NE(dragged[0]->GetValueAs<CWebBrowserLink>(), nullptr) << "the first row's title is not there";
+    EXPECT_EQ(Text(dragged[0]->GetValueAs<CWebBrowserLink>()->GetURL()), L"http://example.org/weg.ogg");
+    ASSERT_NE(dragged[1]->GetValueAs<CFileInfo>(), nullptr) << "the second row's title is a file";
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(dragged[1]->GetValueAs<CFileInfo>()->GetPath())), file);
+  }
+  data->ExternalRelease();
   EXPECT_EQ(list.GetList().MakeDragSource({7}, nullptr), nullptr) << "no such row";
 }
 
