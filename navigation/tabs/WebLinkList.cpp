@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "appgui/JorvoDialog.h"
+#include "appgui/KeyboardHandlerBase.h"
 #include "appgui/ListColumnTable.h"
 #include "appgui/OvDragDrop.h"
 #include "foundation/TextCase.h"
@@ -437,6 +439,14 @@ int CWebLinkList::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int, 
   auto* y = dynamic_cast<CWebLinkListItem*>(b);
   if (x == nullptr || y == nullptr) return 0;
   return x->order < y->order ? -1 : x->order > y->order ? 1 : 0;
+}
+
+CKeyboardHandlerBase* CWebLinkList::GetKeyboardHandler() {
+  if (CKeyboardHandlerBase* keys = CJorvoBaseListbox::GetKeyboardHandler()) return keys;
+  if (GetSafeHwnd() == nullptr) return nullptr;
+  for (CWnd* up = GetParent(); up != nullptr; up = up->GetParent())
+    if (auto* dialog = dynamic_cast<COVJorvoDialog*>(up)) return dialog->GetKeyboardHandler();
+  return nullptr;
 }
 
 // ---- the "Download" cells ----

@@ -159,6 +159,10 @@ class CWebLinkList : public CFilesListbox {
   void OnLayoutChanged() override;
   void SetItemHidden(COV_OVTLCViewItem* item, bool hide, int repaint) override;
 
+  // The keyboard handler of the dialog the list lies in (through the
+  // pane between them).
+  CKeyboardHandlerBase* GetKeyboardHandler() override;
+
   // The draw-state flags of the row drawn last.
   UINT GetDrawState() const { return m_drawState; }
 

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "appgui/JorvoMenu.h"
+#include "appgui/KeyboardHandlerBase.h"
 #include "appgui/OvDragDrop.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr UINT_PTR kPlaceTimer = 1;
+// The list's rank among the page's keyboard targets.
+constexpr int kKeyboardPriority = 20;
 
 }  // namespace
 
@@ -48,6 +51,8 @@ bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
     m_list.LoadListSettings(CWebLinkList::kSettingsName);
     // The stored layout may carry other columns: the titles' are the list's.
     m_list.SetupColumns();
+    // The list takes the page's keys while it is the active target.
+    if (CKeyboardHandlerBase* keys = m_list.GetKeyboardHandler()) keys->AddTarget(&m_list, kKeyboardPriority);
   }
   Place(rect.right - rect.left, rect.bottom - rect.top);
   {
@@ -382,6 +387,7 @@ LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     KillTimer(kPlaceTimer);
     if (m_list.GetView() != nullptr) {
       m_list.SaveListSettings(CWebLinkList::kSettingsName);
+      if (CActiveKeyTragetAggregator* keys = m_list.GetAggregator()) keys->RemoveTarget(&m_list);
       m_list.COV_OVTLCBaseListboxListenerAccu::RemoveListener(this);
     }
     RemoveAllItems();

@@ -311,6 +311,40 @@ TEST_F(WebLinkListDlgTest, ARowsPanelFollowsItsDownload) {
   EXPECT_TRUE(dialog->IsWindowVisible());
 }
 
+// The "Download" cell is drawn white, on a selected row in the row's own
+// selection ground, and the row's panel takes the cell's ground.
+TEST_F(WebLinkListDlgTest, TheDownloadCellIsWhiteOrTheSelectedRowsGroundAndItsPanelTakesIt) {
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/a.mp3", L"A"));
+  Pump();
+  CWebLinkList& rows = list.GetList();
+  CWebLinkListItem* row = rows.GetRow(0);
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->dialog, nullptr);
+  RECT cell{};
+  ASSERT_TRUE(rows.GetCellRect(row, CWebLinkList::eColDownload, &cell));
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 1000, 400);
+  HGDIOBJ old = ::SelectObject(dc, bitmap);
+  const int x = (cell.left + cell.right) / 2, y = cell.bottom - 1;
+  ASSERT_TRUE(rows.DrawColumn(dc, cell, CWebLinkList::eColDownload, row, 0));
+  EXPECT_EQ(::GetPixel(dc, x, y) & 0xFFFFFF, RGB(255, 255, 255));
+  EXPECT_EQ(row->dialog->GetBackground(), RGB(255, 255, 255));
+  rows.SelectRow(0, true);
+  COLORREF selected = RGB(255, 255, 255);
+  ASSERT_TRUE(rows.GetView()->GetItemBackgroundColor(&selected, row, 0x2));
+  selected &= 0xFFFFFF;
+  ASSERT_NE(selected, RGB(255, 255, 255));
+  ASSERT_TRUE(rows.DrawColumn(dc, cell, CWebLinkList::eColDownload, row, 0x2));
+  EXPECT_EQ(rows.GetDrawState(), 0x2u);
+  EXPECT_EQ(::GetPixel(dc, x, y) & 0xFFFFFF, selected);
+  EXPECT_EQ(row->dialog->GetBackground(), selected);
+  ::SelectObject(dc, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
+  ::ReleaseDC(nullptr, screen);
+}
+
 // The list's menu for its selected rows: "Download" once for rows that can
 // be downloaded, "Abbrechen" for one that runs, nothing for a title that is
 // there, then a separator and "Alles auswählen".
