@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "appgui/JorvoDialog.h"
 #include "appgui/JorvoMenu.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "appgui/OvDragDrop.h"
@@ -347,6 +348,11 @@ bool CWebLinkListDlg::TakeLayoutLook(COV_BeautyDialogDesigner* layout) {
   m_expand.Destroy();
   if (!m_expand.CreateWithLayout(L"Titelliste", none, this, IDC_BTN_EXPAND, layout))
     m_expand.Create(L"Titelliste", none, this, IDC_BTN_EXPAND);
+  // The rows take the page layout's look of the title list (the skin's
+  // font and colours).
+  if (auto* dialog = dynamic_cast<COVJorvoDialog*>(layout)) {
+    if (m_list.ApplyLayoutLook(*dialog, kLayoutName)) m_list.SetupColumns();
+  }
   // The caption's texts beside the skin's button: light on the skin's dark
   // panel ground.
   if (m_expand.IsSkinned() && m_captionGround == nullptr) m_captionGround = ::CreateSolidBrush(kCaptionGround);

@@ -69,6 +69,8 @@ class CWebLinkListDlg : public CWnd,
  public:
   enum : UINT { IDC_BTN_EXPAND = 6793, IDC_STC_TEXT = 6933, IDC_LINK_ACTIVITY = 6790, IDC_LIST = 6795 };
   static constexpr int kListId = CWebLinkList::kListId;
+  // The title list's name in the page's layout.
+  static constexpr const wchar_t* kLayoutName = L"IDC_MYLIST_ONLINE_TITLES";
   // The caption line's height: the pane's smallest useful height.
   static constexpr int kCaptionHeight = 24;
 
@@ -95,8 +97,9 @@ class CWebLinkListDlg : public CWnd,
 
   bool Create(CWnd* parent, UINT id, const RECT& rect);
   // The caption's "Titelliste" button becomes the skin's button of the
-  // page's layout (the pane is made before the page's layout is loaded);
-  // false when it stays a plain one.
+  // page's layout (the pane is made before the page's layout is loaded),
+  // and the list takes the layout's look of "IDC_MYLIST_ONLINE_TITLES";
+  // false when the button stays a plain one.
   bool TakeLayoutLook(COV_BeautyDialogDesigner* layout);
   bool IsExpandButtonSkinned() const { return m_expand.IsSkinned(); }
 

@@ -4,6 +4,7 @@
 // one (xdotool).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -399,6 +400,8 @@ TEST(NavigationLinkListX11, TheTitleListButtonTakesThePagesSkinnedLook) {
   EXPECT_FALSE(pane.TakeLayoutLook(nullptr));
   EXPECT_TRUE(pane.TakeLayoutLook(&page));
   pane.SetText(L"Titel dieser Seite");
+  pane.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://127.0.0.1:1/eins.mp3", L"Erster Titel"));
+  pane.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://127.0.0.1:1/zwei.mp3", L"Zweiter Titel"));
   Expansions expansions;
   pane.AddListener(&expansions);
   HWND button = ::GetDlgItem(pane.GetSafeHwnd(), CWebLinkListDlg::IDC_BTN_EXPAND);
@@ -423,6 +426,24 @@ TEST(NavigationLinkListX11, TheTitleListButtonTakesThePagesSkinnedLook) {
   ::GetWindowRect(caption, &c);
   EXPECT_LT(LighterThan(shot, c, 35), 0.6) << "a dark caption ground";
   EXPECT_GT(LighterThan(shot, c, 67), 0.01) << "light caption letters";
+
+  // The rows read on the page; their "Download" cell is light as the
+  // panel's ground.
+  RECT rows{};
+  ::GetWindowRect(pane.GetList().GetViewHwnd(), &rows);
+  RECT name{}, download{};
+  ASSERT_TRUE(pane.GetList().GetCellRect(pane.GetList().GetRow(0), CWebLinkList::eColName, &name));
+  ASSERT_TRUE(pane.GetList().GetCellRect(pane.GetList().GetRow(0), CWebLinkList::eColDownload, &download));
+  ::MapWindowPoints(pane.GetList().GetViewHwnd(), nullptr, reinterpret_cast<POINT*>(&name), 2);
+  ::MapWindowPoints(pane.GetList().GetViewHwnd(), nullptr, reinterpret_cast<POINT*>(&download), 2);
+  const auto read = sonvera::testing::ReadPictureText(shot, name.left + 2, name.top, name.right - name.left - 4,
+                                                      name.bottom - name.top, {7, 400});
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Erster Titel")) << read.text;
+  // Its part in the window (the page is narrower than the columns).
+  download.right = std::min(download.right, rows.right - 2);
+  ASSERT_GT(download.right - download.left, 40);
+  EXPECT_GT(LighterThan(shot, download, 67), 0.5) << "the Download cell and its panel are light";
 
   const std::string x = std::to_string((r.left + r.right) / 2), y = std::to_string((r.top + r.bottom) / 2);
   RunTool({"xdotool", "mousemove", "--sync", x, y});
