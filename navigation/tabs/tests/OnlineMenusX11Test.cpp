@@ -5,6 +5,8 @@
 // row taken by keys does its work.
 #include <gtest/gtest.h>
 
+#include "appgui/SkinImages.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +37,9 @@ namespace {
 using sonvera::testing::RunTool;
 
 const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+// The title list's picture lists are not needed here: missing ones stay
+// empty without a message box.
+[[maybe_unused]] const int g_quietSkinImages = (CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {}), 0);
 
 class TestApp : public CWinApp {
  public:
