@@ -6,6 +6,7 @@
 #include "appgui/OvDropTarget.h"
 #include <typeinfo>
 #include "online/WebStreamFileInfo.h"
+#include "media/FileInfoArray.h"
 #include "skin/controls/Menu.h"
 #include "skin/treelist/TreeListView.h"
 
@@ -343,6 +344,46 @@ TEST_F(WebLinkListDlgTest, TheDownloadCellIsWhiteOrTheSelectedRowsGroundAndItsPa
   ::DeleteObject(bitmap);
   ::DeleteDC(dc);
   ::ReleaseDC(nullptr, screen);
+}
+
+// The standard file commands work on the rows' records in list order: all
+// or the selected ones; checked, a title only there as a stream ends the
+// collection with nothing, unchecked it is taken as its stream record.
+TEST_F(WebLinkListDlgTest, TheFileCommandsTakeTheRowsRecordsAndCheckedOnlyFilesThatAreThere) {
+  const std::string folder = sonvera::testing::TestRoot() + "/weblink-collect";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/da.mp3") << "ID3";
+  CWebBrowserLink there = Link(L"http://example.org/da.mp3", L"Da");
+  const std::wstring file = sonvera::win32::HostToMappedPath(folder + "/da.mp3");
+  there.SetDownloadLocation(file.c_str());
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/weg.ogg", L"Weg"));
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, there);
+  CWebLinkList& rows = list.GetList();
+  auto paths = [](CFileInfoArray& files) {
+    std::vector<std::wstring> out;
+    for (int i = 0; i < files.GetCount(); ++i) out.push_back(std::wstring(static_cast<const wchar_t*>(files.GetPathAt(i).ToString())));
+    return out;
+  };
+  CFileInfoArray files;
+  EXPECT_EQ(rows.CollectSelectedFiles(files, nullptr, 0, 1, 0), 0) << "nothing selected";
+  rows.SelectRow(1, true);
+  ASSERT_EQ(rows.CollectSelectedFiles(files, nullptr, 0, 1, 0), 1);
+  EXPECT_EQ(paths(files), std::vector<std::wstring>{file});
+  rows.SelectRow(0, true);
+  EXPECT_EQ(rows.CollectSelectedFiles(files, nullptr, 0, 1, 0), 0) << "a stream is no file to work on";
+  ASSERT_EQ(rows.CollectSelectedFiles(files, nullptr, CFilesListbox::eCollectNoCheck, 1, 0), 1);
+  EXPECT_EQ(paths(files), (std::vector<std::wstring>{L"http://example.org/weg.ogg", file}));
+  rows.SelectRow(0, false);
+  rows.SelectRow(1, false);
+  ASSERT_EQ(rows.CollectSelectedFiles(files, nullptr, CFilesListbox::eCollectAllItems | CFilesListbox::eCollectNoCheck, 1, 0), 1);
+  EXPECT_EQ(files.GetCount(), 2) << "all rows";
+  // The six commands that make no sense for online titles are taken out.
+  ContentViewCommandStates states;
+  rows.GetCommandStates(states, eCommandEnabled);
+  for (int entry : {0, 2, 3, 36, 41, 43}) EXPECT_EQ(states[entry], eCommandRemoved) << entry;
+  EXPECT_NE(states[1], eCommandRemoved) << "copy stays";
+  EXPECT_NE(states[4], eCommandRemoved) << "select all stays";
 }
 
 // The list's menu for its selected rows: "Download" once for rows that can
