@@ -310,6 +310,9 @@ TEST_F(WebLinkListDlgTest, ARowsPanelFollowsItsDownload) {
   EXPECT_EQ(placed.top, cell.top);
   EXPECT_EQ(placed.left, cell.left + 1);
   EXPECT_TRUE(dialog->IsWindowVisible());
+  // A row that becomes hidden takes its panel along.
+  list.GetList().SetItemHidden(list.GetList().GetRow(0), true, 1);
+  EXPECT_FALSE(dialog->IsWindowVisible());
 }
 
 // The "Download" cell is drawn white, on a selected row in the row's own
