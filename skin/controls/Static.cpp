@@ -127,13 +127,35 @@ namespace {
 // A group box's caption stands at its top edge, above the controls it
 // frames, however the template places a plain label's text (centred in the
 // box, the radios inside covered it).
-UINT CaptionFormatOf(HWND window, UINT format) {
-  if (window == nullptr) return format;
+bool IsGroupBox(HWND window) {
+  if (window == nullptr) return false;
   wchar_t cls[16] = {};
   ::GetClassNameW(window, cls, 16);
-  if (std::wstring(cls) != L"Button" || (::GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX)
-    return format;
+  return std::wstring(cls) == L"Button" && (::GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+UINT CaptionFormatOf(HWND window, UINT format) {
+  if (!IsGroupBox(window)) return format;
   return (format & ~static_cast<UINT>(DT_VCENTER | DT_BOTTOM)) | DT_TOP | DT_SINGLELINE;
+}
+
+// A group box draws its whole panel, also over the controls it frames,
+// which lie below it among its siblings (a dialog makes them after it).
+// When it paints alone, what it painted over is theirs to paint again,
+// after it, as the dialog's first paint has them. Only the siblings below
+// are asked, so two group boxes over each other never ask each other back.
+void RepaintFramedControls(HWND group, const RECT& painted) {
+  if (IsRectEmpty(&painted)) return;
+  RECT area = painted;
+  ::MapWindowPoints(group, nullptr, reinterpret_cast<POINT*>(&area), 2);
+  for (HWND w = ::GetWindow(group, GW_HWNDNEXT); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(w)) continue;
+    RECT r{}, both{};
+    ::GetWindowRect(w, &r);
+    if (!::IntersectRect(&both, &area, &r)) continue;
+    ::MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&both), 2);
+    ::InvalidateRect(w, &both, FALSE);
+  }
 }
 }  // namespace
 
@@ -619,12 +641,18 @@ bool COV_Static::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateRecord* 
 // ---- messages -------------------------------------------------------------------------------
 
 LRESULT COV_Static::OnPaintMsg(WPARAM, LPARAM) {
-  CPaintDC dc(this);
-  if (PaintThroughHandler(&dc)) return 0;
-  Draw(&dc);
-  RECT client{};
-  GetClientRect(&client);
-  m_rc.BlitWith(&dc, RECT{0, 0, client.right, client.bottom}, 0, 255);
+  RECT painted{};
+  {
+    CPaintDC dc(this);
+    painted = dc.m_ps.rcPaint;
+    if (!PaintThroughHandler(&dc)) {
+      Draw(&dc);
+      RECT client{};
+      GetClientRect(&client);
+      m_rc.BlitWith(&dc, RECT{0, 0, client.right, client.bottom}, 0, 255);
+    }
+  }
+  if (IsGroupBox(m_hWnd)) RepaintFramedControls(m_hWnd, painted);
   return 0;
 }
 

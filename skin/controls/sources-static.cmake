@@ -8,3 +8,10 @@ set(skin_controls_static_tests
 sonvera_tests(skin_controls_static_tests SOURCES ${skin_controls_static_tests} DEPS skin_controls)
 # The default skin (resources/, target default_skin) feeds the template test.
 add_dependencies(skin_controls_static_tests default_skin)
+# A group box in a real dialog over the controls it frames.
+if(TARGET platform_testing_xinput)
+  sonvera_x11_tests(skin_controls_groupbox_x11_tests TEST SkinGroupBoxX11
+    SOURCES tests/GroupBoxX11Test.cpp
+    DEPS skin_controls skin_treelist platform_testing_xinput
+    NEEDS default_skin)
+endif()
