@@ -518,6 +518,14 @@ Pause FindPause(const std::vector<int16_t>& s, size_t minimum) {
   return p;
 }
 
+// The time shift decodes the station's MP3 again with a decoder of its own
+// that begins at the frame where its file begins, a different frame in
+// every run; the decoding library's float synthesis then rounds now and
+// then one step apart from the stream's decoder, which began at the
+// stream's first frame, and the 16-bit sample lands one step lower or
+// higher. The same sound, that is: equal samples, or one step apart.
+bool SameSound(int16_t a, int16_t b) { return std::abs(int(a) - int(b)) <= 1; }
+
 // Where a stretch of the output lies in the stream's decoded sound; the
 // size of the sound when nowhere.
 size_t Locate(const std::vector<int16_t>& out, size_t at, const std::vector<int16_t>& decoded) {
@@ -525,17 +533,37 @@ size_t Locate(const std::vector<int16_t>& out, size_t at, const std::vector<int1
   if (at + probe > out.size()) return decoded.size();
   for (size_t j = 0; j + probe <= decoded.size(); j += 2)
     if (std::equal(out.begin() + std::ptrdiff_t(at), out.begin() + std::ptrdiff_t(at + probe),
-                   decoded.begin() + std::ptrdiff_t(j)))
+                   decoded.begin() + std::ptrdiff_t(j), SameSound))
       return j;
   return decoded.size();
+}
+
+// `span` samples of the output from `at` against the stream's decoded sound
+// from `from`: how many lie more than a rounding step apart, and how many
+// lie one step apart.
+struct SoundDifference {
+  size_t apart = 0, rounded = 0;
+};
+SoundDifference Compare(const std::vector<int16_t>& out, size_t at, const std::vector<int16_t>& decoded, size_t from,
+                        size_t span) {
+  SoundDifference d;
+  for (size_t i = 0; i < span; ++i) {
+    if (out[at + i] == decoded[from + i]) continue;
+    if (SameSound(out[at + i], decoded[from + i]))
+      ++d.rounded;
+    else
+      ++d.apart;
+  }
+  return d;
 }
 
 // With the time shift on, a live station paused in its deck goes on being
 // received into the time-shift file (the stream is not held back: it takes
 // the whole MP3 while the deck stands), the read position stays where the
 // deck paused, well behind the file's write end, and the resumed deck plays
-// on from where it paused, sample for sample the stream's decoded sound,
-// instead of jumping to the live position.
+// on from where it paused, sample for sample the stream's decoded sound
+// (but for the decoder's rounding), instead of jumping to the live
+// position.
 TEST_F(StationDeckTest, APausedStationResumesFromTheTimeShiftBehindTheLivePosition) {
   const std::string mp3 = ToneMp3(24);
   ASSERT_GT(mp3.size(), 300000u);
@@ -611,8 +639,11 @@ TEST_F(StationDeckTest, APausedStationResumesFromTheTimeShiftBehindTheLivePositi
   const size_t span = 3 * 44100 * 2;
   ASSERT_GE(out.size() - after, span);
   ASSERT_GE(decoded.size() - jb, span);
-  EXPECT_TRUE(std::equal(out.begin() + std::ptrdiff_t(after), out.begin() + std::ptrdiff_t(after + span),
-                         decoded.begin() + std::ptrdiff_t(jb)));
+  // Rounding touches a few samples in ten thousand (a skipped or repeated
+  // block would set thousands apart).
+  const SoundDifference d = Compare(out, after, decoded, jb, span);
+  EXPECT_EQ(d.apart, 0u) << "samples of the output that are not the stream's";
+  EXPECT_LT(d.rounded, span / 1000) << "samples one rounding step apart";
 }
 
 // With the time shift on, a jump back a title on the player's time shift
