@@ -331,7 +331,12 @@ int CMP3Stream::Close() {
 
 bool CMP3Stream::HasEnded() const {
   if (m_nState.load() != 0) return false;
-  return m_pStream == nullptr || !m_pStream->IsReconnecting();
+  if (m_pStream == nullptr) return true;
+  if (m_pStream->IsReconnecting()) return false;
+  // A time shift that decodes its file on a thread of its own may be behind
+  // with its last sound: the station ends for the deck once it has read
+  // all of it.
+  return !TimeShiftOn() || m_pStream->GetTimeShift().HasReadAll(0);
 }
 
 DWORD CMP3Stream::GetBuffer(ULONGLONG startByte, DWORD lenInByte, BYTE* buffer) {

@@ -640,6 +640,13 @@ void CTimeShift::GetRegistration(int* code, std::wstring* text, bool* registered
 void CTimeShift::SetTitleSplit(bool split) {
   if (auto b = Buffer()) b->SetTitleSplit(split);
 }
+void CTimeShift::FinishWriting() {
+  if (auto b = Buffer()) b->FinishWriting();
+}
+bool CTimeShift::HasReadAll() const {
+  auto b = Buffer();
+  return b == nullptr || !b->IsOpen() || b->HasReadAll();
+}
 void CTimeShift::SetFileKept(TimeShiftFileKept kept) {
   std::lock_guard<std::mutex> lock(m_HookLock);
   m_FileKept = std::move(kept);
@@ -770,6 +777,13 @@ bool CWebradioMultTargetTimeShift::OpenTarget(const std::wstring& fileName, cons
 }
 void CWebradioMultTargetTimeShift::CloseTarget(uintptr_t target) { Held(GetTarget(target))->Close(); }
 bool CWebradioMultTargetTimeShift::IsOpen(uintptr_t target) { return Held(GetTarget(target))->IsOpen(); }
+bool CWebradioMultTargetTimeShift::HasReadAll(uintptr_t target) { return Held(GetTarget(target))->HasReadAll(); }
+void CWebradioMultTargetTimeShift::FinishWritingAll() {
+  std::vector<CTimeShift*> targets = Snapshot();
+  for (CTimeShift* t : targets)
+    if (t->IsOpen()) t->FinishWriting();
+  ReleaseAll(targets);
+}
 bool CWebradioMultTargetTimeShift::IsAnyOpen() {
   std::vector<CTimeShift*> targets = Snapshot();
   bool open = false;

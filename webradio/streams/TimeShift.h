@@ -121,6 +121,13 @@ class CTimeshiftBase : public CTimeShiftListeners {
   virtual int64_t BytesToSamples(int64_t bytes) const = 0;
   // An empty buffer of the same kind: the title split's child.
   virtual std::unique_ptr<CTimeshiftBase> CreateSibling() const = 0;
+  // The station sends no more: what was written is finished so that reads
+  // reach its end (a buffer that encodes holds its last packet until then).
+  // The buffer stays open for reading.
+  virtual void FinishWriting() {}
+  // Nothing is left to read: the writing was finished and reads gave all
+  // of it. A buffer that reads its file at once is never behind its reads.
+  virtual bool HasReadAll() const { return true; }
 
   // On: from the next title change on every title is also written into a
   // file of its own beside this buffer's ("Artist - Title" in its folder,
@@ -277,6 +284,8 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   void SetGenre(const std::wstring& genre);
   std::wstring GetFileName() const;
   void SetTitleSplit(bool split);
+  void FinishWriting();
+  bool HasReadAll() const;
   // Who hears of the files this target keeps, and who filters its titles;
   // both stay with the target until set again (empty: nobody).
   void SetFileKept(TimeShiftFileKept kept);
@@ -353,6 +362,11 @@ class CWebradioMultTargetTimeShift : public IWebRadioStreamDataConsumer {
   // `format`, when given, is the PCM's (a target opened before the stream
   // decoded makes its file with it).
   bool EncodeDataAll(const BYTE* data, DWORD length, const WAVEFORMATEX* format = nullptr);
+  // The stream ended: every open target finishes its writing.
+  void FinishWritingAll();
+  // The target's reads have had all of its finished file (true for a
+  // target that reads its file at once, or that is not open).
+  bool HasReadAll(uintptr_t target);
   std::wstring GetName(int index);
   void SetName(const std::wstring& name, int index);
 

@@ -189,6 +189,7 @@ void CWebRadioStream::AddTitleMark(const CWebRadioMetaInfo* info) { m_pTimeShift
 void CWebRadioStream::SetTimeShiftMetaInfo(const CWebRadioMetaInfo* info) {
   m_pTimeShift->OnNewMetaInfoAll(info, false);
 }
+void CWebRadioStream::FinishTimeShifts() { m_pTimeShift->FinishWritingAll(); }
 int64_t CWebRadioStream::GetTimeShiftWritePosition() { return m_pTimeShift->GetWritePosition(0); }
 int64_t CWebRadioStream::GetTimeShiftLength() { return m_pTimeShift->GetLengthSamples(0); }
 int64_t CWebRadioStream::GetTimeShiftReadPosition() { return m_pTimeShift->GetReadPosition(0); }

@@ -1325,4 +1325,63 @@ TEST_F(StationDeckTest, AWindowsMediaStationsTimeShiftJumpsBackATitle) {
   EXPECT_TRUE(firstAgain) << "the first title's tone did not come again after the second's";
 }
 
+// With the time shift on, a Windows Media station whose server ends the
+// stream is played to its end: the time shift's writer is finished at the
+// stream's end, so its reader decodes the last packet too, and the deck
+// plays all the station sent.
+TEST_F(StationDeckTest, AnEndedWindowsMediaStationPlaysToItsEndFromTheTimeShift) {
+  const std::string asf = ToneAsf(3, 2);
+  ASSERT_GT(asf.size(), 60000u);
+  // All of it at once, and the server closes the connection.
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-asf\r\n\r\n");
+    for (size_t at = 0; at < asf.size(); at += 3200) LoopbackServer::Send(fd, asf.substr(at, 3200));
+  });
+  const TimeShiftOn shift("webradio-timeshift-wm-end");
+  CRadioDef station;
+  station.kind = CRadioDef::eKindWM;
+  station.name = L"Loopback WM";
+  station.address = server.Url("/live.asf");
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindWM, &stream));
+  Listener listener;
+  stream->AddConsumer(&listener);
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  player_->PlayDeck(0, 0, 0, true);
+  // The stream ends, and the deck's reads take the time shift's last sound.
+  bool readAll = false;
+  for (int i = 0; i < 30 * 40 && !readAll; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    readAll = stream->GetStatus(eCommandPlayer) == eWebRadioEmpty && stream->GetTimeShift().HasReadAll(0);
+  }
+  EXPECT_TRUE(readAll) << "the deck's reads never reached the time shift's end";
+  // The deck reads ahead of what it plays: it plays on to the end.
+  for (int i = 0; i < 8 * 40; ++i) Tick();
+  engine_->CloseOutput();
+  stream->RemoveConsumer(&listener);
+  stream->Release();
+
+  const std::vector<int16_t> out = Samples(out_);
+  size_t first = FirstSoundSample(out), last = out.size();
+  while (last > first && std::abs(int(out[last - 1])) <= 300) --last;
+  ASSERT_LT(first, out.size()) << "the output stayed silent";
+  size_t decodedBytes = 0;
+  {
+    std::lock_guard<std::mutex> lock(listener.m);
+    decodedBytes = listener.pcm.size();
+  }
+  const double decodedSeconds = double(decodedBytes) / 176400.0;
+  const double playedSeconds = double(last - first) / 2.0 / 44100.0;
+  EXPECT_GT(decodedSeconds, 4.5) << "the stream decoded the station's five seconds";
+  // All of it, up to the encoders' edges (a few milliseconds).
+  EXPECT_NEAR(playedSeconds, decodedSeconds, 0.1) << "seconds of the station's sound the deck played";
+  // Its last second is the station's last tone.
+  EXPECT_NEAR(SoxStat(out_, 1, int64_t(last / 2) - 44100 - 2205, 44100, "Rough   frequency"), 880, 20);
+}
+
 }  // namespace
