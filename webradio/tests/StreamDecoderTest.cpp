@@ -1360,8 +1360,10 @@ TEST_F(StationDeckTest, AnEndedWindowsMediaStationPlaysToItsEndFromTheTimeShift)
     readAll = stream->GetStatus(eCommandPlayer) == eWebRadioEmpty && stream->GetTimeShift().HasReadAll(0);
   }
   EXPECT_TRUE(readAll) << "the deck's reads never reached the time shift's end";
-  // The deck reads ahead of what it plays: it plays on to the end.
-  for (int i = 0; i < 8 * 40; ++i) Tick();
+  // The deck reads ahead of what it plays: it plays on to the end (its
+  // first sound may come some seconds into the output, as the station
+  // opens).
+  for (int i = 0; i < 14 * 40; ++i) Tick();
   engine_->CloseOutput();
   stream->RemoveConsumer(&listener);
   stream->Release();
