@@ -1332,10 +1332,21 @@ TEST_F(StationDeckTest, AWindowsMediaStationsTimeShiftJumpsBackATitle) {
 TEST_F(StationDeckTest, AnEndedWindowsMediaStationPlaysToItsEndFromTheTimeShift) {
   const std::string asf = ToneAsf(3, 2);
   ASSERT_GT(asf.size(), 60000u);
-  // All of it at once, and the server closes the connection.
+  // Most of it at once; the rest once the station is said to play (a
+  // station that ended before its opening thread woke would not play at
+  // all), then the server closes the connection.
   LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
     LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-asf\r\n\r\n");
-    for (size_t at = 0; at < asf.size(); at += 3200) LoopbackServer::Send(fd, asf.substr(at, 3200));
+    const size_t first = asf.size() * 3 / 5;
+    for (size_t at = 0; at < first; at += 3200) LoopbackServer::Send(fd, asf.substr(at, std::min<size_t>(3200, first - at)));
+    for (int i = 0; i < 2000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(g_heardLock);
+        if (std::find(g_heard.begin(), g_heard.end(), L"plays Loopback WM") != g_heard.end()) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (size_t at = first; at < asf.size(); at += 3200) LoopbackServer::Send(fd, asf.substr(at, 3200));
   });
   const TimeShiftOn shift("webradio-timeshift-wm-end");
   CRadioDef station;
@@ -1362,8 +1373,11 @@ TEST_F(StationDeckTest, AnEndedWindowsMediaStationPlaysToItsEndFromTheTimeShift)
   EXPECT_TRUE(readAll) << "the deck's reads never reached the time shift's end";
   // The deck reads ahead of what it plays: it plays on to the end (its
   // first sound may come some seconds into the output, as the station
-  // opens).
-  for (int i = 0; i < 14 * 40; ++i) Tick();
+  // opens). Its reading runs in real time beside the ticks.
+  for (int i = 0; i < 12 * 40; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
   engine_->CloseOutput();
   stream->RemoveConsumer(&listener);
   stream->Release();
