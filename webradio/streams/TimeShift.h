@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "conversion/Mp3FHDecoder.h"
+#include "playback/AudioBuffer.h"
 #include "platform/win32/base/Types.h"
+#include "webradio/streams/WebRadioListenerAccu.h"
 #include "webradio/streams/WebRadioMetaInfoList.h"
 #include "webradio/streams/WebRadioStreamBase.h"
 
@@ -33,20 +35,12 @@ class ITimeShiftBaseListener {
   virtual void OnTimeShiftMetaInfo(const CWebRadioMetaInfo& mark) = 0;
 };
 
-// A listener list under a lock.
-class CTimeShiftListeners {
- public:
-  void RemoveAll();
-  void AddListener(ITimeShiftBaseListener* listener);
-  void RemoveListener(ITimeShiftBaseListener* listener);
-  size_t GetListenerCount() const;
-
+// The listeners of a time shift's title marks.
+class CTimeShiftListeners : public CWebRadioListenerAccu<ITimeShiftBaseListener> {
  protected:
-  void NotifyListeners(const CWebRadioMetaInfo& mark);
-
- private:
-  mutable std::recursive_mutex m_ListenerLock;
-  std::vector<ITimeShiftBaseListener*> m_Listeners;
+  void NotifyListeners(const CWebRadioMetaInfo& mark) {
+    CallListeners([&](ITimeShiftBaseListener* listener) { listener->OnTimeShiftMetaInfo(mark); });
+  }
 };
 
 // The options of the time shift: whether the player listens through it
@@ -121,6 +115,11 @@ class CTimeshiftBase : public CTimeShiftListeners {
   virtual int64_t BytesToSamples(int64_t bytes) const = 0;
   // An empty buffer of the same kind: the title split's child.
   virtual std::unique_ptr<CTimeshiftBase> CreateSibling() const = 0;
+  // The received bytes into the title split's running file.
+  virtual void ForwardRawData(const BYTE* data, DWORD length);
+  // `frames` of a 16-bit sample buffer, from its first frame, through
+  // EncodeData; false for buffers of other sample formats.
+  virtual bool EncodeAudioBuffer(CAudioBuffer* buffer, DWORD frames);
   // The station sends no more: what was written is finished so that reads
   // reach its end (a buffer that encodes holds its last packet until then).
   // The buffer stays open for reading.
@@ -210,6 +209,8 @@ class CTimeshiftMP3 : public CTimeshiftBase {
   int64_t BytesToSamples(int64_t bytes) const override;
   std::unique_ptr<CTimeshiftBase> CreateSibling() const override;
   void SetTitleSplit(bool split) override;
+  // The decoder has told the stream's format (asked until it has).
+  bool HasDecoderFormat() const;
 
  private:
   // A new read position: the decoder and the carry start afresh.
@@ -231,6 +232,8 @@ class CTimeshiftMP3 : public CTimeshiftBase {
   CWebRadioMetaInfo m_LastMark;
   bool m_bHasLastMark = false;
   int64_t m_nBytesPerSecond = 16000;
+  mutable bool m_bDecoderFormat = false;
+  mutable int64_t m_nDecoderBytesPerSecond = 16000;
   // Where the sound begins (after the leading tag).
   int64_t m_nAudioStart = 0;
   // Someone reads or moves the read position: until then (a recording

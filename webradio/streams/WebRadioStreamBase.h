@@ -60,6 +60,9 @@ struct CWebRadioMetaInfo {
   int64_t sampleLength = 0;
 
   bool IsSameTitle(const CWebRadioMetaInfo& other) const { return author == other.author && title == other.title; }
+  // Where the title lies ("SampleFilePos") as FormatSamplePosition gives
+  // it.
+  std::wstring FormatPosition(bool localized) const;
 };
 
 class CWebradioMultTargetTimeShift;

@@ -21,6 +21,7 @@
 
 #include "conversion/Mp3FHDecoder.h"
 #include "platform/testing/TestEnv.h"
+#include "playback/AudioBuffer.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/base/Text.h"
@@ -873,6 +874,115 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // title records and their lists
+
+// Positions count by the stream's own byte rate once the decoder has seen
+// its frames: a station that announces 64 kbit/s but sends 128 kbit/s is
+// measured at 8000 bytes a second only until the first read decoded.
+TEST_F(TimeShiftTest, PositionsFollowTheStreamsOwnRateOnceTheDecoderKnowsIt) {
+  const std::string mp3 = ToneMp3(dir_, 6);
+  ASSERT_GT(mp3.size(), 90000u);
+  CTimeshiftMP3 buffer;
+  ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/rate.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 64, nullptr));
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(mp3.data()), DWORD(mp3.size()));
+  EXPECT_FALSE(buffer.HasDecoderFormat()) << "nothing was decoded yet";
+  const int64_t written = buffer.GetWritePosition();
+  EXPECT_EQ(buffer.GetLengthSamples(), written * 44100 / 8000) << "the announced rate, until the frames are seen";
+  std::vector<BYTE> block(4096);
+  ASSERT_EQ(buffer.ReadTimeShiftData(0, DWORD(block.size()), block.data()), block.size());
+  EXPECT_TRUE(buffer.HasDecoderFormat());
+  EXPECT_EQ(buffer.GetLengthSamples(), written * 44100 / 16000) << "the stream's own 128 kbit/s";
+  EXPECT_EQ(buffer.GetReadPositionSamples(), buffer.GetReadPosition() * 44100 / 16000);
+  // A title told now is marked at the stream's rate too.
+  CWebRadioMetaInfo title = Mark(L"Erster", L"Titel", 0);
+  buffer.OnNewMetaInfo(&title, false);
+  EXPECT_EQ(buffer.GetMarks().GetEntries().back().sampleFilePos, written * 44100 / 16000);
+  buffer.Close();
+}
+
+// A sample buffer of the player goes into a buffer that encodes as its
+// 16-bit PCM from its first frame (channels x 2 bytes a frame, never past
+// its own frames); float buffers are refused.
+TEST(TimeShiftAudioBuffer, SixteenBitSampleBuffersAreEncodedFromTheirFirstFrame) {
+  struct Encoding : CTimeshiftMP3 {
+    bool EncodeData(const BYTE* data, DWORD length) override {
+      taken.assign(reinterpret_cast<const char*>(data), length);
+      ++calls;
+      return true;
+    }
+    std::string taken;
+    int calls = 0;
+  };
+  CAudioBuffer pcm;
+  pcm.SetChannels(2);
+  ASSERT_EQ(pcm.Allocate(100, CAudioBuffer::eFormat16), 1);
+  std::vector<int16_t> samples(200);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(i * 7 - 300);
+  pcm.Write16(samples.data(), 0, 100);
+  Encoding buffer;
+  EXPECT_TRUE(buffer.EncodeAudioBuffer(&pcm, 30));
+  EXPECT_EQ(buffer.taken, std::string(reinterpret_cast<const char*>(samples.data()), 30 * 4));
+  EXPECT_TRUE(buffer.EncodeAudioBuffer(&pcm, 1000));
+  EXPECT_EQ(buffer.taken.size(), 100u * 4) << "only the buffer's own frames";
+  CAudioBuffer floats;
+  floats.SetChannels(2);
+  ASSERT_EQ(floats.Allocate(100, CAudioBuffer::eFormatFloat), 1);
+  EXPECT_FALSE(buffer.EncodeAudioBuffer(&floats, 30));
+  EXPECT_FALSE(buffer.EncodeAudioBuffer(nullptr, 30));
+  EXPECT_FALSE(buffer.EncodeAudioBuffer(&pcm, 0));
+  EXPECT_EQ(buffer.calls, 2);
+}
+
+// The web radio's listener list: each listener once, called in the order
+// added; one that removes itself while it is called does not keep the
+// next one from its call.
+struct AccuListener;
+struct AccuList : CWebRadioListenerAccu<AccuListener> {
+  void HearAll();
+};
+struct AccuListener {
+  int id;
+  bool leave;
+  AccuList* list;
+  std::vector<int>* heard;
+  void Hear() {
+    heard->push_back(id);
+    if (leave) list->RemoveListener(this);
+  }
+};
+void AccuList::HearAll() {
+  CallListeners([](AccuListener* l) { l->Hear(); });
+}
+
+TEST(WebRadioListenerAccu, ListenersAreCalledOnceInOrderAndMayLeaveWhileCalled) {
+  AccuList list;
+  std::vector<int> heard;
+  AccuListener a{1, false, &list, &heard}, b{2, true, &list, &heard}, c{3, false, &list, &heard};
+  list.AddListener(&a);
+  list.AddListener(&b);
+  list.AddListener(&b);
+  list.AddListener(&c);
+  list.AddListener(nullptr);
+  EXPECT_EQ(list.GetListenerCount(), 3u);
+  list.HearAll();
+  EXPECT_EQ(heard, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(list.GetListenerCount(), 2u);
+  heard.clear();
+  list.HearAll();
+  EXPECT_EQ(heard, (std::vector<int>{1, 3}));
+  list.RemoveAll();
+  EXPECT_EQ(list.GetListenerCount(), 0u);
+}
+
+// A mark's position as text is its sample position's.
+TEST(WebRadioMetaInfo, AMarksPositionIsItsSamplePositionAsText) {
+  CWebRadioMetaInfo mark;
+  mark.sampleFilePos = int64_t(44100) * 3723 + 4410;
+  mark.filePos = 5;  // not what is shown
+  EXPECT_EQ(mark.FormatPosition(false), L"01:02:03,100");
+  EXPECT_EQ(mark.FormatPosition(true), L"01:02:03");
+  mark.sampleFilePos = -44100;
+  EXPECT_EQ(mark.FormatPosition(true), L"- 00:01");
+}
 
 TEST(WebRadioMetaInfo, SamplePositionsAsTextPlainAndLocalized) {
   struct Case {
