@@ -194,6 +194,7 @@ bool CTimeshiftMP3::Open(const std::wstring& fileName, const WAVEFORMATEX& forma
   const unsigned long rate = NormaliseBitRate(bitRate);
   m_nBytesPerSecond = std::max<int64_t>(1, rate / 8);
   m_bDecoderFormat = false;
+  m_bChainFinished = false;
   m_nBitRate = rate / 1000;
   m_strFileName = fileName;
   m_bHasLastMark = false;
@@ -262,6 +263,7 @@ void CTimeshiftMP3::Close() {
   const bool split = m_pChild != nullptr;
   m_pChild.reset();
   m_bChildWaiting = false;
+  const int64_t length = GetLengthSamples();
   m_nCarry = 0;
   m_nWritePosition = 0;
   CMP3WebRadioID3v2 tags;
@@ -271,8 +273,13 @@ void CTimeshiftMP3::Close() {
   if (m_bDeleteFile && IsDeleteTimeShiftFileOn())
     ::DeleteFileW(m_strFileName.c_str());
   else if (!split && m_FileKept)
-    m_FileKept(m_strFileName);
+    m_FileKept(m_strFileName, TimeShiftKeptFile{m_bChainFinished, length});
   m_Marks.RemoveAll();
+}
+
+void CTimeshiftMP3::SetChainFinished() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  MarkChainFinished();
 }
 
 void CTimeshiftMP3::WriteRawData(const BYTE* data, DWORD length) {
@@ -588,6 +595,7 @@ void CTimeShift::Close() {
     buffer.swap(m_pBuffer);
   }
   if (buffer == nullptr) return;
+  if (m_bFinishOnClose.exchange(false)) buffer->SetChainFinished();
   buffer->RemoveListener(this);
   buffer->Close();
 }
@@ -828,6 +836,7 @@ void CWebradioMultTargetTimeShift::SetGenre(const std::wstring& genre, uintptr_t
 void CWebradioMultTargetTimeShift::SetTitleSplit(bool split, uintptr_t target) {
   Held(GetTarget(target))->SetTitleSplit(split);
 }
+void CWebradioMultTargetTimeShift::SetFinishOnClose(uintptr_t target) { Held(GetTarget(target))->SetFinishOnClose(); }
 void CWebradioMultTargetTimeShift::SetFileKept(TimeShiftFileKept kept, uintptr_t target) {
   Held(GetTarget(target))->SetFileKept(std::move(kept));
 }

@@ -24,6 +24,7 @@
 #include "conversion/Mp3FHDecoder.h"
 #include "playback/AudioBuffer.h"
 #include "platform/win32/base/Types.h"
+#include "webradio/streams/TimeShiftKeptFile.h"
 #include "webradio/streams/WebRadioListenerAccu.h"
 #include "webradio/streams/WebRadioMetaInfoList.h"
 #include "webradio/streams/WebRadioStreamBase.h"
@@ -70,7 +71,7 @@ extern const wchar_t* const kRecordingStopTitle;
 
 // Told of every file a time shift closes and keeps (one not deleted at its
 // close): the recording itself, or each title's file of a title split.
-using TimeShiftFileKept = std::function<void(const std::wstring& path)>;
+using TimeShiftFileKept = std::function<void(const std::wstring& path, const TimeShiftKeptFile& file)>;
 // Sets a title's "SkipFile" before a target marks it (a recording job's
 // wish and block lists).
 using TimeShiftTitleFilter = std::function<void(CWebRadioMetaInfo& info)>;
@@ -137,6 +138,10 @@ class CTimeshiftBase : public CTimeShiftListeners {
   // The file a title of the split gets: empty when it gets none.
   std::wstring MakeTitleFileName(const CWebRadioMetaInfo* info) const;
   void SetFileKept(TimeShiftFileKept kept) { m_FileKept = std::move(kept); }
+  // The owner ends the time shift: this buffer and its title split's file
+  // close as the chain's end.
+  virtual void SetChainFinished() = 0;
+  bool IsChainFinished() const { return m_bChainFinished; }
 
   CWebRadioMetaInfoList& GetMarks() { return m_Marks; }
   void SetDeleteFile(bool deleteFile) { m_bDeleteFile = deleteFile; }
@@ -174,6 +179,12 @@ class CTimeshiftBase : public CTimeShiftListeners {
   CWebRadioMetaInfo m_CurrentMetaInfo;
   bool m_bChildWaiting = false;
   TimeShiftFileKept m_FileKept;
+  std::atomic<bool> m_bChainFinished{false};
+  // Under the kind's own lock: the flag on this buffer and its child.
+  void MarkChainFinished() {
+    m_bChainFinished = true;
+    if (m_pChild != nullptr) m_pChild->SetChainFinished();
+  }
 };
 
 class CTimeshiftMP3 : public CTimeshiftBase {
@@ -211,6 +222,7 @@ class CTimeshiftMP3 : public CTimeshiftBase {
   void SetTitleSplit(bool split) override;
   // The decoder has told the stream's format (asked until it has).
   bool HasDecoderFormat() const;
+  void SetChainFinished() override;
 
  private:
   // A new read position: the decoder and the carry start afresh.
@@ -287,6 +299,9 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   void SetGenre(const std::wstring& genre);
   std::wstring GetFileName() const;
   void SetTitleSplit(bool split);
+  // The next Close ends the chain: the buffer and its title split's file
+  // close as the end of the recording.
+  void SetFinishOnClose() { m_bFinishOnClose = true; }
   void FinishWriting();
   bool HasReadAll() const;
   // Who hears of the files this target keeps, and who filters its titles;
@@ -313,6 +328,7 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   int m_nTargetFormat = 104;    // under m_HookLock
   std::wstring m_strTargetText;  // under m_HookLock
   bool m_bRegister = false;      // under m_HookLock
+  std::atomic<bool> m_bFinishOnClose{false};
 };
 
 // One time shift per target of a stream; target 0 is the player.
@@ -339,6 +355,7 @@ class CWebradioMultTargetTimeShift : public IWebRadioStreamDataConsumer {
   void SetStationName(const std::wstring& name, uintptr_t target);
   void SetGenre(const std::wstring& genre, uintptr_t target);
   void SetTitleSplit(bool split, uintptr_t target);
+  void SetFinishOnClose(uintptr_t target);
   void SetFileKept(TimeShiftFileKept kept, uintptr_t target);
   void SetTitleFilter(TimeShiftTitleFilter filter, uintptr_t target);
   int64_t GetWritePosition(uintptr_t target);

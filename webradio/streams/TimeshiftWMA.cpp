@@ -109,6 +109,7 @@ bool CTimeshiftWMA::Open(const std::wstring& fileName, const WAVEFORMATEX& forma
   m_bReadStarted = false;
   m_bWriterEnded = false;
   m_bReaderAtEnd = false;
+  m_bChainFinished = false;
   {
     std::lock_guard<std::mutex> ring(m_RingLock);
     m_Ring.clear();
@@ -224,13 +225,19 @@ void CTimeshiftWMA::Close() {
     tags.AppendMetaTrailer(file, m_Marks);
     ::CloseHandle(file);
   }
+  const int64_t length = BytesToSamples(m_nWritePosition);
   m_nReadPosition = 0;
   m_nWritePosition = 0;
   if (m_bDeleteFile && IsDeleteTimeShiftFileOn())
     ::DeleteFileW(m_strFileName.c_str());
   else if (!split && m_FileKept)
-    m_FileKept(m_strFileName);
+    m_FileKept(m_strFileName, TimeShiftKeptFile{m_bChainFinished, length});
   m_Marks.RemoveAll();
+}
+
+void CTimeshiftWMA::SetChainFinished() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  MarkChainFinished();
 }
 
 void CTimeshiftWMA::FinishWriting() {

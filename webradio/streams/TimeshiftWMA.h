@@ -77,6 +77,7 @@ class CTimeshiftWMA : public CTimeshiftBase {
   // decodes to its last packet and ends there.
   void FinishWriting() override;
   bool HasReadAll() const override;
+  void SetChainFinished() override;
 
   // The bytes the file holds on disk.
   int64_t GetFileBytes() const;

@@ -162,6 +162,7 @@ bool CWebRadioStream::CloseTimeShift(int mode, uintptr_t target) {
   std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
   m_bTimeShiftTaken[mode] = false;
   if (!m_pTimeShift->IsOpen(target)) return false;
+  m_pTimeShift->SetFinishOnClose(target);
   m_pTimeShift->CloseTarget(target);
   return true;
 }

@@ -623,11 +623,62 @@ TEST_F(TimeShiftTest, AClosedTimeShiftKeepsItsMarksAsTrailerOrIsDeleted) {
 // "Aufnahme Stopp" do not split; a skipped title gets no file; the
 // buffer's own file goes when it closes, the titles' files stay and are
 // told in order.
+// A target closed as the end of its recording finishes its chain: the
+// title split's running file closes as cut off by the end, unlike the
+// files that title changes closed; a target closed without that keeps its
+// last file as a whole title. Each kept file tells its length.
+TEST_F(TimeShiftTest, AFinishedChainMarksOnlyTheFileTheRecordingsEndCutOff) {
+  for (const bool finish : {true, false}) {
+    SCOPED_TRACE(finish ? "finished on close" : "closed");
+    std::filesystem::remove_all(dir_ + "/chain");
+    std::filesystem::create_directories(dir_ + "/chain");
+    CWebradioMultTargetTimeShift targets(true);
+    const uintptr_t job = 7;
+    std::vector<std::pair<std::wstring, TimeShiftKeptFile>> kept;
+    targets.SetFileKept([&](const std::wstring& path, const TimeShiftKeptFile& file) { kept.emplace_back(path, file); },
+                        job);
+    ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/chain/rec.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128000,
+                                   0, job));
+    targets.SetTitleSplit(true, job);
+    auto write = [&](size_t n) {
+      const std::string bytes(n, 'x');
+      targets.OnRawDataReceived(0, reinterpret_cast<const BYTE*>(bytes.data()), DWORD(n));
+    };
+    CWebRadioMetaInfo first = Mark(L"Erster", L"Langer Titel", 0), second = Mark(L"Zweiter", L"Anderer Titel", 0);
+    targets.OnNewMetaInfoAll(&first, false);
+    write(16000);
+    targets.OnNewMetaInfoAll(&second, false);
+    write(32000);
+    if (finish) targets.SetFinishOnClose(job);
+    targets.CloseTarget(job);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].first, Mapped(dir_ + "/chain/Erster - Langer Titel.mp3"));
+    EXPECT_FALSE(kept[0].second.chainFinished) << "closed by the next title";
+    EXPECT_EQ(kept[1].first, Mapped(dir_ + "/chain/Zweiter - Anderer Titel.mp3"));
+    EXPECT_EQ(kept[1].second.chainFinished, finish);
+    // A second of 128 kbit/s is 44100 samples; each file also holds its tag.
+    EXPECT_GE(kept[0].second.lengthSamples, 44100);
+    EXPECT_LT(kept[0].second.lengthSamples, 44100 + 44100 / 4);
+    EXPECT_GE(kept[1].second.lengthSamples, 2 * 44100);
+    // Opened again, the target does not finish its chain unless told.
+    kept.clear();
+    ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/chain/again.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0},
+                                   128000, 0, job));
+    targets.SetTitleSplit(true, job);
+    CWebRadioMetaInfo third = Mark(L"Dritter", L"Letzter Titel", 0);
+    targets.OnNewMetaInfoAll(&third, false);
+    write(1000);
+    targets.CloseTarget(job);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_FALSE(kept[0].second.chainFinished);
+  }
+}
+
 TEST_F(TimeShiftTest, ATitleSplitWritesEachTitleIntoAFileOfItsOwn) {
   std::vector<std::wstring> kept;
   CTimeshiftMP3 buffer;
   buffer.SetStationName(L"Loopback FM Zwanzig Zeichen");
-  buffer.SetFileKept([&](const std::wstring& path) { kept.push_back(path); });
+  buffer.SetFileKept([&](const std::wstring& path, const TimeShiftKeptFile&) { kept.push_back(path); });
   ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/rec.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128000, nullptr));
   buffer.SetTitleSplit(true);
   EXPECT_TRUE(buffer.IsTitleSplit());
@@ -701,7 +752,7 @@ TEST_F(TimeShiftTest, ATitleSplitStartsAtTheStartMarkAndNeverEmptiesAFile) {
   std::vector<std::wstring> kept;
   CTimeshiftMP3 buffer;
   buffer.SetStationName(L"Loopback FM");
-  buffer.SetFileKept([&](const std::wstring& path) { kept.push_back(path); });
+  buffer.SetFileKept([&](const std::wstring& path, const TimeShiftKeptFile&) { kept.push_back(path); });
   ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/rec.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128000, nullptr));
   buffer.SetTitleSplit(true);
   const std::string full = dir_ + "/Belegt - Jeder Name";
