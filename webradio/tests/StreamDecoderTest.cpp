@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/WebStreamFile.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
@@ -1121,6 +1122,15 @@ TEST_F(StationDeckTest, AWindowsMediaStationPlaysThroughADeckAsTheStreamDecodesI
     Tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(8));
   }
+  // The playing deck's file is the station's stream file; a deck that
+  // stands plays none.
+  CWebStreamFile* playing = CWebStreamFile::GetPlayingStreamFile();
+  ASSERT_NE(playing, nullptr) << "the active deck plays the station";
+  EXPECT_EQ(playing->GetKind(), CWebStreamFile::kReaderKind);
+  EXPECT_EQ(playing->GetSize(), CWebStreamFile::kLiveSize) << "the live station's file";
+  player_->TogglePause(0);
+  for (int i = 0; i < 8; ++i) Tick();
+  EXPECT_EQ(CWebStreamFile::GetPlayingStreamFile(), nullptr) << "the paused deck plays nothing";
   engine_->CloseOutput();
   server.Release();
   stream->RemoveConsumer(&listener);
