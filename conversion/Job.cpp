@@ -179,10 +179,15 @@ bool CJob::ShouldStop(const COleDateTime& now) const {
   return started + TimeSpan.Duration < now;
 }
 
+COleDateTime CJobTimeSpan::GetFirstDay() {
+  FirstDay = JobDateOnly(FirstDay);
+  return FirstDay;
+}
+
 bool CJob::IsValidDay(const COleDateTime& now) {
-  TimeSpan.FirstDay = JobDateOnly(TimeSpan.FirstDay);
+  const COleDateTime first = TimeSpan.GetFirstDay();
   TimeSpan.LastDay = JobDateOnly(TimeSpan.LastDay);
-  if (now < TimeSpan.FirstDay) return false;
+  if (now < first) return false;
   if (Repeat >= eDaily && now > TimeSpan.LastDay + COleDateTimeSpan(0.99999)) return false;
   switch (Repeat) {
     case eOnce:

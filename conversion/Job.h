@@ -39,6 +39,8 @@ class CJobTimeSpan : public CSerializer {
   // value invalid; a duration beyond +-3615897 days is invalid.
   bool Read(const Node& element) override;
   CString GetElementName() const override { return L"TimeSpan"; }
+  // The first day without its time of day; the floored day is kept.
+  COleDateTime GetFirstDay();
 
   COleDateTime StartTime;
   COleDateTimeSpan Duration;

@@ -24,16 +24,34 @@
 #include "foundation/OvcsContainer.h"  // WAVEFORMATEX
 #include "platform/win32/base/Types.h"
 
+// The identity of an entry of the station lists (a station, a link or a
+// folder): its identifier, stored as "UUID", and what kind of entry it is.
+class CRadioItem {
+ public:
+  CRadioItem() = default;
+  CRadioItem(const CRadioItem&) = default;
+  CRadioItem& operator=(const CRadioItem&) = default;
+  virtual ~CRadioItem() = default;
+
+  // The name of the element the entry is stored as.
+  virtual const wchar_t* GetElementName() const = 0;
+  virtual bool IsFolder() const = 0;
+  virtual bool IsLink() const = 0;
+  void SetGuid(const GUID& id) { guid = id; }
+  GUID GetGuid() const { return guid; }
+
+  GUID guid{};
+};
+
 // A station: its name, stream address, stream format name ("WM", "MP3",
 // "OGG"), the audio format the player is given, bit rate and two station
 // texts the stream reports.
-class CRadioDef {
+class CRadioDef : public CRadioItem {
  public:
   // Entry kinds of the station lists: 0 WM, 1 MP3, 2 OGG, 3 folder.
   enum : int { eKindWM = 0, eKindMP3 = 1, eKindOGG = 2, eKindFolder = 3 };
-  // The entry's identity in the station lists, the folder it is in (null
-  // for the root), and for a link entry the station it stands for.
-  GUID guid{};
+  // The folder the entry is in (null for the root), and for a link entry
+  // the station it stands for; the entry's identity is its item's.
   GUID parent{};
   GUID link{};
   int kind = eKindMP3;
@@ -83,8 +101,9 @@ class CRadioDef {
     for (CRadioDef* link : bound) link->OnLinkTargetGone(this);
   }
 
-  virtual bool IsFolder() const { return kind == eKindFolder; }
-  virtual bool IsLink() const { return false; }
+  const wchar_t* GetElementName() const override { return IsFolder() ? L"RadioDefFolder" : L"RadioDef"; }
+  bool IsFolder() const override { return kind == eKindFolder; }
+  bool IsLink() const override { return false; }
   virtual CRadioDef* Clone() const { return new CRadioDef(*this); }
   // The station a link stands for (null for a station, a folder or an
   // unbound link): the accessors below read and write through to it.

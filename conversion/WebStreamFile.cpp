@@ -31,6 +31,19 @@ using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
 WebStreamDecoderMaker SetWebStreamDecoderMaker(WebStreamDecoderMaker maker) { return g_liveMaker.exchange(maker); }
 
+namespace {
+std::atomic<CWebStreamFile::PlayingStreamFileFinder> g_playingFinder{nullptr};
+}  // namespace
+
+CWebStreamFile* CWebStreamFile::GetPlayingStreamFile() {
+  const PlayingStreamFileFinder finder = g_playingFinder.load();
+  return finder != nullptr ? finder() : nullptr;
+}
+
+CWebStreamFile::PlayingStreamFileFinder CWebStreamFile::SetPlayingStreamFileFinder(PlayingStreamFileFinder finder) {
+  return g_playingFinder.exchange(finder);
+}
+
 void CWebStreamFile::SetSizeLimit(unsigned long long bytes) { g_sizeLimit = bytes; }
 void CWebStreamFile::SetStallTimeout(DWORD milliseconds) { g_stallTimeout = milliseconds; }
 

@@ -86,6 +86,13 @@ class CWebStreamFile : public CFMFile {
   static void SetSizeLimit(unsigned long long bytes);
   // How long the connection and each read may wait, in milliseconds.
   static void SetStallTimeout(DWORD milliseconds);
+  // The stream file of the station the player's active deck plays; null at
+  // any missing link (no player, a deck that does not play, a file that is
+  // no station's). The web radio installs the walk through the player.
+  static CWebStreamFile* GetPlayingStreamFile();
+  using PlayingStreamFileFinder = CWebStreamFile* (*)();
+  // Returns the previous finder; null finds nothing.
+  static PlayingStreamFileFinder SetPlayingStreamFileFinder(PlayingStreamFileFinder finder);
 
  private:
   int Receive(const std::wstring& url);

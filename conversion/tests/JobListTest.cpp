@@ -234,6 +234,24 @@ struct DayCase {
   bool starts;
 };
 
+// A schedule's first day is a whole date: the time of day goes, and the
+// floored day is what the schedule keeps.
+TEST(JobTimeSpan, TheFirstDayIsTheDateWithoutItsTimeAndIsKeptSo) {
+  CJobTimeSpan span;
+  span.FirstDay = COleDateTime(2026, 3, 4, 15, 30, 12);
+  const COleDateTime first = span.GetFirstDay();
+  EXPECT_EQ(first.GetYear(), 2026);
+  EXPECT_EQ(first.GetMonth(), 3);
+  EXPECT_EQ(first.GetDay(), 4);
+  EXPECT_EQ(first.GetHour(), 0);
+  EXPECT_EQ(first.GetMinute(), 0);
+  EXPECT_EQ(first.GetSecond(), 0);
+  EXPECT_EQ(double(span.FirstDay), double(first)) << "the floored day is kept";
+  // Already a date: unchanged.
+  span.FirstDay = COleDateTime(2026, 12, 31, 0, 0, 0);
+  EXPECT_EQ(double(span.GetFirstDay()), double(COleDateTime(2026, 12, 31, 0, 0, 0)));
+}
+
 TEST_F(JobListTest, ValidDaysByRepetition) {
   // Window 20:00 to 22:00, first day Friday 2026-12-04, last day Thursday 2026-12-31.
   const COleDateTime first = At(2026, 12, 4), last = At(2026, 12, 31);

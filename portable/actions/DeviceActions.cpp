@@ -7,10 +7,13 @@
 #include <set>
 
 #include "foundation/OvPath.h"
+#include "media/FileInfo.h"
+#include "media/PlaylistSource.h"
 #include "platform/outside/IOvPU/OvPInterfaces.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/nls/CodePage.h"
+#include "portable/devices/ThreadedPortableManager.h"
 #include "portable/plugins/OvPortableFileInfo.h"
 
 namespace portable {
@@ -612,6 +615,47 @@ bool CPDATransferPlaylist::RunOnDevice(IOvPDevice* device) {
     QueueFollowUp(new CPDARenameObject(m_folder, FileNameOf(e.path), NumberedName(i + 1, count, FileNameOf(e.path))));
   }
   return QueueFollowUp(new CPDAFileTransferer({m3u}, m_folder));
+}
+
+bool TransferPlaylistFiles(IPortable* device, const CFileInfo& playlist, const std::wstring& folder, bool createFolder) {
+  if (device == nullptr || playlist.GetMediaClass() != CFileInfo::eMediaPlaylist) return false;
+  IPlaylistLoader* loader = GetPlaylistLoader();
+  ISetupPlaylist* list = loader != nullptr ? loader->LoadFromItem(playlist) : nullptr;
+  if (list == nullptr) return false;
+  // The entries are read here, on the GUI thread, which owns the list.
+  std::vector<std::wstring> paths;
+  const int count = list->GetEntryCount();
+  for (int i = 0; i < count; ++i) {
+    const CFileInfo* entry = list->GetEntryFileInfo(i);
+    paths.push_back(entry != nullptr ? std::wstring(static_cast<const wchar_t*>(entry->GetPath().ToString()))
+                                     : std::wstring());
+  }
+  const std::wstring name = static_cast<const wchar_t*>(list->GetName());
+  list->Release();
+  std::wstring target = folder;
+  if (createFolder) {
+    std::wstring sub = name;
+    if (sub.empty()) {
+      // The folder the list lies in.
+      const std::wstring path = static_cast<const wchar_t*>(playlist.GetPath().ToString());
+      const size_t slash = path.find_last_of(L"\\/");
+      const std::wstring dir = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+      sub = FileNameOf(dir);
+    }
+    if (!sub.empty()) {
+      device->QueueAction(new CPDACreateDirectory(folder, sub));
+      target = (folder.empty() || folder.back() == L'\\' ? folder : folder + L"\\") + sub;
+    }
+  }
+  bool queued = false;
+  for (int i = 0; i < count; ++i) {
+    const std::wstring& path = paths[size_t(i)];
+    if (path.empty()) continue;
+    const std::wstring file = FileNameOf(path);
+    queued = device->QueueAction(new CPDAFileTransferer({path}, target)) || queued;
+    device->QueueAction(new CPDARenameObject(target, file, CPDATransferPlaylist::NumberedName(i + 1, count, file)));
+  }
+  return queued;
 }
 
 }  // namespace portable

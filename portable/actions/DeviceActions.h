@@ -11,6 +11,8 @@
 
 #include "portable/actions/PortableAction.h"
 
+class CFileInfo;
+
 class IOvPPlaylistRecorder;
 
 namespace portable {
@@ -251,5 +253,17 @@ class CPDATransferPlaylist : public CPortableDeviceActionBase {
 // A name from a device's tags made fit for one local file name: path
 // separators and ".." go; empty when nothing is left.
 std::wstring CleanTagFileName(const std::wstring& name);
+
+class IPortable;
+
+// The numbered form of sending a playlist, on the GUI thread: the entries
+// of the playlist file `playlist` names (a record of media class 4; any
+// other record sends nothing) are queued on `device` as copies into
+// `folder`, each followed by its rename to its numbered name (the play
+// order, see NumberedName; an empty slot of the list counts). With
+// `createFolder` the entries go into a new sub-folder of `folder` named
+// after the list (or, for a list without a name, after the folder it lies
+// in). True when the copies were queued.
+bool TransferPlaylistFiles(IPortable* device, const CFileInfo& playlist, const std::wstring& folder, bool createFolder);
 
 }  // namespace portable

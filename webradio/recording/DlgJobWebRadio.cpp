@@ -252,7 +252,7 @@ bool CDlgJobWebRadio::LoadFromJob() {
   CJobWebRadio& job = *m_pJob;
   RefreshStationFields();
   SetPicker(m_hWnd, IDC_TIME_START, job.TimeSpan.StartTime);
-  SetPicker(m_hWnd, IDC_DATE_START, JobDateOnly(job.TimeSpan.FirstDay));
+  SetPicker(m_hWnd, IDC_DATE_START, job.TimeSpan.GetFirstDay());
   SetPicker(m_hWnd, IDC_DATE_END, JobDateOnly(job.TimeSpan.LastDay));
   SetPicker(m_hWnd, IDC_DURATION_START, COleDateTime(Fraction(double(job.TimeSpan.Duration))));
   for (UINT i = 0; i < 7; ++i) Check(IDC_CHK_MONDAY + i, job.ValidDays[i]);

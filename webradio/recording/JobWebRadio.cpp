@@ -20,6 +20,10 @@ namespace {
 // Keeps a change of one live option from losing another's.
 std::mutex g_optionsLock;
 
+// The song scan's recordings: the format code they are registered with,
+// and the shortest of them the library takes (70 seconds at 44100).
+constexpr int kSongScanFormat = 103;
+constexpr int64_t kShortestSongScanSamples = 3087000;
 constexpr const wchar_t* kStarted = L"Aufnahme gestartet";
 constexpr const wchar_t* kStopped = L"Aufnahme gestoppt";
 constexpr const wchar_t* kStreamEnded = L"Aufnahme-Stream beendet";
@@ -366,7 +370,8 @@ void CJobWebRadio::StartLocked() {
     m_Finished.clear();
   }
   CWebradioMultTargetTimeShift& timeShift = m_pStream->GetTimeShift();
-  timeShift.SetFileKept([this](const std::wstring& kept) { OnFileKept(kept); }, TargetId());
+  timeShift.SetFileKept([this](const std::wstring& kept, const TimeShiftKeptFile& file) { OnFileKept(kept, file); },
+                        TargetId());
   // The lists decide for this target alone which titles get no file.
   timeShift.SetTitleFilter([this](CWebRadioMetaInfo& info) { info.skipFile = m_Options.SkipsTitle(info); },
                            TargetId());
@@ -442,7 +447,7 @@ void CJobWebRadio::DestroyStream() {
 }
 
 void CJobWebRadio::StopJob() {
-  std::vector<std::wstring> finished;
+  std::vector<KeptFile> finished;
   int targetFormat = 0;
   std::wstring targetText;
   bool registered = false;
@@ -501,10 +506,15 @@ int CJobWebRadio::TakePeakLevel() {
   return std::min(100, (peak * 100 + 16384) / 32768);
 }
 
-void CJobWebRadio::OnFileKept(const std::wstring& path) {
+void CJobWebRadio::OnFileKept(const std::wstring& path, const TimeShiftKeptFile& file) {
   std::lock_guard<std::mutex> lock(m_RecordedLock);
   m_Recorded.push_back(path);
-  m_Finished.push_back(path);
+  m_Finished.emplace_back(path, file);
+}
+
+bool CJobWebRadio::TakesIntoLibrary(int targetFormat, const TimeShiftKeptFile& file) {
+  if (targetFormat != kSongScanFormat) return true;
+  return !file.chainFinished && file.lengthSamples >= kShortestSongScanSamples;
 }
 
 void CJobWebRadio::CloseTarget() {
@@ -515,18 +525,19 @@ void CJobWebRadio::CloseTarget() {
   timeShift.SetTitleFilter(nullptr, TargetId());
 }
 
-void CJobWebRadio::HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText,
+void CJobWebRadio::HandOn(const std::vector<KeptFile>& files, int targetFormat, const std::wstring& targetText,
                           bool registered) {
-  for (const std::wstring& path : files) {
+  for (const KeptFile& kept : files) {
+    const std::wstring& path = kept.first;
     OnRecordingFinished(path);
     // Only a registering target's recordings go into the library.
-    if (!registered) continue;
+    if (!registered || !TakesIntoLibrary(targetFormat, kept.second)) continue;
     if (RecordingSink sink = g_recordingSink.load()) sink(path, targetFormat, targetText, MakeRecordedPublic);
   }
 }
 
 void CJobWebRadio::HandOnFinishedFiles() {
-  std::vector<std::wstring> finished;
+  std::vector<KeptFile> finished;
   int targetFormat = 0;
   std::wstring targetText;
   bool registered = false;

@@ -20,11 +20,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appgui/LevelMeter.h"
 #include "conversion/Job.h"
 #include "conversion/WebRadioStream.h"
+#include "webradio/streams/TimeShiftKeptFile.h"
 #include "webradio/ui/WebRadioOptions.h"
 
 class CWebRadioStream;
@@ -153,7 +155,14 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   void NotifyChanged();
   // The files the recorder ended since the last time, to the sink.
   void HandOnFinishedFiles();
-  void HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText, bool registered);
+  using KeptFile = std::pair<std::wstring, TimeShiftKeptFile>;
+  void HandOn(const std::vector<KeptFile>& files, int targetFormat, const std::wstring& targetText, bool registered);
+ public:
+  // Whether the library takes a kept file of a target registering with
+  // `targetFormat`: format 103 (the song scan's) takes only whole songs,
+  // none cut off by the recording's end and none shorter than 70 seconds.
+  static bool TakesIntoLibrary(int targetFormat, const TimeShiftKeptFile& file);
+ private:
   void LogStatus(const wchar_t* text);
   void ResetState();
   // The options' record folder, else the live options' one.
@@ -184,14 +193,14 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   CLevelMeter m_Level;
   // The time shift's target of this job in the stream.
   uintptr_t TargetId() const { return uintptr_t(ID); }
-  void OnFileKept(const std::wstring& path);
+  void OnFileKept(const std::wstring& path, const TimeShiftKeptFile& file);
   // Takes the job's target out of the stream's time shift.
   void CloseTarget();
   mutable std::mutex m_RecordedLock;
   std::recursive_mutex m_WebRadioListenerLock;
   std::vector<CJobWebRadioListener*> m_WebRadioListeners;
   std::vector<std::wstring> m_Recorded;  // under m_RecordedLock
-  std::vector<std::wstring> m_Finished;  // kept, not handed on yet; under m_RecordedLock
+  std::vector<KeptFile> m_Finished;  // kept, not handed on yet; under m_RecordedLock
   CWebRadioMetaInfo m_LastMetaInfo;
   bool m_bHasMetaInfo = false;
   CWebRadioMetaInfoList m_Titles;

@@ -120,16 +120,16 @@ CSerializer::Node SaveDef(const CRadioDef& entry, CSerializer::Document& documen
       CRadioDef* target = link->GetTarget();
       return target != nullptr ? SaveDef(*target, document, parent, false) : Node();
     }
-    Node element = CSerializer::CreateElement(document, CString(L"RadioDef"));
+    Node element = CSerializer::CreateElement(document, CString(link->GetElementName()));
     CSerializer::AppendChild(parent, element);
-    CSerializer::SetAttributeGuid(element, L"UUID", link->guid);
+    CSerializer::SetAttributeGuid(element, L"UUID", link->GetGuid());
     CSerializer::SetAttributeGuid(element, L"LinkGuid", link->GetLinkGuid());
     return element;
   }
-  Node element = CSerializer::CreateElement(document, CString(L"RadioDef"));
+  Node element = CSerializer::CreateElement(document, CString(entry.GetElementName()));
   CSerializer::AppendChild(parent, element);
   if (linkOnly) {
-    CSerializer::SetAttributeGuid(element, L"UUID", entry.guid);
+    CSerializer::SetAttributeGuid(element, L"UUID", entry.GetGuid());
     return element;
   }
   WriteRadioDefAttributes(entry, element);

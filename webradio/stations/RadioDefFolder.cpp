@@ -278,7 +278,7 @@ std::vector<CRadioDef*> CRadioDefFolder::GetChildren() {
 CSerializer::Node CRadioDefFolder::SaveFolderDef(CSerializer::Document& document, const CSerializer::Node& parent,
                                                 bool linkOnly) {
   std::lock_guard<std::recursive_timed_mutex> hold(m_lock);
-  Node element = CSerializer::CreateElement(document, CString(L"RadioDefFolder"));
+  Node element = CSerializer::CreateElement(document, CString(GetElementName()));
   CSerializer::AppendChild(parent, element);
   // The folder's own attributes are a station's ("Format" is "Folder").
   WriteRadioDefAttributes(*this, element);

@@ -382,6 +382,7 @@ void COggWebRadioStream::OnStatus(DWORD status) {
                       [](IWebRadioStreamDataConsumer*) {});
       }
       m_bEnded = true;
+      FinishTimeShifts();
       SetStatus(eWebRadioEmpty, 0);
       SetStatus(eWebRadioEmpty, 1);
     }

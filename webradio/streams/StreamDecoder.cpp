@@ -4,11 +4,18 @@
 #include <cstring>
 #include <cwctype>
 
+#include "conversion/ACMFile.h"
 #include "foundation/PortionedTodo.h"
 #include "foundation/TextCase.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/OleDateTime.h"
 #include "platform/win32/base/Text.h"
+#include "playback/BlockReads.h"
+#include "playback/DeckAudioFile.h"
+#include "playback/JorvoSetup.h"
+#include "playback/PlayerHost.h"
+#include "playback/PlaylistPlayer.h"
+#include "playback/SetupInfo.h"
 #include "webradio/StationManager.h"
 #include "webradio/http/HttpFileParser.h"
 #include "webradio/streams/WebradioInformationManager.h"
@@ -66,8 +73,38 @@ StreamPositionReceiver SetStreamPositionReceiver(StreamPositionReceiver receiver
   return g_positionReceiver.exchange(receiver);
 }
 
-void InstallWebStreamDecoders() { SetWebStreamDecoderMaker(&MakeDecoder); }
-void RemoveWebStreamDecoders() { SetWebStreamDecoderMaker(nullptr); }
+namespace {
+
+// From the player's active deck, when it plays, through its loaded content
+// to the file a track reads: the deck's reader, the converting reader
+// behind it and that one's source file.
+CWebStreamFile* FindPlayingStreamFile() {
+  CPlaylistPlayer* player = GetPlaylistPlayer();
+  if (player == nullptr) return nullptr;
+  CJorvoSetup* deck = player->GetSetup(player->GetActiveDeck());
+  if (deck == nullptr || deck->GetPlayState() != CMidiSong::ePlaying) return nullptr;
+  CSetupInfo* content = deck->GetContent();
+  if (content == nullptr) return nullptr;
+  CWebStreamFile* found = nullptr;
+  for (int track = 0; track < CSetupInfo::kTracks && found == nullptr; ++track) {
+    IDeckAudioFile* file = content->Audio(track).decoder.get();
+    auto* reader = file != nullptr ? dynamic_cast<CACMFile*>(file->GetVoiceReader()) : nullptr;
+    if (reader != nullptr) found = dynamic_cast<CWebStreamFile*>(reader->GetReader());
+  }
+  content->Release();
+  return found;
+}
+
+}  // namespace
+
+void InstallWebStreamDecoders() {
+  SetWebStreamDecoderMaker(&MakeDecoder);
+  CWebStreamFile::SetPlayingStreamFileFinder(&FindPlayingStreamFile);
+}
+void RemoveWebStreamDecoders() {
+  SetWebStreamDecoderMaker(nullptr);
+  CWebStreamFile::SetPlayingStreamFileFinder(nullptr);
+}
 
 // ---- the PCM ring ----
 
@@ -331,7 +368,12 @@ int CMP3Stream::Close() {
 
 bool CMP3Stream::HasEnded() const {
   if (m_nState.load() != 0) return false;
-  return m_pStream == nullptr || !m_pStream->IsReconnecting();
+  if (m_pStream == nullptr) return true;
+  if (m_pStream->IsReconnecting()) return false;
+  // A time shift that decodes its file on a thread of its own may be behind
+  // with its last sound: the station ends for the deck once it has read
+  // all of it.
+  return !TimeShiftOn() || m_pStream->GetTimeShift().HasReadAll(0);
 }
 
 DWORD CMP3Stream::GetBuffer(ULONGLONG startByte, DWORD lenInByte, BYTE* buffer) {

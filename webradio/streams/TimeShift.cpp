@@ -99,32 +99,6 @@ void SetWebRadioTimeShiftFolder(const std::wstring& folder) {
 
 // ---- listeners ----
 
-void CTimeShiftListeners::RemoveAll() {
-  std::lock_guard<std::recursive_mutex> lock(m_ListenerLock);
-  m_Listeners.clear();
-}
-
-void CTimeShiftListeners::AddListener(ITimeShiftBaseListener* listener) {
-  std::lock_guard<std::recursive_mutex> lock(m_ListenerLock);
-  if (listener != nullptr && std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())
-    m_Listeners.push_back(listener);
-}
-
-void CTimeShiftListeners::RemoveListener(ITimeShiftBaseListener* listener) {
-  std::lock_guard<std::recursive_mutex> lock(m_ListenerLock);
-  m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
-}
-
-size_t CTimeShiftListeners::GetListenerCount() const {
-  std::lock_guard<std::recursive_mutex> lock(m_ListenerLock);
-  return m_Listeners.size();
-}
-
-void CTimeShiftListeners::NotifyListeners(const CWebRadioMetaInfo& mark) {
-  std::lock_guard<std::recursive_mutex> lock(m_ListenerLock);
-  for (ITimeShiftBaseListener* listener : m_Listeners) listener->OnTimeShiftMetaInfo(mark);
-}
-
 // ---- the title split ----
 
 std::wstring CTimeshiftBase::MakeTitleFileName(const CWebRadioMetaInfo* info) const {
@@ -219,6 +193,8 @@ bool CTimeshiftMP3::Open(const std::wstring& fileName, const WAVEFORMATEX& forma
   Reposition();
   const unsigned long rate = NormaliseBitRate(bitRate);
   m_nBytesPerSecond = std::max<int64_t>(1, rate / 8);
+  m_bDecoderFormat = false;
+  m_bChainFinished = false;
   m_nBitRate = rate / 1000;
   m_strFileName = fileName;
   m_bHasLastMark = false;
@@ -287,6 +263,7 @@ void CTimeshiftMP3::Close() {
   const bool split = m_pChild != nullptr;
   m_pChild.reset();
   m_bChildWaiting = false;
+  const int64_t length = GetLengthSamples();
   m_nCarry = 0;
   m_nWritePosition = 0;
   CMP3WebRadioID3v2 tags;
@@ -296,8 +273,13 @@ void CTimeshiftMP3::Close() {
   if (m_bDeleteFile && IsDeleteTimeShiftFileOn())
     ::DeleteFileW(m_strFileName.c_str());
   else if (!split && m_FileKept)
-    m_FileKept(m_strFileName);
+    m_FileKept(m_strFileName, TimeShiftKeptFile{m_bChainFinished, length});
   m_Marks.RemoveAll();
+}
+
+void CTimeshiftMP3::SetChainFinished() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  MarkChainFinished();
 }
 
 void CTimeshiftMP3::WriteRawData(const BYTE* data, DWORD length) {
@@ -309,7 +291,35 @@ void CTimeshiftMP3::WriteRawData(const BYTE* data, DWORD length) {
   DWORD written = 0;
   ::WriteFile(m_hFile, data, length, &written, nullptr);
   m_nWritePosition = end.QuadPart + written;
+  ForwardRawData(data, length);
+}
+
+void CTimeshiftBase::ForwardRawData(const BYTE* data, DWORD length) {
   if (m_pChild != nullptr && m_pChild->IsOpen()) m_pChild->WriteRawData(data, length);
+}
+
+bool CTimeshiftBase::EncodeAudioBuffer(CAudioBuffer* buffer, DWORD frames) {
+  if (buffer == nullptr || buffer->GetFormat() != CAudioBuffer::eFormat16 || frames == 0) return false;
+  // Never past the buffer's own frames.
+  frames = std::min<DWORD>(frames, buffer->GetFrameCount());
+  if (frames == 0 || buffer->GetFramePointer(0) == nullptr) return false;
+  const DWORD bytes = DWORD(buffer->GetChannels()) * DWORD(buffer->GetBytesPerSample()) * frames;
+  return EncodeData(static_cast<const BYTE*>(buffer->GetFramePointer(0)), bytes);
+}
+
+bool CTimeshiftMP3::HasDecoderFormat() const {
+  if (m_bDecoderFormat) return true;
+  // Asked until the decoder knows its stream; a decoder that has not got
+  // enough bytes yet says no without starting.
+  WAVEFORMATEX format{};
+  if (m_pDecoder == nullptr) return false;
+  const auto* kit = dynamic_cast<const CMp3FHDecoder*>(m_pDecoder);
+  const bool started = kit != nullptr && kit->IsInitialised();
+  if (!started && m_pDecoder->GetFilled() <= CMp3FHDecoder::kStartBytes) return false;
+  if (!m_pDecoder->GetFormat(&format) || format.nAvgBytesPerSec == 0) return false;
+  m_nDecoderBytesPerSecond = std::max<int64_t>(1, format.nAvgBytesPerSec);
+  m_bDecoderFormat = true;
+  return true;
 }
 
 void CTimeshiftMP3::Reposition() {
@@ -317,7 +327,12 @@ void CTimeshiftMP3::Reposition() {
   m_nCarry = 0;
 }
 
-int64_t CTimeshiftMP3::BytesToSamples(int64_t bytes) const { return bytes * 44100 / m_nBytesPerSecond; }
+int64_t CTimeshiftMP3::BytesToSamples(int64_t bytes) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  // The stream's own byte rate once its frames were seen: the station's
+  // announced one may be wrong.
+  return bytes * 44100 / (HasDecoderFormat() ? m_nDecoderBytesPerSecond : m_nBytesPerSecond);
+}
 
 int64_t CTimeshiftMP3::GetWritePosition() const {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
@@ -580,6 +595,7 @@ void CTimeShift::Close() {
     buffer.swap(m_pBuffer);
   }
   if (buffer == nullptr) return;
+  if (m_bFinishOnClose.exchange(false)) buffer->SetChainFinished();
   buffer->RemoveListener(this);
   buffer->Close();
 }
@@ -639,6 +655,13 @@ void CTimeShift::GetRegistration(int* code, std::wstring* text, bool* registered
 
 void CTimeShift::SetTitleSplit(bool split) {
   if (auto b = Buffer()) b->SetTitleSplit(split);
+}
+void CTimeShift::FinishWriting() {
+  if (auto b = Buffer()) b->FinishWriting();
+}
+bool CTimeShift::HasReadAll() const {
+  auto b = Buffer();
+  return b == nullptr || !b->IsOpen() || b->HasReadAll();
 }
 void CTimeShift::SetFileKept(TimeShiftFileKept kept) {
   std::lock_guard<std::mutex> lock(m_HookLock);
@@ -770,6 +793,13 @@ bool CWebradioMultTargetTimeShift::OpenTarget(const std::wstring& fileName, cons
 }
 void CWebradioMultTargetTimeShift::CloseTarget(uintptr_t target) { Held(GetTarget(target))->Close(); }
 bool CWebradioMultTargetTimeShift::IsOpen(uintptr_t target) { return Held(GetTarget(target))->IsOpen(); }
+bool CWebradioMultTargetTimeShift::HasReadAll(uintptr_t target) { return Held(GetTarget(target))->HasReadAll(); }
+void CWebradioMultTargetTimeShift::FinishWritingAll() {
+  std::vector<CTimeShift*> targets = Snapshot();
+  for (CTimeShift* t : targets)
+    if (t->IsOpen()) t->FinishWriting();
+  ReleaseAll(targets);
+}
 bool CWebradioMultTargetTimeShift::IsAnyOpen() {
   std::vector<CTimeShift*> targets = Snapshot();
   bool open = false;
@@ -806,6 +836,7 @@ void CWebradioMultTargetTimeShift::SetGenre(const std::wstring& genre, uintptr_t
 void CWebradioMultTargetTimeShift::SetTitleSplit(bool split, uintptr_t target) {
   Held(GetTarget(target))->SetTitleSplit(split);
 }
+void CWebradioMultTargetTimeShift::SetFinishOnClose(uintptr_t target) { Held(GetTarget(target))->SetFinishOnClose(); }
 void CWebradioMultTargetTimeShift::SetFileKept(TimeShiftFileKept kept, uintptr_t target) {
   Held(GetTarget(target))->SetFileKept(std::move(kept));
 }

@@ -22,7 +22,10 @@
 #include <vector>
 
 #include "conversion/Mp3FHDecoder.h"
+#include "playback/AudioBuffer.h"
 #include "platform/win32/base/Types.h"
+#include "webradio/streams/TimeShiftKeptFile.h"
+#include "webradio/streams/WebRadioListenerAccu.h"
 #include "webradio/streams/WebRadioMetaInfoList.h"
 #include "webradio/streams/WebRadioStreamBase.h"
 
@@ -33,20 +36,12 @@ class ITimeShiftBaseListener {
   virtual void OnTimeShiftMetaInfo(const CWebRadioMetaInfo& mark) = 0;
 };
 
-// A listener list under a lock.
-class CTimeShiftListeners {
- public:
-  void RemoveAll();
-  void AddListener(ITimeShiftBaseListener* listener);
-  void RemoveListener(ITimeShiftBaseListener* listener);
-  size_t GetListenerCount() const;
-
+// The listeners of a time shift's title marks.
+class CTimeShiftListeners : public CWebRadioListenerAccu<ITimeShiftBaseListener> {
  protected:
-  void NotifyListeners(const CWebRadioMetaInfo& mark);
-
- private:
-  mutable std::recursive_mutex m_ListenerLock;
-  std::vector<ITimeShiftBaseListener*> m_Listeners;
+  void NotifyListeners(const CWebRadioMetaInfo& mark) {
+    CallListeners([&](ITimeShiftBaseListener* listener) { listener->OnTimeShiftMetaInfo(mark); });
+  }
 };
 
 // The options of the time shift: whether the player listens through it
@@ -76,7 +71,7 @@ extern const wchar_t* const kRecordingStopTitle;
 
 // Told of every file a time shift closes and keeps (one not deleted at its
 // close): the recording itself, or each title's file of a title split.
-using TimeShiftFileKept = std::function<void(const std::wstring& path)>;
+using TimeShiftFileKept = std::function<void(const std::wstring& path, const TimeShiftKeptFile& file)>;
 // Sets a title's "SkipFile" before a target marks it (a recording job's
 // wish and block lists).
 using TimeShiftTitleFilter = std::function<void(CWebRadioMetaInfo& info)>;
@@ -121,6 +116,18 @@ class CTimeshiftBase : public CTimeShiftListeners {
   virtual int64_t BytesToSamples(int64_t bytes) const = 0;
   // An empty buffer of the same kind: the title split's child.
   virtual std::unique_ptr<CTimeshiftBase> CreateSibling() const = 0;
+  // The received bytes into the title split's running file.
+  virtual void ForwardRawData(const BYTE* data, DWORD length);
+  // `frames` of a 16-bit sample buffer, from its first frame, through
+  // EncodeData; false for buffers of other sample formats.
+  virtual bool EncodeAudioBuffer(CAudioBuffer* buffer, DWORD frames);
+  // The station sends no more: what was written is finished so that reads
+  // reach its end (a buffer that encodes holds its last packet until then).
+  // The buffer stays open for reading.
+  virtual void FinishWriting() {}
+  // Nothing is left to read: the writing was finished and reads gave all
+  // of it. A buffer that reads its file at once is never behind its reads.
+  virtual bool HasReadAll() const { return true; }
 
   // On: from the next title change on every title is also written into a
   // file of its own beside this buffer's ("Artist - Title" in its folder,
@@ -131,6 +138,10 @@ class CTimeshiftBase : public CTimeShiftListeners {
   // The file a title of the split gets: empty when it gets none.
   std::wstring MakeTitleFileName(const CWebRadioMetaInfo* info) const;
   void SetFileKept(TimeShiftFileKept kept) { m_FileKept = std::move(kept); }
+  // The owner ends the time shift: this buffer and its title split's file
+  // close as the chain's end.
+  virtual void SetChainFinished() = 0;
+  bool IsChainFinished() const { return m_bChainFinished; }
 
   CWebRadioMetaInfoList& GetMarks() { return m_Marks; }
   void SetDeleteFile(bool deleteFile) { m_bDeleteFile = deleteFile; }
@@ -168,6 +179,12 @@ class CTimeshiftBase : public CTimeShiftListeners {
   CWebRadioMetaInfo m_CurrentMetaInfo;
   bool m_bChildWaiting = false;
   TimeShiftFileKept m_FileKept;
+  std::atomic<bool> m_bChainFinished{false};
+  // Under the kind's own lock: the flag on this buffer and its child.
+  void MarkChainFinished() {
+    m_bChainFinished = true;
+    if (m_pChild != nullptr) m_pChild->SetChainFinished();
+  }
 };
 
 class CTimeshiftMP3 : public CTimeshiftBase {
@@ -203,6 +220,9 @@ class CTimeshiftMP3 : public CTimeshiftBase {
   int64_t BytesToSamples(int64_t bytes) const override;
   std::unique_ptr<CTimeshiftBase> CreateSibling() const override;
   void SetTitleSplit(bool split) override;
+  // The decoder has told the stream's format (asked until it has).
+  bool HasDecoderFormat() const;
+  void SetChainFinished() override;
 
  private:
   // A new read position: the decoder and the carry start afresh.
@@ -224,6 +244,8 @@ class CTimeshiftMP3 : public CTimeshiftBase {
   CWebRadioMetaInfo m_LastMark;
   bool m_bHasLastMark = false;
   int64_t m_nBytesPerSecond = 16000;
+  mutable bool m_bDecoderFormat = false;
+  mutable int64_t m_nDecoderBytesPerSecond = 16000;
   // Where the sound begins (after the leading tag).
   int64_t m_nAudioStart = 0;
   // Someone reads or moves the read position: until then (a recording
@@ -277,6 +299,11 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   void SetGenre(const std::wstring& genre);
   std::wstring GetFileName() const;
   void SetTitleSplit(bool split);
+  // The next Close ends the chain: the buffer and its title split's file
+  // close as the end of the recording.
+  void SetFinishOnClose() { m_bFinishOnClose = true; }
+  void FinishWriting();
+  bool HasReadAll() const;
   // Who hears of the files this target keeps, and who filters its titles;
   // both stay with the target until set again (empty: nobody).
   void SetFileKept(TimeShiftFileKept kept);
@@ -301,6 +328,7 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   int m_nTargetFormat = 104;    // under m_HookLock
   std::wstring m_strTargetText;  // under m_HookLock
   bool m_bRegister = false;      // under m_HookLock
+  std::atomic<bool> m_bFinishOnClose{false};
 };
 
 // One time shift per target of a stream; target 0 is the player.
@@ -327,6 +355,7 @@ class CWebradioMultTargetTimeShift : public IWebRadioStreamDataConsumer {
   void SetStationName(const std::wstring& name, uintptr_t target);
   void SetGenre(const std::wstring& genre, uintptr_t target);
   void SetTitleSplit(bool split, uintptr_t target);
+  void SetFinishOnClose(uintptr_t target);
   void SetFileKept(TimeShiftFileKept kept, uintptr_t target);
   void SetTitleFilter(TimeShiftTitleFilter filter, uintptr_t target);
   int64_t GetWritePosition(uintptr_t target);
@@ -353,6 +382,11 @@ class CWebradioMultTargetTimeShift : public IWebRadioStreamDataConsumer {
   // `format`, when given, is the PCM's (a target opened before the stream
   // decoded makes its file with it).
   bool EncodeDataAll(const BYTE* data, DWORD length, const WAVEFORMATEX* format = nullptr);
+  // The stream ended: every open target finishes its writing.
+  void FinishWritingAll();
+  // The target's reads have had all of its finished file (true for a
+  // target that reads its file at once, or that is not open).
+  bool HasReadAll(uintptr_t target);
   std::wstring GetName(int index);
   void SetName(const std::wstring& name, int index);
 

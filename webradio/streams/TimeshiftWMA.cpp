@@ -107,6 +107,9 @@ bool CTimeshiftWMA::Open(const std::wstring& fileName, const WAVEFORMATEX& forma
   m_nFileBytes = 0;
   m_bHasLastMark = false;
   m_bReadStarted = false;
+  m_bWriterEnded = false;
+  m_bReaderAtEnd = false;
+  m_bChainFinished = false;
   {
     std::lock_guard<std::mutex> ring(m_RingLock);
     m_Ring.clear();
@@ -209,9 +212,11 @@ void CTimeshiftWMA::Close() {
   m_pChild.reset();
   m_bChildWaiting = false;
   uint64_t duration = 0;
-  WmaWriterEnd(m_pWriter, &duration);
+  if (!m_bWriterEnded) WmaWriterEnd(m_pWriter, &duration);
   WmaWriterClose(m_pWriter);
   m_pWriter = nullptr;
+  m_bWriterEnded = false;
+  m_bReaderAtEnd = false;
   // The marks follow the container, as in every time-shift file.
   HANDLE file = ::CreateFileW(m_strFileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -220,19 +225,48 @@ void CTimeshiftWMA::Close() {
     tags.AppendMetaTrailer(file, m_Marks);
     ::CloseHandle(file);
   }
+  const int64_t length = BytesToSamples(m_nWritePosition);
   m_nReadPosition = 0;
   m_nWritePosition = 0;
   if (m_bDeleteFile && IsDeleteTimeShiftFileOn())
     ::DeleteFileW(m_strFileName.c_str());
   else if (!split && m_FileKept)
-    m_FileKept(m_strFileName);
+    m_FileKept(m_strFileName, TimeShiftKeptFile{m_bChainFinished, length});
   m_Marks.RemoveAll();
+}
+
+void CTimeshiftWMA::SetChainFinished() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  MarkChainFinished();
+}
+
+void CTimeshiftWMA::FinishWriting() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (m_pWriter == nullptr || m_bWriterEnded) return;
+    uint64_t duration = 0;
+    // The last packet, the header's counts and the index go to the file;
+    // the reader's own handle reads on to them.
+    WmaWriterEnd(m_pWriter, &duration);
+    m_bWriterEnded = true;
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    if (::GetFileAttributesExW(m_strFileName.c_str(), GetFileExInfoStandard, &attributes))
+      m_nFileBytes = (int64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    if (m_pChild != nullptr && m_pChild->IsOpen()) m_pChild->FinishWriting();
+  }
+  m_RingChanged.notify_all();
+}
+
+bool CTimeshiftWMA::HasReadAll() const {
+  if (!m_bWriterEnded || !m_bReaderAtEnd) return false;
+  std::lock_guard<std::mutex> ring(m_RingLock);
+  return m_Ring.empty();
 }
 
 bool CTimeshiftWMA::EncodeData(const BYTE* data, DWORD length) {
   if (data == nullptr || length == 0) return false;
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  if (m_pWriter == nullptr) return false;
+  if (m_pWriter == nullptr || m_bWriterEnded) return false;
   int r = WmaWriterWrite(m_pWriter, data, length);
   // The reader of the growing file sees each finished packet at once.
   if (r == WMA_OK) r = WmaWriterFlush(m_pWriter);
@@ -315,6 +349,7 @@ void CTimeshiftWMA::StopReader() {
   if (m_Reader.joinable()) m_Reader.join();
   m_bReaderQuit = false;
   m_bReaderStarted = false;
+  m_bReaderAtEnd = false;
 }
 
 void CTimeshiftWMA::Reposition() {
@@ -336,6 +371,7 @@ void CTimeshiftWMA::RunReader(int64_t startFrame, unsigned generation) {
   auto stopped = [this, generation] { return m_bReaderQuit.load() || m_nGeneration != generation; };
   io.stop = stopped;
   io.finished = [this] {
+    if (m_bWriterEnded) return true;
     std::unique_lock<std::recursive_mutex> lock(m_Lock, std::try_to_lock);
     return lock.owns_lock() && m_pWriter == nullptr;
   };
@@ -390,22 +426,32 @@ void CTimeshiftWMA::RunReader(int64_t startFrame, unsigned generation) {
     if (stopped()) return;
     m_Ring.insert(m_Ring.end(), data + size_t(from) * frameBytes, data + size_t(frames) * frameBytes);
   };
+  auto receive = [&] {
+    while (!stopped() && av->avcodec_receive_frame(decoder, frame) >= 0) {
+      if (resampler.Prepare(*av, frame, channels, rate)) {
+        const int room = resampler.Room(frame->nb_samples);
+        pcm.resize(size_t(std::max(0, room)) * frameBytes);
+        uint8_t* out[1] = {pcm.data()};
+        const int got = room > 0 ? resampler.Convert(out, room, frame->extended_data, frame->nb_samples) : 0;
+        if (got > 0) deliver(pcm.data(), got);
+      }
+      av->av_frame_unref(frame);
+    }
+  };
+  bool atEnd = false;
   while (ok && !stopped()) {
     const int p = av->av_read_frame(format, packet);
-    if (p < 0) break;
-    if (packet->stream_index == streamIndex && av->avcodec_send_packet(decoder, packet) >= 0) {
-      while (!stopped() && av->avcodec_receive_frame(decoder, frame) >= 0) {
-        if (resampler.Prepare(*av, frame, channels, rate)) {
-          const int room = resampler.Room(frame->nb_samples);
-          pcm.resize(size_t(std::max(0, room)) * frameBytes);
-          uint8_t* out[1] = {pcm.data()};
-          const int got = room > 0 ? resampler.Convert(out, room, frame->extended_data, frame->nb_samples) : 0;
-          if (got > 0) deliver(pcm.data(), got);
-        }
-        av->av_frame_unref(frame);
-      }
+    if (p < 0) {
+      atEnd = p == AVERROR_EOF && m_bWriterEnded;
+      break;
     }
+    if (packet->stream_index == streamIndex && av->avcodec_send_packet(decoder, packet) >= 0) receive();
     av->av_packet_unref(packet);
+  }
+  // The finished file's end: what the decoder still holds comes out too.
+  if (atEnd && !stopped()) {
+    if (av->avcodec_send_packet(decoder, nullptr) >= 0) receive();
+    if (!stopped()) m_bReaderAtEnd = true;
   }
   resampler.Reset();
   if (frame != nullptr) av->av_frame_free(&frame);
@@ -437,9 +483,10 @@ DWORD CTimeshiftWMA::TakeRead(DWORD length, BYTE* buffer, CWebRadioMetaInfo& mar
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_pWriter == nullptr || buffer == nullptr || length == 0) return 0;
   m_bReadStarted = true;
-  if (m_nFileBytes.load() < kMinimumFile + 1) return 0;
+  // A finished file is read however short it is.
+  if (m_nFileBytes.load() < kMinimumFile + 1 && !m_bWriterEnded) return 0;
   const auto now = std::chrono::steady_clock::now();
-  if (m_bReaderStarted && m_bReaderExited && now - m_ReaderStart > std::chrono::seconds(1)) {
+  if (m_bReaderStarted && m_bReaderExited && !m_bReaderAtEnd && now - m_ReaderStart > std::chrono::seconds(1)) {
     if (m_Reader.joinable()) m_Reader.join();
     m_bReaderStarted = false;
   }

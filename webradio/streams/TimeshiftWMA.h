@@ -73,6 +73,11 @@ class CTimeshiftWMA : public CTimeshiftBase {
   int64_t BytesToSamples(int64_t bytes) const override;
   std::unique_ptr<CTimeshiftBase> CreateSibling() const override;
   void SetTitleSplit(bool split) override;
+  // The writer encodes what it holds and finishes the file; the reader
+  // decodes to its last packet and ends there.
+  void FinishWriting() override;
+  bool HasReadAll() const override;
+  void SetChainFinished() override;
 
   // The bytes the file holds on disk.
   int64_t GetFileBytes() const;
@@ -110,7 +115,7 @@ class CTimeshiftWMA : public CTimeshiftBase {
 
   // The reader side: its thread, the ring it fills, the frame of the
   // ring's first byte; m_RingLock guards them and wakes both sides.
-  std::mutex m_RingLock;
+  mutable std::mutex m_RingLock;
   std::condition_variable m_RingChanged;
   std::deque<BYTE> m_Ring;
   int64_t m_nRingFrame = 0;
@@ -118,6 +123,10 @@ class CTimeshiftWMA : public CTimeshiftBase {
   std::atomic<bool> m_bReaderQuit{false};
   std::atomic<bool> m_bReaderStarted{false};
   std::atomic<bool> m_bReaderExited{false};
+  // The writing was finished (FinishWriting); the reader decoded the file
+  // to its end.
+  std::atomic<bool> m_bWriterEnded{false};
+  std::atomic<bool> m_bReaderAtEnd{false};
   std::chrono::steady_clock::time_point m_ReaderStart{};
   std::atomic<unsigned> m_nGeneration{0};
   std::atomic<int64_t> m_nFileBytes{0};

@@ -194,6 +194,10 @@ std::wstring FormatSamplePosition(int64_t samples, bool localized) {
   return negative ? L"- " + std::wstring(text) : std::wstring(text);
 }
 
+std::wstring CWebRadioMetaInfo::FormatPosition(bool localized) const {
+  return FormatSamplePosition(sampleFilePos, localized);
+}
+
 std::wstring MakeWildcardPattern(const std::wstring& text) {
   std::wstring p = sonvera::text::Lower(text);
   const size_t first = p.find_first_not_of(L' ');

@@ -162,6 +162,7 @@ bool CWebRadioStream::CloseTimeShift(int mode, uintptr_t target) {
   std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
   m_bTimeShiftTaken[mode] = false;
   if (!m_pTimeShift->IsOpen(target)) return false;
+  m_pTimeShift->SetFinishOnClose(target);
   m_pTimeShift->CloseTarget(target);
   return true;
 }
@@ -189,6 +190,7 @@ void CWebRadioStream::AddTitleMark(const CWebRadioMetaInfo* info) { m_pTimeShift
 void CWebRadioStream::SetTimeShiftMetaInfo(const CWebRadioMetaInfo* info) {
   m_pTimeShift->OnNewMetaInfoAll(info, false);
 }
+void CWebRadioStream::FinishTimeShifts() { m_pTimeShift->FinishWritingAll(); }
 int64_t CWebRadioStream::GetTimeShiftWritePosition() { return m_pTimeShift->GetWritePosition(0); }
 int64_t CWebRadioStream::GetTimeShiftLength() { return m_pTimeShift->GetLengthSamples(0); }
 int64_t CWebRadioStream::GetTimeShiftReadPosition() { return m_pTimeShift->GetReadPosition(0); }

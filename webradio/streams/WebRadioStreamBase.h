@@ -60,6 +60,9 @@ struct CWebRadioMetaInfo {
   int64_t sampleLength = 0;
 
   bool IsSameTitle(const CWebRadioMetaInfo& other) const { return author == other.author && title == other.title; }
+  // Where the title lies ("SampleFilePos") as FormatSamplePosition gives
+  // it.
+  std::wstring FormatPosition(bool localized) const;
 };
 
 class CWebradioMultTargetTimeShift;
@@ -204,6 +207,9 @@ class CWebRadioStream : public IWebRadioStream {
   void AddTitleMark(const CWebRadioMetaInfo* info);
   // A title of the stream, marked at every target's write end.
   void SetTimeShiftMetaInfo(const CWebRadioMetaInfo* info);
+  // The station sends no more: every open target finishes what it wrote,
+  // so that its reads reach the station's last sound.
+  void FinishTimeShifts();
   // The player's time shift: write position (bytes), length (samples at
   // 44100 per second), read position (bytes and samples).
   int64_t GetTimeShiftWritePosition();

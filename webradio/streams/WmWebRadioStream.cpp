@@ -274,6 +274,9 @@ void CWmWebRadioStream::Run() {
     std::unique_lock<std::recursive_timed_mutex> lock(m_StreamLock, std::defer_lock);
     if (lock.try_lock_for(kDataWait) && !m_bDataSuspended) {
       if (r != WMA_END) m_strError = r == WMA_NOT_WINDOWS_MEDIA ? kNotWindowsMedia : kNoConnection;
+      // The time shifts hold the station's last sound in their writers:
+      // finished, their readers play it to the end before the deck stops.
+      FinishTimeShifts();
       SetStatus(eWebRadioEmpty, 0);
       SetStatus(eWebRadioEmpty, 1);
       m_bPlaying[0] = m_bPlaying[1] = false;

@@ -289,19 +289,22 @@ TEST_F(BrimsetEngineTest, TheWishListGoesThroughItsFile) {
   EXPECT_FALSE(engine_->LoadWishList(sonvera::win32::HostToMappedPath(dir_ + "/missing.xml")));
 }
 
-// A scan over two loopback stations of one genre: the wished song begins
-// on the second station; it is recorded into one file from its first
-// block on, tagged (mutagen) and as long as its span (ffprobe), handed to
-// the library under 103 with the genre; the other titles get no file.
+// A scan over two loopback stations of one genre: the wished song (72
+// seconds, the library takes none shorter than 70) begins on the second
+// station; it is recorded into one file from its first block on, tagged
+// (mutagen) and as long as its span (ffprobe), handed to the library under
+// 103 with the genre; the other titles get no file.
 TEST_F(BrimsetEngineTest, AScanRecordsTheWishedSongWhereItBegins) {
   const std::string wav = dir_ + "/tone.wav", mp3File = dir_ + "/tone.mp3";
-  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "6", "sine", "440"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "80", "sine", "440"}).exitCode, 0);
   ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3File}).exitCode, 0);
   const std::string mp3 = ReadBytes(mp3File);
-  ASSERT_GT(mp3.size(), 90000u);
+  const size_t songEnd = 40000 + 72 * 16000;
+  ASSERT_GT(mp3.size(), songEnd + 40000);
   const size_t metaint = 4000;
   const std::string first = IcyStream(mp3, metaint, {{4000, "Anna - Eins"}, {48000, "Bert - Zwei"}});
-  const std::string second = IcyStream(mp3, metaint, {{4000, "Carl - Drei"}, {40000, "Wunsch - Titel"}});
+  const std::string second =
+      IcyStream(mp3, metaint, {{4000, "Carl - Drei"}, {40000, "Wunsch - Titel"}, {songEnd, "Dora - Vier"}});
   LoopbackServer one([&](LoopbackServer&, int fd, const LoopbackServer::Request&) { LoopbackServer::Send(fd, first); });
   LoopbackServer two([&](LoopbackServer&, int fd, const LoopbackServer::Request&) { LoopbackServer::Send(fd, second); });
   {
@@ -339,7 +342,7 @@ TEST_F(BrimsetEngineTest, AScanRecordsTheWishedSongWhereItBegins) {
   EXPECT_EQ(tag.out.substr(0, tag.out.find('\n')), "Wunsch - Titel / Webradio - Wunsch") << tag.err;
   const auto duration =
       RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path});
-  EXPECT_NEAR(std::atof(duration.out.c_str()), double(mp3.size() - 40000) / 16000.0, 0.06);
+  EXPECT_NEAR(std::atof(duration.out.c_str()), double(songEnd - 40000) / 16000.0, 0.06);
   std::lock_guard<std::mutex> hold(g_recordedLock);
   ASSERT_EQ(g_recorded.size(), 1u);
   EXPECT_EQ(g_recorded[0].path, sonvera::win32::HostToMappedPath(path));
@@ -347,18 +350,19 @@ TEST_F(BrimsetEngineTest, AScanRecordsTheWishedSongWhereItBegins) {
   EXPECT_EQ(g_recorded[0].text, L"Pop Rock");
 }
 
-// A wished song that the next title cuts off is whole while the scan goes
-// on: the job list's next tick hands it to the library (103 and the genre)
-// and makes it a result, long before the stop; the unwished title after it
-// gets no file and the stop adds nothing.
+// A wished song (72 seconds) that the next title cuts off is whole while
+// the scan goes on: the job list's next tick hands it to the library (103
+// and the genre) and makes it a result, long before the stop; the
+// unwished title after it gets no file and the stop adds nothing.
 TEST_F(BrimsetEngineTest, ASongCutOffByTheNextTitleIsAResultWhileTheScanRuns) {
   const std::string wav = dir_ + "/tone.wav", mp3File = dir_ + "/tone.mp3";
-  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "6", "sine", "440"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "80", "sine", "440"}).exitCode, 0);
   ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3File}).exitCode, 0);
   const std::string mp3 = ReadBytes(mp3File);
-  ASSERT_GT(mp3.size(), 90000u);
+  const size_t songEnd = 24000 + 72 * 16000;
+  ASSERT_GT(mp3.size(), songEnd + 32000);
   const std::string body =
-      IcyStream(mp3, 4000, {{4000, "Carl - Drei"}, {24000, "Wunsch - Titel"}, {56000, "Dora - Vier"}});
+      IcyStream(mp3, 4000, {{4000, "Carl - Drei"}, {24000, "Wunsch - Titel"}, {songEnd, "Dora - Vier"}});
   // The stream's titles wait for the first step to end: on loopback they
   // would otherwise be over before that step's own hand-over of finished
   // titles (the step starts the job and waits for the stream's header).
@@ -413,7 +417,7 @@ TEST_F(BrimsetEngineTest, ASongCutOffByTheNextTitleIsAResultWhileTheScanRuns) {
   // Whole when handed on: its span between the two changes, its trailer.
   const auto duration =
       RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path});
-  EXPECT_NEAR(std::atof(duration.out.c_str()), (56000.0 - 24000.0) / 16000.0, 0.06);
+  EXPECT_NEAR(std::atof(duration.out.c_str()), double(songEnd - 24000) / 16000.0, 0.06);
   engine_->StopScan();
   EXPECT_EQ(FilesIn(dir_ + "/Brimset"), std::vector<std::string>{"Wunsch - Titel.mp3"});
   EXPECT_EQ(engine_->GetResults().size(), before + 1);

@@ -168,6 +168,30 @@ std::string ShortTitleFile(const std::string& station, int n) {
   return station.substr(0, 16) + "_" + date + suffix + ".mp3";
 }
 
+// Which kept recordings the library takes: every one of an ordinary
+// registration; of the song scan's (103) only whole songs of at least 70
+// seconds, none cut off by the recording's end.
+TEST(JobWebRadioLibrary, TheSongScansRecordingsAreTakenOnlyAsWholeSongsOfSeventySeconds) {
+  struct Case {
+    int format;
+    bool chainFinished;
+    int64_t samples;
+    bool taken;
+  };
+  const Case cases[] = {
+      {104, false, 44100, true},       {104, true, 44100, true},        {103, false, 3087000, true},
+      {103, false, 3086999, false},    {103, false, 69 * 44100, false}, {103, true, 10 * 3087000, false},
+      {0, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    TimeShiftKeptFile file;
+    file.chainFinished = c.chainFinished;
+    file.lengthSamples = c.samples;
+    EXPECT_EQ(CJobWebRadio::TakesIntoLibrary(c.format, file), c.taken)
+        << c.format << (c.chainFinished ? " cut off " : " whole ") << c.samples;
+  }
+}
+
 TEST_F(JobWebRadioTest, ARecordingIsCutIntoOneTaggedFilePerTitle) {
   const std::string wav = dir_ + "/a.wav", mp3File = dir_ + "/a.mp3";
   ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "8", "sine", "440"}).exitCode, 0);
@@ -681,7 +705,8 @@ TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
   }
   CJobWebRadio::SetRecordingSink(&RecordRegistration);
   // The recording target takes the options' registration: code 104 with
-  // the station's name as its text, another code with the options' text.
+  // the station's name as its text, another code with the options' text;
+  // the song scan's code 103 takes no recording shorter than 70 seconds.
   const struct {
     const char* folder;
     int targetMode;
@@ -691,7 +716,8 @@ TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
     const wchar_t* text;
   } cases[] = {{"eingetragen", 1, 1, 104, L"", L"Loopback FM"},
                {"nicht-eingetragen", 0, 0, 104, L"", L""},
-               {"als-songscan", 1, 1, 103, L"Jazz", L"Jazz"}};
+               {"andere-quelle", 1, 1, 102, L"Jazz", L"Jazz"},
+               {"als-songscan", 1, 0, 103, L"Jazz", L"Jazz"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     g_registered.clear();

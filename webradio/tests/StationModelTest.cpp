@@ -84,6 +84,42 @@ TEST(StationModelTest, FormatAndTypeTextsConvertAsTheListsStoreThem) {
   EXPECT_EQ(TypeToText(0), L"OnDemand");
 }
 
+// Every entry of the station lists is an item with an identity: a station,
+// a link and a folder each tell their kind and the element they are stored
+// as; the identity is set and read through the item, copied with a
+// station, and a link's extra bytes are its station's.
+TEST(StationModelTest, StationsLinksAndFoldersAreItemsOfTheirKindWithAnIdentity) {
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  const GUID id = NewRadioGuid();
+  CRadioItem& item = station;
+  item.SetGuid(id);
+  EXPECT_TRUE(SameRadioGuid(station.guid, id));
+  EXPECT_TRUE(SameRadioGuid(CRadioDef(station).GetGuid(), id)) << "a copy keeps the identity";
+  EXPECT_STREQ(item.GetElementName(), L"RadioDef");
+  EXPECT_FALSE(item.IsFolder());
+  EXPECT_FALSE(item.IsLink());
+  CVirtRadioDef link(&station);
+  const CRadioItem& linkItem = link;
+  EXPECT_STREQ(linkItem.GetElementName(), L"RadioDef");
+  EXPECT_TRUE(linkItem.IsLink());
+  EXPECT_FALSE(SameRadioGuid(link.GetGuid(), id)) << "a link has an identity of its own";
+  station.extraData[3] = 0x5A;
+  EXPECT_EQ(link.GetExtraData()[3], 0x5A);
+  link.GetExtraData()[4] = 0x11;
+  EXPECT_EQ(station.extraData[4], 0x11);
+  CRadioDefFolder folder;
+  const CRadioItem& folderItem = folder;
+  EXPECT_STREQ(folderItem.GetElementName(), L"RadioDefFolder");
+  EXPECT_TRUE(folderItem.IsFolder());
+  EXPECT_FALSE(folderItem.IsLink());
+  // Stored under those names.
+  CSerializerDocument document;
+  ASSERT_TRUE(document.CreateDocument());
+  EXPECT_EQ(SaveDef(station, *document.document, document.root, true).GetNodeName(), L"RadioDef");
+  EXPECT_EQ(SaveDef(folder, *document.document, document.root, true).GetNodeName(), L"RadioDefFolder");
+}
+
 TEST(StationModelTest, BitRatesAboveAThousandAreBitsPerSecond) {
   EXPECT_EQ(CRadioDef::NormalizeBitrate(128000), CRadioDef::NormalizeBitrate(128));
   EXPECT_NE(CRadioDef::NormalizeBitrate(1000), CRadioDef::NormalizeBitrate(1));

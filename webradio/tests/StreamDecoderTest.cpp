@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/WebStreamFile.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
@@ -518,6 +519,14 @@ Pause FindPause(const std::vector<int16_t>& s, size_t minimum) {
   return p;
 }
 
+// The time shift decodes the station's MP3 again with a decoder of its own
+// that begins at the frame where its file begins, a different frame in
+// every run; the decoding library's float synthesis then rounds now and
+// then one step apart from the stream's decoder, which began at the
+// stream's first frame, and the 16-bit sample lands one step lower or
+// higher. The same sound, that is: equal samples, or one step apart.
+bool SameSound(int16_t a, int16_t b) { return std::abs(int(a) - int(b)) <= 1; }
+
 // Where a stretch of the output lies in the stream's decoded sound; the
 // size of the sound when nowhere.
 size_t Locate(const std::vector<int16_t>& out, size_t at, const std::vector<int16_t>& decoded) {
@@ -525,17 +534,37 @@ size_t Locate(const std::vector<int16_t>& out, size_t at, const std::vector<int1
   if (at + probe > out.size()) return decoded.size();
   for (size_t j = 0; j + probe <= decoded.size(); j += 2)
     if (std::equal(out.begin() + std::ptrdiff_t(at), out.begin() + std::ptrdiff_t(at + probe),
-                   decoded.begin() + std::ptrdiff_t(j)))
+                   decoded.begin() + std::ptrdiff_t(j), SameSound))
       return j;
   return decoded.size();
+}
+
+// `span` samples of the output from `at` against the stream's decoded sound
+// from `from`: how many lie more than a rounding step apart, and how many
+// lie one step apart.
+struct SoundDifference {
+  size_t apart = 0, rounded = 0;
+};
+SoundDifference Compare(const std::vector<int16_t>& out, size_t at, const std::vector<int16_t>& decoded, size_t from,
+                        size_t span) {
+  SoundDifference d;
+  for (size_t i = 0; i < span; ++i) {
+    if (out[at + i] == decoded[from + i]) continue;
+    if (SameSound(out[at + i], decoded[from + i]))
+      ++d.rounded;
+    else
+      ++d.apart;
+  }
+  return d;
 }
 
 // With the time shift on, a live station paused in its deck goes on being
 // received into the time-shift file (the stream is not held back: it takes
 // the whole MP3 while the deck stands), the read position stays where the
 // deck paused, well behind the file's write end, and the resumed deck plays
-// on from where it paused, sample for sample the stream's decoded sound,
-// instead of jumping to the live position.
+// on from where it paused, sample for sample the stream's decoded sound
+// (but for the decoder's rounding), instead of jumping to the live
+// position.
 TEST_F(StationDeckTest, APausedStationResumesFromTheTimeShiftBehindTheLivePosition) {
   const std::string mp3 = ToneMp3(24);
   ASSERT_GT(mp3.size(), 300000u);
@@ -611,8 +640,11 @@ TEST_F(StationDeckTest, APausedStationResumesFromTheTimeShiftBehindTheLivePositi
   const size_t span = 3 * 44100 * 2;
   ASSERT_GE(out.size() - after, span);
   ASSERT_GE(decoded.size() - jb, span);
-  EXPECT_TRUE(std::equal(out.begin() + std::ptrdiff_t(after), out.begin() + std::ptrdiff_t(after + span),
-                         decoded.begin() + std::ptrdiff_t(jb)));
+  // Rounding touches a few samples in ten thousand (a skipped or repeated
+  // block would set thousands apart).
+  const SoundDifference d = Compare(out, after, decoded, jb, span);
+  EXPECT_EQ(d.apart, 0u) << "samples of the output that are not the stream's";
+  EXPECT_LT(d.rounded, span / 1000) << "samples one rounding step apart";
 }
 
 // With the time shift on, a jump back a title on the player's time shift
@@ -1090,6 +1122,15 @@ TEST_F(StationDeckTest, AWindowsMediaStationPlaysThroughADeckAsTheStreamDecodesI
     Tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(8));
   }
+  // The playing deck's file is the station's stream file; a deck that
+  // stands plays none.
+  CWebStreamFile* playing = CWebStreamFile::GetPlayingStreamFile();
+  ASSERT_NE(playing, nullptr) << "the active deck plays the station";
+  EXPECT_EQ(playing->GetKind(), CWebStreamFile::kReaderKind);
+  EXPECT_EQ(playing->GetSize(), CWebStreamFile::kLiveSize) << "the live station's file";
+  player_->TogglePause(0);
+  for (int i = 0; i < 8; ++i) Tick();
+  EXPECT_EQ(CWebStreamFile::GetPlayingStreamFile(), nullptr) << "the paused deck plays nothing";
   engine_->CloseOutput();
   server.Release();
   stream->RemoveConsumer(&listener);
@@ -1292,6 +1333,81 @@ TEST_F(StationDeckTest, AWindowsMediaStationsTimeShiftJumpsBackATitle) {
   }
   EXPECT_TRUE(playedSecond) << "the deck never played the second title";
   EXPECT_TRUE(firstAgain) << "the first title's tone did not come again after the second's";
+}
+
+// With the time shift on, a Windows Media station whose server ends the
+// stream is played to its end: the time shift's writer is finished at the
+// stream's end, so its reader decodes the last packet too, and the deck
+// plays all the station sent.
+TEST_F(StationDeckTest, AnEndedWindowsMediaStationPlaysToItsEndFromTheTimeShift) {
+  const std::string asf = ToneAsf(3, 2);
+  ASSERT_GT(asf.size(), 60000u);
+  // Most of it at once; the rest once the station is said to play (a
+  // station that ended before its opening thread woke would not play at
+  // all), then the server closes the connection.
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-asf\r\n\r\n");
+    const size_t first = asf.size() * 3 / 5;
+    for (size_t at = 0; at < first; at += 3200) LoopbackServer::Send(fd, asf.substr(at, std::min<size_t>(3200, first - at)));
+    for (int i = 0; i < 2000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(g_heardLock);
+        if (std::find(g_heard.begin(), g_heard.end(), L"plays Loopback WM") != g_heard.end()) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (size_t at = first; at < asf.size(); at += 3200) LoopbackServer::Send(fd, asf.substr(at, 3200));
+  });
+  const TimeShiftOn shift("webradio-timeshift-wm-end");
+  CRadioDef station;
+  station.kind = CRadioDef::eKindWM;
+  station.name = L"Loopback WM";
+  station.address = server.Url("/live.asf");
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindWM, &stream));
+  Listener listener;
+  stream->AddConsumer(&listener);
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  player_->PlayDeck(0, 0, 0, true);
+  // The stream ends, and the deck's reads take the time shift's last sound.
+  bool readAll = false;
+  for (int i = 0; i < 30 * 40 && !readAll; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    readAll = stream->GetStatus(eCommandPlayer) == eWebRadioEmpty && stream->GetTimeShift().HasReadAll(0);
+  }
+  EXPECT_TRUE(readAll) << "the deck's reads never reached the time shift's end";
+  // The deck reads ahead of what it plays: it plays on to the end (its
+  // first sound may come some seconds into the output, as the station
+  // opens). Its reading runs in real time beside the ticks.
+  for (int i = 0; i < 12 * 40; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  engine_->CloseOutput();
+  stream->RemoveConsumer(&listener);
+  stream->Release();
+
+  const std::vector<int16_t> out = Samples(out_);
+  size_t first = FirstSoundSample(out), last = out.size();
+  while (last > first && std::abs(int(out[last - 1])) <= 300) --last;
+  ASSERT_LT(first, out.size()) << "the output stayed silent";
+  size_t decodedBytes = 0;
+  {
+    std::lock_guard<std::mutex> lock(listener.m);
+    decodedBytes = listener.pcm.size();
+  }
+  const double decodedSeconds = double(decodedBytes) / 176400.0;
+  const double playedSeconds = double(last - first) / 2.0 / 44100.0;
+  EXPECT_GT(decodedSeconds, 4.5) << "the stream decoded the station's five seconds";
+  // All of it, up to the encoders' edges (a few milliseconds).
+  EXPECT_NEAR(playedSeconds, decodedSeconds, 0.1) << "seconds of the station's sound the deck played";
+  // Its last second is the station's last tone.
+  EXPECT_NEAR(SoxStat(out_, 1, int64_t(last / 2) - 44100 - 2205, 44100, "Rough   frequency"), 880, 20);
 }
 
 }  // namespace

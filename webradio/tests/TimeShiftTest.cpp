@@ -21,6 +21,7 @@
 
 #include "conversion/Mp3FHDecoder.h"
 #include "platform/testing/TestEnv.h"
+#include "playback/AudioBuffer.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/base/Text.h"
@@ -622,11 +623,62 @@ TEST_F(TimeShiftTest, AClosedTimeShiftKeepsItsMarksAsTrailerOrIsDeleted) {
 // "Aufnahme Stopp" do not split; a skipped title gets no file; the
 // buffer's own file goes when it closes, the titles' files stay and are
 // told in order.
+// A target closed as the end of its recording finishes its chain: the
+// title split's running file closes as cut off by the end, unlike the
+// files that title changes closed; a target closed without that keeps its
+// last file as a whole title. Each kept file tells its length.
+TEST_F(TimeShiftTest, AFinishedChainMarksOnlyTheFileTheRecordingsEndCutOff) {
+  for (const bool finish : {true, false}) {
+    SCOPED_TRACE(finish ? "finished on close" : "closed");
+    std::filesystem::remove_all(dir_ + "/chain");
+    std::filesystem::create_directories(dir_ + "/chain");
+    CWebradioMultTargetTimeShift targets(true);
+    const uintptr_t job = 7;
+    std::vector<std::pair<std::wstring, TimeShiftKeptFile>> kept;
+    targets.SetFileKept([&](const std::wstring& path, const TimeShiftKeptFile& file) { kept.emplace_back(path, file); },
+                        job);
+    ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/chain/rec.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128000,
+                                   0, job));
+    targets.SetTitleSplit(true, job);
+    auto write = [&](size_t n) {
+      const std::string bytes(n, 'x');
+      targets.OnRawDataReceived(0, reinterpret_cast<const BYTE*>(bytes.data()), DWORD(n));
+    };
+    CWebRadioMetaInfo first = Mark(L"Erster", L"Langer Titel", 0), second = Mark(L"Zweiter", L"Anderer Titel", 0);
+    targets.OnNewMetaInfoAll(&first, false);
+    write(16000);
+    targets.OnNewMetaInfoAll(&second, false);
+    write(32000);
+    if (finish) targets.SetFinishOnClose(job);
+    targets.CloseTarget(job);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].first, Mapped(dir_ + "/chain/Erster - Langer Titel.mp3"));
+    EXPECT_FALSE(kept[0].second.chainFinished) << "closed by the next title";
+    EXPECT_EQ(kept[1].first, Mapped(dir_ + "/chain/Zweiter - Anderer Titel.mp3"));
+    EXPECT_EQ(kept[1].second.chainFinished, finish);
+    // A second of 128 kbit/s is 44100 samples; each file also holds its tag.
+    EXPECT_GE(kept[0].second.lengthSamples, 44100);
+    EXPECT_LT(kept[0].second.lengthSamples, 44100 + 44100 / 4);
+    EXPECT_GE(kept[1].second.lengthSamples, 2 * 44100);
+    // Opened again, the target does not finish its chain unless told.
+    kept.clear();
+    ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/chain/again.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0},
+                                   128000, 0, job));
+    targets.SetTitleSplit(true, job);
+    CWebRadioMetaInfo third = Mark(L"Dritter", L"Letzter Titel", 0);
+    targets.OnNewMetaInfoAll(&third, false);
+    write(1000);
+    targets.CloseTarget(job);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_FALSE(kept[0].second.chainFinished);
+  }
+}
+
 TEST_F(TimeShiftTest, ATitleSplitWritesEachTitleIntoAFileOfItsOwn) {
   std::vector<std::wstring> kept;
   CTimeshiftMP3 buffer;
   buffer.SetStationName(L"Loopback FM Zwanzig Zeichen");
-  buffer.SetFileKept([&](const std::wstring& path) { kept.push_back(path); });
+  buffer.SetFileKept([&](const std::wstring& path, const TimeShiftKeptFile&) { kept.push_back(path); });
   ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/rec.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128000, nullptr));
   buffer.SetTitleSplit(true);
   EXPECT_TRUE(buffer.IsTitleSplit());
@@ -700,7 +752,7 @@ TEST_F(TimeShiftTest, ATitleSplitStartsAtTheStartMarkAndNeverEmptiesAFile) {
   std::vector<std::wstring> kept;
   CTimeshiftMP3 buffer;
   buffer.SetStationName(L"Loopback FM");
-  buffer.SetFileKept([&](const std::wstring& path) { kept.push_back(path); });
+  buffer.SetFileKept([&](const std::wstring& path, const TimeShiftKeptFile&) { kept.push_back(path); });
   ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/rec.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128000, nullptr));
   buffer.SetTitleSplit(true);
   const std::string full = dir_ + "/Belegt - Jeder Name";
@@ -873,6 +925,115 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // title records and their lists
+
+// Positions count by the stream's own byte rate once the decoder has seen
+// its frames: a station that announces 64 kbit/s but sends 128 kbit/s is
+// measured at 8000 bytes a second only until the first read decoded.
+TEST_F(TimeShiftTest, PositionsFollowTheStreamsOwnRateOnceTheDecoderKnowsIt) {
+  const std::string mp3 = ToneMp3(dir_, 6);
+  ASSERT_GT(mp3.size(), 90000u);
+  CTimeshiftMP3 buffer;
+  ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/rate.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 64, nullptr));
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(mp3.data()), DWORD(mp3.size()));
+  EXPECT_FALSE(buffer.HasDecoderFormat()) << "nothing was decoded yet";
+  const int64_t written = buffer.GetWritePosition();
+  EXPECT_EQ(buffer.GetLengthSamples(), written * 44100 / 8000) << "the announced rate, until the frames are seen";
+  std::vector<BYTE> block(4096);
+  ASSERT_EQ(buffer.ReadTimeShiftData(0, DWORD(block.size()), block.data()), block.size());
+  EXPECT_TRUE(buffer.HasDecoderFormat());
+  EXPECT_EQ(buffer.GetLengthSamples(), written * 44100 / 16000) << "the stream's own 128 kbit/s";
+  EXPECT_EQ(buffer.GetReadPositionSamples(), buffer.GetReadPosition() * 44100 / 16000);
+  // A title told now is marked at the stream's rate too.
+  CWebRadioMetaInfo title = Mark(L"Erster", L"Titel", 0);
+  buffer.OnNewMetaInfo(&title, false);
+  EXPECT_EQ(buffer.GetMarks().GetEntries().back().sampleFilePos, written * 44100 / 16000);
+  buffer.Close();
+}
+
+// A sample buffer of the player goes into a buffer that encodes as its
+// 16-bit PCM from its first frame (channels x 2 bytes a frame, never past
+// its own frames); float buffers are refused.
+TEST(TimeShiftAudioBuffer, SixteenBitSampleBuffersAreEncodedFromTheirFirstFrame) {
+  struct Encoding : CTimeshiftMP3 {
+    bool EncodeData(const BYTE* data, DWORD length) override {
+      taken.assign(reinterpret_cast<const char*>(data), length);
+      ++calls;
+      return true;
+    }
+    std::string taken;
+    int calls = 0;
+  };
+  CAudioBuffer pcm;
+  pcm.SetChannels(2);
+  ASSERT_EQ(pcm.Allocate(100, CAudioBuffer::eFormat16), 1);
+  std::vector<int16_t> samples(200);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(i * 7 - 300);
+  pcm.Write16(samples.data(), 0, 100);
+  Encoding buffer;
+  EXPECT_TRUE(buffer.EncodeAudioBuffer(&pcm, 30));
+  EXPECT_EQ(buffer.taken, std::string(reinterpret_cast<const char*>(samples.data()), 30 * 4));
+  EXPECT_TRUE(buffer.EncodeAudioBuffer(&pcm, 1000));
+  EXPECT_EQ(buffer.taken.size(), 100u * 4) << "only the buffer's own frames";
+  CAudioBuffer floats;
+  floats.SetChannels(2);
+  ASSERT_EQ(floats.Allocate(100, CAudioBuffer::eFormatFloat), 1);
+  EXPECT_FALSE(buffer.EncodeAudioBuffer(&floats, 30));
+  EXPECT_FALSE(buffer.EncodeAudioBuffer(nullptr, 30));
+  EXPECT_FALSE(buffer.EncodeAudioBuffer(&pcm, 0));
+  EXPECT_EQ(buffer.calls, 2);
+}
+
+// The web radio's listener list: each listener once, called in the order
+// added; one that removes itself while it is called does not keep the
+// next one from its call.
+struct AccuListener;
+struct AccuList : CWebRadioListenerAccu<AccuListener> {
+  void HearAll();
+};
+struct AccuListener {
+  int id;
+  bool leave;
+  AccuList* list;
+  std::vector<int>* heard;
+  void Hear() {
+    heard->push_back(id);
+    if (leave) list->RemoveListener(this);
+  }
+};
+void AccuList::HearAll() {
+  CallListeners([](AccuListener* l) { l->Hear(); });
+}
+
+TEST(WebRadioListenerAccu, ListenersAreCalledOnceInOrderAndMayLeaveWhileCalled) {
+  AccuList list;
+  std::vector<int> heard;
+  AccuListener a{1, false, &list, &heard}, b{2, true, &list, &heard}, c{3, false, &list, &heard};
+  list.AddListener(&a);
+  list.AddListener(&b);
+  list.AddListener(&b);
+  list.AddListener(&c);
+  list.AddListener(nullptr);
+  EXPECT_EQ(list.GetListenerCount(), 3u);
+  list.HearAll();
+  EXPECT_EQ(heard, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(list.GetListenerCount(), 2u);
+  heard.clear();
+  list.HearAll();
+  EXPECT_EQ(heard, (std::vector<int>{1, 3}));
+  list.RemoveAll();
+  EXPECT_EQ(list.GetListenerCount(), 0u);
+}
+
+// A mark's position as text is its sample position's.
+TEST(WebRadioMetaInfo, AMarksPositionIsItsSamplePositionAsText) {
+  CWebRadioMetaInfo mark;
+  mark.sampleFilePos = int64_t(44100) * 3723 + 4410;
+  mark.filePos = 5;  // not what is shown
+  EXPECT_EQ(mark.FormatPosition(false), L"01:02:03,100");
+  EXPECT_EQ(mark.FormatPosition(true), L"01:02:03");
+  mark.sampleFilePos = -44100;
+  EXPECT_EQ(mark.FormatPosition(true), L"- 00:01");
+}
 
 TEST(WebRadioMetaInfo, SamplePositionsAsTextPlainAndLocalized) {
   struct Case {
