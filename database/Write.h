@@ -367,9 +367,10 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // `whole`: with the T_Files values of the update (CanInsertWhole), and
   // the genre, artist and album identifiers returned after C_FileID.
   void WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, bool whole = false) const;
-  // Before the first whole insert of a transaction: the rows that stand for
-  // no genre, artist and album, which the insert trigger's calls make when
-  // the update follows (the whole insert gives it no reason to).
+  // Before a whole insert: the rows that stand for no genre, artist and
+  // album, which the insert trigger's calls make when the update follows
+  // (the whole insert gives it no reason to); asked for only before the
+  // first whole insert of a transaction, the part is there either way.
   void WriteNoNameRows(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts) const;
   // The lookup and, for a new file in a folder the library has, the file's
   // insert and other statements as one block. Null when it could not run
@@ -469,9 +470,12 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // the library (above 0) or there (0 or below): counted once per folder the
   // object had not seen, kept within +-kNewFolderScoreBound. While they are
   // mostly new, a record of a folder not seen goes to the folder-making
-  // blocks at once instead of first finding its folder missing.
+  // blocks at once instead of first finding its folder missing. A new
+  // object starts on the side of new folders: a folder-making block that
+  // finds its folders costs a little more than a lookup block, a lookup
+  // block that finds none costs its whole round.
   static constexpr int kNewFolderScoreBound = 8;
-  int m_nNewFolderScore = 0;
+  int m_nNewFolderScore = 1;
   void NoteFolderNew(bool wasNew);
   int m_nRecordsPerBlock = 0;  // 0: growing with the records written
   size_t m_nWrittenByBlocks = 0;
