@@ -265,11 +265,9 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // The records that blocks wrote so far (the others went one by one).
   size_t GetRecordsWrittenByBlocks() const { return m_nWrittenByBlocks; }
   // Records per block (at most; 1 to kMaxRecordsPerBlock, the most one
-  // statement can carry). Without a setting the blocks start small and grow
-  // as the object writes more records through them: the server prepares a
-  // block's text in about a millisecond per record, once per form and size,
-  // and a short run would spend more on preparing large blocks than they
-  // save in round trips.
+  // statement can carry; kMaxRecordsPerBlock without a setting). A block of
+  // one form has room for that many records whatever their number, so the
+  // server prepares one text per form.
   static constexpr int kMaxRecordsPerBlock = 16;
   void SetRecordsPerBlock(int records);
   int GetRecordsPerBlock() const;

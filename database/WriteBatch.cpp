@@ -114,11 +114,11 @@ void CWrite::SetRecordsPerBlock(int records) { m_nRecordsPerBlock = std::clamp(r
 
 int CWrite::GetRecordsPerBlock() const {
   if (m_nRecordsPerBlock > 0) return m_nRecordsPerBlock;
-  // A size pays for preparing the next larger one after about this many
-  // records: what the fewer round trips save per record against the
-  // larger text's preparing.
-  constexpr size_t kToSixteen = 1024;
-  return m_nWrittenByBlocks < kToSixteen ? 8 : kMaxRecordsPerBlock;
+  // Full blocks from the first record on: a block of one form runs as a
+  // loop over one copy of its statements with room for all its records,
+  // one text whatever their number, which the server prepares in about the
+  // time of a smaller one.
+  return kMaxRecordsPerBlock;
 }
 
 bool CWrite::BlockCanCarry(const CState& s) {
