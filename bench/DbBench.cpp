@@ -34,7 +34,10 @@
 // what the server does per record on each way); --probes adds the server's
 // CPU for bare blocks of other shapes (more parameters and columns, texts,
 // executed with their row in one call or executed and fetched), the part of
-// a record's cost that comes with executing one statement at all.
+// a record's cost that comes with executing one statement at all, and the
+// queued block's way of the values without its statements beside other
+// ways of the same values (8, 16 and 32 records a block, a sub-routine
+// called per record, a record's texts in one parameter).
 //
 // Run: build/bin/bench_db [--records N] [--batch N] [--queue N] [--repeat N] [--folders 300|10000] [--slices N]
 //      [--ways 1-7] [--probes] [--trace FILE] [--fbtrace FILE]
