@@ -34,7 +34,10 @@
 // what the server does per record on each way); --probes adds the server's
 // CPU for bare blocks of other shapes (more parameters and columns, texts,
 // executed with their row in one call or executed and fetched), the part of
-// a record's cost that comes with executing one statement at all.
+// a record's cost that comes with executing one statement at all, and the
+// queued block's way of the values without its statements beside other
+// ways of the same values (8, 16 and 32 records a block, a sub-routine
+// called per record, a record's texts in one parameter).
 //
 // Run: build/bin/bench_db [--records N] [--batch N] [--queue N] [--repeat N] [--folders 300|10000] [--slices N]
 //      [--ways 1-7] [--probes] [--trace FILE] [--fbtrace FILE]
@@ -524,14 +527,17 @@ double EmptyRoundTrips(Library& lib, int count, long serverPid, CpuPerRecord& cp
     st->Prepare(text);
     const int parameters = st->Parameters();
     // The block's parameters after the first that are texts (VARCHAR) get a
-    // name-like value.
+    // name-like value; a wide one (VARCHAR(2048)) seven of them, each ended
+    // by the separator character 1.
     std::vector<bool> isText(static_cast<size_t>(parameters) + 1, false);
+    std::vector<bool> isWide(static_cast<size_t>(parameters) + 1, false);
     {
       const std::string t = text;
       size_t at = t.find('(');
       for (int p = 1; p <= parameters && at != std::string::npos; ++p) {
         const size_t q = t.find('?', at);
         isText[static_cast<size_t>(p)] = t.substr(at, q - at).find("VARCHAR") != std::string::npos;
+        isWide[static_cast<size_t>(p)] = t.substr(at, q - at).find("VARCHAR(2048)") != std::string::npos;
         at = q + 1;
       }
     }
@@ -539,7 +545,12 @@ double EmptyRoundTrips(Library& lib, int count, long serverPid, CpuPerRecord& cp
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
       for (int p = 1; p <= parameters; ++p) {
-        if (isText[static_cast<size_t>(p)])
+        if (isWide[static_cast<size_t>(p)]) {
+          std::string all;
+          for (int v = 0; v < 7; ++v)
+            all += std::string("\\Music\\Rock\\Folder ") + std::to_string(p + v) + "\\track" + std::to_string(i) + '\x01';
+          st->Set(p, all);
+        } else if (isText[static_cast<size_t>(p)])
           st->Set(p, std::string("\\Music\\Rock\\Folder ") + std::to_string(p) + "\\track" + std::to_string(i));
         else
           st->Set(p, static_cast<int32_t>(i + p - 1));
@@ -613,6 +624,89 @@ std::string QueuedShape(int records, bool handler) {
     std::string set;
     for (int c = 0; c < 6; ++c)
       set += "R" + std::to_string(k) + "_" + std::to_string(c) + " = " + (c == 0 ? "FAILED" : "V" + std::to_string(kTexts + c)) + "; ";
+    return set;
+  });
+  text += "\nK = K + 1;\nEND\nSUSPEND;\nEND";
+  return text;
+}
+
+// The same records' values without the IF trees: the record's statements
+// in a sub-routine of the block, called once per record with that record's
+// parameters (its handler inside), its results straight into the record's
+// columns.
+std::string SubroutineShape(int records) {
+  constexpr int kTexts = 7, kNumbers = 7;
+  std::string text = "EXECUTE BLOCK (A INTEGER = ?";
+  for (int k = 0; k < records; ++k)
+    for (int v = 0; v < kTexts + kNumbers; ++v)
+      text += ", P" + std::to_string(k) + "_" + std::to_string(v) +
+              (v < kTexts ? " VARCHAR(255) CHARACTER SET UTF8 = ?" : " INTEGER = ?");
+  text += ") RETURNS (X INTEGER";
+  for (int k = 0; k < records; ++k)
+    for (int c = 0; c < 6; ++c) text += ", R" + std::to_string(k) + "_" + std::to_string(c) + " INTEGER";
+  text += ") AS\nDECLARE PROCEDURE REC (";
+  for (int v = 0; v < kTexts + kNumbers; ++v)
+    text += std::string(v > 0 ? ", " : "") + "V" + std::to_string(v) +
+            (v < kTexts ? " VARCHAR(255) CHARACTER SET UTF8" : " INTEGER");
+  text += ") RETURNS (FAILED INTEGER, O1 INTEGER, O2 INTEGER, O3 INTEGER, O4 INTEGER, O5 INTEGER) AS\n"
+          "BEGIN\nFAILED = 0;\nBEGIN FAILED = CHAR_LENGTH(V0); WHEN ANY DO FAILED = 1; END\n";
+  for (int c = 1; c < 6; ++c) text += "O" + std::to_string(c) + " = V" + std::to_string(kTexts + c) + ";\n";
+  text += "END\nBEGIN\nX = A;\n";
+  for (int k = 0; k < records; ++k) {
+    text += "EXECUTE PROCEDURE REC(";
+    for (int v = 0; v < kTexts + kNumbers; ++v)
+      text += std::string(v > 0 ? ", " : "") + ":P" + std::to_string(k) + "_" + std::to_string(v);
+    text += ") RETURNING_VALUES ";
+    for (int c = 0; c < 6; ++c) text += std::string(c > 0 ? ", " : "") + ":R" + std::to_string(k) + "_" + std::to_string(c);
+    text += ";\n";
+  }
+  text += "SUSPEND;\nEND";
+  return text;
+}
+
+// Fewer, wider parameters: a record's seven texts in one parameter (each
+// ended by a separator the names do not hold), taken apart in the loop.
+std::string WideShape(int records) {
+  constexpr int kNumbers = 7;
+  std::string text = "EXECUTE BLOCK (A INTEGER = ?";
+  for (int k = 0; k < records; ++k) {
+    text += ", T" + std::to_string(k) + " VARCHAR(2048) CHARACTER SET UTF8 = ?";
+    for (int v = 0; v < kNumbers; ++v) text += ", N" + std::to_string(k) + "_" + std::to_string(v) + " INTEGER = ?";
+  }
+  text += ") RETURNS (X INTEGER";
+  for (int k = 0; k < records; ++k)
+    for (int c = 0; c < 6; ++c) text += ", R" + std::to_string(k) + "_" + std::to_string(c) + " INTEGER";
+  text += ") AS\nDECLARE K INTEGER = 0; DECLARE FAILED INTEGER; DECLARE ALLT VARCHAR(2048) CHARACTER SET UTF8;"
+          " DECLARE SEP_AT INTEGER;\n";
+  for (int v = 0; v < 7; ++v) text += "DECLARE S" + std::to_string(v) + " VARCHAR(255) CHARACTER SET UTF8;\n";
+  for (int v = 0; v < kNumbers; ++v) text += "DECLARE V" + std::to_string(v) + " INTEGER;\n";
+  const std::function<void(int, int, const std::function<std::string(int)>&)> choice =
+      [&](int first, int last, const std::function<std::string(int)>& leaf) {
+        if (first == last) {
+          text += "BEGIN " + leaf(first) + " END";
+          return;
+        }
+        const int middle = (first + last + 1) / 2;
+        text += "IF (K < " + std::to_string(middle) + ") THEN ";
+        choice(first, middle - 1, leaf);
+        text += " ELSE ";
+        choice(middle, last, leaf);
+      };
+  text += "BEGIN\nX = A;\nWHILE (K < " + std::to_string(records) + ") DO\nBEGIN\n";
+  choice(0, records - 1, [&](int k) {
+    std::string set = "ALLT = :T" + std::to_string(k) + "; ";
+    for (int v = 0; v < kNumbers; ++v) set += "V" + std::to_string(v) + " = :N" + std::to_string(k) + "_" + std::to_string(v) + "; ";
+    return set;
+  });
+  text += "\n";
+  for (int v = 0; v < 7; ++v)
+    text += "SEP_AT = POSITION(ASCII_CHAR(1) IN ALLT); S" + std::to_string(v) +
+            " = SUBSTRING(ALLT FROM 1 FOR SEP_AT - 1); ALLT = SUBSTRING(ALLT FROM SEP_AT + 1);\n";
+  text += "FAILED = 0;\nBEGIN FAILED = CHAR_LENGTH(S0); WHEN ANY DO FAILED = 1; END\n";
+  choice(0, records - 1, [&](int k) {
+    std::string set;
+    for (int c = 0; c < 6; ++c)
+      set += "R" + std::to_string(k) + "_" + std::to_string(c) + " = " + (c == 0 ? "FAILED" : "V" + std::to_string(c)) + "; ";
     return set;
   });
   text += "\nK = K + 1;\nEND\nSUSPEND;\nEND";
@@ -1008,14 +1102,25 @@ int main(int argc, char** argv) {
           const double r = EmptyRoundTrips(block, 5000, serverPid, c, probe.text, probe.oneRow);
           std::printf("%8s |   %-28s %.0f/s, cpu us %.0f+%.0f\n", "", probe.name, r, c.client, c.server);
         }
-        // The queued block's way of the values, per record.
-        for (const bool handler : {false, true}) {
+        // The queued block's way of the values, per record, and other ways
+        // of the same values into the server (a sub-routine called per
+        // record, a record's texts in one wide parameter).
+        const int per = CWrite::kMaxRecordsPerBlock;
+        const struct {
+          const char* name;
+          std::string text;
+          int records;
+        } shapes[] = {{"queued shape", QueuedShape(per, false), per},
+                      {"queued shape, handlers", QueuedShape(per, true), per},
+                      {"  the same, 8 records", QueuedShape(8, true), 8},
+                      {"  the same, 32 records", QueuedShape(32, true), 32},
+                      {"sub-routine per record", SubroutineShape(per), per},
+                      {"texts in one parameter", WideShape(per), per}};
+        for (const auto& shape : shapes) {
           CpuPerRecord c;
-          const std::string shape = QueuedShape(CWrite::kMaxRecordsPerBlock, handler);
-          const double r = EmptyRoundTrips(block, 2000, serverPid, c, shape.c_str(), true);
-          std::printf("%8s |   %-28s %.0f records/s, cpu us per record %.1f+%.1f\n", "",
-                      handler ? "queued shape, handlers" : "queued shape", r * CWrite::kMaxRecordsPerBlock,
-                      c.client / CWrite::kMaxRecordsPerBlock, c.server / CWrite::kMaxRecordsPerBlock);
+          const double r = EmptyRoundTrips(block, 2000, serverPid, c, shape.text.c_str(), true);
+          std::printf("%8s |   %-28s %.0f records/s, cpu us per record %.1f+%.1f\n", "", shape.name,
+                      r * shape.records, c.client / shape.records, c.server / shape.records);
         }
       }
     }

@@ -803,6 +803,9 @@ void CWrite::CreateOrFind() {
         (!m_bFolderPending && (directory.GetDirectoryID(id) < 0 || id < 0)))
       Fail(L"CWrite::CreateOrFind", L"could not insert dir!", OVDB_E_INVALIDARG);
     directoryID = id;
+    // The folder is there now (made, or found under another type): the
+    // queued records of it look it up without being ready to make it.
+    NoteFolderSeen();
   }
 
   CSqlStream insert;
@@ -864,9 +867,13 @@ void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, boo
 }
 
 void CWrite::WriteNoNameRows(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts) const {
-  if (m_bNoNameRows) return;
+  // Asked for by a value, not by the part's presence: the block's text is
+  // the same before and after the rows were asked for on the transaction,
+  // one text for the server to prepare instead of two.
   CSqlStream& sql = storage.Next();
-  sql << L"SELECT (SELECT result FROM SP_GET_GENREID(NULL)),(SELECT result FROM SP_GET_ARTISTID(NULL)),"
+  sql << L"IF (";
+  WriteSqlParam(sql, static_cast<int32_t>(m_bNoNameRows ? 0 : 1));
+  sql << L" = 1) THEN SELECT (SELECT result FROM SP_GET_GENREID(NULL)),(SELECT result FROM SP_GET_ARTISTID(NULL)),"
          L"(SELECT result FROM SP_GET_ALBUMID(NULL)) FROM RDB$DATABASE INTO :GENRE_ID,:ARTIST_ID,:ALBUM_ID";
   parts.push_back(&sql);
 }

@@ -265,11 +265,9 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // The records that blocks wrote so far (the others went one by one).
   size_t GetRecordsWrittenByBlocks() const { return m_nWrittenByBlocks; }
   // Records per block (at most; 1 to kMaxRecordsPerBlock, the most one
-  // statement can carry). Without a setting the blocks start small and grow
-  // as the object writes more records through them: the server prepares a
-  // block's text in about a millisecond per record, once per form and size,
-  // and a short run would spend more on preparing large blocks than they
-  // save in round trips.
+  // statement can carry; kMaxRecordsPerBlock without a setting). A block of
+  // one form has room for that many records whatever their number, so the
+  // server prepares one text per form.
   static constexpr int kMaxRecordsPerBlock = 16;
   void SetRecordsPerBlock(int records);
   int GetRecordsPerBlock() const;
@@ -367,9 +365,10 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // `whole`: with the T_Files values of the update (CanInsertWhole), and
   // the genre, artist and album identifiers returned after C_FileID.
   void WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, bool whole = false) const;
-  // Before the first whole insert of a transaction: the rows that stand for
-  // no genre, artist and album, which the insert trigger's calls make when
-  // the update follows (the whole insert gives it no reason to).
+  // Before a whole insert: the rows that stand for no genre, artist and
+  // album, which the insert trigger's calls make when the update follows
+  // (the whole insert gives it no reason to); asked for only before the
+  // first whole insert of a transaction, the part is there either way.
   void WriteNoNameRows(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts) const;
   // The lookup and, for a new file in a folder the library has, the file's
   // insert and other statements as one block. Null when it could not run
@@ -469,9 +468,12 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // the library (above 0) or there (0 or below): counted once per folder the
   // object had not seen, kept within +-kNewFolderScoreBound. While they are
   // mostly new, a record of a folder not seen goes to the folder-making
-  // blocks at once instead of first finding its folder missing.
+  // blocks at once instead of first finding its folder missing. A new
+  // object starts on the side of new folders: a folder-making block that
+  // finds its folders costs a little more than a lookup block, a lookup
+  // block that finds none costs its whole round.
   static constexpr int kNewFolderScoreBound = 8;
-  int m_nNewFolderScore = 0;
+  int m_nNewFolderScore = 1;
   void NoteFolderNew(bool wasNew);
   int m_nRecordsPerBlock = 0;  // 0: growing with the records written
   size_t m_nWrittenByBlocks = 0;

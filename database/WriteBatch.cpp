@@ -15,7 +15,6 @@
 #include "database/Write.h"
 
 #include <algorithm>
-#include <bit>
 #include <cwctype>
 #include <iterator>
 #include <limits>
@@ -65,6 +64,25 @@ void WriteRecordColumn(CSqlStream& out, size_t index, wchar_t column) {
   out << L'R' << static_cast<int32_t>(index) << L'_' << column;
 }
 
+// Record `index`'s part that sets its columns of the block's row from the
+// block's variables; `makesFolder`: its part may make its folder.
+void WriteRecordColumns(std::wstring& out, size_t index, bool makesFolder) {
+  for (int c = 0; c < kRecordColumns; ++c) {
+    if (c > 0) out += L"; ";
+    out += L'R';
+    out += std::to_wstring(index);
+    out += L'_';
+    out += kRecordOutputs[c].first;
+    out += L" = ";
+    out += kRecordOutputs[c].second;
+    if (c == kRecordFlags && makesFolder) {
+      out += L" + IIF(NEW_DIR IS NULL, 0, " + std::to_wstring(kRecordMadeFolder) +
+             L") + IIF(DIR_ID IS NULL AND FOLDER_ROW IS NULL AND PARENT_ROW IS NULL AND NEW_DIR IS NULL, " +
+             std::to_wstring(kRecordParentMissing) + L", 0)";
+    }
+  }
+}
+
 // Folder and file names as keys that ignore letter case the way the
 // server's file-system collation does (beyond ASCII too).
 std::wstring Upper(const OvString& text) {
@@ -96,11 +114,11 @@ void CWrite::SetRecordsPerBlock(int records) { m_nRecordsPerBlock = std::clamp(r
 
 int CWrite::GetRecordsPerBlock() const {
   if (m_nRecordsPerBlock > 0) return m_nRecordsPerBlock;
-  // A size pays for preparing the next larger one after about this many
-  // records: what the fewer round trips save per record against the
-  // larger text's preparing.
-  constexpr size_t kToSixteen = 1024;
-  return m_nWrittenByBlocks < kToSixteen ? 8 : kMaxRecordsPerBlock;
+  // Full blocks from the first record on: a block of one form runs as a
+  // loop over one copy of its statements with room for all its records,
+  // one text whatever their number, which the server prepares in about the
+  // time of a smaller one.
+  return kMaxRecordsPerBlock;
 }
 
 bool CWrite::BlockCanCarry(const CState& s) {
@@ -328,11 +346,15 @@ void CWrite::RunBlocks(CBatchRound& round) {
     // prepares once.
     int halves = 0;
     int room = 0;
+    size_t slots = 0;
     if (next < order.size()) {
       const int weight = order[next]->makesFolder ? kFolderMakingHalves : kRecordHalves;
       const size_t holds = static_cast<size_t>(std::max(GetRecordsPerBlock() * kRecordHalves / weight, 1));
       const size_t left = order.size() - next;
-      const size_t records = left >= holds ? holds : std::bit_floor(left);
+      // A loop block has room for `holds` records whatever their number
+      // (WriteLoopBlock's slots): one text per form and size of block.
+      const size_t records = std::min(left, holds);
+      slots = holds;
       room = static_cast<int>(records) * weight;
       // Folders the transaction knows go by their identifier only where all
       // the block's records have one: each mix would be a text of its own,
@@ -405,14 +427,10 @@ void CWrite::RunBlocks(CBatchRound& round) {
       // The record's columns of the block's row.
       CSqlStream& columns = storage.Next();
       const size_t record = out.chunk.size();
-      for (int c = 0; c < kRecordColumns; ++c) {
-        if (c > 0) columns << L"; ";
-        WriteRecordColumn(columns, record, kRecordOutputs[c].first);
-        columns << L" = " << kRecordOutputs[c].second;
-        if (c == kRecordFlags && r.makesFolder)
-          columns << L" + IIF(NEW_DIR IS NULL, 0, " << kRecordMadeFolder
-                  << L") + IIF(DIR_ID IS NULL AND FOLDER_ROW IS NULL AND PARENT_ROW IS NULL AND NEW_DIR IS NULL, "
-                  << kRecordParentMissing << L", 0)";
+      {
+        std::wstring text;
+        WriteRecordColumns(text, record, r.makesFolder);
+        columns << text;
       }
       parts.push_back(&columns);
       // The record's folder and file name take one parameter each, and the
@@ -428,11 +446,16 @@ void CWrite::RunBlocks(CBatchRound& round) {
     // Records of one form run as a loop over one copy of their statements
     // (the server prepares and runs it faster than a copy per record);
     // records of several forms each have their copy.
-    const wchar_t* outputs = returns(out.chunk.size(), out.withFolders).c_str();
-    if (detail::WriteLoopBlock(parts, recordParts, outputs, out.loopText, out.values))
+    const bool withFolders = out.withFolders;
+    const auto slotPart = [withFolders](size_t slot, std::wstring& text) { WriteRecordColumns(text, slot, withFolders); };
+    if (detail::WriteLoopBlock(parts, recordParts, returns(std::max(slots, out.chunk.size()), withFolders).c_str(),
+                               out.loopText, out.values, slots, slotPart)) {
       out.text = out.loopText;
-    else
-      out.text = m_blockTexts.WriteView(parts, outputs, out.values, true, detail::ValueSharing::keyed);
+    } else {
+      out.values.Clear();
+      out.text = m_blockTexts.WriteView(parts, returns(out.chunk.size(), withFolders).c_str(), out.values, true,
+                                        detail::ValueSharing::keyed);
+    }
     detail::LogStatement(4, L"CWrite::ExecuteQueued  ", out.text, out.values);
   };
 

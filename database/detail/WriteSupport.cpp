@@ -475,9 +475,13 @@ void AppendRecordChoice(std::wstring& text, size_t first, size_t last, Leaf&& le
 }  // namespace
 
 bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vector<size_t>& records,
-                    const wchar_t* returns, std::wstring& text, CSqlParameters& values) {
+                    const wchar_t* returns, std::wstring& text, CSqlParameters& values, size_t slots,
+                    const std::function<void(size_t slot, std::wstring& out)>& slotPart) {
   const size_t count = records.size();
-  if (count < 2 || records.front() != 0) return false;
+  const bool slotted = slots > 1 && slotPart;
+  if (slotted && count > slots) return false;
+  if (count < (slotted ? 1u : 2u) || records.front() != 0) return false;
+  const size_t room = slotted ? slots : count;
   const auto endOf = [&](size_t k) { return k + 1 < count ? records[k + 1] : parts.size(); };
   // A record's parts: its statements, the same for all, then its own.
   const size_t partsPerRecord = endOf(0);
@@ -519,7 +523,11 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
   for (size_t j = 0; j < perRecord; ++j) {
     if (pattern[j] != j) continue;
     const CValue& first = valuesOf[0][j];
-    bool same = first.key != 0;
+    // In a block of slots a value of one record's own (ScopeKeys) is never
+    // shared, however few records there are: the text stays that of every
+    // number of records.
+    constexpr uint16_t kinds = static_cast<uint16_t>(ESqlValueKind::count);
+    bool same = first.key != 0 && !(slotted && first.key >= kinds);
     for (size_t k = 1; same && k < count; ++k)
       same = valuesOf[k][j].key == first.key && SameValue(*valuesOf[k][j].value, *first.value);
     if (same) {
@@ -556,8 +564,23 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
   };
   for (size_t j = 0; j < perRecord; ++j)
     if (parameterOf[j] > 0) declare(*valuesOf[0][j].value);
-  for (size_t k = 0; k < count; ++k)
-    for (size_t j : variableValues) declare(*valuesOf[k][j].value);
+  if (slotted) {
+    // Each slot's values as their variables are declared, null in the slots
+    // without a record; then the number of records.
+    for (size_t k = 0; k < room; ++k)
+      for (size_t v = 0; v < variableValues.size(); ++v) {
+        DeclareParameter(inputs, ++parameter, variables[v].Declaration());
+        if (k < count)
+          AppendValue(values, *valuesOf[k][variableValues[v]].value);
+        else
+          values.AddNull();
+      }
+    DeclareParameter(inputs, ++parameter, L"INTEGER");
+    values.Add(static_cast<int32_t>(count));
+  } else {
+    for (size_t k = 0; k < count; ++k)
+      for (size_t j : variableValues) declare(*valuesOf[k][j].value);
+  }
 
   text.clear();
   AppendBlockHead(text, inputs, returns);
@@ -574,10 +597,15 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
   text += L"BEGIN\nWHILE (";
   text += kLoopNumber;
   text += L" < ";
-  text += std::to_wstring(count);
+  if (slotted) {
+    text += L':';
+    text.append(name, ParameterName(parameter, name));
+  } else {
+    text += std::to_wstring(count);
+  }
   text += L") DO\nBEGIN\n  ";
   if (!variables.empty()) {
-    AppendRecordChoice(text, 0, count - 1, [&](size_t k) {
+    AppendRecordChoice(text, 0, room - 1, [&](size_t k) {
       for (size_t v = 0; v < variables.size(); ++v) {
         AppendLoopVariable(text, v);
         text += L" = :";
@@ -589,8 +617,11 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
   }
   text += body;
   text += L"  ";
-  AppendRecordChoice(text, 0, count - 1, [&](size_t k) {
-    text += parts[endOf(k) - 1]->TextView();
+  AppendRecordChoice(text, 0, room - 1, [&](size_t k) {
+    if (slotted)
+      slotPart(k, text);
+    else
+      text += parts[endOf(k) - 1]->TextView();
     text += L";";
   });
   text += L"\n  ";

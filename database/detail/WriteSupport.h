@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -166,8 +167,17 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
 // shared across records that every record has equal is one parameter of
 // the block. The block ends with SUSPEND. False, with nothing written,
 // when the records' parts differ.
+//
+// With `slots` (more than one, at least the records) the block has room for
+// that many records whatever their number: the number is a parameter of the
+// block, the slots without a record get null values, and every slot's own
+// part is written by `slotPart` (the records' last parts are not used), so
+// that one text serves every number of records up to `slots` and the server
+// prepares it once. Each variable's parameters are then declared as the
+// variable is.
 bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vector<size_t>& records,
-                    const wchar_t* returns, std::wstring& text, CSqlParameters& values);
+                    const wchar_t* returns, std::wstring& text, CSqlParameters& values, size_t slots = 0,
+                    const std::function<void(size_t slot, std::wstring& out)>& slotPart = {});
 
 // Blocks written by WriteExecuteBlock before, kept by their owner: a block
 // of the same parts (the same texts, parameters of the same declared types,

@@ -403,9 +403,9 @@ TEST(DbWriteBatch, FoldersBelowAMissingParentGoByBlocksOnceTheFirstMadeTheParent
   }
 }
 
-// Rounds of queued records on one transaction: new folders, then more new
-// folders (which go straight to the blocks that make them, now that the
-// folders met were new), then files in the folders of both, a file written
+// Rounds of queued records on one transaction: new folders (which a new
+// object sends straight to the blocks that make them), then more new
+// folders (which go there too, now that the folders met were new), then files in the folders of both, a file written
 // before and a folder new again. The rows are those of the same records one
 // by one.
 TEST(DbWriteBatch, RoundsOfNewAndKnownFoldersLeaveTheRowsOfSingleExecutions) {
@@ -457,7 +457,9 @@ TEST(DbWriteBatch, RoundsOfNewAndKnownFoldersLeaveTheRowsOfSingleExecutions) {
     for (const CWrite::CQueuedResult& r : results) EXPECT_EQ(r.result, 0);
   }
   ASSERT_EQ(write->Commit(), 0) << LastError();
-  EXPECT_LT(statements[1], statements[0]) << "the second round's folders need no lookup of their own";
+  // One block per round of new folders: no lookup block that finds them missing first.
+  EXPECT_EQ(statements[0], 1u) << "a new object's first folders need no lookup of their own";
+  EXPECT_EQ(statements[1], 1u) << "the second round's folders need no lookup of their own";
   // Every record but the file written before (the single path updates it).
   EXPECT_EQ(write->GetRecordsWrittenByBlocks(), 13u);
   // Without old.mp3, which each base's file gave its own time.
@@ -635,10 +637,19 @@ TEST(DbWriteBatch, ABlockHasOneTextWhicheverTagsTheTransactionKnows) {
     EXPECT_EQ(blocks.size(), 1u);
     return blocks.empty() ? std::string() : blocks.front();
   };
+  // The object has seen the folder (a new object takes a folder it has not
+  // seen as new, and its blocks as ready to make it).
+  {
+    const Record primer{"Known/primer.mp3", L"P", L"Forms Primer", L"Forms Primer", L"Forms Primer", true, false};
+    SetFileRecord(*write, base, primer, 100);
+    ASSERT_EQ(write->Execute(), 0) << LastError();
+  }
   // New to the transaction: the four records, of one form, run as a loop
-  // over one copy of their statements.
+  // over one copy of their statements, their number a value of the block.
   const std::string first = queue({L"Forms Known", L"Forms Known", L"Forms Known", L"Forms Known"});
-  EXPECT_EQ(schematest::Occurrences(first, "WHILE (LOOP_K < 4)"), 1u) << first;
+  EXPECT_EQ(schematest::Occurrences(first, "WHILE (LOOP_K < :P"), 1u) << first;
+  EXPECT_EQ(schematest::Occurrences(first, "R3_D INTEGER"), 1u) << first;
+  EXPECT_EQ(schematest::Occurrences(first, "R4_D INTEGER"), 0u) << first;
   EXPECT_EQ(schematest::Occurrences(first, "COALESCE(NULLIF(:"), 3u) << first;
   // One genre new, the others known; then both known.
   const std::string mixed = queue({L"Forms Known", L"Forms New", L"Forms Known", L"Forms Known"});
@@ -664,6 +675,64 @@ TEST(DbWriteBatch, ABlockHasOneTextWhicheverTagsTheTransactionKnows) {
   Exec("EXECUTE BLOCK AS DECLARE G INTEGER; BEGIN G = COALESCE(NULLIF(0, 0),(SELECT RESULT FROM "
        "SP_GET_GENREID('Forms Asked'))); END");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Genre WHERE C_Genre = 'Forms Asked'"), 1);
+}
+
+// Blocks of one form share one text whatever their number of records and
+// whether the transaction has asked for the rows that stand for no name
+// yet: the server prepares it once. A block of fewer records than it holds
+// writes those records and nothing for its empty room.
+TEST(DbWriteBatch, BlocksOfOneFormShareOneTextWhateverTheirNumberOfRecords) {
+  const std::string base = "Slots";
+  Prepare(base);
+  TOVDBPtr<CWrite> write = NewWrite();
+  write->SetRecordsPerBlock(4);
+  {
+    const Record primer{"Known/primer.mp3", L"P", L"Slots Artist", L"Slots Album", L"Rock", true, false};
+    SetFileRecord(*write, base, primer, 100);
+    ASSERT_EQ(write->Execute(), 0) << LastError();
+    ASSERT_EQ(write->Commit(), 0) << LastError();
+  }
+  int index = 0;
+  std::vector<std::string> expected;
+  auto queue = [&](int records) {
+    for (int i = 0; i < records; ++i) {
+      const std::string file = "s" + std::to_string(index) + ".mp3";
+      const std::wstring title = L"Slot " + std::to_wstring(index);
+      const Record r{"Known/" + file, title.c_str(), L"Slots Artist", L"Slots Album", L"Rock", true, false};
+      SetFileRecord(*write, base, r, index++);
+      EXPECT_EQ(write->QueueExecution(), 0);
+      expected.push_back(file + "|" + sonvera::win32::WideToUtf8(title.c_str()));
+    }
+    std::vector<CWrite::CQueuedResult> results;
+    const std::vector<std::string> blocks =
+        QueuedBlocks(schematest::EngineLogOf([&]() { EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError(); }));
+    EXPECT_EQ(results.size(), static_cast<size_t>(records));
+    for (const CWrite::CQueuedResult& r : results) EXPECT_GT(r.fileID, 0);
+    EXPECT_EQ(blocks.size(), 1u);
+    return blocks.empty() ? std::string() : blocks.front();
+  };
+  // The transaction's first block (it asks for the no-name rows), then one
+  // of fewer records, then one record alone on the next transaction.
+  const std::string four = queue(4);
+  const std::string three = queue(3);
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+  const std::string one = queue(1);
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+  EXPECT_FALSE(four.empty());
+  EXPECT_EQ(three, four);
+  EXPECT_EQ(one, four);
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), 8u);
+  std::vector<std::string> rows = Column(
+      "SELECT n.C_Filename || '|' || f.C_Title FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID "
+      "JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID "
+      "WHERE d.C_Directory = '\\Slots\\Known\\' AND n.C_Filename STARTING WITH 's'");
+  std::sort(rows.begin(), rows.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows, expected);
+  // Nothing else went into the folder: its primer, old.mp3 and the eight.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID "
+                  "WHERE d.C_Directory = '\\Slots\\Known\\'"),
+            10);
 }
 
 // The queued blocks run on a thread of their own while the next is

@@ -676,6 +676,81 @@ TEST(WriteStatement, ABlockSharingKeyedValuesKeepsItsTextWhateverTheValuesCoinci
   EXPECT_EQ(other.second, L"'\\A\\','a.mp3',1,1588635585,'Song',3,'\\B\\','b.mp3',77,'Tune',4");
 }
 
+// A loop block with room for more records than it has: the same text for
+// any number of records up to its room, the number a parameter after every
+// record's values, the room without a record given null values.
+TEST(WriteStatement, ALoopBlockWithRoomHasOneTextForEveryNumberOfRecords) {
+  const auto write = [](detail::CStreamStore& store, std::vector<const CSqlStream*>& parts,
+                        std::vector<size_t>& records, const std::string& folder, const std::string& file,
+                        const std::string& title, int32_t track, uint16_t slot) {
+    const size_t before = store.Used();
+    records.push_back(parts.size());
+    CSqlStream& lookup = store.Next();
+    lookup << L"SELECT C_DirectoryID FROM T_Directory WHERE C_Directory=? AND C_Filename=? AND C_VolumeSerial=? "
+              L"INTO :DIR_ID";
+    CSqlParameters& keys = lookup.Params();
+    keys.AddUtf8(folder);
+    keys.MarkLast(ESqlValueKind::directory);
+    keys.AddUtf8(file);
+    keys.MarkLast(ESqlValueKind::fileName);
+    keys.Add(int32_t(1588635585));
+    keys.MarkLast(ESqlValueKind::volumeSerial);
+    CSqlStream& insert = store.Next();
+    insert << L"INSERT INTO T_X(T,N) VALUES (?,?)";
+    insert.Params().AddUtf8(title);
+    insert.Params().Add(track);
+    CSqlStream& columns = store.Next();
+    columns << L"R" << static_cast<int32_t>(slot) << L"_D = DIR_ID";
+    parts.insert(parts.end(), {&lookup, &insert, &columns});
+    store.ScopeKeys(before, slot);
+  };
+  const auto slotPart = [](size_t slot, std::wstring& out) { out += L"R" + std::to_wstring(slot) + L"_D = DIR_ID"; };
+  const wchar_t* returns = L"DIR_ID INTEGER, R0_D INTEGER, R1_D INTEGER, R2_D INTEGER";
+  struct Block {
+    bool written = false;
+    std::wstring text, values;
+  };
+  const auto block = [&](int count, size_t slots) {
+    detail::CStreamStore store;
+    std::vector<const CSqlStream*> parts;
+    std::vector<size_t> records;
+    for (int k = 0; k < count; ++k)
+      write(store, parts, records, "\\F" + std::to_string(k) + "\\", "f" + std::to_string(k) + ".mp3",
+            "Title " + std::to_string(k), 10 + k, static_cast<uint16_t>(k));
+    Block b;
+    std::wstring text;
+    CSqlParameters values;
+    b.written = detail::WriteLoopBlock(parts, records, returns, text, values, slots, slotPart);
+    b.text = text;
+    b.values = values.Describe();
+    return b;
+  };
+  const Block three = block(3, 3), one = block(1, 3), two = block(2, 3);
+  ASSERT_TRUE(three.written);
+  ASSERT_TRUE(one.written);
+  ASSERT_TRUE(two.written);
+  EXPECT_EQ(one.text, three.text);
+  EXPECT_EQ(two.text, three.text);
+  // The serial once; per slot its folder, file name, title and track; the
+  // number of records last.
+  EXPECT_NE(three.text.find(L"WHILE (LOOP_K < :P14) DO"), std::wstring::npos) << three.text;
+  EXPECT_NE(three.text.find(L"P14 INTEGER = ?)"), std::wstring::npos) << three.text;
+  EXPECT_EQ(three.text.find(L"P15"), std::wstring::npos) << three.text;
+  EXPECT_EQ(three.values,
+            L"1588635585,'\\F0\\','f0.mp3','Title 0',10,'\\F1\\','f1.mp3','Title 1',11,'\\F2\\','f2.mp3','Title 2',12,3");
+  EXPECT_EQ(one.values, L"1588635585,'\\F0\\','f0.mp3','Title 0',10,null,null,null,null,null,null,null,null,1");
+  // Every slot's own part, from the callback.
+  for (const wchar_t* own : {L"R0_D = DIR_ID;", L"R1_D = DIR_ID;", L"R2_D = DIR_ID;"})
+    EXPECT_NE(three.text.find(own), std::wstring::npos) << own;
+  // Without room: the number in the text, one record no loop.
+  const Block plain = block(3, 0);
+  ASSERT_TRUE(plain.written);
+  EXPECT_NE(plain.text.find(L"WHILE (LOOP_K < 3) DO"), std::wstring::npos) << plain.text;
+  EXPECT_FALSE(block(1, 0).written);
+  // More records than room: refused.
+  EXPECT_FALSE(block(3, 2).written);
+}
+
 // The streams of a block's parts are used again: after Clear each one comes
 // back empty, without the parameters of its last use, and the streams given
 // out before Clear keep their texts while more are given out.
