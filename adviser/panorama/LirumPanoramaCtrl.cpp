@@ -1627,7 +1627,20 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       m_bSelectionDirty = true;
       return 0;
     case WM_MOUSEMOVE:
+      if (!m_bTrackingLeave) {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = m_hWnd;
+        m_bTrackingLeave = TrackMouseEvent(&track) != FALSE;
+      }
       HandleMouseMove(static_cast<UINT>(wParam), x, y);
+      return 0;
+    case WM_MOUSELEAVE:
+      // The hover information hides until the pointer is back.
+      m_bTrackingLeave = false;
+      m_input.OnMouseLeave();
+      m_bFrameChanged = true;
       return 0;
     case WM_MEASUREITEM:
       if (COV_Menu::RouteMeasureItem(CWnd::FromHandle(m_hWnd), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)))

@@ -520,6 +520,8 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   bool m_bFrameChanged = true;
   bool m_bSelectionDirty = false;
   bool m_bCursorDragging = false;
+  // The pointer's leaving the window is asked for (TrackMouseEvent).
+  bool m_bTrackingLeave = false;
   POINT m_dragAnchor{0, 0};
   POINT m_cursorDragPoint{0, 0};
   int m_nFrames = 0;

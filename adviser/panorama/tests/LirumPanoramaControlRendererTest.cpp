@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "adviser/panorama/LirumPanoramaInputManager.h"
 #include "adviser/panorama/LirumPanoramaRenderer.h"
 #include "platform/opengl/Renderer.h"
 #include "platform/win32/process/Modules.h"
@@ -897,5 +898,55 @@ TEST_F(LirumPanoramaControlRendererDevice, TheHoverAndSelectionPanelsAreLayerMod
   ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
   EXPECT_EQ(frame.PixelAt(chosen.x, chosen.y), 0x000000u);
   r->RemoveSongInfoModelUpdateTarget(&targets);
+  a->Release();
+}
+
+// The pointer moved onto the selection cursor: the input manager makes the
+// scene object hold back its hover look and hides the hover panel; off the
+// cursor both come back; while the cursor is dragged they stay; leaving
+// the view hides the panel.
+TEST_F(LirumPanoramaControlRendererDevice, APointerOnTheSelectionCursorHoldsTheHoverBack) {
+  CLirumPanoramaControlRenderBase* r = Make(new CLMGalaxyControlSceneRenderer());
+  r->SetScale(1.0f);  // the cursor 0.7 across
+  CFTFVStringPool pool;
+  CLirumPanoramaSongInfo* a = LibrarySong(pool, 7, L"Kraftwerk", L"Autobahn");
+  r->SetMarkers(1, {a});
+  r->Update(device_);
+  const C3dScreenPoint cursor = Screen(PositionOf(r->GetSelectionCursor()));
+  const int cx = static_cast<int>(cursor.x), cy = static_cast<int>(cursor.y);
+  ASSERT_TRUE(r->HitTestSelectionCursor(cx, cy));
+  ASSERT_FALSE(r->HitTestSelectionCursor(2, 2));
+  CLirumPanoramaSongInfoModel& hover = r->GetHoverPanel();
+  hover.OnSongHovered(a, true);
+  ASSERT_TRUE(hover.IsVisible());
+  auto* scene = new CLMGalaxy();
+  CLirumPanoramaInputManager input(nullptr, nullptr);
+  input.SetScene(scene);
+  input.SetRenderer(r);
+  input.OnMouseMove(0, cx, cy);
+  EXPECT_TRUE(scene->IsHoverSuppressed());
+  EXPECT_FALSE(hover.IsVisible()) << "the cursor, not the panel";
+  EXPECT_EQ(hover.GetGroundModel()->IsShown(), 0);
+  input.OnMouseMove(0, 2, 2);
+  EXPECT_FALSE(scene->IsHoverSuppressed());
+  EXPECT_TRUE(hover.IsVisible());
+  // The user's hiding wins over the pointer leaving the cursor.
+  r->SetInfoHiddenByUser(true);
+  input.OnMouseMove(0, cx, cy);
+  input.OnMouseMove(0, 2, 2);
+  EXPECT_FALSE(hover.IsVisible());
+  r->SetInfoHiddenByUser(false);
+  // The cursor dragged: the hover stays on.
+  r->OnLButtonDown(MK_LBUTTON, cx, cy);
+  ASSERT_TRUE(r->IsDragging());
+  input.OnMouseMove(MK_LBUTTON, cx + 1, cy);
+  EXPECT_FALSE(scene->IsHoverSuppressed());
+  EXPECT_TRUE(hover.IsVisible());
+  r->CancelDrag();
+  input.OnMouseLeave();
+  EXPECT_FALSE(hover.IsVisible()) << "the pointer left the view";
+  input.SetScene(nullptr);
+  input.SetRenderer(nullptr);
+  scene->Release();
   a->Release();
 }

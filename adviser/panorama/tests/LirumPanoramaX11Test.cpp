@@ -1117,6 +1117,12 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
     ASSERT_TRUE(hoverText.ok) << hoverText.error;
     EXPECT_TRUE(sonvera::testing::TextShows(hoverText.text, "Autobahn", 0)) << hoverText.text;
     EXPECT_FALSE(sonvera::testing::TextShows(hoverText.text, "Queen", 0)) << "covered by the hover panel: " << hoverText.text;
+    // The pointer leaves the view: the hover panel hides; back on the song it shows again.
+    ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + kWidth + 150, kTop + kHeight / 2));
+    EXPECT_TRUE(PumpUntil([&] { return !view.GetHoverPanel().IsVisible(); })) << "left the view";
+    EXPECT_TRUE(PumpUntil([&] { return !Near(sonvera::testing::ScreenPixel(hoverProbe.x, hoverProbe.y), ground, 3); }));
+    ASSERT_TRUE(sonvera::testing::XMoveTo(at[1].centre.x, at[1].centre.y));
+    EXPECT_TRUE(PumpUntil([&] { return view.GetHoverPanel().IsVisible(); })) << "back on the song";
     ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + kWidth / 2, kTop + kHeight - 60));
     EXPECT_TRUE(PumpUntil([&] { return view.GetHoveredSong() == nullptr; }));
     EXPECT_TRUE(PumpUntil([&] { return !Near(sonvera::testing::ScreenPixel(hoverProbe.x, hoverProbe.y), ground, 3); }));
