@@ -324,8 +324,13 @@ void CLirumPanoramaControlRenderBase::RecomputeProjections() {
   m_play.Project(m_camera);
   const C3dVector& h = m_mouseOver.projection;
   if (m_pMouseOverCursor != nullptr) m_pMouseOverCursor->SetPosition(h.x, h.y, h.z, 0);
-  if (m_hoverPanel.IsVisible() || !m_hoverPanel.IsHidden())
+  // The hover panel follows as placed for its marker: as visible as it is
+  // (the pointer on the cursor or off the view keeps it hidden).
+  if (!m_hoverPanel.IsHidden()) {
+    const bool shown = m_hoverPanel.IsVisible();
     m_hoverPanel.Reposition(m_camera, CLirumPanoramaProjectionVector::kPlaneDistance);
+    m_hoverPanel.SetVisible(shown);
+  }
   const C3dVector& s = m_selection.projection;
   if (m_pSelectionCursor != nullptr) m_pSelectionCursor->SetPosition(s.x, s.y, s.z, 0);
   const C3dVector& p = m_play.projection;

@@ -927,6 +927,9 @@ TEST_F(LirumPanoramaControlRendererDevice, APointerOnTheSelectionCursorHoldsTheH
   EXPECT_TRUE(scene->IsHoverSuppressed());
   EXPECT_FALSE(hover.IsVisible()) << "the cursor, not the panel";
   EXPECT_EQ(hover.GetGroundModel()->IsShown(), 0);
+  r->SetCameraPosition(0.1f, 0, -3.25f);
+  EXPECT_FALSE(hover.IsVisible()) << "a camera move keeps it hidden";
+  r->SetCameraPosition(0, 0, -3.25f);
   input.OnMouseMove(0, 2, 2);
   EXPECT_FALSE(scene->IsHoverSuppressed());
   EXPECT_TRUE(hover.IsVisible());

@@ -1666,6 +1666,11 @@ void Drag(POINT from, POINT to, int steps = 8) {
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
   }
   ASSERT_TRUE(sonvera::testing::XLeftButton(false));
+  // The window layer picks a press's window when the press arrives: a
+  // click sent while the dragged control still holds the capture (its
+  // release not yet handled, late on a busy machine) would go to it.
+  ASSERT_TRUE(PumpUntil([] { return (GetKeyState(VK_LBUTTON) & 0x8000) == 0 && GetCapture() == nullptr; }))
+      << "the drag's release was not handled";
 }
 
 // The legend's choices and the minimap driven as a user does, by mouse
@@ -2105,11 +2110,12 @@ TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
       const float z = movement.GetCurrentPosition().z;
       ASSERT_TRUE(sonvera::testing::XMoveTo(plus.x, plus.y));
       ASSERT_TRUE(sonvera::testing::XLeftButton(true));
-      PumpUntil([] { return false; }, 1);
+      // Held, it steps on (its repeats come late on a busy machine).
+      PumpUntil([&] { return movement.GetCurrentPosition().z > z + 0.2f; });
       const float held = movement.GetCurrentPosition().z;
       ASSERT_TRUE(sonvera::testing::XLeftButton(false));
       PumpUntil([] { return false; }, 0);
-      EXPECT_GT(held, z + 0.2f) << "held for a second: more than a step";
+      EXPECT_GT(held, z + 0.2f) << "held: more than a step";
       ASSERT_TRUE(Screenshot("panorama-x11-choices-zoomed.png"));
       // A pause first, so that the click is not taken for the second half
       // of a double click.
@@ -2254,7 +2260,6 @@ TEST(PanoramaX11, ThePaletteCombosRowsAreThePalettesStrips) {
     info.cbSize = sizeof info;
     ASSERT_TRUE(GetComboBoxInfo(combo.GetSafeHwnd(), &info));
     ASSERT_NE(info.hwndList, nullptr);
-    PumpUntil([] { return false; }, 1);
     RECT listClient{};
     GetClientRect(info.hwndList, &listClient);
     auto rowOnScreen = [&](int i) {
@@ -2267,24 +2272,31 @@ TEST(PanoramaX11, ThePaletteCombosRowsAreThePalettesStrips) {
                                      static_cast<int>(listClient.bottom / std::max(1, combo.GetItemHeight(0))));
     ASSERT_GE(visibleRows, 3);
     EXPECT_EQ(combo.GetItemHeight(0), CLirumPanoramaPaletteList::kStripHeight + 4);
-    EXPECT_TRUE(Screenshot("panorama-x11-palette-list.png"));
-    report.clear();
     int checked = 0;
-    for (int i = 0; i < visibleRows; ++i) {
-      const RECT row = rowOnScreen(i);
-      const int width = std::min(wide, static_cast<int>(row.right - row.left));
-      // The chosen row's frame covers its strip's outer three pixels.
-      const bool framed = i == chosen;
-      const int inset = framed ? 3 : 0;
-      StripCheck strip = CheckStripOnScreen(files[static_cast<size_t>(i)], row.left + inset, (row.top + row.bottom) / 2,
-                                            width - 2 * inset, "row " + std::to_string(i));
-      // The strip's colours stretched over the inner columns: compare the
-      // unframed rows whole; a framed one is checked for its frame below.
-      if (!framed) {
-        report += strip.report;
-        checked += strip.columns > 0 ? 1 : 0;
+    auto rowsReport = [&] {
+      std::string text;
+      checked = 0;
+      for (int i = 0; i < visibleRows; ++i) {
+        const RECT row = rowOnScreen(i);
+        const int width = std::min(wide, static_cast<int>(row.right - row.left));
+        // The chosen row's frame covers its strip's outer three pixels.
+        const bool framed = i == chosen;
+        const int inset = framed ? 3 : 0;
+        StripCheck strip = CheckStripOnScreen(files[static_cast<size_t>(i)], row.left + inset,
+                                              (row.top + row.bottom) / 2, width - 2 * inset, "row " + std::to_string(i));
+        // The strip's colours stretched over the inner columns: compare the
+        // unframed rows whole; a framed one is checked for its frame below.
+        if (!framed) {
+          text += strip.report;
+          checked += strip.columns > 0 ? 1 : 0;
+        }
       }
-    }
+      return text;
+    };
+    // The list paints its rows after it opens: read the screen again until
+    // every row shows its strip (a busy machine paints them late).
+    PumpUntil([&] { return (report = rowsReport()).empty() && checked >= 2; });
+    EXPECT_TRUE(Screenshot("panorama-x11-palette-list.png"));
     EXPECT_EQ(report, "") << "the rows in their palettes' colours";
     EXPECT_GE(checked, 2);
     // The chosen row (the list opens on it) framed white, white, black.
