@@ -18,6 +18,7 @@
 
 #include "adviser/panorama/LirumPanoramaInputManager.h"
 #include "adviser/panorama/LirumPanoramaRenderer.h"
+#include "adviser/panorama/tests/PanoramaDeviceTest.h"
 #include "platform/opengl/Renderer.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/user/WinUser.h"
@@ -28,8 +29,6 @@
 namespace {
 
 const int g_headless = setenv("SONVERA_HEADLESS", "1", 0);
-
-LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
 CLirumPanoramaSongInfo* Record(std::uint64_t id, float x, float y, float z, CFTFVItem* item = nullptr) {
   auto* song = new CLirumPanoramaSongInfo(id, item, 6);
@@ -233,27 +232,12 @@ TEST(LirumPanoramaControlRenderer, TheLineClockRunsInTenthsAndStaysBelowThePerio
   r->Release();
 }
 
-class LirumPanoramaControlRendererDevice : public ::testing::Test {
+class LirumPanoramaControlRendererDevice : public PanoramaDeviceTest {
  protected:
   void SetUp() override {
     (void)g_headless;
-    if (!sonvera::opengl::QueryRendererFacts().available) GTEST_SKIP() << "no OpenGL through Mesa here";
-    module_ = LoadLibraryW(L"OV3d_PresentationLayer.dll");
-    ASSERT_NE(module_, nullptr);
-    auto get = reinterpret_cast<PFN_Get3dMainInterface>(GetProcAddress(module_, "Get3dMainInterface"));
-    ASSERT_EQ(get(ov3d::kInterfaceVersion, &main_), 0);
-    ASSERT_EQ(main_->Initialise(0), 0);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = L"LirumPanoramaControlRendererTest";
-    RegisterClassW(&wc);
-    window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                              nullptr, nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    record_.width = kWidth;
-    record_.height = kHeight;
-    record_.window = window_;
-    ASSERT_EQ(main_->CreateDevice(&device_, &record_, nullptr), 0);
+    OpenDevice(L"LirumPanoramaControlRendererTest", kWidth, kHeight);
+    if (!DeviceReady()) return;
     ASSERT_EQ(device_->CreateCamera(&camera_, 0), 0);
     camera_->SetProjection(45.0f, static_cast<float>(kWidth) / kHeight, 0.05f, 100.0f);
     camera_->SetSize(kWidth, kHeight);
@@ -268,10 +252,7 @@ class LirumPanoramaControlRendererDevice : public ::testing::Test {
     if (layer_ != nullptr) layer_->Release();
     if (root_ != nullptr) root_->Release();
     if (camera_ != nullptr) camera_->Release();
-    if (device_ != nullptr) device_->Release();
-    if (main_ != nullptr) main_->Release();
-    if (window_ != nullptr) DestroyWindow(window_);
-    if (module_ != nullptr) FreeLibrary(module_);
+    CloseDevice();
   }
   CLirumPanoramaControlRenderBase* Make(CLirumPanoramaControlRenderBase* r) {
     renderers_.push_back(r);
@@ -291,11 +272,6 @@ class LirumPanoramaControlRendererDevice : public ::testing::Test {
   }
 
   static constexpr int kWidth = 320, kHeight = 240;
-  HMODULE module_ = nullptr;
-  I3dMainInterface* main_ = nullptr;
-  HWND window_ = nullptr;
-  T3dPresentation record_;
-  I3dDevice* device_ = nullptr;
   I3dCamera* camera_ = nullptr;
   ILirumPanoramaScene* layer_ = nullptr;
   I3dBase* root_ = nullptr;
