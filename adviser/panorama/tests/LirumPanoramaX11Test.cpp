@@ -1100,12 +1100,18 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
     // renderer's hover panel, told by the view); off it, the panel goes.
     ASSERT_TRUE(sonvera::testing::XMoveTo(at[1].centre.x, at[1].centre.y));
     EXPECT_TRUE(PumpUntil([&] { return view.GetHoveredSong() != nullptr; }));
-    EXPECT_TRUE(PumpUntil([&] { return view.GetHoverPanel().IsVisible(); }));
+    // The panel hears of the song at once and is placed on it with the
+    // renderer's next update (until then it lies where it was).
+    EXPECT_TRUE(PumpUntil([&] {
+      return view.GetHoverPanel().IsVisible() && std::wstring(view.GetHoverPanel().GetArtist()) == rows[1].artist;
+    }));
     EXPECT_EQ(std::wstring(view.GetHoverPanel().GetArtist()), rows[1].artist);
     ASSERT_NE(view.GetHoverPanel().GetGroundModel(), nullptr);
-    const POINT hoverProbe = groundOf(view.GetHoverPanel());
-    EXPECT_TRUE(PumpUntil([&] { return Near(sonvera::testing::ScreenPixel(hoverProbe.x, hoverProbe.y), ground, 3); }))
-        << Hex(sonvera::testing::ScreenPixel(hoverProbe.x, hoverProbe.y));
+    POINT hoverProbe{};
+    EXPECT_TRUE(PumpUntil([&] {
+      hoverProbe = groundOf(view.GetHoverPanel());
+      return hoverProbe.x > at[1].centre.x + 60 && Near(sonvera::testing::ScreenPixel(hoverProbe.x, hoverProbe.y), ground, 3);
+    })) << Hex(sonvera::testing::ScreenPixel(hoverProbe.x, hoverProbe.y)) << " at " << hoverProbe.x << "," << hoverProbe.y;
     EXPECT_TRUE(Screenshot("panorama-x11-songinfo-hover.png"));
     // It lies over the selected song's panel: its title, not the other's, at its text area's start.
     const Box hoverTitle = drawnBox(lineArea(view.GetHoverPanel(), 0.1f), "panorama-x11-songinfo-hover-title.png");
