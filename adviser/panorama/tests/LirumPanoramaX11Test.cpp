@@ -2254,14 +2254,14 @@ TEST(PanoramaX11, ThePaletteCombosRowsAreThePalettesStrips) {
       return strip.report;
     };
     std::string report;
-    PumpUntil([&] { return (report = closedBox(chosen, "closed box")).empty(); }, 5);
+    PumpUntil([&] { return (report = closedBox(chosen, "closed box")).empty(); });
     EXPECT_EQ(report, "");
     EXPECT_TRUE(Screenshot("panorama-x11-palette-closed.png"));
 
     // A click opens the list: one row per palette, each its wide strip.
     const POINT at = CentreOf(combo.GetSafeHwnd());
     ASSERT_TRUE(sonvera::testing::XClickAt(at.x, at.y));
-    ASSERT_TRUE(PumpUntil([&] { return combo.GetDroppedState() != FALSE; }, 5)) << "the list did not open";
+    ASSERT_TRUE(PumpUntil([&] { return combo.GetDroppedState() != FALSE; })) << "the list did not open";
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
     ASSERT_TRUE(GetComboBoxInfo(combo.GetSafeHwnd(), &info));
@@ -2320,7 +2320,7 @@ TEST(PanoramaX11, ThePaletteCombosRowsAreThePalettesStrips) {
     const int other = chosen == 0 ? 1 : 0;
     const RECT row = rowOnScreen(other);
     ASSERT_TRUE(sonvera::testing::XClickAt((row.left + row.right) / 2, (row.top + row.bottom) / 2));
-    ASSERT_TRUE(PumpUntil([&] { return static_cast<int>(g_regLirumPanorama_PaletteEntry) == other; }, 5))
+    ASSERT_TRUE(PumpUntil([&] { return static_cast<int>(g_regLirumPanorama_PaletteEntry) == other; }))
         << "PaletteEntry " << static_cast<int>(g_regLirumPanorama_PaletteEntry);
     EXPECT_EQ(combo.GetCurSel(), other);
     EXPECT_FALSE(combo.GetDroppedState());
@@ -2330,7 +2330,7 @@ TEST(PanoramaX11, ThePaletteCombosRowsAreThePalettesStrips) {
     EXPECT_EQ(CLirumPanoramaCtrl::ColourOfValue(0.3f, dialog.GetView().GetPalette()),
               CLirumPanoramaCtrl::ColourOfValue(0.3f, expected));
     expected->Release();
-    PumpUntil([&] { return (report = closedBox(other, "closed box after the click")).empty(); }, 5);
+    PumpUntil([&] { return (report = closedBox(other, "closed box after the click")).empty(); });
     EXPECT_EQ(report, "");
     EXPECT_TRUE(Screenshot("panorama-x11-palette-chosen.png"));
     dialog.RemoveListeners(&views, &views);
