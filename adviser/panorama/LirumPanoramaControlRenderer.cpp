@@ -122,12 +122,18 @@ void CLirumPanoramaControlRenderBase::LoadCursorModel(int kind, I3dDevice* devic
   }
 }
 
-void CLirumPanoramaControlRenderBase::NewPanel(CLirumPanoramaSongInfoModel& panel) const {
+void CLirumPanoramaControlRenderBase::NewPanel(CLirumPanoramaSongInfoModel& panel, I3dDevice* device) const {
   // The panel's first colour goes to its artist line: the title colour is
   // handed first, so the artist line shows the title colour and the title
   // line the artist colour.
-  panel.Create(250, 50, RgbOf(m_titleColour.r, m_titleColour.g, m_titleColour.b),
-               RgbOf(m_artistColour.r, m_artistColour.g, m_artistColour.b), m_fScale);
+  const std::wstring model = m_strModelFolder + L"SongInfoBackground.ovm";
+  const std::wstring picture = m_strModelFolder + L"SongInfoBackground.png";
+  panel.Create(device, m_pRoot, model.c_str(), picture.c_str(), 250, 50, m_titleColour.r, m_titleColour.g,
+               m_titleColour.b, m_artistColour.r, m_artistColour.g, m_artistColour.b, m_fScale);
+  // Without a device or root the panel keeps its texts and colours only.
+  if (panel.GetGroundModel() == nullptr)
+    panel.Create(250, 50, RgbOf(m_titleColour.r, m_titleColour.g, m_titleColour.b),
+                 RgbOf(m_artistColour.r, m_artistColour.g, m_artistColour.b), m_fScale);
 }
 
 bool CLirumPanoramaControlRenderBase::Create(I3dDevice* device, I3dCamera* camera, ILirumPanoramaScene** layer,
@@ -178,7 +184,9 @@ bool CLirumPanoramaControlRenderBase::Create(I3dDevice* device, I3dCamera* camer
   for (I3dModel* bar : {m_pBarX, m_pBarY})
     if (bar != nullptr) bar->SetColor(1, 1, 1, 1);
   device->Unlock();
-  NewPanel(m_hoverPanel);
+  // The hovered song's panel lies over the selected songs' ones.
+  m_hoverPanel.SetDepthBias(-0.001f);
+  NewPanel(m_hoverPanel, device);
   m_progress.BuildDefaultDial(256);
   return m_pRoot != nullptr;
 }
@@ -196,6 +204,7 @@ void CLirumPanoramaControlRenderBase::Release(I3dDevice* device) {
     m_pLight->Release();
     m_pLight = nullptr;
   }
+  m_hoverPanel.DropModels();
   for (CLirumPanoramaSongInfoModel* panel : m_selectionPanels) delete panel;
   m_selectionPanels.clear();
   if (m_pCamera != nullptr) m_pCamera->Release();
@@ -283,7 +292,7 @@ void CLirumPanoramaControlRenderBase::ClearMarkers(I3dDevice* device, int kind) 
       clear(KindIndex(kind));
     }
   }
-  UpdateSelectionPanels();
+  UpdateSelectionPanels(device);
 }
 
 int CLirumPanoramaControlRenderBase::FindMarker(int kind, std::uint64_t songId) {
@@ -315,8 +324,13 @@ void CLirumPanoramaControlRenderBase::RecomputeProjections() {
   m_play.Project(m_camera);
   const C3dVector& h = m_mouseOver.projection;
   if (m_pMouseOverCursor != nullptr) m_pMouseOverCursor->SetPosition(h.x, h.y, h.z, 0);
-  if (m_hoverPanel.IsVisible() || !m_hoverPanel.IsHidden())
+  // The hover panel follows as placed for its marker: as visible as it is
+  // (the pointer on the cursor or off the view keeps it hidden).
+  if (!m_hoverPanel.IsHidden()) {
+    const bool shown = m_hoverPanel.IsVisible();
     m_hoverPanel.Reposition(m_camera, CLirumPanoramaProjectionVector::kPlaneDistance);
+    m_hoverPanel.SetVisible(shown);
+  }
   const C3dVector& s = m_selection.projection;
   if (m_pSelectionCursor != nullptr) m_pSelectionCursor->SetPosition(s.x, s.y, s.z, 0);
   const C3dVector& p = m_play.projection;
@@ -352,7 +366,7 @@ void CLirumPanoramaControlRenderBase::SetInfoHiddenByUser(bool hidden) {
   m_hoverPanel.SetVisible(!hidden);
 }
 
-void CLirumPanoramaControlRenderBase::UpdateSelectionPanels() {
+void CLirumPanoramaControlRenderBase::UpdateSelectionPanels(I3dDevice* device) {
   for (CLirumPanoramaSongInfoModel* panel : m_selectionPanels) panel->Hide();
   TLirumPanoramaSongs copy = CopyMarkers(1);
   {
@@ -367,10 +381,11 @@ void CLirumPanoramaControlRenderBase::UpdateSelectionPanels() {
         }
       if (panel == nullptr) {
         panel = new CLirumPanoramaSongInfoModel();
-        NewPanel(*panel);
+        NewPanel(*panel, device);
         m_selectionPanels.push_back(panel);
       }
       panel->OnSongHovered(marker, true);
+      if (device != nullptr) panel->LoadPendingCover(device);
       panel->Place(marker, m_camera, CLirumPanoramaProjectionVector::kPlaneDistance, true);
     }
   }
@@ -493,7 +508,7 @@ void CLirumPanoramaControlRenderBase::ApplyKind(int kind, I3dDevice* device) {
     if (!anyStays) {
       HideMarker(kind, gone.empty() ? nullptr : gone.front(), device);
       if (kind == 2) m_progress.SetDialVisible(false);
-      if (kind == 1) UpdateSelectionPanels();
+      if (kind == 1) UpdateSelectionPanels(device);
     }
     bool placed = false;
     for (CLirumPanoramaSongInfo* m : list)
@@ -501,7 +516,7 @@ void CLirumPanoramaControlRenderBase::ApplyKind(int kind, I3dDevice* device) {
         PlaceMarker(kind, m, device);
         placed = true;
       }
-    if (kind == 1 && placed) UpdateSelectionPanels();
+    if (kind == 1 && placed) UpdateSelectionPanels(device);
   }
   for (CLirumPanoramaSongInfo* m : gone) m->Release();
   device->Unlock();
@@ -509,7 +524,7 @@ void CLirumPanoramaControlRenderBase::ApplyKind(int kind, I3dDevice* device) {
 
 void CLirumPanoramaControlRenderBase::Update(I3dDevice* device) {
   if (device == nullptr) return;
-  if (m_hoverPanel.IsCoverPending()) m_hoverPanel.LoadPendingCover();
+  if (m_hoverPanel.IsCoverPending()) m_hoverPanel.LoadPendingCover(device);
   for (int kind : kApplyOrder) {
     if (m_dirty[kind] != 1 && m_dirty[kind] != 2) continue;
     ApplyKind(kind, device);
@@ -519,7 +534,6 @@ void CLirumPanoramaControlRenderBase::Update(I3dDevice* device) {
 
 void CLirumPanoramaControlRenderBase::Relayout(I3dDevice* device, CLirumPanoramaDataFTFV* data) {
   if (data == nullptr) return;
-  (void)device;
   OvOSAL::OvCriticalSectionLock guard(m_markerLock);
   for (int kind : kApplyOrder) {
     TLirumPanoramaSongs fresh;
@@ -531,7 +545,7 @@ void CLirumPanoramaControlRenderBase::Relayout(I3dDevice* device, CLirumPanorama
     SetMarkers(kind, fresh);
     for (CLirumPanoramaSongInfo* m : fresh) m->Release();
     if (kind == 0) m_hoverPanel.SetVisible(false);
-    if (kind == 1) UpdateSelectionPanels();
+    if (kind == 1) UpdateSelectionPanels(device);
   }
 }
 

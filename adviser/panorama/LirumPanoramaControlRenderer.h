@@ -250,10 +250,11 @@ class CLirumPanoramaControlRenderBase : public ILirumPanoramaControlRenderer,
   void ApplyKind(int kind, I3dDevice* device);
   // The three projections from the camera position, and the models put there.
   void RecomputeProjections();
-  void UpdateSelectionPanels();
+  // Builds a panel that is missing with the device (none without one).
+  void UpdateSelectionPanels(I3dDevice* device);
   void ShowCoverOnCursor(CLirumPanoramaSongInfo* marker, I3dDevice* device);
   CLirumPanoramaLineByPlane* LineOf(int kind);
-  void NewPanel(CLirumPanoramaSongInfoModel& panel) const;
+  void NewPanel(CLirumPanoramaSongInfoModel& panel, I3dDevice* device) const;
   bool PickRayAt(int x, int y, C3dVector& origin, C3dVector& direction) const;
   static C3dVector PositionOf(const CLirumPanoramaSongInfo& record) {
     return {record.GetCoordinate(0), record.GetCoordinate(1), record.GetCoordinate(2)};

@@ -204,6 +204,21 @@ bool CLirumPanoramaCtrl::DrawsRendererLayer() const {
          m_pOverlay == m_pRendererLayer;
 }
 
+const CLirumPanoramaSongInfoModel& CLirumPanoramaCtrl::GetHoverPanel() const {
+  if (auto* renderer = dynamic_cast<CLirumPanoramaControlRenderBase*>(m_pControlRenderer); renderer && DrawsRendererLayer())
+    return renderer->GetHoverPanel();
+  return m_hoverPanel;
+}
+
+const CLirumPanoramaSongInfoModel& CLirumPanoramaCtrl::GetSelectionPanel() const {
+  if (auto* renderer = dynamic_cast<CLirumPanoramaControlRenderBase*>(m_pControlRenderer); renderer && DrawsRendererLayer()) {
+    for (const CLirumPanoramaSongInfoModel* panel : renderer->GetSelectionPanels())
+      if (!panel->IsHidden()) return *panel;
+    if (!renderer->GetSelectionPanels().empty()) return *renderer->GetSelectionPanels().front();
+  }
+  return m_selectionPanel;
+}
+
 bool CLirumPanoramaCtrl::HitTestSelectionCursor(int x, int y) {
   // The renderer's cursor lies on the plane in front of the camera.
   if (DrawsRendererLayer()) {
@@ -538,8 +553,10 @@ void CLirumPanoramaCtrl::Render() {
         // The layer draws the panels' text lines through the view's camera:
         // its own overlay has none of its own (the renderer's layer has the
         // scene object's, which follows the view's).
-        if (overlay == m_pOverlay && !DrawsRendererLayer()) layerScene->SetCamera(TextCamera(device));
-        PreparePanelLines(device, layerScene->GetRoot());
+        if (overlay == m_pOverlay && !DrawsRendererLayer()) {
+          layerScene->SetCamera(TextCamera(device));
+          PreparePanelLines(device, layerScene->GetRoot());
+        }
       }
       RefreshSceneObject();
       scene->SetBackgroundColor(((m_nBackground >> 16) & 0xFF) / 255.0f, ((m_nBackground >> 8) & 0xFF) / 255.0f,
@@ -916,10 +933,15 @@ void CLirumPanoramaCtrl::DrawFrame(const C3dCamera&, int, int, bool newContext) 
     }
   }
   // The selected song's panel, then the hovered one's over it; a panel
-  // not drawn in this frame keeps its text lines out of it.
+  // not drawn in this frame keeps its text lines out of it. The control
+  // renderer's layer has panels of its own, built from the layer's models.
   m_selectionPanel.ShowTextLines(false);
   m_hoverPanel.ShowTextLines(false);
   m_selectionPanel.Hide();
+  if (DrawsRendererLayer()) {
+    Draw3dSprites(m_camera, sprites.data(), sprites.size(), lines.data(), lines.size());
+    return;
+  }
   if (cursor != nullptr) {
     m_selectionPanel.OnSongHovered(cursor, true);
     m_selectionPanel.Place(cursor, m_camera.GetPosition(), PanelDistanceOf(*cursor), true);
@@ -984,9 +1006,10 @@ void CLirumPanoramaCtrl::SetHovered(CLirumPanoramaSongInfo* song) {
       if (selected->m_nVisualState == 2) selected->m_nVisualState = 3;
   }
   m_bFrameChanged = true;
-  // The song-info models hear of a library song under the pointer.
-  if (song != nullptr && dynamic_cast<CFVFileItem*>(song->GetItem()) != nullptr)
-    for (ILirumPanoramaSongInfoModelUpdate* l : m_songInfoTargets.CopyListeners()) l->OnSongHovered(song, true);
+  // The song-info models hear of a library song under the pointer, and
+  // of none when it leaves the songs (their panel hides).
+  if (song == nullptr || dynamic_cast<CFVFileItem*>(song->GetItem()) != nullptr)
+    for (ILirumPanoramaSongInfoModelUpdate* l : m_songInfoTargets.CopyListeners()) l->OnSongHovered(song, song != nullptr);
   m_bFrameChanged = true;
 }
 
@@ -1214,7 +1237,7 @@ CFVFileItem* CLirumPanoramaCtrl::StartRelationAt(const std::uint64_t& songId, in
 }
 
 float CLirumPanoramaCtrl::PanelDistanceOf(const CLirumPanoramaSongInfo& song) const {
-  return Length(PositionOf(song) - m_camera.GetPosition()) + kPanelDepth;
+  return PositionOf(song).z - m_camera.GetPosition().z + kPanelDepth;
 }
 
 void CLirumPanoramaCtrl::HoverAt(int x, int y) { SetHovered(HitTest(x, y)); }
@@ -1604,7 +1627,20 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       m_bSelectionDirty = true;
       return 0;
     case WM_MOUSEMOVE:
+      if (!m_bTrackingLeave) {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = m_hWnd;
+        m_bTrackingLeave = TrackMouseEvent(&track) != FALSE;
+      }
       HandleMouseMove(static_cast<UINT>(wParam), x, y);
+      return 0;
+    case WM_MOUSELEAVE:
+      // The hover information hides until the pointer is back.
+      m_bTrackingLeave = false;
+      m_input.OnMouseLeave();
+      m_bFrameChanged = true;
       return 0;
     case WM_MEASUREITEM:
       if (COV_Menu::RouteMeasureItem(CWnd::FromHandle(m_hWnd), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)))

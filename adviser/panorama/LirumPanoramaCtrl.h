@@ -319,8 +319,10 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   static constexpr float kPanelDepth = 0.05f;
   // The distance from the camera at which a song's panel is drawn.
   float PanelDistanceOf(const CLirumPanoramaSongInfo& song) const;
-  const CLirumPanoramaSongInfoModel& GetHoverPanel() const { return m_hoverPanel; }
-  const CLirumPanoramaSongInfoModel& GetSelectionPanel() const { return m_selectionPanel; }
+  // The panels drawn: the control renderer's when its layer is stacked
+  // (the selected songs' first shown one), else the view's own.
+  const CLirumPanoramaSongInfoModel& GetHoverPanel() const;
+  const CLirumPanoramaSongInfoModel& GetSelectionPanel() const;
   CLirumPanoramaSongInfo* GetHoveredSong() const { return m_pHovered; }
   // The song the pointer is over (client point), or none: its panel shows.
   void HoverAt(int x, int y);
@@ -518,6 +520,8 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   bool m_bFrameChanged = true;
   bool m_bSelectionDirty = false;
   bool m_bCursorDragging = false;
+  // The pointer's leaving the window is asked for (TrackMouseEvent).
+  bool m_bTrackingLeave = false;
   POINT m_dragAnchor{0, 0};
   POINT m_cursorDragPoint{0, 0};
   int m_nFrames = 0;

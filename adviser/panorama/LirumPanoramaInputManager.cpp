@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "adviser/panorama/LirumPanoramaControlRenderer.h"
 #include "adviser/panorama/LirumPanoramaMovement.h"
+#include "adviser/panorama/LirumPanoramaRenderer.h"
 #include "adviser/panorama/LirumPanoramaTouchHandler.h"
 #include "config/CRMCounterTable.h"
 #include "platform/win32/user/Input.h"
@@ -58,10 +60,25 @@ void CLirumPanoramaInputManager::OnMouseMove(UINT flags, int x, int y) {
     else
       EndCursorDrag();
   }
+  // The pointer on the selection cursor: the songs' hover look and the
+  // hover panel give way to it, unless the cursor is being dragged.
+  if (m_pScene != nullptr && m_pRenderer != nullptr) {
+    const bool onCursor = m_pRenderer->HitTestSelectionCursor(x, y);
+    m_pScene->SuppressHover(onCursor);
+    m_pRenderer->UpdateHoverInfo(onCursor);
+    if (m_pRenderer->IsDragging()) {
+      m_pScene->SuppressHover(false);
+      m_pRenderer->UpdateHoverInfo(false);
+    }
+  }
   if (m_bFirstMove) {
     for (ILirumPanoramaInputMessages* l : CopyListeners()) l->NotifyNoSong(0, 0);
     m_bFirstMove = false;
   }
+}
+
+void CLirumPanoramaInputManager::OnMouseLeave() {
+  if (m_pRenderer != nullptr) m_pRenderer->UpdateHoverInfo(true);
 }
 
 void CLirumPanoramaInputManager::OnLButtonDown(UINT, int x, int y) {

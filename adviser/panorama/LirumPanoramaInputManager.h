@@ -90,7 +90,8 @@ class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessa
   void OnLButtonUp(UINT flags, int x, int y);
   // The wheel delta at a client point of a client area of width x height.
   bool OnMouseWheel(short delta, int x, int y, int width, int height);
-  void OnMouseLeave() {}
+  // The pointer left the view: the hover information hides.
+  void OnMouseLeave();
   // The press ends without a pick (a drag out of the view took it over):
   // a dragged cursor goes back, the camera's drag ends.
   void CancelInteraction();

@@ -170,6 +170,7 @@ class CLMGalaxyBase : public ILirumPanoramaRenderer,
   void RefreshItem(CLirumPanoramaSongInfo* song) override;
   void SetSongSize(float factor) override { m_fSizeFactor = factor; }
   void SuppressHover(bool on) override { m_bHoverSuppressed = on; }
+  bool IsHoverSuppressed() const { return m_bHoverSuppressed; }
   void SetDragPoint(POINT point) override;
   void ResetDragOffset() override { m_dragOffset = POINT{0, 0}; }
   unsigned long AddRef() override { return ++m_nRefs; }

@@ -1,6 +1,8 @@
 #include "adviser/panorama/LirumPanoramaSongInfoModel.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 #include "config/SettingsPanorama.h"
@@ -21,7 +23,22 @@ void SetLineText(I3dText* line, const OvOSAL::OvString& text, int width) {
 
 }  // namespace
 
-CLirumPanoramaSongInfoModel::~CLirumPanoramaSongInfoModel() { DropTextLines(); }
+CLirumPanoramaSongInfoModel::~CLirumPanoramaSongInfoModel() { DropModels(); }
+
+void CLirumPanoramaSongInfoModel::DropModels() {
+  DropTextLines();
+  for (I3dBase** part : {&m_pCoverPlane, reinterpret_cast<I3dBase**>(&m_pBackgroundPlane)}) {
+    if (*part == nullptr) continue;
+    if (m_pParent != nullptr) m_pParent->RemoveChild(*part);
+    (*part)->Release();
+    *part = nullptr;
+  }
+  if (m_pGround != nullptr) m_pGround->Release();
+  m_pGround = nullptr;
+  if (m_pParent != nullptr) m_pParent->Release();
+  m_pParent = nullptr;
+  m_bLinesShown = false;
+}
 
 void CLirumPanoramaSongInfoModel::DropTextLines() {
   if (m_pArtistLine != nullptr) m_pArtistLine->Release();
@@ -71,6 +88,9 @@ void CLirumPanoramaSongInfoModel::ShowLines() {
   const int shown = m_bVisible && m_bLinesShown ? 1 : 0;
   if (m_pArtistLine != nullptr) m_pArtistLine->SetVisible(shown);
   if (m_pTitleLine != nullptr) m_pTitleLine->SetVisible(shown);
+  const int planes = m_bVisible ? 1 : 0;
+  if (m_pCoverPlane != nullptr) m_pCoverPlane->SetVisible(planes);
+  if (m_pBackgroundPlane != nullptr) m_pBackgroundPlane->SetVisible(planes);
 }
 
 void CLirumPanoramaSongInfoModel::OnSongHovered(const CLirumPanoramaSongInfo* song, bool show) {
@@ -85,9 +105,10 @@ void CLirumPanoramaSongInfoModel::OnSongHovered(const CLirumPanoramaSongInfo* so
     m_artist = TextOf(file->GetArtist());
     m_title = TextOf(file->GetTitle());
   }
-  // Two empty lines are no panel.
+  // Two empty lines are no panel: it stays hidden until a song with a
+  // text comes, so that a later show does not bring empty lines back.
   if (m_artist.IsEmpty() && m_title.IsEmpty()) {
-    SetVisible(false);
+    Hide();
     return;
   }
   SetLineText(m_pArtistLine, m_artist, m_nTextWidth);
@@ -116,19 +137,105 @@ void CLirumPanoramaSongInfoModel::Create(int width, int height, unsigned artistC
   SetScale(scale);
 }
 
+void CLirumPanoramaSongInfoModel::Create(I3dDevice* device, I3dBase* parent, const wchar_t* modelPath,
+                                         const wchar_t* picturePath, int width, int height, float artistR,
+                                         float artistG, float artistB, float titleR, float titleG, float titleB,
+                                         float scale) {
+  if (device == nullptr || parent == nullptr || picturePath == nullptr || *picturePath == 0) return;
+  const auto rgb = [](float r, float g, float b) {
+    const auto channel = [](float v) { return static_cast<unsigned>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); };
+    return (channel(r) << 16) | (channel(g) << 8) | channel(b);
+  };
+  DropModels();
+  Create(width, height, rgb(artistR, artistG, artistB), rgb(titleR, titleG, titleB), scale);
+  device->Lock();
+  parent->AddRef();
+  m_pParent = parent;
+  // The picture's options: 32 bits, 256 mip levels, no colour key.
+  unsigned char options[72] = {};
+  const std::int32_t bits = 2;
+  const std::int16_t levels = 256;
+  std::memcpy(options, &bits, sizeof bits);
+  std::memcpy(options + 4, &levels, sizeof levels);
+  I3dTexture* picture = nullptr;
+  if (device->LoadTextureFile(width, height, &picture, options, picturePath) != 0) picture = nullptr;
+  I3dModel* model = nullptr;
+  if (modelPath != nullptr && device->LoadModel(&model, modelPath, nullptr) == 0 && model != nullptr) {
+    m_pCoverPlane = model;
+    if (picture != nullptr) model->SetTexture(picture);
+  } else {
+    // No model file read: a flat ground of the panel's shape in a group
+    // whose origin is the panel's anchor, as the model file has it.
+    I3dBase* group = nullptr;
+    if (device->CreateGroupNode(&group) == 0 && group != nullptr &&
+        device->CreateSpriteModel(&m_pGround, kGroundRight - kGroundLeft, kGroundTop - kGroundBottom) == 0 &&
+        m_pGround != nullptr) {
+      m_pGround->SetPosition((kGroundLeft + kGroundRight) / 2, (kGroundBottom + kGroundTop) / 2, 0, 0);
+      const unsigned c = kGroundColour;
+      m_pGround->SetColor(((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                          picture != nullptr ? 1.0f : kGroundOpacity);
+      if (picture != nullptr) m_pGround->SetTexture(picture);
+      group->AddChild(m_pGround);
+      m_pCoverPlane = group;
+    } else if (group != nullptr) {
+      group->Release();
+      m_pGround = nullptr;
+    }
+  }
+  if (picture != nullptr) picture->Release();
+  if (m_pCoverPlane != nullptr) parent->AddChild(m_pCoverPlane);
+  CreateTextLines(device, parent);
+  m_bLinesShown = true;
+  if (device->CreateSpriteModel(&m_pBackgroundPlane, 1.0f, 1.0f) == 0 && m_pBackgroundPlane != nullptr) {
+    const unsigned c = kNoCoverColour;
+    m_pBackgroundPlane->SetColor(((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 1.0f);
+    parent->AddChild(m_pBackgroundPlane);
+    m_pBackgroundPlane->SetRotation(0, 3.14159265f, 0, 0);
+  } else {
+    m_pBackgroundPlane = nullptr;
+  }
+  ShowLines();
+  SetScale(scale);
+  MoveModels();
+  device->Unlock();
+}
+
+void CLirumPanoramaSongInfoModel::SetScale(float s) {
+  m_fScale = s;
+  if (m_pCoverPlane != nullptr) m_pCoverPlane->SetScale(s, s, 1, 0);
+  if (m_pBackgroundPlane != nullptr) m_pBackgroundPlane->SetScale(0.225f * s, 0.225f * s, 1, 0);
+}
+
+void CLirumPanoramaSongInfoModel::MoveModels() {
+  const float right = GetPanelOffsetRight(), up = GetPanelOffsetUp();
+  // The layer draws the text lines after the planes, behind what lies
+  // nearer: the planes lie a little beyond the lines.
+  const auto move = [&](auto* part, const C3dVector& p, float beyond) {
+    if (part != nullptr) part->SetPosition(p.x + right, p.y + up, p.z + beyond + m_fDepthBias, 0);
+  };
+  move(m_pCoverPlane, m_cover, 0.0003f);
+  move(m_pBackgroundPlane, m_background, 0.0002f);
+  if (m_pParent != nullptr) {
+    move(m_pTitleLine, m_titleLine, 0);
+    move(m_pArtistLine, m_artistLine, 0);
+  }
+}
+
 void CLirumPanoramaSongInfoModel::Place(const CLirumPanoramaSongInfo* song, const C3dVector& camera, float distance,
                                         bool visible) {
   if (song == nullptr) return;
   m_song = {song->GetCoordinate(0), song->GetCoordinate(1), song->GetCoordinate(2)};
+  // Where the line from the camera through the song crosses the plane
+  // `distance` units beyond the camera in z, as the renderer's cursors.
   const C3dVector way = m_song - camera;
-  const float length = Length(way);
-  m_anchor = length > 1e-6f ? camera + way * (distance / length) : m_song;
+  m_anchor = std::fabs(way.z) > 1e-6f ? camera + way * (distance / way.z) : m_song;
   const float s = m_fScale;
   const C3dVector a = m_anchor;
   m_cover = {a.x, a.y, a.z - 0.0001f};
   m_titleLine = {a.x + 0.125f * s, a.y + 0.1f * s, a.z};
   m_artistLine = {a.x + 0.125f * s, a.y, a.z};
   m_background = {a.x + 1.1f * s, a.y, a.z - 0.0001f};
+  MoveModels();
   SetVisible(visible);
 }
 
@@ -152,12 +259,18 @@ bool CLirumPanoramaSongInfoModel::HitTest(const C3dVector& origin, const C3dVect
   if (t <= 0) return false;
   const C3dVector hit = origin + direction * t - m_anchor;
   const float x = Dot(hit, right) - GetPanelOffsetRight(), y = Dot(hit, up) - GetPanelOffsetUp();
-  // The cover square and the text area beside it, as the view draws them.
-  return x >= -0.125f * m_fScale && x <= 1.15f * m_fScale && y >= -0.1125f * m_fScale && y <= 0.2125f * m_fScale;
+  // The ground under the text lines and the cover.
+  return x >= kGroundLeft * m_fScale && x <= kGroundRight * m_fScale && y >= kGroundBottom * m_fScale &&
+         y <= kGroundTop * m_fScale;
 }
 
-bool CLirumPanoramaSongInfoModel::LoadPendingCover() {
+bool CLirumPanoramaSongInfoModel::LoadPendingCover(I3dDevice* device) {
   m_bCoverPending = false;
+  if (device != nullptr && m_pBackgroundPlane != nullptr) {
+    const bool shown = m_nCoverId >= 0 && m_coverModel.UpdateForCoverId(device, m_pBackgroundPlane, m_nCoverId);
+    if (!shown) m_pBackgroundPlane->RemoveTexture();
+    return shown;
+  }
   if (m_nCoverId < 0) return false;
   return m_coverModel.UpdateForCoverId(m_nCoverId);
 }

@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "adviser/panorama/LirumPanoramaInputManager.h"
 #include "adviser/panorama/LirumPanoramaRenderer.h"
+#include "adviser/panorama/tests/PanoramaDeviceTest.h"
 #include "platform/opengl/Renderer.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/user/WinUser.h"
@@ -28,13 +30,23 @@ namespace {
 
 const int g_headless = setenv("SONVERA_HEADLESS", "1", 0);
 
-LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
-
 CLirumPanoramaSongInfo* Record(std::uint64_t id, float x, float y, float z, CFTFVItem* item = nullptr) {
   auto* song = new CLirumPanoramaSongInfo(id, item, 6);
   song->SetCoordinate(0, x);
   song->SetCoordinate(1, y);
   song->SetCoordinate(2, z);
+  return song;
+}
+
+// A song of the library: a file item with its artist and title.
+CLirumPanoramaSongInfo* LibrarySong(CFTFVStringPool& pool, std::uint64_t id, const wchar_t* artist, const wchar_t* title,
+                                    float x = 0, float y = 0, float z = 0) {
+  auto* item = new CFVFileItem();
+  item->SetFileId(static_cast<int>(id));
+  item->SetArtist(pool.Intern(artist));
+  item->SetTitle(pool.Intern(title));
+  CLirumPanoramaSongInfo* song = Record(id, x, y, z, item);
+  item->Release();
   return song;
 }
 
@@ -220,27 +232,12 @@ TEST(LirumPanoramaControlRenderer, TheLineClockRunsInTenthsAndStaysBelowThePerio
   r->Release();
 }
 
-class LirumPanoramaControlRendererDevice : public ::testing::Test {
+class LirumPanoramaControlRendererDevice : public PanoramaDeviceTest {
  protected:
   void SetUp() override {
     (void)g_headless;
-    if (!sonvera::opengl::QueryRendererFacts().available) GTEST_SKIP() << "no OpenGL through Mesa here";
-    module_ = LoadLibraryW(L"OV3d_PresentationLayer.dll");
-    ASSERT_NE(module_, nullptr);
-    auto get = reinterpret_cast<PFN_Get3dMainInterface>(GetProcAddress(module_, "Get3dMainInterface"));
-    ASSERT_EQ(get(ov3d::kInterfaceVersion, &main_), 0);
-    ASSERT_EQ(main_->Initialise(0), 0);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = L"LirumPanoramaControlRendererTest";
-    RegisterClassW(&wc);
-    window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                              nullptr, nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    record_.width = kWidth;
-    record_.height = kHeight;
-    record_.window = window_;
-    ASSERT_EQ(main_->CreateDevice(&device_, &record_, nullptr), 0);
+    OpenDevice(L"LirumPanoramaControlRendererTest", kWidth, kHeight);
+    if (!DeviceReady()) return;
     ASSERT_EQ(device_->CreateCamera(&camera_, 0), 0);
     camera_->SetProjection(45.0f, static_cast<float>(kWidth) / kHeight, 0.05f, 100.0f);
     camera_->SetSize(kWidth, kHeight);
@@ -255,10 +252,7 @@ class LirumPanoramaControlRendererDevice : public ::testing::Test {
     if (layer_ != nullptr) layer_->Release();
     if (root_ != nullptr) root_->Release();
     if (camera_ != nullptr) camera_->Release();
-    if (device_ != nullptr) device_->Release();
-    if (main_ != nullptr) main_->Release();
-    if (window_ != nullptr) DestroyWindow(window_);
-    if (module_ != nullptr) FreeLibrary(module_);
+    CloseDevice();
   }
   CLirumPanoramaControlRenderBase* Make(CLirumPanoramaControlRenderBase* r) {
     renderers_.push_back(r);
@@ -278,11 +272,6 @@ class LirumPanoramaControlRendererDevice : public ::testing::Test {
   }
 
   static constexpr int kWidth = 320, kHeight = 240;
-  HMODULE module_ = nullptr;
-  I3dMainInterface* main_ = nullptr;
-  HWND window_ = nullptr;
-  T3dPresentation record_;
-  I3dDevice* device_ = nullptr;
   I3dCamera* camera_ = nullptr;
   ILirumPanoramaScene* layer_ = nullptr;
   I3dBase* root_ = nullptr;
@@ -293,8 +282,17 @@ TEST_F(LirumPanoramaControlRendererDevice, CreateBuildsTheLayerRootCursorsAndBar
   CLirumPanoramaControlRenderBase* galaxy = Make(new CLMGalaxyControlSceneRenderer());
   ASSERT_NE(layer_, nullptr);
   ASSERT_EQ(root_, galaxy->GetRoot());
-  // Mouse-over, selection and play cursors and the two bars hang under the root.
-  EXPECT_EQ(root_->GetChildCount(), 5);
+  // Mouse-over, selection and play cursors, the two bars and the hover
+  // panel's ground, cover plane and two text lines hang under the root.
+  EXPECT_EQ(root_->GetChildCount(), 9);
+  CLirumPanoramaSongInfoModel& hover = galaxy->GetHoverPanel();
+  ASSERT_NE(hover.GetGroundModel(), nullptr);
+  ASSERT_NE(hover.GetCoverPlane(), nullptr);
+  ASSERT_NE(hover.GetTitleLine(), nullptr);
+  ASSERT_NE(hover.GetArtistLine(), nullptr);
+  EXPECT_EQ(hover.GetGroundModel()->IsActive(), 1);
+  EXPECT_EQ(hover.GetTitleLine()->GetNode()->IsActive(), 1);
+  EXPECT_EQ(hover.GetGroundModel()->IsShown(), 0) << "no song hovered yet";
   ASSERT_NE(galaxy->GetMouseOverCursor(), nullptr);
   EXPECT_EQ(galaxy->GetMouseOverCursor()->IsShown(), 0) << "the mouse-over cursor is built hidden";
   struct Scale {
@@ -346,9 +344,10 @@ TEST_F(LirumPanoramaControlRendererDevice, MarkersPlaceTheCursorsOnThePlaneAndPa
   ASSERT_TRUE(CLirumPanoramaProjectionVector::ProjectOntoPlane({0.4f, -0.2f, 0.5f}, {0, 0, -3.25f}, pa));
   ASSERT_TRUE(CLirumPanoramaProjectionVector::ProjectOntoPlane({-0.6f, 0.3f, 0}, {0, 0, -3.25f}, pb));
   I3dModel* cursor = r->GetSelectionCursor();
-  const int children = root_->GetChildCount();
   r->SetMarkers(1, {a});
   r->Update(device_);
+  // The first selected song got its panel; from now on no model is made.
+  const int children = root_->GetChildCount();
   EXPECT_FALSE(r->IsInvalid() && r->GetDirtyState(1) != 0);
   ExpectNear(PositionOf(cursor), pa, "selection cursor on a");
   // Another song: the same cursor model moves; no model is made.
@@ -616,12 +615,7 @@ TEST_F(LirumPanoramaControlRendererDevice, APressOnASelectionPanelMovedByAPixelS
   r->SetTitleColor(1, 0, 0);
   r->SetArtistColor(0, 0, 1);
   CFTFVStringPool pool;
-  auto* item = new CFVFileItem();
-  item->SetFileId(7);
-  item->SetArtist(pool.Intern(L"Kraftwerk"));
-  item->SetTitle(pool.Intern(L"Autobahn"));
-  CLirumPanoramaSongInfo* a = Record(7, 0, 0, 0, item);
-  item->Release();
+  CLirumPanoramaSongInfo* a = LibrarySong(pool, 7, L"Kraftwerk", L"Autobahn");
   r->SetMarkers(1, {a});
   r->Update(device_);
   ASSERT_EQ(r->GetSelectionPanels().size(), 1u);
@@ -701,12 +695,7 @@ int LitPixels(const CLirumPanoramaSnapshot& frame, int left, int top, int right,
 // the scene with the panel.
 TEST_F(LirumPanoramaControlRendererDevice, APanelsTextLinesAreTextNodesDrawnWhereTheViewPutsThem) {
   CFTFVStringPool pool;
-  auto* item = new CFVFileItem();
-  item->SetFileId(7);
-  item->SetArtist(pool.Intern(L"Kraftwerk"));
-  item->SetTitle(pool.Intern(L"Autobahn und Trans Europa Express und Radioaktivitaet"));
-  CLirumPanoramaSongInfo* song = Record(7, 0, 0, 0, item);
-  item->Release();
+  CLirumPanoramaSongInfo* song = LibrarySong(pool, 7, L"Kraftwerk", L"Autobahn und Trans Europa Express und Radioaktivitaet");
 
   I3dView* view = nullptr;
   ASSERT_EQ(device_->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
@@ -776,4 +765,167 @@ TEST_F(LirumPanoramaControlRendererDevice, APanelsTextLinesAreTextNodesDrawnWher
   parent->Release();
   view->Release();
   song->Release();
+}
+
+namespace {
+
+bool NearColour(unsigned got, unsigned want, int tolerance) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > tolerance)
+      return false;
+  return true;
+}
+
+// The ground's colour as the layer blends it over the black of DrawLayer.
+unsigned GroundOverBlack() {
+  unsigned c = 0;
+  for (int shift : {16, 8, 0})
+    c |= static_cast<unsigned>(std::lround(((CLirumPanoramaSongInfoModel::kGroundColour >> shift) & 0xFF) *
+                                           CLirumPanoramaSongInfoModel::kGroundOpacity))
+         << shift;
+  return c;
+}
+
+}  // namespace
+
+// The hovered and the selected song's panels are the renderer's own, built
+// from the layer's models under its root and drawn by its layer: the ground
+// beside and above the song (which stays in sight), the title line on it;
+// the hover panel gives way to the pointer on the selection cursor and
+// comes back; a panel whose song goes leaves the frame.
+TEST_F(LirumPanoramaControlRendererDevice, TheHoverAndSelectionPanelsAreLayerModelsDrawnBesideTheirSongs) {
+  CLirumPanoramaControlRenderBase* r = new CLMGalaxyControlSceneRenderer();
+  r->SetModelFolder(L"");  // no skin pictures: the ground's own colour
+  r->SetTitleColor(1, 1, 1);
+  r->SetArtistColor(1, 1, 1);
+  Make(r);
+  // The view's scale for its height: the panel as large on the screen as in a view of 792 pixels.
+  const float s = 792.0f / kHeight;
+  r->SetScale(s);
+  CFTFVStringPool pool;
+  CLirumPanoramaSongInfo* a = LibrarySong(pool, 7, L"Kraftwerk", L"Autobahn", -1.3f, -0.8f, 0);
+  CListenerAccu<ILirumPanoramaSongInfoModelUpdate> targets;
+  r->AddSongInfoModelUpdateTarget(&targets);
+  CLirumPanoramaSongInfoModel& hover = r->GetHoverPanel();
+  // A point of the panel (in its scale's units from its anchor, lifted as drawn) on the screen.
+  auto screenOf = [&](const CLirumPanoramaSongInfoModel& panel, float dx, float dy) {
+    const C3dVector at = panel.GetAnchor();
+    const C3dScreenPoint p = Screen({at.x + panel.GetPanelOffsetRight() + dx * s,
+                                     at.y + panel.GetPanelOffsetUp() + dy * s, at.z});
+    return POINT{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
+  };
+  CLirumPanoramaSnapshot frame;
+  ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
+  const C3dScreenPoint song = Screen({-1.3f, -0.8f, 0});
+  const LONG songX = static_cast<LONG>(song.x), songY = static_cast<LONG>(song.y);
+
+  // The pointer on the song: the hover marker and the panel hear of it.
+  r->SetMarkers(0, {a});
+  for (ILirumPanoramaSongInfoModelUpdate* l : targets.CopyListeners()) l->OnSongHovered(a, true);
+  r->Update(device_);
+  ASSERT_TRUE(hover.IsVisible());
+  const POINT ground = screenOf(hover, 0.6f, -0.08f);
+  ASSERT_GT(ground.x, songX + 60) << "to the right of the song";
+  ASSERT_LT(ground.x, kWidth);
+  ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
+  EXPECT_TRUE(NearColour(frame.PixelAt(ground.x, ground.y), GroundOverBlack(), 6))
+      << std::hex << frame.PixelAt(ground.x, ground.y);
+  EXPECT_EQ(frame.PixelAt(songX, songY), 0x000000u) << "the song's own place stays clear";
+  // The title line lies on the ground, from its left end on.
+  // (up to the cover's plane at the panel's right end)
+  const POINT title = screenOf(hover, 0.125f, 0.1f);
+  const LONG coverLeft = screenOf(hover, 1.1f - 0.1125f - 0.02f, 0).x;
+  int left = 0, right = 0;
+  EXPECT_GT(LitPixels(frame, title.x - 4, title.y - 8, coverLeft, title.y + 8, &left, &right), 30) << "the title";
+  EXPECT_NEAR(left, title.x, 4);
+  EXPECT_LT(right - left, 120) << "\"Autobahn\" is short";
+
+  // The pointer on the selection cursor hides the hover panel; off it, it comes back.
+  r->UpdateHoverInfo(true);
+  ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
+  EXPECT_EQ(frame.PixelAt(ground.x, ground.y), 0x000000u);
+  EXPECT_EQ(LitPixels(frame, title.x - 4, title.y - 8, coverLeft, title.y + 8), 0);
+  r->UpdateHoverInfo(false);
+  ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
+  EXPECT_TRUE(NearColour(frame.PixelAt(ground.x, ground.y), GroundOverBlack(), 6));
+
+  // The pointer leaves the songs: no hover panel. The song is selected: its panel.
+  for (ILirumPanoramaSongInfoModelUpdate* l : targets.CopyListeners()) l->OnSongHovered(nullptr, false);
+  r->UpdateHoverInfo(false);
+  r->SetMarkers(0, {});
+  r->SetMarkers(1, {a});
+  r->Update(device_);
+  ASSERT_EQ(r->GetSelectionPanels().size(), 1u);
+  const CLirumPanoramaSongInfoModel& selected = *r->GetSelectionPanels()[0];
+  ASSERT_NE(selected.GetGroundModel(), nullptr) << "built from the layer's models";
+  EXPECT_EQ(selected.GetGroundModel()->IsShown(), 1);
+  EXPECT_FALSE(hover.IsVisible());
+  ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
+  const POINT chosen = screenOf(selected, 0.6f, -0.08f);
+  EXPECT_TRUE(NearColour(frame.PixelAt(chosen.x, chosen.y), GroundOverBlack(), 6))
+      << std::hex << frame.PixelAt(chosen.x, chosen.y);
+  // Without a cover the cover's plane shows its own colour at the panel's right end.
+  const POINT cover = screenOf(selected, 1.1f, 0);
+  EXPECT_TRUE(NearColour(frame.PixelAt(cover.x, cover.y), CLirumPanoramaSongInfoModel::kNoCoverColour, 6))
+      << std::hex << frame.PixelAt(cover.x, cover.y);
+  // Nothing selected: the panel leaves the frame.
+  r->SetMarkers(1, {});
+  r->Update(device_);
+  ASSERT_TRUE(DrawLayer(device_, record_, layer_, camera_, window_, frame));
+  EXPECT_EQ(frame.PixelAt(chosen.x, chosen.y), 0x000000u);
+  r->RemoveSongInfoModelUpdateTarget(&targets);
+  a->Release();
+}
+
+// The pointer moved onto the selection cursor: the input manager makes the
+// scene object hold back its hover look and hides the hover panel; off the
+// cursor both come back; while the cursor is dragged they stay; leaving
+// the view hides the panel.
+TEST_F(LirumPanoramaControlRendererDevice, APointerOnTheSelectionCursorHoldsTheHoverBack) {
+  CLirumPanoramaControlRenderBase* r = Make(new CLMGalaxyControlSceneRenderer());
+  r->SetScale(1.0f);  // the cursor 0.7 across
+  CFTFVStringPool pool;
+  CLirumPanoramaSongInfo* a = LibrarySong(pool, 7, L"Kraftwerk", L"Autobahn");
+  r->SetMarkers(1, {a});
+  r->Update(device_);
+  const C3dScreenPoint cursor = Screen(PositionOf(r->GetSelectionCursor()));
+  const int cx = static_cast<int>(cursor.x), cy = static_cast<int>(cursor.y);
+  ASSERT_TRUE(r->HitTestSelectionCursor(cx, cy));
+  ASSERT_FALSE(r->HitTestSelectionCursor(2, 2));
+  CLirumPanoramaSongInfoModel& hover = r->GetHoverPanel();
+  hover.OnSongHovered(a, true);
+  ASSERT_TRUE(hover.IsVisible());
+  auto* scene = new CLMGalaxy();
+  CLirumPanoramaInputManager input(nullptr, nullptr);
+  input.SetScene(scene);
+  input.SetRenderer(r);
+  input.OnMouseMove(0, cx, cy);
+  EXPECT_TRUE(scene->IsHoverSuppressed());
+  EXPECT_FALSE(hover.IsVisible()) << "the cursor, not the panel";
+  EXPECT_EQ(hover.GetGroundModel()->IsShown(), 0);
+  r->SetCameraPosition(0.1f, 0, -3.25f);
+  EXPECT_FALSE(hover.IsVisible()) << "a camera move keeps it hidden";
+  r->SetCameraPosition(0, 0, -3.25f);
+  input.OnMouseMove(0, 2, 2);
+  EXPECT_FALSE(scene->IsHoverSuppressed());
+  EXPECT_TRUE(hover.IsVisible());
+  // The user's hiding wins over the pointer leaving the cursor.
+  r->SetInfoHiddenByUser(true);
+  input.OnMouseMove(0, cx, cy);
+  input.OnMouseMove(0, 2, 2);
+  EXPECT_FALSE(hover.IsVisible());
+  r->SetInfoHiddenByUser(false);
+  // The cursor dragged: the hover stays on.
+  r->OnLButtonDown(MK_LBUTTON, cx, cy);
+  ASSERT_TRUE(r->IsDragging());
+  input.OnMouseMove(MK_LBUTTON, cx + 1, cy);
+  EXPECT_FALSE(scene->IsHoverSuppressed());
+  EXPECT_TRUE(hover.IsVisible());
+  r->CancelDrag();
+  input.OnMouseLeave();
+  EXPECT_FALSE(hover.IsVisible()) << "the pointer left the view";
+  input.SetScene(nullptr);
+  input.SetRenderer(nullptr);
+  scene->Release();
+  a->Release();
 }

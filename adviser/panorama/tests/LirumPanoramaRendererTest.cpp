@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "adviser/panorama/tests/PanoramaDeviceTest.h"
 #include "platform/opengl/Renderer.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/process/Modules.h"
@@ -24,8 +25,6 @@
 namespace {
 
 const int g_headless = setenv("SONVERA_HEADLESS", "1", 0);
-
-LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
 class CTestData : public CLirumPanoramaDataBase {
  public:
@@ -115,27 +114,12 @@ TEST(LirumPanoramaRendererList, ColourCircleFirstThenGalaxy) {
   EXPECT_TRUE(list.empty());
 }
 
-class LirumPanoramaScenes : public ::testing::Test {
+class LirumPanoramaScenes : public PanoramaDeviceTest {
  protected:
   void SetUp() override {
     (void)g_headless;
-    if (!sonvera::opengl::QueryRendererFacts().available) GTEST_SKIP() << "no OpenGL through Mesa here";
-    module_ = LoadLibraryW(L"OV3d_PresentationLayer.dll");
-    ASSERT_NE(module_, nullptr);
-    auto get = reinterpret_cast<PFN_Get3dMainInterface>(GetProcAddress(module_, "Get3dMainInterface"));
-    ASSERT_EQ(get(ov3d::kInterfaceVersion, &main_), 0);
-    ASSERT_EQ(main_->Initialise(0), 0);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = L"LirumPanoramaScenesTest";
-    RegisterClassW(&wc);
-    window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
-                              nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    record_.width = kWidth;
-    record_.height = kHeight;
-    record_.window = window_;
-    ASSERT_EQ(main_->CreateDevice(&device_, &record_, nullptr), 0);
+    OpenDevice(L"LirumPanoramaScenesTest", kWidth, kHeight);
+    if (!DeviceReady()) return;
     data_ = new CTestData();
     left_ = data_->Add(-0.8f, 0.0f, 0.0f, 0.0f, 0.0f);    // red
     right_ = data_->Add(0.8f, 0.2f, 0.0f, 0.0f, 0.5f);    // cyan
@@ -149,10 +133,7 @@ class LirumPanoramaScenes : public ::testing::Test {
       renderer_->Release();
     }
     if (data_ != nullptr) data_->Release();
-    if (device_ != nullptr) device_->Release();
-    if (main_ != nullptr) main_->Release();
-    if (window_ != nullptr) DestroyWindow(window_);
-    if (module_ != nullptr) FreeLibrary(module_);
+    CloseDevice();
   }
   // Installs a scene object as the view does: listener, Create, data,
   // AttachView, Relayout, and its scene drawn as layer 0 of a combined one.
@@ -196,11 +177,6 @@ class LirumPanoramaScenes : public ::testing::Test {
   }
 
   static constexpr int kWidth = 200, kHeight = 150;
-  HMODULE module_ = nullptr;
-  I3dMainInterface* main_ = nullptr;
-  HWND window_ = nullptr;
-  T3dPresentation record_;
-  I3dDevice* device_ = nullptr;
   CTestData* data_ = nullptr;
   CLirumPanoramaSongInfo *left_ = nullptr, *right_ = nullptr, *far_ = nullptr;
   CLMGalaxy* renderer_ = nullptr;

@@ -86,11 +86,12 @@ TEST(LirumPanoramaSongInfoModel, PlacesItsPartsInFrontOfTheCameraOnTheWayToTheSo
   const C3dVector camera{0, 0, -3.25f};
   panel.Place(song.record, camera, 1.0f, true);
   const C3dVector a = panel.GetAnchor();
-  // One unit from the camera, on the line to the song (0, 3, 0.75), 5 units away.
-  EXPECT_NEAR(Length(a - camera), 1.0f, 1e-5f);
+  // On the plane one unit beyond the camera in z, on the line to the song
+  // (0, 3, 0.75), 4 units beyond it in z.
+  EXPECT_NEAR(a.z - camera.z, 1.0f, 1e-5f);
   EXPECT_NEAR(a.x, 0.0f, 1e-5f);
-  EXPECT_NEAR(a.y, 0.6f, 1e-5f);
-  EXPECT_NEAR(a.z, -2.45f, 1e-5f);
+  EXPECT_NEAR(a.y, 0.75f, 1e-5f);
+  EXPECT_NEAR(a.z, -2.25f, 1e-5f);
   EXPECT_NEAR(panel.GetTitlePosition().x, a.x + 0.0625f, 1e-6f);
   EXPECT_NEAR(panel.GetTitlePosition().y, a.y + 0.05f, 1e-6f);
   EXPECT_NEAR(panel.GetArtistPosition().y, a.y, 1e-6f);

@@ -702,6 +702,20 @@ void DeliverSizeRequest(HWND hwnd, int width, int height) {
 
 void ConvertInput(InputEvent& e, const std::shared_ptr<Queue>& q) {
   if (e.converted) return;
+  // Windows takes the capture as it is when a mouse message is taken from
+  // the queue: a press that came while a window held the capture it has let
+  // go of since (a dragged control's release handled meanwhile) goes to the
+  // window under the pointer, and one that came before a capture was set
+  // goes to the capturing window. Only within this queue.
+  if (e.kind == InputEvent::MouseMove || e.kind == InputEvent::MouseButton) {
+    Guard g(WM().Lock());
+    bool captured = false;
+    HWND now = MouseTargetLocked(e.pt, captured);
+    if (now != nullptr && (now != e.target || captured != e.captured) && QueueOfLocked(now) == q) {
+      e.target = now;
+      e.captured = captured;
+    }
+  }
   HWND target = e.target;
   LPARAM screenLp = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(e.pt.x)), static_cast<WORD>(static_cast<SHORT>(e.pt.y)));
   int hit = HTCLIENT;

@@ -76,14 +76,66 @@ class Ov3d : public ::testing::Test {
     record_.window = window_;
   }
   void TearDown() override {
+    if (scene_ != nullptr) scene_->Release();
+    if (camera_ != nullptr) camera_->Release();
+    if (view_ != nullptr) view_->Release();
+    if (device_ != nullptr) main_->ReleaseDevice(&device_);
     if (main_ != nullptr) main_->Release();
     if (window_ != nullptr) DestroyWindow(window_);
     if (module_ != nullptr) FreeLibrary(module_);
+  }
+  // A device on the window (record_).
+  void MakeDevice() { ASSERT_EQ(main_->CreateDevice(&device_, &record_, nullptr), 0); }
+  // The device, a view of the window, a scene graph and a camera three
+  // units in front of the origin looking at it, sized to the window; the
+  // scene gets neither view nor camera yet. TearDown lets them go (a test
+  // that releases one earlier sets it to null).
+  void MakeScene() {
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    ASSERT_EQ(device_->CreateView(&view_, &record_, T3dDeviceOptions{}), 0);
+    ASSERT_EQ(device_->CreateSceneGraph(&scene_), 0);
+    ASSERT_EQ(device_->CreateCamera(&camera_, 0), 0);
+    camera_->SetPosition(0, 0, -3, 0);
+    camera_->SetTargetPosition(0, 0, 0);
+    ASSERT_EQ(camera_->SetSize(record_.width, record_.height), 0);
+  }
+  // The scene draws `content` into the view through the camera, over the background.
+  void ShowContent(I3dBase* content, float r, float g, float b, float a) {
+    device_->Lock();
+    scene_->SetView(view_);
+    scene_->SetCamera(camera_);
+    scene_->SetBackgroundColor(r, g, b, a);
+    scene_->SetContent(content);
+    device_->Unlock();
+  }
+  // A 2 x 2 sprite with the texture (it takes the caller's reference) in
+  // the middle of the window over black: the colours half a unit above and
+  // below its centre.
+  void ExpectUpperAndLowerHalf(I3dTexture* texture, unsigned upper, unsigned lower) {
+    I3dModel* sprite = nullptr;
+    ASSERT_EQ(device_->CreateSpriteModel(&sprite, 2.0f, 2.0f), 0);
+    ASSERT_EQ(sprite->SetTexture(texture), 0);
+    texture->Release();  // the model holds it now
+    ShowContent(sprite, 0, 0, 0, 0);
+    ASSERT_EQ(scene_->Render(-1), 0);
+    ASSERT_EQ(scene_->Present(), 0);
+    C3dScreenPoint up{}, down{};
+    camera_->ProjectToScreen(0, 0.5f, 0, &up);
+    camera_->ProjectToScreen(0, -0.5f, 0, &down);
+    EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(up.x), static_cast<int>(up.y)), upper))
+        << std::hex << WindowPixel(window_, static_cast<int>(up.x), static_cast<int>(up.y));
+    EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(down.x), static_cast<int>(down.y)), lower))
+        << std::hex << WindowPixel(window_, static_cast<int>(down.x), static_cast<int>(down.y));
+    sprite->Release();
   }
   HMODULE module_ = nullptr;
   I3dMainInterface* main_ = nullptr;
   HWND window_ = nullptr;
   T3dPresentation record_;
+  I3dDevice* device_ = nullptr;
+  I3dView* view_ = nullptr;
+  I3dSceneGraph* scene_ = nullptr;
+  I3dCamera* camera_ = nullptr;
 };
 
 TEST(Ov3dEntry, OnlyTheOneVersionIsHandedOutAndANullOutIsRefused) {
@@ -156,24 +208,14 @@ TEST_F(Ov3d, DevicesNeedAnInitialisedLibraryAndALiveWindow) {
 // presented: the window shows the background and each sprite where the
 // camera projects it; a pick ray through a sprite's point hits that one.
 TEST_F(Ov3d, ASceneGraphDrawsItsSpritesIntoTheWindow) {
-  I3dDevice* device = nullptr;
-  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
-  I3dView* view = nullptr;
-  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
-  I3dSceneGraph* scene = nullptr;
-  ASSERT_EQ(device->CreateSceneGraph(&scene), 0);
-  I3dCamera* camera = nullptr;
-  ASSERT_EQ(device->CreateCamera(&camera, 0), 0);
-  camera->SetPosition(0, 0, -3, 0);
-  camera->SetTargetPosition(0, 0, 0);
-  ASSERT_EQ(camera->SetSize(160, 120), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeScene());
 
   I3dBase* group = nullptr;
-  ASSERT_EQ(device->CreateGroupNode(&group), 0);
+  ASSERT_EQ(device_->CreateGroupNode(&group), 0);
   I3dModel* red = nullptr;
   I3dModel* green = nullptr;
-  ASSERT_EQ(device->CreateSpriteModel(&red, 0.5f, 0.5f), 0);
-  ASSERT_EQ(device->CreateSpriteModel(&green, 0.5f, 0.5f), 0);
+  ASSERT_EQ(device_->CreateSpriteModel(&red, 0.5f, 0.5f), 0);
+  ASSERT_EQ(device_->CreateSpriteModel(&green, 0.5f, 0.5f), 0);
   red->SetColor(1, 0, 0, 1);
   red->SetPosition(-0.7f, 0, 0, 0);
   green->SetColor(0, 1, 0, 1);
@@ -188,20 +230,20 @@ TEST_F(Ov3d, ASceneGraphDrawsItsSpritesIntoTheWindow) {
   EXPECT_EQ(group->GetChild(2), nullptr);
   EXPECT_EQ(red->IsActive(), 1);
 
-  device->Lock();
-  ASSERT_EQ(scene->SetView(view), 0);
-  scene->SetCamera(camera);
-  scene->SetBackgroundColor(0, 0, 1, 0);
-  ASSERT_EQ(scene->SetContent(group), 0);
-  device->Unlock();
+  device_->Lock();
+  ASSERT_EQ(scene_->SetView(view_), 0);
+  scene_->SetCamera(camera_);
+  scene_->SetBackgroundColor(0, 0, 1, 0);
+  ASSERT_EQ(scene_->SetContent(group), 0);
+  device_->Unlock();
 
-  ASSERT_EQ(scene->Render(-1), 0);
-  ASSERT_EQ(scene->Present(), 0);
-  EXPECT_NE(scene->Present(), 0) << "nothing drawn since the last present";
+  ASSERT_EQ(scene_->Render(-1), 0);
+  ASSERT_EQ(scene_->Present(), 0);
+  EXPECT_NE(scene_->Present(), 0) << "nothing drawn since the last present";
 
   C3dScreenPoint r{}, g{};
-  camera->ProjectToScreen(-0.7f, 0, 0, &r);
-  camera->ProjectToScreen(0.7f, 0.3f, 0, &g);
+  camera_->ProjectToScreen(-0.7f, 0, 0, &r);
+  camera_->ProjectToScreen(0.7f, 0.3f, 0, &g);
   ASSERT_TRUE(r.visible && g.visible);
   EXPECT_LT(r.x, 80);
   EXPECT_GT(g.x, 80);
@@ -211,44 +253,41 @@ TEST_F(Ov3d, ASceneGraphDrawsItsSpritesIntoTheWindow) {
       << std::hex << WindowPixel(window_, static_cast<int>(r.x), static_cast<int>(r.y));
   EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(g.x), static_cast<int>(g.y)), 0x00FF00));
   CLirumPanoramaSnapshot frame;
-  ASSERT_EQ(scene->ReadFrame(&frame), 0);
+  ASSERT_EQ(scene_->ReadFrame(&frame), 0);
   EXPECT_EQ(frame.width, 160);
   EXPECT_TRUE(Near(frame.PixelAt(static_cast<int>(r.x), static_cast<int>(r.y)), 0xFF0000));
 
   C3dVector origin, direction;
-  ASSERT_EQ(camera->PickRay(g.x, g.y, &origin, &direction), 0);
+  ASSERT_EQ(camera_->PickRay(g.x, g.y, &origin, &direction), 0);
   float distance = 0;
   I3dBase* hit = nullptr;
   ASSERT_EQ(group->HitTest(origin, direction, &distance, &hit), 0);
   EXPECT_EQ(hit->GetUserValue(), 22);
   EXPECT_NEAR(distance, Length(C3dVector{0.7f, 0.3f, 0} - origin), 0.3f);
-  camera->PickRay(80, 110, &origin, &direction);
+  camera_->PickRay(80, 110, &origin, &direction);
   EXPECT_NE(group->HitTest(origin, direction, &distance, &hit), 0) << "nothing under the lower middle";
 
   // A hidden sprite is neither drawn nor hit.
   green->SetVisible(0);
   EXPECT_EQ(green->IsShown(), 0);
-  ASSERT_EQ(scene->Render(-1), 0);
-  ASSERT_EQ(scene->Present(), 0);
+  ASSERT_EQ(scene_->Render(-1), 0);
+  ASSERT_EQ(scene_->Present(), 0);
   EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(g.x), static_cast<int>(g.y)), 0x0000FF));
-  camera->PickRay(g.x, g.y, &origin, &direction);
+  camera_->PickRay(g.x, g.y, &origin, &direction);
   EXPECT_NE(group->HitTest(origin, direction, &distance, &hit), 0);
 
-  scene->Release();
+  scene_->Release();
+  scene_ = nullptr;
   EXPECT_EQ(red->IsActive(), 1) << "still under its group, which the caller holds";
   red->Release();
   green->Release();
   group->Release();
-  camera->Release();
-  view->Release();
-  main_->ReleaseDevice(&device);
 }
 
 // A textured sprite: a 32-bit bitmap behind its 40-byte header, bottom-up,
 // shows upright; a bitmap whose header does not match is refused.
 TEST_F(Ov3d, TexturesComeFromBitmapsInMemory) {
-  I3dDevice* device = nullptr;
-  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeScene());
   std::vector<unsigned char> dib(40 + 4 * 4 * 4, 0);
   int32_t v = 40;
   std::memcpy(dib.data(), &v, 4);
@@ -268,40 +307,12 @@ TEST_F(Ov3d, TexturesComeFromBitmapsInMemory) {
       p[3] = 255;
     }
   I3dTexture* texture = nullptr;
-  EXPECT_NE(device->CreateTextureFromMemory(4, 4, &texture, dib.data(), dib.size() - 1), 0) << "too few bytes";
-  EXPECT_NE(device->CreateTextureFromMemory(5, 4, &texture, dib.data(), dib.size()), 0) << "size mismatch";
-  ASSERT_EQ(device->CreateTextureFromMemory(4, 4, &texture, dib.data(), dib.size()), 0);
+  EXPECT_NE(device_->CreateTextureFromMemory(4, 4, &texture, dib.data(), dib.size() - 1), 0) << "too few bytes";
+  EXPECT_NE(device_->CreateTextureFromMemory(5, 4, &texture, dib.data(), dib.size()), 0) << "size mismatch";
+  ASSERT_EQ(device_->CreateTextureFromMemory(4, 4, &texture, dib.data(), dib.size()), 0);
   EXPECT_EQ(texture->GetWidth(), 4);
 
-  I3dView* view = nullptr;
-  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
-  I3dSceneGraph* scene = nullptr;
-  ASSERT_EQ(device->CreateSceneGraph(&scene), 0);
-  I3dCamera* camera = nullptr;
-  device->CreateCamera(&camera, 0);
-  camera->SetPosition(0, 0, -3, 0);
-  camera->SetSize(160, 120);
-  I3dModel* sprite = nullptr;
-  ASSERT_EQ(device->CreateSpriteModel(&sprite, 2.0f, 2.0f), 0);
-  ASSERT_EQ(sprite->SetTexture(texture), 0);
-  texture->Release();  // the model holds it now
-  scene->SetView(view);
-  scene->SetCamera(camera);
-  scene->SetBackgroundColor(0, 0, 0, 0);
-  scene->SetContent(sprite);
-  ASSERT_EQ(scene->Render(-1), 0);
-  ASSERT_EQ(scene->Present(), 0);
-  C3dScreenPoint up{}, down{};
-  camera->ProjectToScreen(0, 0.5f, 0, &up);
-  camera->ProjectToScreen(0, -0.5f, 0, &down);
-  EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(up.x), static_cast<int>(up.y)), 0xFFFFFF));
-  EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(down.x), static_cast<int>(down.y)), 0xFFFF00))
-      << std::hex << WindowPixel(window_, static_cast<int>(down.x), static_cast<int>(down.y));
-  scene->Release();
-  sprite->Release();
-  camera->Release();
-  view->Release();
-  main_->ReleaseDevice(&device);
+  ExpectUpperAndLowerHalf(texture, 0xFFFFFF, 0xFFFF00);
 }
 
 // A 32-bit bitmap behind its 40-byte header, every pixel (b, g, r, a) from
@@ -324,30 +335,21 @@ std::vector<unsigned char> Dib(int side, Pixel pixel) {
 // the transparent right half leaves the red (and its depth) untouched, so
 // a sprite drawn later further back still shows through it.
 TEST_F(Ov3d, TexturesBlendByTheirAlphaOverWhatLiesBehind) {
-  I3dDevice* device = nullptr;
-  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeScene());
   const std::vector<unsigned char> dib = Dib(8, [](int x, int, unsigned char* p) {
     p[0] = p[1] = p[2] = 255;
     p[3] = x < 4 ? 128 : 0;
   });
   I3dTexture* texture = nullptr;
-  ASSERT_EQ(device->CreateTextureFromMemory(8, 8, &texture, dib.data(), dib.size()), 0);
-  I3dView* view = nullptr;
-  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
-  I3dSceneGraph* scene = nullptr;
-  ASSERT_EQ(device->CreateSceneGraph(&scene), 0);
-  I3dCamera* camera = nullptr;
-  device->CreateCamera(&camera, 0);
-  camera->SetPosition(0, 0, -3, 0);
-  camera->SetSize(160, 120);
+  ASSERT_EQ(device_->CreateTextureFromMemory(8, 8, &texture, dib.data(), dib.size()), 0);
   I3dBase* group = nullptr;
-  ASSERT_EQ(device->CreateGroupNode(&group), 0);
+  ASSERT_EQ(device_->CreateGroupNode(&group), 0);
   I3dModel* red = nullptr;
   I3dModel* glass = nullptr;
   I3dModel* green = nullptr;
-  ASSERT_EQ(device->CreateSpriteModel(&red, 4.0f, 0.6f), 0);
-  ASSERT_EQ(device->CreateSpriteModel(&glass, 2.0f, 2.0f), 0);
-  ASSERT_EQ(device->CreateSpriteModel(&green, 0.4f, 0.4f), 0);
+  ASSERT_EQ(device_->CreateSpriteModel(&red, 4.0f, 0.6f), 0);
+  ASSERT_EQ(device_->CreateSpriteModel(&glass, 2.0f, 2.0f), 0);
+  ASSERT_EQ(device_->CreateSpriteModel(&green, 0.4f, 0.4f), 0);
   red->SetColor(1, 0, 0, 1);
   red->SetPosition(0, 0, 1, 0);
   glass->SetTexture(texture);
@@ -357,16 +359,13 @@ TEST_F(Ov3d, TexturesBlendByTheirAlphaOverWhatLiesBehind) {
   group->AddChild(red);
   group->AddChild(glass);
   group->AddChild(green);
-  scene->SetView(view);
-  scene->SetCamera(camera);
-  scene->SetBackgroundColor(0, 0, 0, 0);
-  scene->SetContent(group);
-  ASSERT_EQ(scene->Render(-1), 0);
+  ShowContent(group, 0, 0, 0, 0);
+  ASSERT_EQ(scene_->Render(-1), 0);
   CLirumPanoramaSnapshot frame;
-  ASSERT_EQ(scene->ReadFrame(&frame), 0);
+  ASSERT_EQ(scene_->ReadFrame(&frame), 0);
   auto at = [&](float x, float y, float z) {
     C3dScreenPoint p{};
-    camera->ProjectToScreen(x, y, z, &p);
+    camera_->ProjectToScreen(x, y, z, &p);
     return frame.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
   };
   EXPECT_TRUE(Near(at(-0.5f, 0, 0), 0xFF8080, 4)) << "half white over red: " << std::hex << at(-0.5f, 0, 0);
@@ -374,14 +373,10 @@ TEST_F(Ov3d, TexturesBlendByTheirAlphaOverWhatLiesBehind) {
   EXPECT_TRUE(Near(at(-0.5f, 0.7f, 0), 0x808080, 4)) << "half white over black: " << std::hex << at(-0.5f, 0.7f, 0);
   EXPECT_TRUE(Near(at(0.5f, -0.6f, 0.5f), 0x00FF00)) << "behind the transparent half: " << std::hex
                                                       << at(0.5f, -0.6f, 0.5f);
-  scene->Release();
   red->Release();
   glass->Release();
   green->Release();
   group->Release();
-  camera->Release();
-  view->Release();
-  main_->ReleaseDevice(&device);
 }
 
 // Instances drawn through an effect whose pixel shader has the centre-dot
@@ -389,8 +384,8 @@ TEST_F(Ov3d, TexturesBlendByTheirAlphaOverWhatLiesBehind) {
 // fading out within sqrt(bound) x the width; beyond it the tinted texture.
 // An effect without the branch draws no dot.
 TEST_F(Ov3d, InstancesCarryTheEffectsCentreDot) {
-  I3dDevice* device = nullptr;
-  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeDevice());
+  I3dDevice* device = device_;
   struct Case {
     const char* effect;
     unsigned centre;
@@ -446,94 +441,55 @@ TEST_F(Ov3d, InstancesCarryTheEffectsCentreDot) {
     camera->Release();
     view->Release();
   }
-  main_->ReleaseDevice(&device);
 }
 
 // A picture file made by ImageMagick (the upper half red, the lower half
 // green, PNG) becomes a texture of the asked size; a missing file none.
 TEST_F(Ov3d, TexturesComeFromPictureFiles) {
-  I3dDevice* device = nullptr;
-  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeScene());
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "ov3d-picture-test.png";
   const auto made = sonvera::testing::RunTool({"convert", "-size", "20x10", "xc:#FF0000", "-size", "20x10", "xc:#00FF00",
                                                "-append", "-type", "TrueColorAlpha", file.string()});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   I3dTexture* texture = nullptr;
-  EXPECT_NE(device->LoadTextureFile(8, 8, &texture, nullptr, (file.wstring() + L".missing").c_str()), 0);
+  EXPECT_NE(device_->LoadTextureFile(8, 8, &texture, nullptr, (file.wstring() + L".missing").c_str()), 0);
   EXPECT_EQ(texture, nullptr);
-  ASSERT_EQ(device->LoadTextureFile(64, 32, &texture, nullptr, file.wstring().c_str()), 0);
+  ASSERT_EQ(device_->LoadTextureFile(64, 32, &texture, nullptr, file.wstring().c_str()), 0);
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(texture->GetWidth(), 64);
   EXPECT_EQ(texture->GetHeight(), 32);
-  I3dView* view = nullptr;
-  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
-  I3dSceneGraph* scene = nullptr;
-  ASSERT_EQ(device->CreateSceneGraph(&scene), 0);
-  I3dCamera* camera = nullptr;
-  device->CreateCamera(&camera, 0);
-  camera->SetPosition(0, 0, -3, 0);
-  camera->SetSize(160, 120);
-  I3dModel* sprite = nullptr;
-  ASSERT_EQ(device->CreateSpriteModel(&sprite, 2.0f, 2.0f), 0);
-  sprite->SetTexture(texture);
-  texture->Release();
-  scene->SetView(view);
-  scene->SetCamera(camera);
-  scene->SetBackgroundColor(0, 0, 0, 0);
-  scene->SetContent(sprite);
-  ASSERT_EQ(scene->Render(-1), 0);
-  ASSERT_EQ(scene->Present(), 0);
-  C3dScreenPoint up{}, down{};
-  camera->ProjectToScreen(0, 0.5f, 0, &up);
-  camera->ProjectToScreen(0, -0.5f, 0, &down);
-  EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(up.x), static_cast<int>(up.y)), 0xFF0000))
-      << std::hex << WindowPixel(window_, static_cast<int>(up.x), static_cast<int>(up.y));
-  EXPECT_TRUE(Near(WindowPixel(window_, static_cast<int>(down.x), static_cast<int>(down.y)), 0x00FF00))
-      << std::hex << WindowPixel(window_, static_cast<int>(down.x), static_cast<int>(down.y));
-  scene->Release();
-  sprite->Release();
-  camera->Release();
-  view->Release();
-  main_->ReleaseDevice(&device);
+  ExpectUpperAndLowerHalf(texture, 0xFF0000, 0x00FF00);
   std::filesystem::remove(file);
 }
 
 // A lost device refuses frames until it is reset; the reset makes the
 // view's context anew and the textures come back with it.
 TEST_F(Ov3d, ALostDeviceDrawsAgainAfterAReset) {
-  I3dDevice* device = nullptr;
-  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
-  I3dView* view = nullptr;
-  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
-  I3dSceneGraph* scene = nullptr;
-  device->CreateSceneGraph(&scene);
-  scene->SetView(view);
-  scene->SetBackgroundColor(1, 0, 0, 0);
-  ASSERT_EQ(scene->Render(-1), 0);
-  ASSERT_EQ(scene->Present(), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeScene());
+  scene_->SetView(view_);
+  scene_->SetBackgroundColor(1, 0, 0, 0);
+  ASSERT_EQ(scene_->Render(-1), 0);
+  ASSERT_EQ(scene_->Present(), 0);
   EXPECT_TRUE(Near(WindowPixel(window_, 10, 10), 0xFF0000));
 
-  EXPECT_EQ(device->IsLost(), 0);
-  device->MarkLost();
-  EXPECT_NE(device->IsLost(), 0);
-  scene->SetBackgroundColor(0, 1, 0, 0);
-  EXPECT_EQ(scene->Render(-1), ov3d::kDeviceLost);
-  EXPECT_NE(scene->Present(), 0);
+  EXPECT_EQ(device_->IsLost(), 0);
+  device_->MarkLost();
+  EXPECT_NE(device_->IsLost(), 0);
+  scene_->SetBackgroundColor(0, 1, 0, 0);
+  EXPECT_EQ(scene_->Render(-1), ov3d::kDeviceLost);
+  EXPECT_NE(scene_->Present(), 0);
   EXPECT_TRUE(Near(WindowPixel(window_, 10, 10), 0xFF0000)) << "nothing drawn while lost";
-  ASSERT_EQ(device->Reset(), 0);
-  EXPECT_EQ(device->IsLost(), 0);
-  ASSERT_EQ(scene->Render(-1), 0);
-  ASSERT_EQ(scene->Present(), 0);
+  ASSERT_EQ(device_->Reset(), 0);
+  EXPECT_EQ(device_->IsLost(), 0);
+  ASSERT_EQ(scene_->Render(-1), 0);
+  ASSERT_EQ(scene_->Present(), 0);
   EXPECT_TRUE(Near(WindowPixel(window_, 10, 10), 0x00FF00));
 
-  // A view whose window went loses the device at its next frame.
+  // A view_ whose window went loses the device_ at its next frame.
   DestroyWindow(window_);
   window_ = nullptr;
-  EXPECT_EQ(scene->Render(-1), ov3d::kDeviceLost);
-  EXPECT_NE(device->IsLost(), 0);
-  scene->Release();
-  view->Release();
-  main_->ReleaseDevice(&device);
+  EXPECT_EQ(scene_->Render(-1), ov3d::kDeviceLost);
+  EXPECT_NE(device_->IsLost(), 0);
 }
 
 // A scene's own drawing runs inside the frame with the context current and
@@ -548,32 +504,24 @@ struct CQuadDrawer : I3dFrameDrawer {
 };
 
 TEST_F(Ov3d, AFrameDrawerDrawsIntoTheFrameAndHearsOfNewContexts) {
-  I3dDevice* device = nullptr;
-  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
-  I3dView* view = nullptr;
-  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
-  I3dSceneGraph* scene = nullptr;
-  device->CreateSceneGraph(&scene);
-  scene->SetView(view);
+  ASSERT_NO_FATAL_FAILURE(MakeScene());
+  scene_->SetView(view_);
   CQuadDrawer drawer;
-  ASSERT_EQ(scene->SetFrameDrawer(&drawer, 0), 0);
+  ASSERT_EQ(scene_->SetFrameDrawer(&drawer, 0), 0);
   for (int i = 0; i < 2; ++i) {
-    ASSERT_EQ(scene->Render(-1), 0);
-    ASSERT_EQ(scene->Present(), 0);
+    ASSERT_EQ(scene_->Render(-1), 0);
+    ASSERT_EQ(scene_->Present(), 0);
   }
   EXPECT_TRUE(Near(WindowPixel(window_, 80, 60), 0xFFFF00)) << std::hex << WindowPixel(window_, 80, 60);
   EXPECT_TRUE(Near(WindowPixel(window_, 2, 2), 0x102030));
   CLirumPanoramaSnapshot frame;
-  EXPECT_NE(scene->ReadFrame(&frame), 0) << "frames are not kept when asked not to";
-  device->MarkLost();
-  device->Reset();
-  ASSERT_EQ(scene->Render(-1), 0);
-  ASSERT_EQ(scene->Present(), 0);
+  EXPECT_NE(scene_->ReadFrame(&frame), 0) << "frames are not kept when asked not to";
+  device_->MarkLost();
+  device_->Reset();
+  ASSERT_EQ(scene_->Render(-1), 0);
+  ASSERT_EQ(scene_->Present(), 0);
   EXPECT_EQ(drawer.news, (std::vector<bool>{true, false, true}));
-  scene->SetFrameDrawer(nullptr, 1);
-  scene->Release();
-  view->Release();
-  main_->ReleaseDevice(&device);
+  scene_->SetFrameDrawer(nullptr, 1);
 }
 
 // The lit pixels of a frame (any channel above the half) and their box.
@@ -634,41 +582,31 @@ TEST_F(Ov3d, TextNodesShowTheirTextWhereTheyLieUntilReleased) {
   ASSERT_NE(window_, nullptr);
   record_.width = 400;
   record_.window = window_;
-  I3dDevice* device = nullptr;
-  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
-  I3dView* view = nullptr;
-  ASSERT_EQ(device->CreateView(&view, &record_, T3dDeviceOptions{}), 0);
-  I3dSceneGraph* scene = nullptr;
-  ASSERT_EQ(device->CreateSceneGraph(&scene), 0);
-  I3dCamera* camera = nullptr;
-  ASSERT_EQ(device->CreateCamera(&camera, 0), 0);
-  camera->SetPosition(0, 0, -3, 0);
-  camera->SetTargetPosition(0, 0, 0);
-  camera->SetSize(400, 120);
+  ASSERT_NO_FATAL_FAILURE(MakeScene());
   I3dBase* group = nullptr;
-  ASSERT_EQ(device->CreateGroupNode(&group), 0);
-  EXPECT_NE(device->CreateText(nullptr), 0);
+  ASSERT_EQ(device_->CreateGroupNode(&group), 0);
+  EXPECT_NE(device_->CreateText(nullptr), 0);
   I3dText* text = nullptr;
-  ASSERT_EQ(device->CreateText(&text), 0);
+  ASSERT_EQ(device_->CreateText(&text), 0);
   ASSERT_NE(text, nullptr);
   ASSERT_NE(text->GetNode(), nullptr);
-  device->Lock();
+  device_->Lock();
   ASSERT_EQ(text->SetText(L"Sonvera 42", L"...", 0), 0);
   text->SetFontSize(-32);
   text->SetFont(L"DejaVu Sans");
   text->SetPosition(-1.5f, 0, 0, 0);
   ASSERT_EQ(group->AddChild(text->GetNode()), 0);
-  scene->SetView(view);
-  scene->SetCamera(camera);
-  scene->SetBackgroundColor(0, 0, 0, 1);
-  scene->SetContent(group);
-  device->Unlock();
+  scene_->SetView(view_);
+  scene_->SetCamera(camera_);
+  scene_->SetBackgroundColor(0, 0, 0, 1);
+  scene_->SetContent(group);
+  device_->Unlock();
 
   auto draw = [&] {
     CLirumPanoramaSnapshot frame;
-    EXPECT_EQ(scene->Render(-1), 0);
-    EXPECT_EQ(scene->Present(), 0);
-    EXPECT_EQ(scene->ReadFrame(&frame), 0);
+    EXPECT_EQ(scene_->Render(-1), 0);
+    EXPECT_EQ(scene_->Present(), 0);
+    EXPECT_EQ(scene_->ReadFrame(&frame), 0);
     return frame;
   };
   CLirumPanoramaSnapshot frame = draw();
@@ -680,7 +618,7 @@ TEST_F(Ov3d, TextNodesShowTheirTextWhereTheyLieUntilReleased) {
   EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Sonvera 42")) << read.text;
 
   C3dScreenPoint at{};
-  camera->ProjectToScreen(-1.5f, 0, 0, &at);
+  camera_->ProjectToScreen(-1.5f, 0, 0, &at);
   CLitBox box = LitBox(frame);
   ASSERT_GT(box.count, 50);
   EXPECT_NEAR(box.left, at.x, 4) << "the text starts at its node";
@@ -692,14 +630,14 @@ TEST_F(Ov3d, TextNodesShowTheirTextWhereTheyLieUntilReleased) {
   EXPECT_GE(drawnHeight, 32);
 
   // Moved, in its colour, cut at 120 pixels.
-  device->Lock();
+  device_->Lock();
   text->SetPosition(0.3f, 0.25f, 0, 0);
   text->SetColor(1, 0, 0, 1);
   text->SetText(L"Sonvera 42 and a much longer line", L"...", 120);
-  device->Unlock();
+  device_->Unlock();
   frame = draw();
   C3dScreenPoint moved{};
-  camera->ProjectToScreen(0.3f, 0.25f, 0, &moved);
+  camera_->ProjectToScreen(0.3f, 0.25f, 0, &moved);
   box = LitBox(frame);
   ASSERT_GT(box.count, 20);
   EXPECT_NEAR(box.left, moved.x, 4) << "the text follows its node";
@@ -719,38 +657,30 @@ TEST_F(Ov3d, TextNodesShowTheirTextWhereTheyLieUntilReleased) {
 
   // The last reference: the text leaves its group and the frame.
   EXPECT_EQ(group->GetChildCount(), 1);
-  device->Lock();
+  device_->Lock();
   text->Release();
-  device->Unlock();
+  device_->Unlock();
   EXPECT_EQ(group->GetChildCount(), 0);
   EXPECT_EQ(LitBox(draw()).count, 0) << "a released text is gone";
 
-  scene->Release();
   group->Release();
-  camera->Release();
-  view->Release();
-  main_->ReleaseDevice(&device);
 }
 
 TEST_F(Ov3d, CameraMathsFollowSizeAndTarget) {
-  I3dDevice* device = nullptr;
-  ASSERT_EQ(main_->CreateDevice(&device, &record_, nullptr), 0);
-  I3dCamera* camera = nullptr;
-  ASSERT_EQ(device->CreateCamera(&camera, 0), 0);
-  EXPECT_NE(camera->SetSize(0, 10), 0);
-  EXPECT_NE(camera->SetProjection(45, 1, 1, 0.5f), 0) << "far before near";
-  ASSERT_EQ(camera->SetSize(200, 100), 0);
-  EXPECT_FLOAT_EQ(camera->GetMaths().GetAspect(), 2.0f);
-  camera->SetPosition(0, 0, -3, 0);
-  camera->GetTarget()->SetPosition(1, 0, 0, 0);
+  ASSERT_NO_FATAL_FAILURE(MakeDevice());
+  ASSERT_EQ(device_->CreateCamera(&camera_, 0), 0);
+  EXPECT_NE(camera_->SetSize(0, 10), 0);
+  EXPECT_NE(camera_->SetProjection(45, 1, 1, 0.5f), 0) << "far before near";
+  ASSERT_EQ(camera_->SetSize(200, 100), 0);
+  EXPECT_FLOAT_EQ(camera_->GetMaths().GetAspect(), 2.0f);
+  camera_->SetPosition(0, 0, -3, 0);
+  camera_->GetTarget()->SetPosition(1, 0, 0, 0);
   C3dScreenPoint p{};
-  camera->ProjectToScreen(1, 0, 0, &p);
+  camera_->ProjectToScreen(1, 0, 0, &p);
   EXPECT_NEAR(p.x, 100, 0.01);
   EXPECT_NEAR(p.y, 50, 0.01);
-  EXPECT_EQ(camera->IsInView(1, 0, 0), 1);
-  EXPECT_EQ(camera->IsInView(0, 0, -6), 0) << "behind the camera";
-  camera->Release();
-  main_->ReleaseDevice(&device);
+  EXPECT_EQ(camera_->IsInView(1, 0, 0), 1);
+  EXPECT_EQ(camera_->IsInView(0, 0, -6), 0) << "behind the camera";
 }
 
 }  // namespace

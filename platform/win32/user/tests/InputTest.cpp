@@ -315,6 +315,36 @@ TEST_F(UserInput, CaptureTakesTheMouseEverywhere) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// The capture counts as it is when a press is taken from the queue: a
+// press that came while a window held the capture goes, once that window let
+// go of it, to the window under the pointer; one that came before a capture
+// was set goes to the capturing window.
+TEST_F(UserInput, QueuedPressesFollowTheCaptureAsItIsWhenTaken) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND a = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 60, 60});
+  HWND b = Make(WS_CHILD | WS_VISIBLE, top, {100, 10, 150, 60});
+  Pump();
+  SetCapture(a);
+  ClearLog();
+  const POINT p = At(b, 5, 5);
+  headless::MouseButton(VK_LBUTTON, true, p.x, p.y);
+  headless::MouseButton(VK_LBUTTON, false, p.x, p.y);
+  ReleaseCapture();  // as a dragged control does on its own release, before the click is taken
+  Pump();
+  EXPECT_EQ(Of(b, WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(Of(b, WM_LBUTTONUP).size(), 1u);
+  EXPECT_TRUE(Of(a, WM_LBUTTONDOWN).empty()) << "the capture had gone";
+  ClearLog();
+  headless::MouseButton(VK_LBUTTON, true, p.x, p.y);
+  SetCapture(a);
+  headless::MouseButton(VK_LBUTTON, false, p.x, p.y);
+  Pump();
+  EXPECT_EQ(Of(a, WM_LBUTTONDOWN).size(), 1u) << "captured before it was taken";
+  EXPECT_EQ(Of(a, WM_LBUTTONUP).size(), 1u);
+  EXPECT_TRUE(Of(b, WM_LBUTTONDOWN).empty());
+  ReleaseCapture();
+}
+
 TEST_F(UserInput, KeysMakeCharactersWithTheirBits) {
   HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   Pump();
