@@ -580,6 +580,20 @@ double EmptyRoundTrips(Library& lib, int count, long serverPid, CpuPerRecord& cp
   }
 }
 
+// An IF tree over the loop's counter K that runs `leaf(k)` for record k of
+// first..last, appended to a block's text.
+void AppendRecordChoice(std::string& text, int first, int last, const std::function<std::string(int)>& leaf) {
+  if (first == last) {
+    text += "BEGIN " + leaf(first) + " END";
+    return;
+  }
+  const int middle = (first + last + 1) / 2;
+  text += "IF (K < " + std::to_string(middle) + ") THEN ";
+  AppendRecordChoice(text, first, middle - 1, leaf);
+  text += " ELSE ";
+  AppendRecordChoice(text, middle, last, leaf);
+}
+
 // The shape of a queued block of `records` records without its statements:
 // per record seven texts and seven numbers as parameters, chosen into the
 // loop's variables by a tree of IFs, six result columns set the same way,
@@ -599,18 +613,9 @@ std::string QueuedShape(int records, bool handler) {
   text += ") AS\nDECLARE K INTEGER = 0; DECLARE FAILED INTEGER;\n";
   for (int v = 0; v < kTexts + kNumbers; ++v)
     text += "DECLARE V" + std::to_string(v) + (v < kTexts ? " VARCHAR(255) CHARACTER SET UTF8;\n" : " INTEGER;\n");
-  const std::function<void(int, int, const std::function<std::string(int)>&)> choice =
-      [&](int first, int last, const std::function<std::string(int)>& leaf) {
-        if (first == last) {
-          text += "BEGIN " + leaf(first) + " END";
-          return;
-        }
-        const int middle = (first + last + 1) / 2;
-        text += "IF (K < " + std::to_string(middle) + ") THEN ";
-        choice(first, middle - 1, leaf);
-        text += " ELSE ";
-        choice(middle, last, leaf);
-      };
+  const auto choice = [&](int first, int last, const std::function<std::string(int)>& leaf) {
+    AppendRecordChoice(text, first, last, leaf);
+  };
   text += "BEGIN\nX = A;\nWHILE (K < " + std::to_string(records) + ") DO\nBEGIN\n";
   choice(0, records - 1, [&](int k) {
     std::string set;
@@ -680,18 +685,9 @@ std::string WideShape(int records) {
           " DECLARE SEP_AT INTEGER;\n";
   for (int v = 0; v < 7; ++v) text += "DECLARE S" + std::to_string(v) + " VARCHAR(255) CHARACTER SET UTF8;\n";
   for (int v = 0; v < kNumbers; ++v) text += "DECLARE V" + std::to_string(v) + " INTEGER;\n";
-  const std::function<void(int, int, const std::function<std::string(int)>&)> choice =
-      [&](int first, int last, const std::function<std::string(int)>& leaf) {
-        if (first == last) {
-          text += "BEGIN " + leaf(first) + " END";
-          return;
-        }
-        const int middle = (first + last + 1) / 2;
-        text += "IF (K < " + std::to_string(middle) + ") THEN ";
-        choice(first, middle - 1, leaf);
-        text += " ELSE ";
-        choice(middle, last, leaf);
-      };
+  const auto choice = [&](int first, int last, const std::function<std::string(int)>& leaf) {
+    AppendRecordChoice(text, first, last, leaf);
+  };
   text += "BEGIN\nX = A;\nWHILE (K < " + std::to_string(records) + ") DO\nBEGIN\n";
   choice(0, records - 1, [&](int k) {
     std::string set = "ALLT = :T" + std::to_string(k) + "; ";
