@@ -177,6 +177,49 @@ thread_local bool t_paintForWaiter = false;
 void ResetPaintForWaiter() { t_paintForWaiter = false; }
 bool PaintForWaiter() { return t_paintForWaiter; }
 
+namespace {
+// Counts invalidations that give a window paint and the paints begun, so
+// that a parent's paint can tell which windows below it painted while its
+// own paint was pending (under the window manager's lock).
+unsigned long long g_paintClock = 0;
+
+// The windows whose WM_PAINT this thread's window procedures handle now,
+// the innermost last.
+thread_local std::vector<HWND> t_paintHandling;
+
+// A window that does not clip its children paints over them. The ones that
+// painted while its paint was pending (drawn at once through UpdateWindow,
+// or handed their paint first) would stay covered: under `area` (client
+// coordinates of w) they are made invalid again, with what lies in them,
+// and paint after it. A child that painted before the window's paint became
+// pending asked for that paint itself (a control that invalidates its
+// parent) and is left alone, so the two never ask each other back.
+void RepaintCoveredChildrenLocked(Window* w, const Region& area, unsigned long long since,
+                                  const std::vector<HWND>& asked) {
+  for (Window* c : w->children) {
+    if (!(c->style & WS_VISIBLE)) continue;
+    const int dx = c->rcClient.left, dy = c->rcClient.top;
+    if (c->paintedAt > since) {
+      // Its own paint asked for this one: it wants to be painted over.
+      if (std::find(asked.begin(), asked.end(), c->hwnd) != asked.end()) continue;
+      for (const RECT& r : area.Rects()) {
+        RECT cr;
+        if (!RectIntersect(cr, r, c->rcWindow)) continue;
+        RECT local{cr.left - dx, cr.top - dy, cr.right - dx, cr.bottom - dy};
+        InvalidateLocked(c, &local, true, true, false);
+      }
+      continue;
+    }
+    Region inner;
+    for (const RECT& r : area.Rects()) {
+      RECT cr;
+      if (RectIntersect(cr, r, c->rcClient)) inner.Add(RECT{cr.left - dx, cr.top - dy, cr.right - dx, cr.bottom - dy});
+    }
+    if (!inner.Empty()) RepaintCoveredChildrenLocked(c, inner, since, asked);
+  }
+}
+}  // namespace
+
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool children, bool frame) {
   if (!IsVisibleLocked(w)) return;
   RECT client{0, 0, w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top};
@@ -184,6 +227,13 @@ void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool childr
   if (clientRect && !RectIntersect(r, *clientRect, client)) return;
   if (frame) w->ncPaint = true;
   if (!RectEmpty(r)) {
+    if (w->update.Empty()) {
+      w->pendingSince = ++g_paintClock;
+      w->askedBy.clear();
+    }
+    for (HWND h : t_paintHandling)
+      if (h != w->hwnd && std::find(w->askedBy.begin(), w->askedBy.end(), h) == w->askedBy.end())
+        w->askedBy.push_back(h);
     w->update.Add(r);
     if (erase) {
       w->erase = true;
@@ -204,6 +254,14 @@ void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool childr
     RECT local{cr.left - dx, cr.top - dy, cr.right - dx, cr.bottom - dy};
     InvalidateLocked(c, &local, erase, true, frame || !RectEmpty(cr));
   }
+}
+
+PaintHandlingScope::PaintHandlingScope(HWND hwnd, UINT msg) : active_(msg == WM_PAINT) {
+  if (active_) t_paintHandling.push_back(hwnd);
+}
+
+PaintHandlingScope::~PaintHandlingScope() {
+  if (active_) t_paintHandling.pop_back();
 }
 
 // Sends WM_NCPAINT and WM_ERASEBKGND now to the windows that have them
@@ -479,6 +537,9 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->internalPaint = false;
     w->exposed = false;
     ++w->painting;
+    if (!(w->style & WS_CLIPCHILDREN) && !update.Empty())
+      RepaintCoveredChildrenLocked(w, update, w->pendingSince, w->askedBy);
+    w->paintedAt = ++g_paintClock;
   }
   HDC dc = AcquireDc(hwnd, true, &update);
   *ps = PAINTSTRUCT{};

@@ -207,6 +207,7 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!w) return 0;
     proc = w->proc;
   }
+  PaintHandlingScope painting(hwnd, msg);
   return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
@@ -731,6 +732,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     }
     proc = w->proc;
   }
+  PaintHandlingScope painting(msg->hwnd, msg->message);
   return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
 }
 

@@ -5,6 +5,8 @@
 // messages as a modeless dialog's loop hands them on, and the pixels two
 // pictures differ in (ImageMagick's compare).
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -13,10 +15,12 @@
 
 #include "config/IniFileReader.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XInput.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/gdi/Testing.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/tests/SkinFixtureFiles.h"
@@ -115,6 +119,24 @@ bool PumpDialogUntil(const CWnd& dialog, DialogLoop loop, F done) {
     PumpDialog(dialog, loop, 1);
   }
   return done();
+}
+
+// `item`'s place in a picture of the whole `dialog`, as compare's crop
+// ("WxH+X+Y").
+inline std::string CropOf(HWND dialog, HWND item) {
+  RECT window{}, r{};
+  ::GetWindowRect(dialog, &window);
+  ::GetWindowRect(item, &r);
+  return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+         std::to_string(r.left - window.left) + "+" + std::to_string(r.top - window.top);
+}
+
+// A picture of `window` as the screen shows it, saved under the test
+// pictures as `name`; its path.
+inline std::string ShotOf(HWND window, const std::string& name) {
+  const std::string path = sonvera::testing::ScreenshotPath(name);
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window, path)) << name;
+  return path;
 }
 
 // The pixels that differ between two pictures within `crop` ("WxH+X+Y");

@@ -94,23 +94,13 @@ class SkinFocusCues : public ::testing::Test {
     return skintest::PumpDialogUntil(dialog_, skintest::DialogLoop::kDialogMessage, done);
   }
   // The box's place in a picture of the whole dialog.
-  std::string BoxCrop() {
-    RECT window{}, item{};
-    ::GetWindowRect(dialog_.GetSafeHwnd(), &window);
-    ::GetWindowRect(Item(kBox), &item);
-    return std::to_string(item.right - item.left) + "x" + std::to_string(item.bottom - item.top) + "+" +
-           std::to_string(item.left - window.left) + "+" + std::to_string(item.top - window.top);
-  }
+  std::string BoxCrop() { return skintest::CropOf(dialog_.GetSafeHwnd(), Item(kBox)); }
   int BoxWidth() {
     RECT item{};
     ::GetWindowRect(Item(kBox), &item);
     return item.right - item.left;
   }
-  std::string Shot(const std::string& name) {
-    const std::string path = sonvera::testing::ScreenshotPath(name);
-    EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog_.GetSafeHwnd(), path));
-    return path;
-  }
+  std::string Shot(const std::string& name) { return skintest::ShotOf(dialog_.GetSafeHwnd(), name); }
 
   std::unique_ptr<COVGUIUtils> utils_;
   std::string folder_;

@@ -1,7 +1,8 @@
 // A skinned group box on a real X server draws its whole panel, over the
 // controls it frames: when it paints again alone (a change of its own, a
 // paint the queue hands it after theirs), the controls inside show again
-// afterwards, as after the dialog's first paint.
+// afterwards, as after the dialog's first paint; so do controls drawn at
+// once while the dialog's own paint is pending.
 
 #include <gtest/gtest.h>
 
@@ -71,19 +72,8 @@ class SkinGroupBox : public ::testing::Test {
   }
   HWND Item(UINT id) { return ::GetDlgItem(dialog_.GetSafeHwnd(), int(id)); }
   void Pump(int rounds) { skintest::PumpDialog(dialog_, skintest::DialogLoop::kDialogMessage, rounds); }
-  // The item's place in a picture of the whole dialog.
-  std::string Crop(UINT id) {
-    RECT window{}, item{};
-    ::GetWindowRect(dialog_.GetSafeHwnd(), &window);
-    ::GetWindowRect(Item(id), &item);
-    return std::to_string(item.right - item.left) + "x" + std::to_string(item.bottom - item.top) + "+" +
-           std::to_string(item.left - window.left) + "+" + std::to_string(item.top - window.top);
-  }
-  std::string Shot(const std::string& name) {
-    const std::string path = sonvera::testing::ScreenshotPath(name);
-    EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog_.GetSafeHwnd(), path));
-    return path;
-  }
+  std::string Crop(UINT id) { return skintest::CropOf(dialog_.GetSafeHwnd(), Item(id)); }
+  std::string Shot(const std::string& name) { return skintest::ShotOf(dialog_.GetSafeHwnd(), name); }
 
   std::unique_ptr<COVGUIUtils> utils_;
   std::string folder_;
@@ -119,4 +109,17 @@ TEST_F(SkinGroupBox, TheRadiosItFramesShowAgainAfterItPaintsAlone) {
   EXPECT_EQ(skintest::DifferingPixels(before, queued, Crop(kGroup)), 0);
 }
 
+}  // namespace
+namespace {
+// A control drawn at once while its dialog's own paint is pending (the
+// dialog does not clip its children) shows after the dialog has painted.
+TEST_F(SkinGroupBox, AControlDrawnWhileTheDialogsPaintIsPendingShowsAfterIt) {
+  const std::string before = Shot("groupbox-dialog-pending-before.png");
+  ::InvalidateRect(dialog_.GetSafeHwnd(), nullptr, TRUE);
+  ::InvalidateRect(Item(kBeside), nullptr, FALSE);
+  ::UpdateWindow(Item(kBeside));
+  Pump(20);
+  const std::string after = Shot("groupbox-dialog-pending-after.png");
+  for (UINT id : {kBeside, kChosen, kGroup}) EXPECT_EQ(skintest::DifferingPixels(before, after, Crop(id)), 0) << id;
+}
 }  // namespace

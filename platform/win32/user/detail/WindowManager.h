@@ -79,6 +79,12 @@ struct Window {
   bool internalPaint = false;
   int painting = 0;     // BeginPaint calls not yet ended by EndPaint
   bool exposed = false;  // its update (not empty) holds an expose it has not painted yet
+  // Ticks of the paint clock: when its update last became not empty, and
+  // when it last began to paint.
+  unsigned long long pendingSince = 0;
+  unsigned long long paintedAt = 0;
+  // The windows whose WM_PAINT handling invalidated it since then.
+  std::vector<HWND> askedBy;
   bool needSizeMove = true;  // WM_SIZE/WM_MOVE still due at the first ShowWindow
   bool destroying = false;
   bool destroyed = false;
@@ -301,6 +307,18 @@ void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool childr
 // one in a wait); a change that only gave this thread paint wakes nobody.
 void ResetPaintForWaiter();
 bool PaintForWaiter();
+// While a window procedure handles WM_PAINT on this thread: the windows
+// whose paint asks a parent to paint again are told apart by it.
+class PaintHandlingScope {
+ public:
+  PaintHandlingScope(HWND hwnd, UINT msg);
+  ~PaintHandlingScope();
+  PaintHandlingScope(const PaintHandlingScope&) = delete;
+  PaintHandlingScope& operator=(const PaintHandlingScope&) = delete;
+
+ private:
+  bool active_;
+};
 void EraseNow(HWND hwnd, bool children);
 void PaintLockedCleanup(Window* w);
 void KillTimersOfWindowLocked(Window* w);

@@ -260,6 +260,68 @@ TEST_F(UserPaint, AChildUpdatedUnderItsParentsPendingPaintPaintsAfterTheParent) 
   }
 }
 
+// A control drawn at once (InvalidateRect and UpdateWindow) while the
+// program's own paint of its parent, which does not clip its children, is
+// pending: it paints alone now, and again after the parent's paint, which
+// would otherwise cover it for good; a sibling that had not painted yet
+// paints once, after the parent.
+TEST_F(UserPaint, AChildDrawnWhileItsParentsPaintIsPendingPaintsAgainAfterIt) {
+  HWND top = MakePaintOrderTop();
+  HWND changed = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 60, 60}, L"SonveraPaintOrder");
+  HWND other = Make(WS_CHILD | WS_VISIBLE, top, {70, 10, 120, 60}, L"SonveraPaintOrder");
+  HWND outside = Make(WS_CHILD | WS_VISIBLE, top, {200, 200, 250, 250}, L"SonveraPaintOrder");
+  Pump();
+  const RECT area{0, 0, 150, 150};
+  g_paints.clear();
+  InvalidateRect(top, &area, TRUE);
+  InvalidateRect(changed, nullptr, TRUE);
+  UpdateWindow(changed);
+  EXPECT_EQ(g_paints, std::vector<HWND>{changed});
+  Pump();
+  EXPECT_EQ(g_paints, (std::vector<HWND>{changed, top, changed, other}));
+  EXPECT_EQ(std::count(g_paints.begin(), g_paints.end(), outside), 0);
+  // With a parent that clips its children nothing is covered: no paint again.
+  SetWindowLongW(top, GWL_STYLE, GetWindowLongW(top, GWL_STYLE) | WS_CLIPCHILDREN);
+  g_paints.clear();
+  InvalidateRect(top, &area, TRUE);
+  InvalidateRect(changed, nullptr, TRUE);
+  UpdateWindow(changed);
+  Pump();
+  EXPECT_EQ(g_paints, (std::vector<HWND>{changed, top}));
+}
+
+// A control whose paint asks its parent to paint again (over it, as it
+// wants) is not asked back by that paint: the two paint once each.
+LRESULT CALLBACK AsksParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    g_paints.push_back(hwnd);
+    EndPaint(hwnd, &ps);
+    RedrawWindow(GetParent(hwnd), nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(UserPaint, AChildThatAsksItsParentToPaintIsNotAskedBack) {
+  HWND top = MakePaintOrderTop();
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = AsksParentProc;
+  wc.lpszClassName = L"SonveraAsksParent";
+  RegisterClassW(&wc);
+  HWND asking = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 60, 60}, L"SonveraAsksParent");
+  Pump();
+  g_paints.clear();
+  InvalidateRect(asking, nullptr, TRUE);
+  for (int i = 0; i < 50; ++i) {
+    MSG m;
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) break;
+    DispatchMessageW(&m);
+  }
+  EXPECT_EQ(g_paints, (std::vector<HWND>{asking, top}));
+}
+
 // The same with a box between them that clips its children (a wizard's
 // page box): the box does not cover the control, but the exposed top-level
 // above it does, so the top-level paints first and the box, the page and the
