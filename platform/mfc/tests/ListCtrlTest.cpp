@@ -205,6 +205,10 @@ TEST(HdrHeaderCtrl, OwnerDrawnItemsReachDrawItem) {
   ASSERT_TRUE(header.GetOrderArray(back));
   EXPECT_EQ(back[0], 2);
   EXPECT_EQ(header.OrderToIndex(0), 2);
+  // The parent's first paint (pending since it was shown) goes first: it
+  // paints the header again after it, which would add a second round.
+  Pump();
+  header.drawn.clear();
   header.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   Pump();
   EXPECT_EQ(header.drawn, (std::vector<UINT>{2, 0}));  // by display order, owner-drawn ones only
