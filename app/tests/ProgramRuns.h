@@ -705,6 +705,23 @@ inline std::vector<ColourRun> ColourRuns(const sonvera::testing::ScreenPicture& 
   }
   return runs;
 }
+// Whether the line y of [x0, x1) is a bar across the list rather than a
+// row: 40 pixels on end of one colour that is neither the list's ground nor
+// a chosen row's blue (text never runs so long in one colour).
+inline bool IsBarLine(const sonvera::testing::ScreenPicture& picture, int x0, int x1, int y, long ground) {
+  int start = x0;
+  for (int x = x0 + 1; x <= x1; ++x) {
+    const long colour = picture.At(start, y);
+    if (x < x1 && picture.At(x, y) == colour) continue;
+    if (x - start >= 40 && colour >= 0 && colour != ground) {
+      const long r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+      if (!(b > r + 60 && b > g)) return true;
+    }
+    start = x;
+  }
+  return false;
+}
+
 // A list's ground where the window's middle line crosses its content half
 // (its middle half): the widest run of one colour there, or with
 // `rightmost` the last run of at least 150 pixels up to the window's right
@@ -749,6 +766,13 @@ inline bool FindListArea(const sonvera::testing::ScreenPicture& picture, const s
       while (picture.At(edge, top - 1) == ground) --top;
     }
     while (picture.At(edge, bottom + 1) == ground) ++bottom;
+    // A horizontal scroll bar that ends short of the walked column lies
+    // inside that span: the list's rows end above it.
+    for (int y = std::max(top, middle); y < bottom; ++y)
+      if (IsBarLine(picture, run.left + 4, std::min(run.left + 160, run.right - 8), y, ground)) {
+        bottom = y - 1;
+        break;
+      }
     if (bottom - top > 100) {
       *area = ListArea{run.left, run.right, top, bottom, ground};
       return true;
