@@ -128,14 +128,15 @@ class CPlayerTitleSteps final : public IPlaylistPlayerListener {
 };
 
 CPlayerTitleSteps g_titleSteps;
-// The player that hears g_titleSteps; its first decoder registers it.
+// The player that g_titleSteps listens to: each decoder made registers it
+// with the connected player (a listener is added once).
 std::mutex g_stepsLock;
 CPlaylistPlayer* g_stepsPlayer = nullptr;
 
 void HearPlayerSteps() {
   CPlaylistPlayer* player = GetPlaylistPlayer();
   std::lock_guard<std::mutex> hold(g_stepsLock);
-  if (player == nullptr || player == g_stepsPlayer) return;
+  if (player == nullptr) return;
   player->AddListener(&g_titleSteps);
   g_stepsPlayer = player;
 }
