@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "appgui/PlaylistEntry.h"
+#include "conversion/WebStreamFile.h"
 #include "foundation/TimeFuncThread.h"
 #include "mainwindow/GUIPlaylist.h"
 #include "mainwindow/JorvoMain.h"
@@ -338,6 +339,12 @@ class CPlaybackLink final : public IJorvoPlayback,
       }
       case kCmdNext:
       case kCmdPrevious: {
+        // A station the active deck plays stays on the deck: its decoder
+        // hears the step and moves within the station's time shift.
+        if (CWebStreamFile::GetPlayingStreamFile() != nullptr) {
+          m_player.PostSkipped(command == kCmdNext);
+          return true;
+        }
         IPlaylist* list = m_player.GetPlaylist();
         if (list == nullptr) return false;
         const bool playing = s->GetPlayState() != CMidiSong::eStopped;

@@ -123,7 +123,7 @@ void CJob::StartNow() {
   m_startRequested = true;
 }
 
-void CJob::StopManually() {
+void CJob::LogManualStop() {
   CSingleLock hold(&m_jobMutex, TRUE);
   m_skipUntilWindowEnd = true;
   m_startRequested = false;

@@ -101,7 +101,7 @@ class CJob : public CSerializer {
 
   // The stop command's part: no restart in the current window, the start
   // request gone, and the log entry. The command then calls StopJob.
-  void StopManually();
+  void LogManualStop();
   // Hands the status text to every listener.
   void NotifyStatusText(const CString& text);
   CString GetStatusText();

@@ -80,6 +80,8 @@ class CWebStreamFile : public CFMFile {
   double GetBitRate() override;
   DWORD GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination) override;
 
+  // The live decoder that plays the station; null while none does.
+  IWebStreamDecoder* GetLiveDecoder() const { return m_pLive.get(); }
   // The "StreamTitle" texts of the metadata blocks, in order.
   const std::vector<std::string>& GetStreamTitles() const { return m_Titles; }
   // The most MP3 bytes taken from one stream.

@@ -2514,10 +2514,11 @@ TEST_F(Program, TheConsolesRecRecordsTheChosenStationThroughTheManualRecordingDi
 
 // The song scan's results show while the scan runs: the station lists
 // hold the genre "Pop Rock" with a loopback station that sends its titles
-// at a station's pace and keeps the connection open; on the "Brimset" page
-// the genre's tile is chosen and "Brimset starten" pressed; the results'
-// pane shows its waiting overlay, and the overlay gives way to the list as
-// soon as the first title, cut off by the next one, is in the library
+// eight times faster than a station's pace and keeps the connection open;
+// on the "Brimset" page the genre's tile is chosen and "Brimset starten"
+// pressed; the results' pane shows its waiting overlay, and the overlay
+// gives way to the list as soon as the first song (76 seconds, the library
+// takes none shorter than 70), cut off by the next one, is in the library
 // (code 103, the genre), long before the scan is stopped
 // (`build/screenshots/brimset-results-program.png`).
 TEST_F(Program, TheSongScansFirstSongShowsWhileTheScanRuns) {  // keeps time
@@ -2526,16 +2527,19 @@ TEST_F(Program, TheSongScansFirstSongShowsWhileTheScanRuns) {  // keeps time
   const std::string home = Home("brimset-results");
   fs::remove_all(home);
   fs::create_directories(home);
-  std::string audio = StationMp3(home, "20", "440");
-  ASSERT_GT(audio.size(), 100000u);
+  std::string audio = StationMp3(home, "90", "440");
+  ASSERT_GT(audio.size(), 1000000u);
+  // A second of sound is 16000 bytes at 128 kbit/s: the first song's title
+  // follows the first 76 of them, the second's the next four. The station
+  // sends eight seconds of sound (with their title blocks) a second.
   const size_t metaint = 16000;
   IcyStation station(IcyStation::IcyBody(audio, metaint,
                                          [](size_t n) {
-                                           return IcyTitleBlock(n < 3   ? "Anna - Eins"
-                                                                : n < 6 ? "Bert - Zwei"
-                                                                        : "Carl - Drei");
+                                           return IcyTitleBlock(n < 76   ? "Anna Adler - Erster Song"
+                                                                : n < 80 ? "Bert - Zwei"
+                                                                         : "Carl - Drei");
                                          }),
-                     metaint, 16033);
+                     metaint, 8 * metaint);
   ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
   ASSERT_TRUE(ServerGone(home));
   const std::string state = NavigatorStateFile(home);
@@ -2576,9 +2580,9 @@ TEST_F(Program, TheSongScansFirstSongShowsWhileTheScanRuns) {  // keeps time
   }
   EXPECT_TRUE(waited) << "the results' pane shows no waiting overlay after the start; see " << png;
   // The job list's worker starts the scan's job (its first step comes 30
-  // seconds after the program's start); "Anna - Eins" ends three seconds
-  // into the stream: the library takes it at the job list's next tick,
-  // the list shows it.
+  // seconds after the program's start); the first song ends 76 seconds of
+  // sound (under ten seconds) into the stream: the library takes it at the
+  // job list's next tick, the list shows it.
   bool shown = false;
   const auto started = std::chrono::steady_clock::now();
   while (!shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
@@ -2591,14 +2595,10 @@ TEST_F(Program, TheSongScansFirstSongShowsWhileTheScanRuns) {  // keeps time
   EXPECT_TRUE(ServerGone(home));
   station.End();
   station.Release();
-  // "Anna - Eins" is a short title: its file is named after the station
-  // and the day.
-  char day[16];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(day, sizeof(day), "%y-%m-%d", &local);
-  const std::string name = std::string("Loopback FM_") + day + ".mp3";
+  // The first song's file is named "Artist - Title", tagged so and as
+  // long as the song (ffprobe); the short second title ("Bert - Zwei",
+  // four seconds) would be named after the station and the day.
+  const std::string name = "Anna Adler - Erster Song.mp3";
   std::string path;
   for (const auto& entry : fs::recursive_directory_iterator(home))
     if (entry.is_regular_file() && entry.path().filename() == name) path = entry.path().string();
@@ -2607,5 +2607,9 @@ TEST_F(Program, TheSongScansFirstSongShowsWhileTheScanRuns) {  // keeps time
                              "import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]); "
                              "print(t['TPE1'].text[0] + ' - ' + t['TIT2'].text[0])",
                              path});
-  EXPECT_EQ(tags.out.substr(0, tags.out.find('\n')), "Anna - Eins") << tags.err;
+  EXPECT_EQ(tags.out.substr(0, tags.out.find('\n')), "Anna Adler - Erster Song") << tags.err;
+  const auto duration =
+      RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path});
+  EXPECT_GE(std::atof(duration.out.c_str()), 70.0) << duration.err;
+  EXPECT_LT(std::atof(duration.out.c_str()), 78.0) << duration.err;
 }

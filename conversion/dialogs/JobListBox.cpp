@@ -359,7 +359,7 @@ void CJobListBox::StopSelectedJob() {
   CJob* job = GetSelectedJob();
   if (job == nullptr) return;
   job->AddRef();
-  if (job->UseTimer) job->StopManually();
+  if (job->UseTimer) job->LogManualStop();
   job->StopJob();
   job->Release();
 }

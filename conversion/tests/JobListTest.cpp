@@ -332,11 +332,31 @@ TEST_F(JobListTest, AJobStartedLateStillStopsAtThePlannedEnd) {
   EXPECT_FALSE(job->running);
 }
 
+// A manual stop takes back a start request that the worker has not run
+// yet (the song scan's stop does so for jobs that never began); a request
+// made after it starts the job at the next step, outside its window too.
+TEST_F(JobListTest, AManualStopTakesBackAPendingStartRequest) {
+  CTestJob* job = Planned(list_, CJob::eDaily, At(2026, 12, 1), At(2026, 12, 31), 20, 0, 2);
+  job->StartNow();
+  ASSERT_TRUE(job->IsStartRequested());
+  job->LogManualStop();
+  EXPECT_FALSE(job->IsStartRequested());
+  EXPECT_TRUE(job->IsSkipping());
+  list_.Step(At(2026, 12, 10, 12, 0));
+  EXPECT_FALSE(job->running);
+  EXPECT_EQ(job->starts, 0);
+  job->StartNow();
+  list_.Step(At(2026, 12, 10, 12, 1));
+  EXPECT_TRUE(job->running);
+  EXPECT_EQ(job->starts, 1);
+  job->StopJob();
+}
+
 TEST_F(JobListTest, AManualStopHoldsTheJobUntilTheWindowIsOver) {
   CTestJob* job = Planned(list_, CJob::eDaily, At(2026, 12, 1), At(2026, 12, 31), 20, 0, 2);
   list_.Step(At(2026, 12, 10, 20, 5));
   ASSERT_TRUE(job->running);
-  job->StopManually();
+  job->LogManualStop();
   job->StopJob();
   const auto entries = job->Log.GetEntries();
   ASSERT_EQ(entries.size(), 1u);

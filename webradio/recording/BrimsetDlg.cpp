@@ -112,24 +112,8 @@ void CBrimsetDlg::RemoveBrimsetListener(IBrimset* listener) {
 }
 
 void CBrimsetDlg::FillGenres() {
-  HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET);
-  if (list == nullptr) return;
-  // The chosen genres stay chosen.
-  std::vector<GUID> chosen;
-  for (size_t i = 0; i < m_Genres.size(); ++i)
-    if (::SendMessageW(list, LB_GETSEL, i, 0) > 0) chosen.push_back(m_Genres[i].guid);
-  m_Genres.clear();
-  for (const CRadioDef& entry : CStationManager::GetInstance()->GetEntries(CStationManager::SongScanFolder()))
-    if (entry.kind == CRadioDef::eKindFolder) m_Genres.push_back(entry);
-  ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  for (size_t i = 0; i < m_Genres.size(); ++i) {
-    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_Genres[i].name.c_str()));
-    const GUID& guid = m_Genres[i].guid;
-    if (std::any_of(chosen.begin(), chosen.end(), [&](const GUID& g) {
-          return CStationManager::GuidToText(g) == CStationManager::GuidToText(guid);
-        }))
-      ::SendMessageW(list, LB_SETSEL, TRUE, static_cast<LPARAM>(i));
-  }
+  if (m_GenreList.GetHwnd() == nullptr) return;
+  m_GenreList.Fill(CStationManager::GetInstance()->GetEntries(CStationManager::SongScanFolder()));
 }
 
 void CBrimsetDlg::StartOrStop() {
@@ -140,10 +124,7 @@ void CBrimsetDlg::StartOrStop() {
 }
 
 void CBrimsetDlg::Start() {
-  HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET);
-  std::vector<CRadioDef> genres;
-  for (size_t i = 0; i < m_Genres.size(); ++i)
-    if (list != nullptr && ::SendMessageW(list, LB_GETSEL, i, 0) > 0) genres.push_back(m_Genres[i]);
+  const std::vector<CRadioDef> genres = m_GenreList.GetChosenGenres();
   if (genres.empty()) {
     SetStartButtonDown(false);
     return;
@@ -270,8 +251,9 @@ LRESULT CBrimsetDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DRAWITEM && wParam == IDC_MYLIST_BRIMSET && lParam != 0) {
     const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
     // A genre's image is kept under its folder's key.
-    const std::wstring key = item.itemID < m_Genres.size() ? CStationManager::GuidToText(m_Genres[item.itemID].guid)
-                                                           : std::wstring(L"Default");
+    const std::vector<CBrimsetGenreItem>& genres = m_GenreList.GetItems();
+    const std::wstring key =
+        item.itemID < genres.size() ? CStationManager::GuidToText(genres[item.itemID].folder.guid) : std::wstring(L"Default");
     m_GenreList.Draw(item, key);
     return TRUE;
   }

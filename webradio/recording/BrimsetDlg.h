@@ -57,7 +57,7 @@ class CBrimsetDlg : public CJorvoDlg, private IStationManager {
   void RemoveBrimsetListener(IBrimset* listener);
 
   // The genres shown, in list order.
-  const std::vector<CRadioDef>& GetGenres() const { return m_Genres; }
+  const std::vector<CBrimsetGenreItem>& GetGenres() const { return m_GenreList.GetItems(); }
   // The genres' tiles.
   CBrimsetListbox& GetGenreList() { return m_GenreList; }
   // The start/stop button: stops a running scan, else starts one over the
@@ -90,7 +90,6 @@ class CBrimsetDlg : public CJorvoDlg, private IStationManager {
 
   std::mutex m_ListenersLock;
   std::vector<IBrimset*> m_Listeners;
-  std::vector<CRadioDef> m_Genres;
   CBrimsetListbox m_GenreList;
   // The genre list's ground below its tiles (the layout's
   // "IDC_MYLIST_BRIMSET" backgroundColor); null: the system's.

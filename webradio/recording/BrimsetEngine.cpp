@@ -180,7 +180,7 @@ void CBrimsetEngine::StopJobs() {
   }
   for (Entry& entry : entries) {
     if (entry.state == eEntryStarted) {
-      entry.job->StopManually();
+      entry.job->LogManualStop();
       // A job the job list keeps (its dialog is open) goes on there. The
       // file the stop ends becomes a result through the job.
       if (CJobList::GetInstance()->RemoveJob(entry.job)) entry.job->StopJob();

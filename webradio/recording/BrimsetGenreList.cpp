@@ -1,5 +1,7 @@
 #include "webradio/recording/BrimsetGenreList.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -162,4 +164,28 @@ void CBrimsetListbox::Draw(const DRAWITEMSTRUCT& item, const std::wstring& key) 
   ::DrawTextW(dc, title.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   ::SelectObject(dc, old);
   ::DeleteObject(font);
+}
+
+void CBrimsetListbox::Fill(const std::vector<CRadioDef>& entries) {
+  std::vector<GUID> chosen;
+  for (const CRadioDef& genre : GetChosenGenres()) chosen.push_back(genre.guid);
+  m_Items.clear();
+  for (const CRadioDef& entry : entries)
+    if (entry.kind == CRadioDef::eKindFolder) m_Items.push_back({entry, entry.name});
+  if (m_hList == nullptr) return;
+  ::SendMessageW(m_hList, LB_RESETCONTENT, 0, 0);
+  for (size_t i = 0; i < m_Items.size(); ++i) {
+    ::SendMessageW(m_hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_Items[i].title.c_str()));
+    const GUID& guid = m_Items[i].folder.guid;
+    if (std::any_of(chosen.begin(), chosen.end(), [&](const GUID& g) { return std::memcmp(&g, &guid, sizeof g) == 0; }))
+      ::SendMessageW(m_hList, LB_SETSEL, TRUE, static_cast<LPARAM>(i));
+  }
+}
+
+std::vector<CRadioDef> CBrimsetListbox::GetChosenGenres() const {
+  std::vector<CRadioDef> genres;
+  if (m_hList == nullptr) return genres;
+  for (size_t i = 0; i < m_Items.size(); ++i)
+    if (::SendMessageW(m_hList, LB_GETSEL, i, 0) > 0) genres.push_back(m_Items[i].folder);
+  return genres;
 }

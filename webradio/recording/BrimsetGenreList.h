@@ -11,8 +11,17 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "conversion/WebRadioStream.h"
 #include "platform/mfc/AfxWin.h"
+
+// One tile of the genre list: a genre folder of the song-scan folder and
+// its title as the folder had it when the tile was made.
+struct CBrimsetGenreItem {
+  CRadioDef folder;
+  std::wstring title;
+};
 
 class CBrimsetListbox {
  public:
@@ -54,6 +63,15 @@ class CBrimsetListbox {
   // image.
   void Draw(const DRAWITEMSTRUCT& item, const std::wstring& key);
 
+  // Makes the tiles again from the song-scan folder's entries: one per
+  // entry that is a folder, in the folder's order, the stations left out.
+  // A genre that was chosen before (by its identifier) stays chosen.
+  void Fill(const std::vector<CRadioDef>& entries);
+  // The tiles, in list order.
+  const std::vector<CBrimsetGenreItem>& GetItems() const { return m_Items; }
+  // The genre folders of the chosen tiles, in list order.
+  std::vector<CRadioDef> GetChosenGenres() const;
+
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void SetHot(int item);
@@ -63,4 +81,5 @@ class CBrimsetListbox {
   int m_nHot = -1;
   bool m_bTracking = false;
   std::map<std::pair<int, std::wstring>, Look> m_Looks;
+  std::vector<CBrimsetGenreItem> m_Items;
 };

@@ -20,8 +20,10 @@ namespace {
 // Keeps a change of one live option from losing another's.
 std::mutex g_optionsLock;
 
-// The song scan's recordings: the format code they are registered with.
+// The song scan's recordings: the format code they are registered with,
+// and the shortest of them the library takes (70 seconds at 44100).
 constexpr int kSongScanFormat = 103;
+constexpr int64_t kShortestSongScanSamples = 3087000;
 constexpr const wchar_t* kStarted = L"Aufnahme gestartet";
 constexpr const wchar_t* kStopped = L"Aufnahme gestoppt";
 constexpr const wchar_t* kStreamEnded = L"Aufnahme-Stream beendet";
@@ -512,7 +514,7 @@ void CJobWebRadio::OnFileKept(const std::wstring& path, const TimeShiftKeptFile&
 
 bool CJobWebRadio::TakesIntoLibrary(int targetFormat, const TimeShiftKeptFile& file) {
   if (targetFormat != kSongScanFormat) return true;
-  return !file.chainFinished;
+  return !file.chainFinished && file.lengthSamples >= kShortestSongScanSamples;
 }
 
 void CJobWebRadio::CloseTarget() {

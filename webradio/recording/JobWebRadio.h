@@ -160,7 +160,7 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
  public:
   // Whether the library takes a kept file of a target registering with
   // `targetFormat`: format 103 (the song scan's) takes only whole songs,
-  // none cut off by the recording's end.
+  // none cut off by the recording's end and none shorter than 70 seconds.
   static bool TakesIntoLibrary(int targetFormat, const TimeShiftKeptFile& file);
  private:
   void LogStatus(const wchar_t* text);

@@ -95,6 +95,58 @@ CWebStreamFile* FindPlayingStreamFile() {
   return found;
 }
 
+// The player's skip events: the decoder of the station the active deck
+// plays takes the step within its time shift. The decoder is looked up
+// among the live ones, so a step never reaches one that is going.
+class CPlayerTitleSteps final : public IPlaylistPlayerListener {
+ public:
+  void OnDeckStartedGui(int) override {}
+  void OnDeckStoppedGui(int) override {}
+  void OnDeckPauseToggledGui(int) override {}
+  void OnDeckPosition(int, int64_t) override {}
+  void OnSkippedForward() override { Step(true); }
+  void OnSkippedBackward() override { Step(false); }
+  void OnDeckOutputsChanged(CPlaylistPlayer*, int) override {}
+  void OnDeckContentChanged(CPlaylistPlayer*, int) override {}
+  void OnDeckGainChanged(CPlaylistPlayer*, int) override {}
+  void OnReservedA(CPlaylistPlayer*) override {}
+  void OnDeckLoaded(CPlaylistPlayer*, int) override {}
+  void OnReservedB(CPlaylistPlayer*) override {}
+
+ private:
+  static void Step(bool forward) {
+    CWebStreamFile* playing = CWebStreamFile::GetPlayingStreamFile();
+    const IWebStreamDecoder* live = playing != nullptr ? playing->GetLiveDecoder() : nullptr;
+    if (live == nullptr) return;
+    std::lock_guard<std::mutex> hold(g_decodersLock);
+    for (CMP3Stream* decoder : g_decoders)
+      if (static_cast<const IWebStreamDecoder*>(decoder) == live) {
+        decoder->StepTimeShiftTitle(forward);
+        return;
+      }
+  }
+};
+
+CPlayerTitleSteps g_titleSteps;
+// The player that g_titleSteps listens to: each decoder made registers it
+// with the connected player (a listener is added once).
+std::mutex g_stepsLock;
+CPlaylistPlayer* g_stepsPlayer = nullptr;
+
+void HearPlayerSteps() {
+  CPlaylistPlayer* player = GetPlaylistPlayer();
+  std::lock_guard<std::mutex> hold(g_stepsLock);
+  if (player == nullptr) return;
+  player->AddListener(&g_titleSteps);
+  g_stepsPlayer = player;
+}
+
+void LeavePlayerSteps() {
+  std::lock_guard<std::mutex> hold(g_stepsLock);
+  if (g_stepsPlayer != nullptr && g_stepsPlayer == GetPlaylistPlayer()) g_stepsPlayer->RemoveListener(&g_titleSteps);
+  g_stepsPlayer = nullptr;
+}
+
 }  // namespace
 
 void InstallWebStreamDecoders() {
@@ -104,6 +156,7 @@ void InstallWebStreamDecoders() {
 void RemoveWebStreamDecoders() {
   SetWebStreamDecoderMaker(nullptr);
   CWebStreamFile::SetPlayingStreamFileFinder(nullptr);
+  LeavePlayerSteps();
 }
 
 // ---- the PCM ring ----
@@ -189,8 +242,11 @@ CMP3Stream::CMP3Stream(const CRadioDef& station, int kind)
       m_Station(station), m_sAddress(sonvera::win32::Utf8ToWide(station.address)), m_Queue(station.audioFormat) {
   m_MetaInfo.title = station.name;
   m_hConnected = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::lock_guard<std::mutex> hold(g_decodersLock);
-  g_decoders.push_back(this);
+  {
+    std::lock_guard<std::mutex> hold(g_decodersLock);
+    g_decoders.push_back(this);
+  }
+  HearPlayerSteps();
 }
 
 CMP3Stream::~CMP3Stream() {
@@ -556,4 +612,13 @@ int64_t CMP3Stream::NextTimeShiftTitle() { return m_pStream != nullptr ? m_pStre
 
 int64_t CMP3Stream::PreviousTimeShiftTitle() {
   return m_pStream != nullptr ? m_pStream->PreviousTimeShiftTitle(0) : 0;
+}
+
+bool CMP3Stream::StepTimeShiftTitle(bool forward) {
+  if (!TimeShiftOn() || m_pStream == nullptr || !m_pStream->IsTimeShiftOpen(0)) return false;
+  if (forward)
+    NextTimeShiftTitle();
+  else
+    PreviousTimeShiftTitle();
+  return true;
 }

@@ -116,6 +116,10 @@ class CMP3Stream : public IWebStreamDecoder,
   bool GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples);
   int64_t NextTimeShiftTitle();
   int64_t PreviousTimeShiftTitle();
+  // The player's next (forward) or previous title while the deck reads
+  // from the time shift: its read position moves to that title's mark.
+  // False, nothing moved, with the option off or no time shift open.
+  bool StepTimeShiftTitle(bool forward);
   // ITimeShiftBaseListener: a title mark the read reached.
   // The mark that opens the time shift is no title.
   void OnTimeShiftMetaInfo(const CWebRadioMetaInfo& mark) override {
@@ -215,6 +219,8 @@ class CWmStreamDecoder : public CMP3Stream {
 
 // Lets the web stream files play stations live: MP3 stations through
 // CMP3Stream, Ogg Vorbis stations through COggStream, Windows Media
-// stations through CWmStreamDecoder.
+// stations through CWmStreamDecoder. The player's next and previous title
+// (its skip events, on the GUI thread) move the time shift of the station
+// the active deck plays (CWebStreamFile::GetPlayingStreamFile).
 void InstallWebStreamDecoders();
 void RemoveWebStreamDecoders();

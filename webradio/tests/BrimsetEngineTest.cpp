@@ -290,7 +290,7 @@ TEST_F(BrimsetEngineTest, TheWishListGoesThroughItsFile) {
 }
 
 // A scan over two loopback stations of one genre: the wished song (72
-// seconds) begins on the second
+// seconds, the library takes none shorter than 70) begins on the second
 // station; it is recorded into one file from its first block on, tagged
 // (mutagen) and as long as its span (ffprobe), handed to the library under
 // 103 with the genre; the other titles get no file.

@@ -169,9 +169,9 @@ std::string ShortTitleFile(const std::string& station, int n) {
 }
 
 // Which kept recordings the library takes: every one of an ordinary
-// registration; of the song scan's (103) only whole songs, none cut off
-// by the recording's end.
-TEST(JobWebRadioLibrary, TheSongScansRecordingsAreTakenOnlyAsWholeSongs) {
+// registration; of the song scan's (103) only whole songs of at least 70
+// seconds, none cut off by the recording's end.
+TEST(JobWebRadioLibrary, TheSongScansRecordingsAreTakenOnlyAsWholeSongsOfSeventySeconds) {
   struct Case {
     int format;
     bool chainFinished;
@@ -180,8 +180,8 @@ TEST(JobWebRadioLibrary, TheSongScansRecordingsAreTakenOnlyAsWholeSongs) {
   };
   const Case cases[] = {
       {104, false, 44100, true},       {104, true, 44100, true},        {103, false, 3087000, true},
-      {103, false, 44100, true},       {103, true, 44100, false},       {103, true, 10 * 3087000, false},
-      {0, true, 0, true},
+      {103, false, 3086999, false},    {103, false, 69 * 44100, false}, {103, true, 10 * 3087000, false},
+      {103, true, 44100, false},       {0, true, 0, true},
   };
   for (const Case& c : cases) {
     TimeShiftKeptFile file;
@@ -706,7 +706,7 @@ TEST_F(JobWebRadioTest, OnlyARegisteringTargetsRecordingsGoIntoTheLibrary) {
   CJobWebRadio::SetRecordingSink(&RecordRegistration);
   // The recording target takes the options' registration: code 104 with
   // the station's name as its text, another code with the options' text;
-  // the song scan's code 103 takes no recording the recording's end cut off.
+  // the song scan's code 103 takes no recording shorter than 70 seconds.
   const struct {
     const char* folder;
     int targetMode;

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "appgui/OvAPCManagerGUIThread.h"
 #include "conversion/WebStreamFile.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Text.h"
@@ -31,6 +32,7 @@
 #include "playback/DeckAudioFile.h"
 #include "playback/tests/ProgramPlayerSupport.h"
 #include "scanning/DeckFileReader.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "webradio/StationManager.h"
 #include "webradio/WebradioServices.h"
 #include "webradio/streams/ReconnectingMp3WebRadioStream.h"
@@ -722,6 +724,130 @@ TEST_F(StationDeckTest, ATimeShiftJumpBackATitlePlaysTheEarlierTitleAgain) {
   ASSERT_LT(last, decoded.size()) << "the output's end is not the stream's sound";
   const size_t changeSample = size_t(double(change) / 16000.0 * 44100.0) * 2;
   EXPECT_LT(last, changeSample) << "the output ends " << double(last) / 2 / 44100 << " s into the stream";
+}
+
+// What the player tells of its decks: stops as they happen, skips as the
+// GUI thread hears them.
+struct DeckEvents final : IPlaylistPlayerListener {
+  void OnDeckStopped(int) override { ++stops; }
+  void OnDeckStartedGui(int) override {}
+  void OnDeckStoppedGui(int) override {}
+  void OnDeckPauseToggledGui(int) override {}
+  void OnDeckPosition(int, int64_t) override {}
+  void OnSkippedForward() override { ++forward; }
+  void OnSkippedBackward() override { ++backward; }
+  void OnDeckOutputsChanged(CPlaylistPlayer*, int) override {}
+  void OnDeckContentChanged(CPlaylistPlayer*, int) override {}
+  void OnDeckGainChanged(CPlaylistPlayer*, int) override {}
+  void OnReservedA(CPlaylistPlayer*) override {}
+  void OnDeckLoaded(CPlaylistPlayer*, int) override {}
+  void OnReservedB(CPlaylistPlayer*) override {}
+  std::atomic<int> stops{0}, forward{0}, backward{0};
+};
+
+// The main window's previous and next title (the console's buttons send
+// them) while the active deck plays a station through its time shift: the
+// deck stays on the station (no stop, no other entry of the list), the
+// player tells the skip, and the decoder moves the time shift's read
+// position to the title marks: previous to where the first title begins,
+// so that it is heard again; next from there to the second title's mark.
+// Without a station on the deck the step goes to the list's next entry.
+TEST_F(StationDeckTest, PreviousAndNextTitleOfAPlayingStationMoveWithinItsTimeShift) {
+  const std::string mp3 = ToneMp3(24);
+  ASSERT_GT(mp3.size(), 300000u);
+  const size_t metaint = 8000, change = 128000;  // eight seconds in
+  const std::string body = WithMetadata(mp3, metaint, change, "Erster - Titel", "Zweiter - Song");
+  LoopbackServer server(TwoSecondsThenTheRest(body, metaint));
+  TimeShiftOn timeShift("webradio-timeshift-steps");
+  auto* calls = new COvAPCManagerGUIThread();
+  calls->AddRef();
+  ASSERT_TRUE(calls->CreateMessageWindow());
+  SetGuiCallManager(calls);
+  struct Calls {
+    COvAPCManagerGUIThread* calls;
+    ~Calls() {
+      SetGuiCallManager(nullptr);
+      calls->Shutdown();
+      calls->Release();
+    }
+  } callsGo{calls};
+  DeckEvents events;
+  player_->AddListener(&events);
+  struct Leave {
+    CPlaylistPlayer* player;
+    DeckEvents* events;
+    ~Leave() { player->RemoveListener(events); }
+  } leave{player_, &events};
+
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = server.Url("/live");
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindMP3, &stream));
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  const std::string tone = MakeTone("after.wav", 3, 1000, 1);
+  AddFile(tone);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  ASSERT_TRUE(player_->PlayDeck(0, 0, 0, true));
+  auto heard = [](const std::wstring& title) {
+    std::lock_guard<std::mutex> lock(g_heardLock);
+    return std::count(g_heard.begin(), g_heard.end(), title);
+  };
+  auto play = [&](int ticks, const std::function<bool()>& done) {
+    for (int i = 0; i < ticks && !done(); ++i) {
+      Tick();
+      skintest::PumpAll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+  };
+  play(20 * 40, [&] { return heard(L"Zweiter / Song") > 0; });
+  ASSERT_EQ(heard(L"Zweiter / Song"), 1) << "the reads never reached the second title";
+  ASSERT_NE(CWebStreamFile::GetPlayingStreamFile(), nullptr);
+  const std::vector<CWebRadioMetaInfo> marks = stream->GetTimeShiftTitles(0).GetEntries();
+  ASSERT_GE(marks.size(), 3u);
+  IJorvoPlayback* playback = main_->GetPlayback();
+  ASSERT_NE(playback, nullptr);
+  const int stopsBefore = events.stops.load();
+  const size_t heardFirst = heard(L"Erster / Titel");
+
+  // Previous: back to the first title, heard again on the same deck.
+  EXPECT_TRUE(playback->RunTransport(6559, 0));
+  play(4 * 40, [&] { return events.backward.load() > 0 && heard(L"Erster / Titel") > heardFirst; });
+  EXPECT_EQ(events.backward.load(), 1) << "the player tells the skip";
+  EXPECT_EQ(heard(L"Erster / Titel"), heardFirst + 1) << "the earlier title is heard again";
+  EXPECT_EQ(events.stops.load(), stopsBefore) << "the deck went on playing the station";
+  EXPECT_EQ(list_->GetDeckIndex(0), 0) << "the list stays on the station";
+  int64_t read = 0, length = 0;
+  ASSERT_TRUE(GetPlayerTimeShiftPosition(sonvera::win32::Utf8ToWide(station.address), &read, &length));
+  const int64_t first = marks[1].sampleFilePos, second = marks.back().sampleFilePos;
+  ASSERT_LT(first, second);
+  EXPECT_GE(read, first) << "the read lies in the first title";
+  EXPECT_LT(read, second) << "the read lies in the first title";
+
+  // Next: on to the second title's mark.
+  const size_t heardSecond = heard(L"Zweiter / Song");
+  EXPECT_TRUE(playback->RunTransport(6560, 0));
+  play(4 * 40, [&] { return events.forward.load() > 0 && heard(L"Zweiter / Song") > heardSecond; });
+  EXPECT_EQ(events.forward.load(), 1);
+  EXPECT_EQ(heard(L"Zweiter / Song"), heardSecond + 1) << "the next title's mark is heard";
+  EXPECT_EQ(events.stops.load(), stopsBefore);
+  ASSERT_TRUE(GetPlayerTimeShiftPosition(sonvera::win32::Utf8ToWide(station.address), &read, &length));
+  EXPECT_GE(read, second) << "the read lies in the second title";
+
+  // Paused, the deck plays no station: next steps the list to the tone.
+  player_->TogglePause(0);
+  play(8, [] { return false; });
+  EXPECT_EQ(CWebStreamFile::GetPlayingStreamFile(), nullptr);
+  playback->RunTransport(6560, 0);
+  EXPECT_EQ(list_->GetDeckIndex(0), 1) << "without a playing station the list steps";
+  play(8, [] { return false; });
+  engine_->CloseOutput();
+  server.Release();
+  stream->Release();
 }
 
 // With the time shift on, the player's time shift of a playing station is

@@ -857,6 +857,82 @@ TEST(BrimsetGenreTiles, EachStateHasItsImage) {
 // The genres of the song scan as tiles on the screen: each tile's ground is
 // the image of its state as the mouse and the keys move: normal, chosen,
 // under the mouse, and in the disabled list of a running scan inactive.
+// The genre tiles are the song-scan folder's genre folders, in its order
+// and under their titles; a station in the folder itself is no tile. When
+// the station lists change the tiles are made again: a new genre gets its
+// tile, a renamed one its new title, a deleted one goes, and a genre that
+// was chosen stays chosen, so that the scan starts with it.
+TEST_F(WebradioDialogsX11, TheGenreTilesFollowTheSongScanFolder) {
+  CStationManager* manager = CStationManager::GetInstance();
+  auto addGenre = [&](const wchar_t* name) {
+    CRadioDef genre;
+    genre.guid = CStationManager::NewGuid();
+    genre.parent = CStationManager::SongScanFolder();
+    genre.kind = CRadioDef::eKindFolder;
+    genre.name = name;
+    EXPECT_TRUE(manager->AddEntry(genre));
+    return genre;
+  };
+  const CRadioDef blues = addGenre(L"Blues"), chanson = addGenre(L"Chanson");
+  CRadioDef loose;
+  loose.guid = CStationManager::NewGuid();
+  loose.parent = CStationManager::SongScanFolder();
+  loose.name = L"Kein Genre";
+  loose.address = "http://127.0.0.1:9/loose";
+  ASSERT_TRUE(manager->AddEntry(loose));
+  ScanWindow window;
+  ASSERT_TRUE(window.Make());
+  CBrimsetDlg scan(&window);
+  ASSERT_TRUE(scan.Create(CBrimsetDlg::IDD, &window));
+  scan.MoveWindow(0, 0, 340, 420);
+  scan.ShowWindow(SW_SHOW);
+  HWND box = scan.GetSafeHwnd();
+  auto titles = [&] {
+    std::vector<std::wstring> out;
+    for (const CBrimsetGenreItem& item : scan.GetGenres()) out.push_back(item.title);
+    return out;
+  };
+  PumpDialog(box, [&] { return scan.GetGenres().size() >= 2; }, 3000);
+  const std::vector<std::wstring> first = titles();
+  ASSERT_GE(first.size(), 2u);
+  EXPECT_EQ(std::count(first.begin(), first.end(), L"Kein Genre"), 0) << "a station is no genre";
+  const auto blues0 = std::find(first.begin(), first.end(), L"Blues");
+  ASSERT_NE(blues0, first.end());
+  ASSERT_NE(blues0 + 1, first.end());
+  EXPECT_EQ(*(blues0 + 1), L"Chanson") << "the folder's order";
+  const int chansonRow = int(blues0 - first.begin()) + 1;
+  HWND list = ::GetDlgItem(box, CBrimsetDlg::IDC_MYLIST_BRIMSET);
+  EXPECT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), LRESULT(first.size()));
+  ::SendMessageW(list, LB_SETSEL, TRUE, chansonRow);
+
+  // A new genre, "Blues" renamed, then "Blues" deleted.
+  const CRadioDef jazz = addGenre(L"Jazz");
+  CRadioDef renamed = blues;
+  renamed.name = L"Delta Blues";
+  ASSERT_TRUE(manager->ReplaceEntry(renamed));
+  auto shows = [&](const wchar_t* title) {
+    const std::vector<std::wstring> t = titles();
+    return std::count(t.begin(), t.end(), title);
+  };
+  PumpDialog(box, [&] { return shows(L"Jazz") == 1 && shows(L"Delta Blues") == 1; }, 3000);
+  std::vector<std::wstring> now = titles();
+  EXPECT_EQ(std::count(now.begin(), now.end(), L"Jazz"), 1);
+  EXPECT_EQ(std::count(now.begin(), now.end(), L"Delta Blues"), 1);
+  EXPECT_EQ(std::count(now.begin(), now.end(), L"Blues"), 0);
+  ASSERT_EQ(manager->DeleteEntries({renamed.guid}), 1);
+  PumpDialog(box, [&] { return shows(L"Delta Blues") == 0; }, 3000);
+  now = titles();
+  EXPECT_EQ(std::count(now.begin(), now.end(), L"Delta Blues"), 0) << "a deleted genre's tile goes";
+  EXPECT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), LRESULT(now.size()));
+  const std::vector<CRadioDef> chosen = scan.GetGenreList().GetChosenGenres();
+  ASSERT_EQ(chosen.size(), 1u) << "the chosen genre stays chosen";
+  EXPECT_EQ(chosen[0].name, L"Chanson");
+  EXPECT_EQ(CStationManager::GuidToText(chosen[0].guid), CStationManager::GuidToText(chanson.guid));
+  scan.DestroyWindow();
+  window.DestroyWindow();
+  manager->DeleteEntries({chanson.guid, jazz.guid, loose.guid});
+}
+
 TEST_F(WebradioDialogsX11, TheGenreTilesShowTheImageOfTheirState) {
   CStationManager* manager = CStationManager::GetInstance();
   for (const wchar_t* name : {L"Blues", L"Chanson"}) {

@@ -504,6 +504,59 @@ TEST(WmWebRadioStream, ItsTimeShiftHoldsTheStationsSound) {
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// The sound a stream decoded while no time shift took it waits in its
+// audio ring (here all of the station's sound: the ring keeps 300 seconds).
+// A time shift opened then begins with that sound only when the stream was
+// told to prepend it (a recording job never tells it so); the ring is empty
+// afterwards either way.
+TEST(WmWebRadioStream, ATimeShiftBeginsWithTheRingsSoundOnlyWhenToldToPrependIt) {
+  const Asf& asf = Station();
+  ASSERT_GT(asf.bytes.size(), 100000u);
+  for (const bool prepend : {false, true}) {
+    const std::string dir = TempDir();
+    LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) { Serve(fd, asf.bytes); });
+    const std::string url = server.Url(prepend ? "/prepend.asf" : "/plain.asf");
+    CWmWebRadioStream* stream = TakeStream(url);
+    ASSERT_NE(stream, nullptr);
+    stream->SetBufferSeconds(300);
+    ASSERT_EQ(stream->Open(eCommandPlayer, url), 0);
+    ASSERT_EQ(stream->Play(eCommandPlayer), 0);
+    // The station has sent everything once the ring stops growing.
+    size_t blocks = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      const size_t before = stream->GetBufferedAudioCount();
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      blocks = stream->GetBufferedAudioCount();
+      return blocks > 0 && blocks == before;
+    })) << "the ring never held the station's sound";
+    stream->SetPrependBufferedAudio(prepend);
+    stream->SetTimeShiftName(WindowsPath(dir + "/player.wma"), 0);
+    ASSERT_TRUE(stream->OpenTimeShift(eCommandPlayer, 0));
+    EXPECT_EQ(stream->GetBufferedAudioCount(), 0u) << "the time shift empties the ring, prepend " << prepend;
+    const int64_t length = stream->GetTimeShiftLength();
+    if (prepend) {
+      EXPECT_NEAR(double(length) / 44100.0, double(kSeconds), 1.0) << "the time shift begins with the ring's sound";
+      // Its first two seconds are the station's tone.
+      std::string read;
+      std::vector<BYTE> chunk(16384);
+      const auto start = Clock::now();
+      while (read.size() < size_t(2 * 4 * 44100) && Clock::now() - start < std::chrono::seconds(20)) {
+        const DWORD got = stream->ReadTimeShift(0, DWORD(chunk.size()), chunk.data());
+        if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        read.append(reinterpret_cast<const char*>(chunk.data()), got);
+      }
+      ASSERT_GE(read.size(), size_t(2 * 4 * 44100));
+      EXPECT_NEAR(Frequency(read, 2 * 44100), 440, 10);
+    } else {
+      EXPECT_LT(length, 4410) << "without prepending the time shift begins empty";
+    }
+    stream->CloseTimeShift(eCommandPlayer, 0);
+    stream->Close(eCommandPlayer);
+    stream->Release();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+}
+
 TEST(WebStreamRingBuffer, KeepsTheLastSecondsOnly) {
   CWebStreamRingBuffer ring;
   ring.SetBufferSeconds(1000);
