@@ -427,6 +427,13 @@ void CTabViewOnline::OnDocumentComplete(CWebBrowser2*, const OvOSAL::OvURL& url,
     if (document->get_title(&text) == S_OK && text != nullptr) title = text;
     SysFreeString(text);
   }
+  // The top-level page's links to sound and video files are the list's
+  // titles, there before the caption tells how many were found.
+  if (frameName.IsEmpty() && document != nullptr) {
+    CWebBrowserLinkList links;
+    CollectPageLinks(document, links);
+    m_linkList.ShowPageTitles(links);
+  }
   DocumentComplete(url, frameName, title);
 }
 

@@ -7,14 +7,19 @@
 #include "appgui/JorvoMenu.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "appgui/OvDragDrop.h"
+#include "mainwindow/GUIPlaylist.h"
+#include "mainwindow/GUIPlaylistListbox.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/GuiThreadCalls.h"
 #include "media/PlaylistSource.h"
 #include "appgui/PlayerPlaylist.h"
+#include "foundation/TextCase.h"
+#include "online/WebLink.h"
 #include "platform/mfc/Menu.h"
 #include "scanning/OrvelFM.h"
+#include "views/lists/FilesListboxController.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/WinUser.h"
@@ -27,11 +32,14 @@ constexpr int kKeyboardPriority = 20;
 
 }  // namespace
 
-CWebLinkListDlg::CWebLinkListDlg() = default;
+// The pane holds the list (a member) with one reference of its own, so the
+// playlist's binding never counts it down to its end.
+CWebLinkListDlg::CWebLinkListDlg() { m_list.AddRef(); }
 
 CWebLinkListDlg::~CWebLinkListDlg() {
   if (m_bStatusListener) CWebBrowserStatus::GetInstance()->RemoveListener(this);
   if (GetSafeHwnd() != nullptr) DestroyWindow();
+  UnbindPlaylist();
   if (m_captionGround != nullptr) ::DeleteObject(m_captionGround);
 }
 
@@ -54,6 +62,7 @@ bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
     m_list.SetupColumns();
     // The list takes the page's keys while it is the active target.
     if (CKeyboardHandlerBase* keys = m_list.GetKeyboardHandler()) keys->AddTarget(&m_list, kKeyboardPriority);
+    BindPlaylist();
   }
   Place(rect.right - rect.left, rect.bottom - rect.top);
   {
@@ -86,11 +95,52 @@ void CWebLinkListDlg::SetText(const wchar_t* text) {
 void CWebLinkListDlg::EmptyList() {
   RemoveAllItems();
   m_links.Links().clear();
+  RefreshPlaylist();
 }
 
 void CWebLinkListDlg::PageComplete() {
-  // The page view finds no titles to play on a page: it shows text and links.
-  if (GetItemCount() == 0) SetText(L"Keine Titel auf dieser Seite");
+  const int count = GetItemCount();
+  if (count == 0) {
+    SetText(L"Keine Titel auf dieser Seite");
+    return;
+  }
+  CString text;
+  text.Format(L"%d Titel auf dieser Seite", count);
+  SetText(text);
+}
+
+bool CWebLinkListDlg::IsTitleLink(const CWebBrowserLink& link) {
+  const CString& url = link.GetURL();
+  if (!weblink::IsWebUrl(url)) return false;
+  if (sonvera::text::StartsWithNoCase(static_cast<const wchar_t*>(link.GetMimeType()), L"audio/")) return true;
+  // The address's path without its query or fragment names the file.
+  std::wstring path = static_cast<const wchar_t*>(url);
+  const size_t end = path.find_first_of(L"?#");
+  if (end != std::wstring::npos) path.resize(end);
+  const size_t scheme = path.find(L"://");
+  const size_t slash = path.find(L'/', scheme == std::wstring::npos ? 0 : scheme + 3);
+  if (slash == std::wstring::npos || slash + 1 >= path.size()) return false;
+  const int type = COrvelFM::GetFileTypeOfPath(path.substr(slash).c_str());
+  if (type <= 0 || !COrvelFM::IsHandledTypeCode(type)) return false;
+  CFileInfo probe;
+  probe.SetFileType(static_cast<UINT>(type));
+  const int mediaClass = probe.GetMediaClass();
+  return mediaClass == CFileInfo::eMediaAudio || mediaClass == CFileInfo::eMediaVideo;
+}
+
+int CWebLinkListDlg::ShowPageTitles(const CWebBrowserLinkList& pageLinks) {
+  if (GetSafeHwnd() == nullptr) return 0;
+  int added = 0;
+  for (const CWebBrowserLink& link : pageLinks.Links()) {
+    if (!IsTitleLink(link) || FindRow(link) >= 0) continue;
+    AddItem(link);
+    ++added;
+  }
+  if (added > 0) {
+    RefreshPlaylist();
+    if (!m_bExpanded) SetExpanded(true);
+  }
+  return added;
 }
 
 int CWebLinkListDlg::GetItemCount() { return m_list.GetCount(); }
@@ -104,7 +154,28 @@ CString CWebLinkListDlg::GetCellText(int row, int column) {
   return CString(text);
 }
 
-IPlaylist* CWebLinkListDlg::GetPlaylist(int) { return nullptr; }
+IPlaylist* CWebLinkListDlg::GetPlaylist(int listId) { return listId == kListId ? m_pPlaylist : nullptr; }
+
+void CWebLinkListDlg::BindPlaylist() {
+  if (m_pPlaylist != nullptr) return;
+  m_pPlaylist = new CListboxPlaylist();
+  m_pPlaylistList = new CGUIPlaylistListbox(&m_list, kListId);
+  m_pPlaylist->SetListbox(m_pPlaylistList);
+}
+
+// The player may keep the playlist beyond the pane: it loses the list.
+void CWebLinkListDlg::UnbindPlaylist() {
+  if (m_pPlaylist == nullptr) return;
+  m_pPlaylist->SetListbox(nullptr);
+  m_pPlaylistList->Release();
+  m_pPlaylistList = nullptr;
+  m_pPlaylist->Release();
+  m_pPlaylist = nullptr;
+}
+
+void CWebLinkListDlg::RefreshPlaylist() {
+  if (m_pPlaylist != nullptr) m_pPlaylist->UpdateFromGUI(0);
+}
 
 BOOL CWebLinkListDlg::PreTranslateMessage(MSG* message) {
   HWND view = m_list.GetViewHwnd();
@@ -219,6 +290,7 @@ void CWebLinkListDlg::UpdateItem(const CWebBrowserLink& link) {
   if (item->dialog != nullptr) item->dialog->SetLink(link);
   item->FillFileInfo();
   m_list.InvalidateItem(item);
+  RefreshPlaylist();
 }
 
 void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
@@ -228,6 +300,7 @@ void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
   const DWORD attributes = ::GetFileAttributesW(location);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
   for (int index : m_list.MarkDownloaded(link)) ShowRow(index);
+  RefreshPlaylist();
   // The downloaded file joins the library (the main controller's file
   // action 1), whether or not a row shows it; a file of no media type the
   // library knows stays where it is.
@@ -292,15 +365,18 @@ void CWebLinkListDlg::CancelLinkDownload(const CWebBrowserLink& link) {
   CWebBrowserStatus::GetInstance()->RequestCancel(link);
 }
 
-void CWebLinkListDlg::PlayItem(const CWebBrowserLink& link) {
-  CWebLinkListItem* row = m_list.GetRow(FindRow(link));
-  if (row == nullptr || row->GetKind() != 1 || row->link.GetURL().IsEmpty()) return;
-  CFileInfo* record = row->GetFileInfo();
-  CJorvoMain* main = CJorvoMain::GetInstance();
-  // The titles play through the list's playlist; the pane has none yet, so
-  // the main controller declines (see GetPlaylist).
-  if (record != nullptr && main != nullptr)
-    main->OpenFileInPlaylist(dynamic_cast<ISetupPlaylist*>(GetPlaylist(kListId)), *record);
+void CWebLinkListDlg::PlayItem(const CWebBrowserLink& link) { PlayRow(m_list.GetRow(FindRow(link))); }
+
+bool CWebLinkListDlg::PlayRow(CWebLinkListItem* row) {
+  if (row == nullptr || m_pPlaylist == nullptr || row->GetFileInfo() == nullptr) return false;
+  const bool toBuy = row->GetKind() == 1 && !row->link.GetURL().IsEmpty();
+  if (!row->available && !toBuy) return false;
+  // The row is the list's focused title: the playlist hands it to the deck
+  // and goes on with the rows below it.
+  if (m_list.GetView() != nullptr) m_list.SetCurrentItem(row);
+  RefreshPlaylist();
+  IFilesListboxController* controller = GetFilesListboxController();
+  return controller != nullptr && controller->PlayFocusedTitle(m_pPlaylist, 0);
 }
 
 bool CWebLinkListDlg::ToggleLinkDownload(const CWebBrowserLink& link) {
@@ -396,6 +472,7 @@ LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       if (CActiveKeyTragetAggregator* keys = m_list.GetAggregator()) keys->RemoveTarget(&m_list);
       m_list.COV_OVTLCBaseListboxListenerAccu::RemoveListener(this);
     }
+    UnbindPlaylist();
     RemoveAllItems();
     {
       std::lock_guard<std::mutex> guard(m_lock);

@@ -26,8 +26,11 @@
 // or "Kaufen" for the selected rows whose title is not there yet at its top
 // ("Download" of several rows asks for one folder for all). A download that
 // fails or whose folder dialog is closed without a choice puts its row back
-// to "Download". A double click on a row asks to play it (titles to buy
-// with an address only); the page hears of every change of the selection.
+// to "Download". A double click on a row whose title is there as a file
+// plays it through the list's playlist on deck 0 (the player goes on with
+// the rows below); a row that is only a web address plays nothing (a title
+// to buy plays its address). The page hears of every change of the
+// selection, with the list's playlist.
 //
 // Window work on the GUI thread only; PostLinkMessage and the browser
 // status's download events may come from any thread.
@@ -48,7 +51,9 @@
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "platform/mfc/Wnd.h"
 
+class CGUIPlaylistListbox;
 class CJorvoBaseListbox;
+class CListboxPlaylist;
 class CMenu;
 class IPlaylist;
 
@@ -58,7 +63,7 @@ class IWebLinkListDlg {
   virtual ~IWebLinkListDlg() = default;
   // The expand button: the list is to be shown (true) or folded away.
   virtual void ShowWebLinkList(bool expanded) = 0;
-  // The list's selection changed: its view and its playlist (none here).
+  // The list's selection changed: its view and its playlist.
   virtual void OnWebLinkSelectionChanged(CJorvoBaseListbox* list, IPlaylist* playlist) = 0;
 };
 
@@ -115,6 +120,13 @@ class CWebLinkListDlg : public CWnd,
   void Clear() { EmptyList(); }
   // A page was shown completely: the caption tells what the list found.
   void PageComplete();
+  // The titles of a shown page: every link to a media file (an http or
+  // https address whose last step names a sound or video file, or whose
+  // anchor's type is "audio/..."), each address once, becomes a row to
+  // download; a page with titles unfolds the list. How many rows came.
+  int ShowPageTitles(const CWebBrowserLinkList& pageLinks);
+  // Whether a page's link leads to a title the list shows.
+  static bool IsTitleLink(const CWebBrowserLink& link);
   int GetItemCount();
   // The rows (their links, records, states and panels), in list order.
   std::vector<CWebLinkListItem*> GetRows() { return m_list.GetRows(); }
@@ -124,8 +136,8 @@ class CWebLinkListDlg : public CWnd,
   // GetStateText).
   CString GetCellText(int row, int column);
   CWebLinkList& GetList() { return m_list; }
-  // The playlist of the found titles for list id 2978; none here (the
-  // titles are no playable files).
+  // The playlist of the titles for list id 2978 (the list's rows in their
+  // order, as the player walks them), else null; null without the window.
   IPlaylist* GetPlaylist(int listId);
   // The menu key and Shift+F10 in the list open the list's menu.
   BOOL PreTranslateMessage(MSG* message) override;
@@ -166,9 +178,13 @@ class CWebLinkListDlg : public CWnd,
   // IWebLinkItem: what the rows' panels ask for (the browser status's queue).
   void RequestLinkDownload(const CWebBrowserLink& link) override;
   void CancelLinkDownload(const CWebBrowserLink& link) override;
-  // A title to buy with an address is played (the main controller's
-  // playlist playback); titles to download only are not played.
+  // The first row of the link's address is played (PlayRow).
   void PlayItem(const CWebBrowserLink& link) override;
+  // A row whose title is there as a file, or a title to buy with an
+  // address, becomes the focused title of the list's playlist, which the
+  // player plays on deck 0; a title that is only a web address to download
+  // plays nothing. Whether the player was asked.
+  bool PlayRow(CWebLinkListItem* row);
   bool ToggleLinkDownload(const CWebBrowserLink& link) override;
 
   // The percentage for the first row of the link's address (GUI thread).
@@ -214,4 +230,11 @@ class CWebLinkListDlg : public CWnd,
   std::mutex m_lock;
   std::shared_ptr<std::atomic<bool>> m_pAlive;
   bool m_bStatusListener = false;
+  // The list's playlist (counted) and its binding to the list, from Create
+  // until the window goes.
+  CListboxPlaylist* m_pPlaylist = nullptr;
+  CGUIPlaylistListbox* m_pPlaylistList = nullptr;
+  void BindPlaylist();
+  void UnbindPlaylist();
+  void RefreshPlaylist();
 };

@@ -98,7 +98,8 @@ UINT RecordMenu(CMenu& menu, CWnd*, int, int) {
 using sonvera::inet::testing::LoopbackServer;
 
 // Every path is a page titled by its path; "/links" has a web link, a
-// script link and a link to a file outside the allowed folders.
+// script link and a link to a file outside the allowed folders; "/titel"
+// links two sound files (one of them twice) and a page.
 void Site(LoopbackServer& server, int fd, const LoopbackServer::Request& r) {
   const std::string path = r.Path();
   std::string body = "<html><head><title>" + path + "</title></head><body><p>Seite " + path + "</p>";
@@ -106,6 +107,10 @@ void Site(LoopbackServer& server, int fd, const LoopbackServer::Request& r) {
     body += "<p><a href=\"" + server.Url("/lied?a=1&amp;b=2") +
             "\">Lied</a></p><p><a href=\"javascript:alert(1)\">Skript</a></p>"
             "<p><a href=\"file:///etc/passwd\">Datei</a></p>";
+  if (path == "/titel")
+    body += "<p><a name=\"Eins\" href=\"" + server.Url("/musik/eins.mp3") + "\">Eins</a></p><p><a href=\"" +
+            server.Url("/musik/zwei.ogg?s=1") + "\">Zwei</a></p><p><a href=\"" + server.Url("/seite.html") +
+            "\">Seite</a></p><p><a href=\"" + server.Url("/musik/eins.mp3") + "\">noch einmal</a></p>";
   body += "</body></html>";
   LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -551,7 +556,10 @@ TEST_F(TabViewOnlineTest, TheSidePaneIsTheLinkListAndTheKeysAreTheBoxsWhileThePa
 TEST_F(TabViewOnlineTest, TheLinkListsActivationReachesThePagesListeners) {
   page->OnWebLinkSelectionChanged(nullptr, nullptr);
   EXPECT_EQ(listener.activated.size(), 1u);
-  EXPECT_EQ(page->GetPlaylist(CWebLinkListDlg::kListId), nullptr);
+  // The page's playlist is its title list's (for that list's id only).
+  ASSERT_NE(page->GetPlaylist(CWebLinkListDlg::kListId), nullptr);
+  EXPECT_EQ(page->GetPlaylist(CWebLinkListDlg::kListId), page->GetLinkListDlg().GetPlaylist(CWebLinkListDlg::kListId));
+  EXPECT_EQ(page->GetPlaylist(2950), nullptr);
   EXPECT_FALSE(page->HandlePlay());
   EXPECT_EQ(page->GetListId(), 0);
   EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetText()), L"");
@@ -714,4 +722,32 @@ TEST_F(TabViewOnlineTest, TheBrowserPaneFillsItsAreaAndTakesEnter) {
   MSG other = enter;
   other.wParam = 'A';
   EXPECT_FALSE(pane.PreTranslateMessage(&other));
+}
+
+// A shown page's links to sound files are the title list's rows, each
+// address once, and the list unfolds for them; the next page's titles
+// replace them, a page without titles leaves the list empty.
+TEST_F(TabViewOnlineTest, APagesSoundFilesBecomeTheTitleListsRows) {
+  EXPECT_FALSE(page->IsLinkListExpanded());
+  page->Navigate(Url("/titel").c_str());
+  ASSERT_EQ(Location(), Url("/titel"));
+  Pump();
+  CWebLinkListDlg& titles = page->GetLinkListDlg();
+  ASSERT_EQ(titles.GetItemCount(), 2);
+  auto text = [&](int row, int column) { return std::wstring(static_cast<const wchar_t*>(titles.GetCellText(row, column))); };
+  EXPECT_EQ(text(0, CWebLinkList::eColName), L"Eins");
+  EXPECT_EQ(text(0, CWebLinkList::eColAddress), Url("/musik/eins.mp3"));
+  EXPECT_EQ(text(1, CWebLinkList::eColName), L"zwei.ogg?s=1");
+  EXPECT_EQ(text(1, CWebLinkList::eColDownload), L"Download");
+  EXPECT_EQ(std::wstring(titles.GetText()), L"2 Titel auf dieser Seite");
+  EXPECT_TRUE(page->IsLinkListExpanded()) << "the titles' list unfolds";
+  EXPECT_GT(page->GetSplitter().GetPaneSize(true), CWebLinkListDlg::kCaptionHeight);
+  // Nothing of the titles was fetched while the page was shown.
+  for (const auto& request : site.Requests()) EXPECT_EQ(request.Path().find("/musik/"), std::string::npos);
+
+  page->Navigate(Url("/links").c_str());
+  ASSERT_EQ(Location(), Url("/links"));
+  Pump();
+  EXPECT_EQ(titles.GetItemCount(), 0);
+  EXPECT_EQ(std::wstring(titles.GetText()), L"Keine Titel auf dieser Seite");
 }
