@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <mutex>
 
 #include "appgui/JorvoDialog.h"
 #include "appgui/JorvoMenu.h"
@@ -18,6 +19,9 @@
 #include "foundation/TextCase.h"
 #include "online/WebLink.h"
 #include "platform/mfc/Menu.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
+#include "skin/drawing/DialogDesigner.h"
 #include "scanning/OrvelFM.h"
 #include "views/lists/FilesListboxController.h"
 #include "platform/win32/files/FileSystem.h"
@@ -32,11 +36,58 @@ constexpr int kKeyboardPriority = 20;
 
 }  // namespace
 
+// The designer's questions about the layout's "unknown" controls, answered
+// for this pane's own layout only.
+class CWebLinkListDlg::CDesignerAnswers : public COV_BeautyDialogDesignerListener {
+ public:
+  explicit CDesignerAnswers(CWebLinkListDlg& owner) : m_owner(owner) {}
+  void OnCreateUnknownControl(COV_Sender* sender, const std::wstring& name, const RECT& rect, BYTE,
+                              CWnd** window) override {
+    if (!Mine(sender) || window == nullptr || *window != nullptr) return;
+    if (CWnd* made = m_owner.CreateLayoutControl(name, rect)) *window = made;
+  }
+  void OnApplyUnknownControl(COV_Sender* sender, UnknownControlRecord* record, COVIniFileReader*) override {
+    if (!Mine(sender) || record == nullptr || record->hwnd == nullptr) return;
+    CWnd* window = m_owner.FindLayoutControl(record->name);
+    if (window == nullptr) window = m_owner.CreateLayoutControl(record->name, record->position);
+    if (window != nullptr) *record->hwnd = window->GetSafeHwnd();
+  }
+
+ private:
+  bool Mine(COV_Sender* sender) const {
+    return sender != nullptr && sender->GetSender() == static_cast<COV_BeautyDialogDesigner*>(&m_owner);
+  }
+  CWebLinkListDlg& m_owner;
+};
+
+void CWebLinkListDlg::RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (::FindResourceW(nullptr, MAKEINTRESOURCEW(IDD), RT_DIALOG) != nullptr) return;
+    namespace res = sonvera::win32::res;
+    res::Dialog d;
+    d.style = WS_CHILD | DS_CONTROL | WS_CLIPCHILDREN;
+    d.cx = 210;
+    d.cy = 129;
+    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    // The caption line's two texts; the list comes from the layout.
+    d.items.push_back(res::LText(L"Titlelliste", IDC_TXT_TITLE, 60, 3, 100, 9, WS_VISIBLE | SS_NOPREFIX));
+    d.items.push_back(res::LText(L"progress", IDC_LINK_ACTIVITY, 165, 3, 40, 9, SS_NOPREFIX));
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
+  });
+}
+
 // The pane holds the list (a member) with one reference of its own, so the
 // playlist's binding never counts it down to its end.
-CWebLinkListDlg::CWebLinkListDlg() { m_list.AddRef(); }
+CWebLinkListDlg::CWebLinkListDlg() : CJorvoDlg(IDD, nullptr), m_pAnswers(std::make_unique<CDesignerAnswers>(*this)) {
+  RegisterResources();
+  m_list.AddRef();
+  SetHelpTopicName(kHelpTopic);
+  COV_BeautyDialogDesigner::AddListener(m_pAnswers.get(), OVBDD_N_CREATE_UNKNOWN | OVBDD_N_APPLY_UNKNOWN);
+}
 
 CWebLinkListDlg::~CWebLinkListDlg() {
+  COV_BeautyDialogDesigner::RemoveListener(m_pAnswers.get());
   if (m_bStatusListener) CWebBrowserStatus::GetInstance()->RemoveListener(this);
   if (GetSafeHwnd() != nullptr) DestroyWindow();
   UnbindPlaylist();
@@ -44,27 +95,56 @@ CWebLinkListDlg::~CWebLinkListDlg() {
 }
 
 bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
-  if (!CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left, rect.top,
-                rect.right - rect.left, rect.bottom - rect.top, parent != nullptr ? parent->GetSafeHwnd() : nullptr,
-                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
+  if (!CJorvoDlg::Create(IDD, parent)) return false;
+  SetDlgCtrlID(static_cast<int>(id));
+  MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  ShowWindow(SW_SHOW);
+  return true;
+}
+
+bool CWebLinkListDlg::CreateList(const RECT& rect) {
+  if (m_list.GetSafeHwnd() != nullptr) return true;
+  if (m_list.Create(this, IDC_LIST, rect.left, rect.top, std::max(rect.right, rect.left + 1),
+                    std::max(rect.bottom, rect.top + 1)) != 0)
     return false;
+  m_list.SetNotifyWindow(this);
+  m_list.COV_OVTLCBaseListboxListenerAccu::AddListener(static_cast<COV_OVTLCBaseListboxListener*>(this));
+  m_list.LoadListSettings(CWebLinkList::kSettingsName);
+  // The rows' font and colours from the pane's layout.
+  m_bLayoutLook = m_list.ApplyLayoutLook(*this, kLayoutName);
+  // The stored layout may carry other columns: the titles' are the list's.
+  m_list.SetupColumns();
+  // The list takes the page's keys while it is the active target.
+  if (CKeyboardHandlerBase* keys = m_list.GetKeyboardHandler()) keys->AddTarget(&m_list, kKeyboardPriority);
+  BindPlaylist();
+  return true;
+}
+
+CWnd* CWebLinkListDlg::CreateLayoutControl(const std::wstring& name, const RECT& rect) {
+  if (name != kLayoutName) return nullptr;
+  return CreateList(rect) ? &m_list : nullptr;
+}
+
+CWnd* CWebLinkListDlg::FindLayoutControl(const std::wstring& name) {
+  return name == kLayoutName && m_list.GetSafeHwnd() != nullptr ? &m_list : nullptr;
+}
+
+BOOL CWebLinkListDlg::OnInitDialog() {
+  CJorvoDlg::OnInitDialog();
+  RECT client{};
+  GetClientRect(&client);
+  // Without the pane's layout the list goes below the caption line.
+  if (m_list.GetSafeHwnd() == nullptr)
+    CreateList(RECT{0, kCaptionHeight, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, kCaptionHeight + 1)});
   const RECT none{0, 0, 0, 0};
-  m_expand.Create(L"Titelliste", none, this, IDC_BTN_EXPAND);
-  m_text.Create(m_strText, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_TEXT);
-  // Shown while titles are being loaded.
-  m_activity.Create(L"progress", WS_CHILD | SS_LEFT | SS_NOPREFIX, none, this, IDC_LINK_ACTIVITY);
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  if (m_list.Create(this, IDC_LIST, 0, kCaptionHeight, std::max(width, 1), std::max(height, kCaptionHeight + 1)) == 0) {
-    m_list.SetNotifyWindow(this);
-    m_list.COV_OVTLCBaseListboxListenerAccu::AddListener(this);
-    m_list.LoadListSettings(CWebLinkList::kSettingsName);
-    // The stored layout may carry other columns: the titles' are the list's.
-    m_list.SetupColumns();
-    // The list takes the page's keys while it is the active target.
-    if (CKeyboardHandlerBase* keys = m_list.GetKeyboardHandler()) keys->AddTarget(&m_list, kKeyboardPriority);
-    BindPlaylist();
-  }
-  Place(rect.right - rect.left, rect.bottom - rect.top);
+  // The expand button in the look of the pane's layout (a plain one when
+  // the skin has none).
+  if (!m_expand.CreateWithLayout(L"Titelliste", none, this, IDC_BTN_EXPAND, this))
+    m_expand.Create(L"Titelliste", none, this, IDC_BTN_EXPAND);
+  if (m_expand.IsSkinned() && m_captionGround == nullptr) m_captionGround = ::CreateSolidBrush(RGB(30, 34, 42));
+  SetText(m_strText);
+  if (HWND activity = Control(IDC_LINK_ACTIVITY)) ::ShowWindow(activity, SW_HIDE);
+  Place(client.right - client.left, client.bottom - client.top);
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_pAlive = std::make_shared<std::atomic<bool>>(true);
@@ -73,9 +153,10 @@ bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
     CWebBrowserStatus::GetInstance()->AddListener(this);
     m_bStatusListener = true;
   }
+  m_list.SetFocus();
   // The panels follow their cells when the list scrolls.
   SetTimer(kPlaceTimer, 150, nullptr);
-  return true;
+  return FALSE;
 }
 
 void CWebLinkListDlg::AddListener(IWebLinkListDlg* listener) {
@@ -89,7 +170,10 @@ void CWebLinkListDlg::RemoveListener(IWebLinkListDlg* listener) {
 
 void CWebLinkListDlg::SetText(const wchar_t* text) {
   m_strText = text != nullptr ? text : L"";
-  if (m_text.GetSafeHwnd() != nullptr) m_text.SetWindowText(m_strText);
+  if (HWND title = Control(IDC_TXT_TITLE)) {
+    ::SetWindowTextW(title, m_strText);
+    ::InvalidateRect(title, nullptr, TRUE);
+  }
 }
 
 void CWebLinkListDlg::EmptyList() {
@@ -220,11 +304,12 @@ void CWebLinkListDlg::SetExpanded(bool expanded) {
 
 void CWebLinkListDlg::SetHoldUpdates(bool hold) {
   m_bHoldUpdates = hold;
-  if (m_activity.GetSafeHwnd() != nullptr) m_activity.ShowWindow(hold ? SW_SHOW : SW_HIDE);
+  if (HWND activity = Control(IDC_LINK_ACTIVITY)) ::ShowWindow(activity, hold ? SW_SHOW : SW_HIDE);
 }
 
 bool CWebLinkListDlg::IsActivityShown() const {
-  return m_activity.GetSafeHwnd() != nullptr && (m_activity.GetStyle() & WS_VISIBLE) != 0;
+  HWND activity = Control(IDC_LINK_ACTIVITY);
+  return activity != nullptr && (::GetWindowLongW(activity, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 // ---- link messages ----
@@ -424,9 +509,9 @@ bool CWebLinkListDlg::TakeLayoutLook(COV_BeautyDialogDesigner* layout) {
   m_expand.Destroy();
   if (!m_expand.CreateWithLayout(L"Titelliste", none, this, IDC_BTN_EXPAND, layout))
     m_expand.Create(L"Titelliste", none, this, IDC_BTN_EXPAND);
-  // The rows take the page layout's look of the title list (the skin's
-  // font and colours).
-  if (auto* dialog = dynamic_cast<COVJorvoDialog*>(layout)) {
+  // Without a look of its own layout the rows take the page layout's look
+  // of the title list (the skin's font and colours).
+  if (auto* dialog = dynamic_cast<COVJorvoDialog*>(layout); dialog != nullptr && !m_bLayoutLook) {
     if (m_list.ApplyLayoutLook(*dialog, kLayoutName)) m_list.SetupColumns();
   }
   // The caption's texts beside the skin's button: light on the skin's dark
@@ -443,8 +528,9 @@ void CWebLinkListDlg::Place(int cx, int cy) {
   if (m_expand.GetSafeHwnd() == nullptr) return;
   m_expand.MoveWindow(2, 2, 96, kCaptionHeight - 4);
   const int textWidth = std::max(0, cx - 108 - 90);
-  m_text.MoveWindow(104, 4, textWidth, kCaptionHeight - 6);
-  m_activity.MoveWindow(std::max(104, cx - 88), 4, 84, kCaptionHeight - 6);
+  if (HWND title = Control(IDC_TXT_TITLE)) ::MoveWindow(title, 104, 4, textWidth, kCaptionHeight - 6, TRUE);
+  if (HWND activity = Control(IDC_LINK_ACTIVITY))
+    ::MoveWindow(activity, std::max(104, cx - 88), 4, 84, kCaptionHeight - 6, TRUE);
   if (HWND view = m_list.GetViewHwnd())
     ::MoveWindow(view, 0, kCaptionHeight, std::max(1, cx), std::max(1, cy - kCaptionHeight), TRUE);
   PlaceItemDialogs();
@@ -470,7 +556,7 @@ LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     if (m_list.GetView() != nullptr) {
       m_list.SaveListSettings(CWebLinkList::kSettingsName);
       if (CActiveKeyTragetAggregator* keys = m_list.GetAggregator()) keys->RemoveTarget(&m_list);
-      m_list.COV_OVTLCBaseListboxListenerAccu::RemoveListener(this);
+      m_list.COV_OVTLCBaseListboxListenerAccu::RemoveListener(static_cast<COV_OVTLCBaseListboxListener*>(this));
     }
     UnbindPlaylist();
     RemoveAllItems();
@@ -484,5 +570,5 @@ LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       m_bStatusListener = false;
     }
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  return CJorvoDlg::WindowProc(message, wParam, lParam);
 }

@@ -32,6 +32,13 @@
 // to buy plays its address). The page hears of every change of the
 // selection, with the list's playlist.
 //
+// The pane is a skinned child dialog (template 1626) with its own layout
+// "Dialogs\WebLinkList.ini": the title text ("IDC_TXT_TITLE"), the activity
+// text ("IDC_LINK_ACTIVITY") and the list, which the pane makes where the
+// layout names "IDC_MYLIST_ONLINE_TITLES" (list id 2978), in the look that
+// section gives. Without that layout (a skin that lacks it) the pane
+// places the same controls itself.
+//
 // Window work on the GUI thread only; PostLinkMessage and the browser
 // status's download events may come from any thread.
 
@@ -41,6 +48,7 @@
 #include <mutex>
 #include <vector>
 
+#include "appgui/JorvoDialog.h"
 #include "appgui/PagePushButton.h"
 #include "foundation/OvString.h"
 #include "navigation/navigator/OnlineNodes.h"
@@ -48,6 +56,7 @@
 #include "navigation/tabs/WebLinkList.h"
 #include "navigation/tabs/WebLinkListItemDlg.h"
 #include "platform/mfc/Controls.h"
+#include "platform/win32/user/WinUser.h"
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "platform/mfc/Wnd.h"
 
@@ -67,13 +76,22 @@ class IWebLinkListDlg {
   virtual void OnWebLinkSelectionChanged(CJorvoBaseListbox* list, IPlaylist* playlist) = 0;
 };
 
-class CWebLinkListDlg : public CWnd,
+class CWebLinkListDlg : public CJorvoDlg,
                         public IWebBrowserStatus,
                         public IWebLinkItem,
                         public COV_OVTLCBaseListboxListener {
  public:
-  enum : UINT { IDC_BTN_EXPAND = 6793, IDC_STC_TEXT = 6933, IDC_LINK_ACTIVITY = 6790, IDC_LIST = 6795 };
+  enum : UINT {
+    IDD = 1626,
+    IDC_BTN_EXPAND = 6793,
+    IDC_STC_TEXT = 6933,
+    IDC_TXT_TITLE = IDC_STC_TEXT,
+    IDC_LINK_ACTIVITY = 6790,
+    IDC_LIST = CWebLinkList::kListId
+  };
   static constexpr int kListId = CWebLinkList::kListId;
+  static constexpr const wchar_t* kLayoutFile = L"Dialogs\\WebLinkList.ini";
+  static constexpr const wchar_t* kHelpTopic = L"CWebLinkListDlg";
   // The title list's name in the page's layout.
   static constexpr const wchar_t* kLayoutName = L"IDC_MYLIST_ONLINE_TITLES";
   // The caption line's height: the pane's smallest useful height.
@@ -100,7 +118,22 @@ class CWebLinkListDlg : public CWnd,
   CWebLinkListDlg();
   ~CWebLinkListDlg() override;
 
+  // The pane as a child of `parent` with the window id, in `rect`.
   bool Create(CWnd* parent, UINT id, const RECT& rect);
+  using CJorvoDlg::Create;
+  // The dialog template (registered once, where the program has none).
+  static void RegisterResources();
+  const wchar_t* GetLayoutFileName() const override { return kLayoutFile; }
+  BOOL OnInitDialog() override;
+  // A child pane is not closed by Enter or Escape.
+  void OnOK() override {}
+  void OnCancel() override {}
+  // What the layout names "IDC_MYLIST_ONLINE_TITLES": the list, made in
+  // `rect` with its columns; null for other names.
+  CWnd* CreateLayoutControl(const std::wstring& name, const RECT& rect);
+  CWnd* FindLayoutControl(const std::wstring& name);
+  // Whether the list took the look of the pane's own layout.
+  bool HasLayoutLook() const { return m_bLayoutLook; }
   // The caption's "Titelliste" button becomes the skin's button of the
   // page's layout (the pane is made before the page's layout is loaded),
   // and the list takes the layout's look of "IDC_MYLIST_ONLINE_TITLES";
@@ -114,7 +147,7 @@ class CWebLinkListDlg : public CWnd,
   // The title text of the caption line.
   void SetText(const wchar_t* text);
   void SetTitle(const wchar_t* text) { SetText(text); }
-  OvOSAL::OvString GetText() const { return m_strText; }
+  OvOSAL::OvString GetTitleText() const { return m_strText; }
   // Removes every row and forgets the titles shown.
   void EmptyList();
   void Clear() { EmptyList(); }
@@ -212,10 +245,13 @@ class CWebLinkListDlg : public CWnd,
   void ShowRow(int index);
   int FindRow(const CWebBrowserLink& link);
 
+  class CDesignerAnswers;
+  std::unique_ptr<CDesignerAnswers> m_pAnswers;
+  bool CreateList(const RECT& rect);
+  HWND Control(UINT id) const { return ::GetDlgItem(GetSafeHwnd(), static_cast<int>(id)); }
+  bool m_bLayoutLook = false;
   std::vector<IWebLinkListDlg*> m_listeners;
   CPagePushButton m_expand;
-  CStatic m_text;
-  CStatic m_activity;
   // The caption texts' ground once the pane has the skin's look (null
   // before: system colours).
   HBRUSH m_captionGround = nullptr;

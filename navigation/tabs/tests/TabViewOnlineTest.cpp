@@ -562,12 +562,12 @@ TEST_F(TabViewOnlineTest, TheLinkListsActivationReachesThePagesListeners) {
   EXPECT_EQ(page->GetPlaylist(2950), nullptr);
   EXPECT_FALSE(page->HandlePlay());
   EXPECT_EQ(page->GetListId(), 0);
-  EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetText()), L"");
+  EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetTitleText()), L"");
   // The text is set before the load; a listener after the page sees it.
   class Watch : public IWebBrowserEvents {
    public:
     explicit Watch(CTabViewOnline* p) : page(p) {}
-    void OnDownloadBegin(CWebBrowser2*) override { text = page->GetLinkListDlg().GetText(); }
+    void OnDownloadBegin(CWebBrowser2*) override { text = page->GetLinkListDlg().GetTitleText(); }
     CTabViewOnline* page;
     std::wstring text;
   } watch(page.get());
@@ -576,7 +576,7 @@ TEST_F(TabViewOnlineTest, TheLinkListsActivationReachesThePagesListeners) {
   page->GetBrowserDlg().RemoveBrowserListener(&watch);
   EXPECT_EQ(watch.text, L"Seite wird geladen");
   Pump();
-  EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetText()), L"Keine Titel auf dieser Seite");
+  EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetTitleText()), L"Keine Titel auf dieser Seite");
   EXPECT_EQ(page->GetLinkListDlg().GetItemCount(), 0);
 }
 
@@ -739,7 +739,7 @@ TEST_F(TabViewOnlineTest, APagesSoundFilesBecomeTheTitleListsRows) {
   EXPECT_EQ(text(0, CWebLinkList::eColAddress), Url("/musik/eins.mp3"));
   EXPECT_EQ(text(1, CWebLinkList::eColName), L"zwei.ogg?s=1");
   EXPECT_EQ(text(1, CWebLinkList::eColDownload), L"Download");
-  EXPECT_EQ(std::wstring(titles.GetText()), L"2 Titel auf dieser Seite");
+  EXPECT_EQ(std::wstring(titles.GetTitleText()), L"2 Titel auf dieser Seite");
   EXPECT_TRUE(page->IsLinkListExpanded()) << "the titles' list unfolds";
   EXPECT_GT(page->GetSplitter().GetPaneSize(true), CWebLinkListDlg::kCaptionHeight);
   // Nothing of the titles was fetched while the page was shown.
@@ -749,5 +749,5 @@ TEST_F(TabViewOnlineTest, APagesSoundFilesBecomeTheTitleListsRows) {
   ASSERT_EQ(Location(), Url("/links"));
   Pump();
   EXPECT_EQ(titles.GetItemCount(), 0);
-  EXPECT_EQ(std::wstring(titles.GetText()), L"Keine Titel auf dieser Seite");
+  EXPECT_EQ(std::wstring(titles.GetTitleText()), L"Keine Titel auf dieser Seite");
 }

@@ -188,7 +188,7 @@ TEST_F(WebLinkListDlgTest, MessagesFromOtherThreadsAreHandledOnThePanesThreadByK
   EXPECT_EQ(list.GetItemCount(), 0);
   EXPECT_EQ(list.GetList().GetCount(), 0);
   list.PageComplete();
-  EXPECT_EQ(std::wstring(list.GetText()), L"Keine Titel auf dieser Seite");
+  EXPECT_EQ(std::wstring(list.GetTitleText()), L"Keine Titel auf dieser Seite");
 }
 
 TEST_F(WebLinkListDlgTest, ProgressGoesToTheFirstRowOfTheAddressAndNeverBack) {
@@ -842,7 +842,7 @@ TEST_F(WebLinkListDlgTest, APagesLinksToSoundAndVideoFilesBecomeItsTitlesOnce) {
   EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColAddress)), L"http://example.org/musik/lied.mp3");
   EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColDownload)), L"Download");
   list.PageComplete();
-  EXPECT_EQ(std::wstring(list.GetText()), std::to_wstring(titles) + L" Titel auf dieser Seite");
+  EXPECT_EQ(std::wstring(list.GetTitleText()), std::to_wstring(titles) + L" Titel auf dieser Seite");
   // A page without any: nothing added, the caption says so.
   list.EmptyList();
   CWebBrowserLinkList none;
@@ -850,7 +850,7 @@ TEST_F(WebLinkListDlgTest, APagesLinksToSoundAndVideoFilesBecomeItsTitlesOnce) {
   EXPECT_EQ(list.ShowPageTitles(none), 0);
   EXPECT_EQ(list.GetItemCount(), 0);
   list.PageComplete();
-  EXPECT_EQ(std::wstring(list.GetText()), L"Keine Titel auf dieser Seite");
+  EXPECT_EQ(std::wstring(list.GetTitleText()), L"Keine Titel auf dieser Seite");
 }
 
 }  // namespace
