@@ -751,3 +751,29 @@ TEST_F(TabViewOnlineTest, APagesSoundFilesBecomeTheTitleListsRows) {
   EXPECT_EQ(titles.GetItemCount(), 0);
   EXPECT_EQ(std::wstring(titles.GetTitleText()), L"Keine Titel auf dieser Seite");
 }
+
+// A page closed with its list folded keeps only the caption line's height;
+// the next page's list still unfolds to a height that shows its rows.
+TEST_F(TabViewOnlineTest, AListKeptFoldedUnfoldsToItsFirstHeightNextTime) {
+  COvSplitter* splitter = &page->GetSplitter();
+  const int minimum = splitter->GetMinSize(true);
+  ASSERT_EQ(splitter->GetPaneSize(true), minimum);
+  page->RemoveListener(&listener);
+  page->DestroyWindow();
+  page.reset();
+  FlushIniCache(true);
+  page = std::make_unique<CTabViewOnline>(&owner, &frame);
+  ASSERT_TRUE(page->CreatePage(&frame));
+  page->MoveWindow(0, 0, 900, 700);
+  page->AddListener(&listener);
+  Pump();
+  splitter = &page->GetSplitter();
+  EXPECT_EQ(splitter->GetPaneSize(true), minimum);
+  EXPECT_LE(page->GetRememberedLinkListHeight(), static_cast<unsigned>(minimum)) << "only the folded height was kept";
+  page->GetLinkListDlg().SetExpanded(true);
+  EXPECT_EQ(splitter->GetPaneSize(true), 160);
+  page->GetLinkListDlg().SetExpanded(false);
+  EXPECT_EQ(splitter->GetPaneSize(true), minimum);
+  page->GetLinkListDlg().SetExpanded(true);
+  EXPECT_EQ(splitter->GetPaneSize(true), 160);
+}
