@@ -798,6 +798,16 @@ TEST_F(WebLinkListDlgTest, ARowWhoseFileIsThereIsPlayedThroughTheListsPlaylist) 
   rows->UpdateFromGUI(0);
   EXPECT_EQ(rows->GetSlotItem(0), list.GetRows()[1]);
   EXPECT_EQ(rows->GetSlotItem(2), list.GetRows()[2]);
+  // The next page empties the list while the deck still plays its title:
+  // the player's steps find no rows and keep what it holds.
+  list.EmptyList();
+  EXPECT_EQ(list.GetItemCount(), 0);
+  rows->UpdateFromGUI(0);
+  playlist->Step(0, 1);
+  rows->UpdateFromGUI(0);
+  CPlaylistEntry after;
+  playlist->GetEntry(after, 0);
+  EXPECT_NE(playlist->GetListId(), 0);
   SetFilesListboxController(before);
 }
 
