@@ -737,7 +737,7 @@ TEST_F(TabViewOnlineTest, APagesSoundFilesBecomeTheTitleListsRows) {
   auto text = [&](int row, int column) { return std::wstring(static_cast<const wchar_t*>(titles.GetCellText(row, column))); };
   EXPECT_EQ(text(0, CWebLinkList::eColName), L"Eins");
   EXPECT_EQ(text(0, CWebLinkList::eColAddress), Url("/musik/eins.mp3"));
-  EXPECT_EQ(text(1, CWebLinkList::eColName), L"zwei.ogg?s=1");
+  EXPECT_EQ(text(1, CWebLinkList::eColName), L"zwei.ogg") << "the last step without the query";
   EXPECT_EQ(text(1, CWebLinkList::eColDownload), L"Download");
   EXPECT_EQ(std::wstring(titles.GetTitleText()), L"2 Titel auf dieser Seite");
   EXPECT_TRUE(page->IsLinkListExpanded()) << "the titles' list unfolds";
