@@ -521,8 +521,12 @@ void CollectPageLinks(IHTMLDocument2* page, CWebBrowserLinkList& links) {
     item->Release();
     if (!ok) continue;
     if (title.empty()) {
-      const size_t slash = address.rfind(L'/');
-      title = slash == std::wstring::npos ? address : address.substr(slash + 1);
+      // The last step of the address's path (its query and fragment are no
+      // part of the name).
+      const size_t end = address.find_first_of(L"?#");
+      const std::wstring path = end == std::wstring::npos ? address : address.substr(0, end);
+      const size_t slash = path.rfind(L'/');
+      title = slash == std::wstring::npos ? path : path.substr(slash + 1);
     }
     bool present = false;
     for (const CWebBrowserLink& link : links.Links())

@@ -138,5 +138,6 @@ class CWebBrowser2 : public CWnd, public CListenerAccu<IWebBrowserEvents> {
 };
 
 // Appends the page's hyperlinks to the list: each anchor once by address,
-// titled by its name or the last step of its address.
+// titled by its name or the last step of its address's path (without its
+// query and fragment).
 void CollectPageLinks(IHTMLDocument2* page, CWebBrowserLinkList& links);

@@ -547,3 +547,113 @@ TEST(OnlineProgram, ARightClickOnTheShownPageOpensTheSkinsMenuAndNeuLadenReloads
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(apptest::FinishProgram(process), 0u);
 }
+
+// A page whose link leads to a sound file: the online page lists it in its
+// title list below the browser (read by tesseract); the row's "Download"
+// asks for a folder (Return takes the one offered) and fetches the file
+// from the loopback server; a double click on the row then plays that file
+// on a deck (the sound device writes a WAV file: sox finds the file's
+// 880 Hz in it).
+TEST(OnlineProgram, APagesSoundFileIsListedDownloadedAndPlayedOnADeck) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v import && command -v convert && command -v xdotool && "
+                                    "command -v tesseract && command -v ffmpeg && command -v sox"}).exitCode);
+  const std::string home = apptest::FreshHome("program-online-titles");
+  const std::string tone = home + "/sinus-source.mp3";
+  ASSERT_EQ(RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     "sine=frequency=880:duration=6", "-c:a", "libmp3lame", "-b:a", "128k", tone}).exitCode, 0);
+  std::ifstream in(tone, std::ios::binary);
+  const std::string mp3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(mp3.size(), 10000u);
+  using sonvera::inet::testing::LoopbackServer;
+  LoopbackServer site([&mp3](LoopbackServer& server, int fd, const LoopbackServer::Request& r) {
+    if (r.Path() == "/musik/sinus.mp3") {
+      LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                                   std::to_string(mp3.size()) + "\r\nConnection: close\r\n\r\n" + mp3);
+      return;
+    }
+    const std::string body = "<html><head><title>Titelseite</title></head><body><h1>Lieder</h1><p><a href=\"" +
+                             server.Url("/musik/sinus.mp3") + "\">Ein Lied</a></p></body></html>";
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  });
+  const std::string routes = home + "/routes";
+  std::ofstream(routes) << "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+                           "eth0\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+  const std::string output = home + "/deck-output.wav";
+  const std::string area = "OnlineTitlesTest" + std::to_string(GetCurrentProcessId());
+  const std::vector<std::string> settings = {"SONVERA_ROUTE_FILE=" + routes, "SONVERA_ROUTE6_FILE=" + routes,
+                                             "no_proxy=127.0.0.1", "NO_PROXY=127.0.0.1"};
+  std::vector<std::string> quiet = settings;
+  quiet.push_back("SONVERA_AUDIO=null");
+  ASSERT_EQ(apptest::RunAndClose(apptest::StartProgram(apptest::ProgramEnvironment(home, area, quiet)), home), 0u);
+  ASSERT_NO_FATAL_FAILURE(apptest::ChooseNode(home, "<OnlineHome"));
+  ASSERT_NO_FATAL_FAILURE(SetOrAddUserIniValue(home, "ONLINE", "HOME_URL", site.Url("/titel.html")));
+
+  std::vector<std::string> sounding = settings;
+  sounding.push_back("SONVERA_AUDIO=file:" + output);
+  HANDLE process = apptest::StartProgram(apptest::ProgramEnvironment(home, area, sounding));
+  sonvera::testing::XTopLevel window;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+  // The title's row: its name, the address's last step, right of the
+  // navigator.
+  const std::string png = sonvera::testing::ScreenshotPath("online-title-list-program.png");
+  const int left = window.x + 230, width = window.width - 230;
+  int rowX = 0, rowY = 0;
+  bool listed = false;
+  for (int i = 0; i < 60 && !listed; ++i) {
+    if (i > 0) Sleep(500);
+    listed = RunTool({"import", "-window", "root", png}).exitCode == 0 &&
+             FindWord(png, left, window.y, width, window.height, "sinus.mp3", &rowX, &rowY);
+  }
+  ASSERT_TRUE(listed) << "no title row \"sinus.mp3\"; see " << png;
+  const sonvera::testing::OcrText caption = sonvera::testing::ReadPictureText(png, left, rowY - 80, width, 60);
+  EXPECT_TRUE(sonvera::testing::TextShows(caption.text, "1 Titel auf dieser Seite")) << caption.text << "; see " << png;
+  EXPECT_EQ(site.Requests().size(), 1u) << "only the page is fetched while it is shown";
+
+  // The row's "Download" button lies in the column of that heading, on the
+  // row's line.
+  int headX = 0, headY = 0;
+  ASSERT_TRUE(FindWord(png, left, rowY - 40, width, 34, "Downlo", &headX, &headY)) << "see " << png;
+  ClickAt(headX, rowY);
+  const std::vector<sonvera::testing::XTopLevel> dialogs = apptest::WaitForQuestion(window.id);
+  ASSERT_FALSE(dialogs.empty()) << "no folder dialog for the download";
+  // Its "OK" takes the folder it offers (the user's music folder); it opens
+  // over the window's upper part.
+  const std::string asked = sonvera::testing::ScreenshotPath("online-title-folder-dialog.png");
+  int okX = 0, okY = 0;
+  bool found = false;
+  for (int i = 0; i < 20 && !found; ++i, Sleep(250))
+    found = RunTool({"import", "-window", "root", asked}).exitCode == 0 &&
+            FindWord(asked, window.x, window.y, window.width, window.height / 2, "OK", &okX, &okY);
+  ASSERT_TRUE(found) << "no \"OK\" in the folder dialog; see " << asked;
+  ClickAt(okX, okY);
+  bool closed = false;
+  for (int i = 0; i < 40 && !closed; ++i, Sleep(250)) closed = apptest::OtherTitledWindows(window.id).empty();
+  ASSERT_TRUE(closed) << "the folder dialog stayed; see " << asked;
+  std::string file;
+  for (int i = 0; i < 80 && file.empty(); ++i, Sleep(250)) {
+    file = apptest::FileBelow(home, "sinus.mp3");
+    if (!file.empty() && fs::file_size(file) != mp3.size()) file.clear();
+  }
+  ASSERT_FALSE(file.empty()) << "the title was not downloaded below " << home;
+  const std::string listen = sonvera::testing::ScreenshotPath("online-title-list-downloaded.png");
+  int readyX = 0, readyY = 0;
+  bool ready = false;
+  for (int i = 0; i < 40 && !ready; ++i, Sleep(250))
+    ready = RunTool({"import", "-window", "root", listen}).exitCode == 0 &&
+            FindWord(listen, left, rowY - 10, width, 20, "Listen", &readyX, &readyY);
+  EXPECT_TRUE(ready) << "the row does not show \"Listen\"; see " << listen;
+
+  // A double click on the row plays the downloaded file.
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY), "click", "--repeat", "2",
+           "--delay", "80", "1"});
+  int64_t first = -1, last = -1, frames = 0;
+  for (int i = 0; i < 60 && (first < 0 || last - first < 44100); ++i, Sleep(500))
+    if (fs::exists(output)) apptest::SoundSpan(output, &first, &last, &frames);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+  apptest::SoundSpan(output, &first, &last, &frames);
+  ASSERT_GE(first, 0) << "nothing played; see " << output;
+  EXPECT_NEAR(apptest::RoughFrequency(output, first, 22050), 880, 30) << "not the downloaded title";
+}

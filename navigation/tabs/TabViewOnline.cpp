@@ -24,6 +24,8 @@ namespace {
 constexpr int kRowHeight = 28;
 constexpr int kBarHeight = 2 * kRowHeight + 2;
 constexpr int kStatusHeight = 18;
+// The title list's height below the browser when it first unfolds.
+constexpr int kFirstLinkListHeight = 160;
 constexpr int kMargin = 4;
 constexpr int kButtonWidth = 78;
 constexpr UINT kBrowserPaneId = 7791;
@@ -165,7 +167,7 @@ void CTabViewOnline::CreatePanes() {
   m_splitter.SetCenterColor(RGB(0x32, 0x38, 0x46));
   COvSplitterPaneGeometry& geometry = m_splitter.Geometry(1);
   geometry.minSecond = CWebLinkListDlg::kCaptionHeight;
-  geometry.second = 160.0f;
+  geometry.second = static_cast<float>(kFirstLinkListHeight);
   if (OvConfigurationManager* config = OvConfigurationManager::GetInstance()) {
     COVIniFile ini = config->OpenUserProgramIni();
     if (ini.IsLoaded()) m_splitter.LoadState(&ini, kSplitterName, -1);
@@ -221,8 +223,16 @@ void CTabViewOnline::PlaceControls() {
   m_urlBox.MoveWindow(x, row + 2, std::max(40, width - x - activityWidth - 2 * kMargin), 200);
   m_activity.MoveWindow(width - activityWidth - kMargin, row + 5, activityWidth, kRowHeight - 10);
   m_status.MoveWindow(kMargin, height - kStatusHeight, std::max(0, width - 2 * kMargin), kStatusHeight);
-  if (m_splitter.GetSafeHwnd() != nullptr)
-    m_splitter.MoveWindow(0, kBarHeight, width, std::max(0, height - kBarHeight - kStatusHeight));
+  if (m_splitter.GetSafeHwnd() != nullptr) {
+    const int area = std::max(0, height - kBarHeight - kStatusHeight);
+    m_splitter.MoveWindow(0, kBarHeight, width, area);
+    // A list unfolded while the page was still too small to hold it (the
+    // first page loads before the window has its size) unfolds once there
+    // is room.
+    if (m_bLinkListExpanded && area > 2 * kFirstLinkListHeight &&
+        m_splitter.GetPaneSize(true) <= std::max(m_splitter.GetMinSize(true), CWebLinkListDlg::kCaptionHeight))
+      ShowWebLinkList(true);
+  }
 }
 
 // ---- the page protocol ---------------------------------------------------------------------------
@@ -427,6 +437,13 @@ void CTabViewOnline::OnDocumentComplete(CWebBrowser2*, const OvOSAL::OvURL& url,
     if (document->get_title(&text) == S_OK && text != nullptr) title = text;
     SysFreeString(text);
   }
+  // The top-level page's links to sound and video files are the list's
+  // titles, there before the caption tells how many were found.
+  if (frameName.IsEmpty() && document != nullptr) {
+    CWebBrowserLinkList links;
+    CollectPageLinks(document, links);
+    m_linkList.ShowPageTitles(links);
+  }
   DocumentComplete(url, frameName, title);
 }
 
@@ -580,11 +597,23 @@ void CTabViewOnline::OnSynchronize(DWORD task) {
 void CTabViewOnline::ShowWebLinkList(bool expanded) {
   m_bLinkListExpanded = expanded;
   if (m_splitter.GetSafeHwnd() == nullptr) return;
+  // After a size change the splitter lays its panes out a moment later:
+  // the panes take the window's present height first, so that the list's
+  // height is measured against it (the browser takes the difference).
+  RECT client{};
+  m_splitter.GetClientRect(&client);
+  COvSplitterPaneGeometry& geometry = m_splitter.Geometry(1);
+  const float available = static_cast<float>(client.bottom - client.top - geometry.splitterWidth);
+  if (available > geometry.second + static_cast<float>(geometry.minFirst))
+    geometry.first = available - geometry.second;
   int size = m_splitter.GetMinSize(true);
   if (expanded) {
     RECT list{};
     if (m_linkList.GetSafeHwnd() != nullptr) m_linkList.GetWindowRect(&list);
     size = std::max({size, static_cast<int>(list.bottom - list.top), static_cast<int>(m_nLinkListHeight)});
+    // A list that never had more than its caption line (a first start, a
+    // page that kept it collapsed) unfolds to the height it starts with.
+    if (size <= std::max(m_splitter.GetMinSize(true), CWebLinkListDlg::kCaptionHeight)) size = kFirstLinkListHeight;
   } else if (m_splitter.GetPaneSize(true) > static_cast<int>(m_nLinkListHeight)) {
     m_nLinkListHeight = static_cast<unsigned>(m_splitter.GetPaneSize(true));
   }

@@ -13,6 +13,7 @@
 #include "navigation/navigator/OnlineNodes.h"
 #include "online/WebStreamFileInfo.h"
 #include "platform/mfc/Menu.h"
+#include "scanning/OrvelFM.h"
 #include "platform/win32/files/ExistingFile.h"
 #include "platform/win32/user/WinUser.h"
 #include "skin/controls/Menu.h"
@@ -26,11 +27,17 @@ bool SameAddress(const CString& a, const CString& b) {
   return sonvera::text::EqualsNoCase(static_cast<const wchar_t*>(a), static_cast<const wchar_t*>(b));
 }
 
-// The record of a file that is there.
+// The record of a file that is there, read from the file (its type and
+// tags); a file without a title of its own keeps the link's.
 CFileInfo* FileRecordOf(const CWebBrowserLink& link) {
   auto* record = new CFileInfo();
-  record->SetPathText(link.GetDownloadLocation());
-  if (!link.GetTitle().IsEmpty()) record->SetTitle(link.GetTitle());
+  const CString& path = link.GetDownloadLocation();
+  if (COrvelFM* fm = COrvelFM::GetInstance(); fm == nullptr || fm->ReadFileInfoFromPath(path, *record, 0) == 0) {
+    record->SetPathText(path);
+    record->SetFileType(static_cast<UINT>(std::max(0, COrvelFM::GetFileTypeOfPath(path))));
+  }
+  record->SetExists(true);
+  if (record->GetTitle().IsEmpty() && !link.GetTitle().IsEmpty()) record->SetTitle(link.GetTitle());
   return record;
 }
 

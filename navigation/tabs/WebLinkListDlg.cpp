@@ -2,19 +2,28 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <mutex>
 
 #include "appgui/JorvoDialog.h"
 #include "appgui/JorvoMenu.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "appgui/OvDragDrop.h"
+#include "mainwindow/GUIPlaylist.h"
+#include "mainwindow/GUIPlaylistListbox.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/GuiThreadCalls.h"
 #include "media/PlaylistSource.h"
 #include "appgui/PlayerPlaylist.h"
+#include "foundation/TextCase.h"
+#include "online/WebLink.h"
 #include "platform/mfc/Menu.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
+#include "skin/drawing/DialogDesigner.h"
 #include "scanning/OrvelFM.h"
+#include "views/lists/FilesListboxController.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/WinUser.h"
@@ -27,35 +36,115 @@ constexpr int kKeyboardPriority = 20;
 
 }  // namespace
 
-CWebLinkListDlg::CWebLinkListDlg() = default;
+// The designer's questions about the layout's "unknown" controls, answered
+// for this pane's own layout only.
+class CWebLinkListDlg::CDesignerAnswers : public COV_BeautyDialogDesignerListener {
+ public:
+  explicit CDesignerAnswers(CWebLinkListDlg& owner) : m_owner(owner) {}
+  void OnCreateUnknownControl(COV_Sender* sender, const std::wstring& name, const RECT& rect, BYTE,
+                              CWnd** window) override {
+    if (!Mine(sender) || window == nullptr || *window != nullptr) return;
+    if (CWnd* made = m_owner.CreateLayoutControl(name, rect)) *window = made;
+  }
+  void OnApplyUnknownControl(COV_Sender* sender, UnknownControlRecord* record, COVIniFileReader*) override {
+    if (!Mine(sender) || record == nullptr || record->hwnd == nullptr) return;
+    CWnd* window = m_owner.FindLayoutControl(record->name);
+    if (window == nullptr) window = m_owner.CreateLayoutControl(record->name, record->position);
+    if (window != nullptr) *record->hwnd = window->GetSafeHwnd();
+  }
+
+ private:
+  bool Mine(COV_Sender* sender) const {
+    return sender != nullptr && sender->GetSender() == static_cast<COV_BeautyDialogDesigner*>(&m_owner);
+  }
+  CWebLinkListDlg& m_owner;
+};
+
+void CWebLinkListDlg::RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (::FindResourceW(nullptr, MAKEINTRESOURCEW(IDD), RT_DIALOG) != nullptr) return;
+    namespace res = sonvera::win32::res;
+    res::Dialog d;
+    d.style = WS_CHILD | DS_CONTROL | WS_CLIPCHILDREN;
+    d.cx = 210;
+    d.cy = 129;
+    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    // The caption line's two texts; the list comes from the layout.
+    d.items.push_back(res::LText(L"Titlelliste", IDC_TXT_TITLE, 60, 3, 100, 9, WS_VISIBLE | SS_NOPREFIX));
+    d.items.push_back(res::LText(L"progress", IDC_LINK_ACTIVITY, 165, 3, 40, 9, SS_NOPREFIX));
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
+  });
+}
+
+// The pane holds the list (a member) with one reference of its own, so the
+// playlist's binding never counts it down to its end.
+CWebLinkListDlg::CWebLinkListDlg() : CJorvoDlg(IDD, nullptr), m_pAnswers(std::make_unique<CDesignerAnswers>(*this)) {
+  RegisterResources();
+  m_list.AddRef();
+  SetHelpTopicName(kHelpTopic);
+  COV_BeautyDialogDesigner::AddListener(m_pAnswers.get(), OVBDD_N_CREATE_UNKNOWN | OVBDD_N_APPLY_UNKNOWN);
+}
 
 CWebLinkListDlg::~CWebLinkListDlg() {
+  COV_BeautyDialogDesigner::RemoveListener(m_pAnswers.get());
   if (m_bStatusListener) CWebBrowserStatus::GetInstance()->RemoveListener(this);
   if (GetSafeHwnd() != nullptr) DestroyWindow();
+  UnbindPlaylist();
   if (m_captionGround != nullptr) ::DeleteObject(m_captionGround);
 }
 
 bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
-  if (!CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left, rect.top,
-                rect.right - rect.left, rect.bottom - rect.top, parent != nullptr ? parent->GetSafeHwnd() : nullptr,
-                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
+  if (!CJorvoDlg::Create(IDD, parent)) return false;
+  SetDlgCtrlID(static_cast<int>(id));
+  MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  ShowWindow(SW_SHOW);
+  return true;
+}
+
+bool CWebLinkListDlg::CreateList(const RECT& rect) {
+  if (m_list.GetSafeHwnd() != nullptr) return true;
+  if (m_list.Create(this, IDC_LIST, rect.left, rect.top, std::max(rect.right, rect.left + 1),
+                    std::max(rect.bottom, rect.top + 1)) != 0)
     return false;
+  m_list.SetNotifyWindow(this);
+  m_list.COV_OVTLCBaseListboxListenerAccu::AddListener(static_cast<COV_OVTLCBaseListboxListener*>(this));
+  m_list.LoadListSettings(CWebLinkList::kSettingsName);
+  // The rows' font and colours from the pane's layout.
+  m_bLayoutLook = m_list.ApplyLayoutLook(*this, kLayoutName);
+  // The stored layout may carry other columns: the titles' are the list's.
+  m_list.SetupColumns();
+  // The list takes the page's keys while it is the active target.
+  if (CKeyboardHandlerBase* keys = m_list.GetKeyboardHandler()) keys->AddTarget(&m_list, kKeyboardPriority);
+  BindPlaylist();
+  return true;
+}
+
+CWnd* CWebLinkListDlg::CreateLayoutControl(const std::wstring& name, const RECT& rect) {
+  if (name != kLayoutName) return nullptr;
+  return CreateList(rect) ? &m_list : nullptr;
+}
+
+CWnd* CWebLinkListDlg::FindLayoutControl(const std::wstring& name) {
+  return name == kLayoutName && m_list.GetSafeHwnd() != nullptr ? &m_list : nullptr;
+}
+
+BOOL CWebLinkListDlg::OnInitDialog() {
+  CJorvoDlg::OnInitDialog();
+  RECT client{};
+  GetClientRect(&client);
+  // Without the pane's layout the list goes below the caption line.
+  if (m_list.GetSafeHwnd() == nullptr)
+    CreateList(RECT{0, kCaptionHeight, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, kCaptionHeight + 1)});
   const RECT none{0, 0, 0, 0};
-  m_expand.Create(L"Titelliste", none, this, IDC_BTN_EXPAND);
-  m_text.Create(m_strText, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_TEXT);
-  // Shown while titles are being loaded.
-  m_activity.Create(L"progress", WS_CHILD | SS_LEFT | SS_NOPREFIX, none, this, IDC_LINK_ACTIVITY);
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  if (m_list.Create(this, IDC_LIST, 0, kCaptionHeight, std::max(width, 1), std::max(height, kCaptionHeight + 1)) == 0) {
-    m_list.SetNotifyWindow(this);
-    m_list.COV_OVTLCBaseListboxListenerAccu::AddListener(this);
-    m_list.LoadListSettings(CWebLinkList::kSettingsName);
-    // The stored layout may carry other columns: the titles' are the list's.
-    m_list.SetupColumns();
-    // The list takes the page's keys while it is the active target.
-    if (CKeyboardHandlerBase* keys = m_list.GetKeyboardHandler()) keys->AddTarget(&m_list, kKeyboardPriority);
-  }
-  Place(rect.right - rect.left, rect.bottom - rect.top);
+  // The expand button in the look of the pane's layout (a plain one when
+  // the skin has none).
+  if (!m_expand.CreateWithLayout(L"Titelliste", none, this, IDC_BTN_EXPAND, this))
+    m_expand.Create(L"Titelliste", none, this, IDC_BTN_EXPAND);
+  if (m_expand.IsSkinned() && m_captionGround == nullptr) m_captionGround = ::CreateSolidBrush(RGB(30, 34, 42));
+  SetText(m_strText);
+  if (HWND activity = Control(IDC_LINK_ACTIVITY)) ::ShowWindow(activity, SW_HIDE);
+  Place(client.right - client.left, client.bottom - client.top);
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_pAlive = std::make_shared<std::atomic<bool>>(true);
@@ -64,9 +153,10 @@ bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
     CWebBrowserStatus::GetInstance()->AddListener(this);
     m_bStatusListener = true;
   }
+  m_list.SetFocus();
   // The panels follow their cells when the list scrolls.
   SetTimer(kPlaceTimer, 150, nullptr);
-  return true;
+  return FALSE;
 }
 
 void CWebLinkListDlg::AddListener(IWebLinkListDlg* listener) {
@@ -80,17 +170,61 @@ void CWebLinkListDlg::RemoveListener(IWebLinkListDlg* listener) {
 
 void CWebLinkListDlg::SetText(const wchar_t* text) {
   m_strText = text != nullptr ? text : L"";
-  if (m_text.GetSafeHwnd() != nullptr) m_text.SetWindowText(m_strText);
+  if (HWND title = Control(IDC_TXT_TITLE)) {
+    ::SetWindowTextW(title, m_strText);
+    ::InvalidateRect(title, nullptr, TRUE);
+  }
 }
 
 void CWebLinkListDlg::EmptyList() {
   RemoveAllItems();
   m_links.Links().clear();
+  RefreshPlaylist();
 }
 
 void CWebLinkListDlg::PageComplete() {
-  // The page view finds no titles to play on a page: it shows text and links.
-  if (GetItemCount() == 0) SetText(L"Keine Titel auf dieser Seite");
+  const int count = GetItemCount();
+  if (count == 0) {
+    SetText(L"Keine Titel auf dieser Seite");
+    return;
+  }
+  CString text;
+  text.Format(L"%d Titel auf dieser Seite", count);
+  SetText(text);
+}
+
+bool CWebLinkListDlg::IsTitleLink(const CWebBrowserLink& link) {
+  const CString& url = link.GetURL();
+  if (!weblink::IsWebUrl(url)) return false;
+  if (sonvera::text::StartsWithNoCase(static_cast<const wchar_t*>(link.GetMimeType()), L"audio/")) return true;
+  // The address's path without its query or fragment names the file.
+  std::wstring path = static_cast<const wchar_t*>(url);
+  const size_t end = path.find_first_of(L"?#");
+  if (end != std::wstring::npos) path.resize(end);
+  const size_t scheme = path.find(L"://");
+  const size_t slash = path.find(L'/', scheme == std::wstring::npos ? 0 : scheme + 3);
+  if (slash == std::wstring::npos || slash + 1 >= path.size()) return false;
+  const int type = COrvelFM::GetFileTypeOfPath(path.substr(slash).c_str());
+  if (type <= 0 || !COrvelFM::IsHandledTypeCode(type)) return false;
+  CFileInfo probe;
+  probe.SetFileType(static_cast<UINT>(type));
+  const int mediaClass = probe.GetMediaClass();
+  return mediaClass == CFileInfo::eMediaAudio || mediaClass == CFileInfo::eMediaVideo;
+}
+
+int CWebLinkListDlg::ShowPageTitles(const CWebBrowserLinkList& pageLinks) {
+  if (GetSafeHwnd() == nullptr) return 0;
+  int added = 0;
+  for (const CWebBrowserLink& link : pageLinks.Links()) {
+    if (!IsTitleLink(link) || FindRow(link) >= 0) continue;
+    AddItem(link);
+    ++added;
+  }
+  if (added > 0) {
+    RefreshPlaylist();
+    if (!m_bExpanded) SetExpanded(true);
+  }
+  return added;
 }
 
 int CWebLinkListDlg::GetItemCount() { return m_list.GetCount(); }
@@ -104,7 +238,28 @@ CString CWebLinkListDlg::GetCellText(int row, int column) {
   return CString(text);
 }
 
-IPlaylist* CWebLinkListDlg::GetPlaylist(int) { return nullptr; }
+IPlaylist* CWebLinkListDlg::GetPlaylist(int listId) { return listId == kListId ? m_pPlaylist : nullptr; }
+
+void CWebLinkListDlg::BindPlaylist() {
+  if (m_pPlaylist != nullptr) return;
+  m_pPlaylist = new CListboxPlaylist();
+  m_pPlaylistList = new CGUIPlaylistListbox(&m_list, kListId);
+  m_pPlaylist->SetListbox(m_pPlaylistList);
+}
+
+// The player may keep the playlist beyond the pane: it loses the list.
+void CWebLinkListDlg::UnbindPlaylist() {
+  if (m_pPlaylist == nullptr) return;
+  m_pPlaylist->SetListbox(nullptr);
+  m_pPlaylistList->Release();
+  m_pPlaylistList = nullptr;
+  m_pPlaylist->Release();
+  m_pPlaylist = nullptr;
+}
+
+void CWebLinkListDlg::RefreshPlaylist() {
+  if (m_pPlaylist != nullptr) m_pPlaylist->UpdateFromGUI(0);
+}
 
 BOOL CWebLinkListDlg::PreTranslateMessage(MSG* message) {
   HWND view = m_list.GetViewHwnd();
@@ -149,11 +304,12 @@ void CWebLinkListDlg::SetExpanded(bool expanded) {
 
 void CWebLinkListDlg::SetHoldUpdates(bool hold) {
   m_bHoldUpdates = hold;
-  if (m_activity.GetSafeHwnd() != nullptr) m_activity.ShowWindow(hold ? SW_SHOW : SW_HIDE);
+  if (HWND activity = Control(IDC_LINK_ACTIVITY)) ::ShowWindow(activity, hold ? SW_SHOW : SW_HIDE);
 }
 
 bool CWebLinkListDlg::IsActivityShown() const {
-  return m_activity.GetSafeHwnd() != nullptr && (m_activity.GetStyle() & WS_VISIBLE) != 0;
+  HWND activity = Control(IDC_LINK_ACTIVITY);
+  return activity != nullptr && (::GetWindowLongW(activity, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 // ---- link messages ----
@@ -219,6 +375,7 @@ void CWebLinkListDlg::UpdateItem(const CWebBrowserLink& link) {
   if (item->dialog != nullptr) item->dialog->SetLink(link);
   item->FillFileInfo();
   m_list.InvalidateItem(item);
+  RefreshPlaylist();
 }
 
 void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
@@ -228,6 +385,7 @@ void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
   const DWORD attributes = ::GetFileAttributesW(location);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
   for (int index : m_list.MarkDownloaded(link)) ShowRow(index);
+  RefreshPlaylist();
   // The downloaded file joins the library (the main controller's file
   // action 1), whether or not a row shows it; a file of no media type the
   // library knows stays where it is.
@@ -292,15 +450,18 @@ void CWebLinkListDlg::CancelLinkDownload(const CWebBrowserLink& link) {
   CWebBrowserStatus::GetInstance()->RequestCancel(link);
 }
 
-void CWebLinkListDlg::PlayItem(const CWebBrowserLink& link) {
-  CWebLinkListItem* row = m_list.GetRow(FindRow(link));
-  if (row == nullptr || row->GetKind() != 1 || row->link.GetURL().IsEmpty()) return;
-  CFileInfo* record = row->GetFileInfo();
-  CJorvoMain* main = CJorvoMain::GetInstance();
-  // The titles play through the list's playlist; the pane has none yet, so
-  // the main controller declines (see GetPlaylist).
-  if (record != nullptr && main != nullptr)
-    main->OpenFileInPlaylist(dynamic_cast<ISetupPlaylist*>(GetPlaylist(kListId)), *record);
+void CWebLinkListDlg::PlayItem(const CWebBrowserLink& link) { PlayRow(m_list.GetRow(FindRow(link))); }
+
+bool CWebLinkListDlg::PlayRow(CWebLinkListItem* row) {
+  if (row == nullptr || m_pPlaylist == nullptr || row->GetFileInfo() == nullptr) return false;
+  const bool toBuy = row->GetKind() == 1 && !row->link.GetURL().IsEmpty();
+  if (!row->available && !toBuy) return false;
+  // The row is the list's focused title: the playlist hands it to the deck
+  // and goes on with the rows below it.
+  if (m_list.GetView() != nullptr) m_list.SetCurrentItem(row);
+  RefreshPlaylist();
+  IFilesListboxController* controller = GetFilesListboxController();
+  return controller != nullptr && controller->PlayFocusedTitle(m_pPlaylist, 0);
 }
 
 bool CWebLinkListDlg::ToggleLinkDownload(const CWebBrowserLink& link) {
@@ -348,9 +509,9 @@ bool CWebLinkListDlg::TakeLayoutLook(COV_BeautyDialogDesigner* layout) {
   m_expand.Destroy();
   if (!m_expand.CreateWithLayout(L"Titelliste", none, this, IDC_BTN_EXPAND, layout))
     m_expand.Create(L"Titelliste", none, this, IDC_BTN_EXPAND);
-  // The rows take the page layout's look of the title list (the skin's
-  // font and colours).
-  if (auto* dialog = dynamic_cast<COVJorvoDialog*>(layout)) {
+  // Without a look of its own layout the rows take the page layout's look
+  // of the title list (the skin's font and colours).
+  if (auto* dialog = dynamic_cast<COVJorvoDialog*>(layout); dialog != nullptr && !m_bLayoutLook) {
     if (m_list.ApplyLayoutLook(*dialog, kLayoutName)) m_list.SetupColumns();
   }
   // The caption's texts beside the skin's button: light on the skin's dark
@@ -367,8 +528,9 @@ void CWebLinkListDlg::Place(int cx, int cy) {
   if (m_expand.GetSafeHwnd() == nullptr) return;
   m_expand.MoveWindow(2, 2, 96, kCaptionHeight - 4);
   const int textWidth = std::max(0, cx - 108 - 90);
-  m_text.MoveWindow(104, 4, textWidth, kCaptionHeight - 6);
-  m_activity.MoveWindow(std::max(104, cx - 88), 4, 84, kCaptionHeight - 6);
+  if (HWND title = Control(IDC_TXT_TITLE)) ::MoveWindow(title, 104, 4, textWidth, kCaptionHeight - 6, TRUE);
+  if (HWND activity = Control(IDC_LINK_ACTIVITY))
+    ::MoveWindow(activity, std::max(104, cx - 88), 4, 84, kCaptionHeight - 6, TRUE);
   if (HWND view = m_list.GetViewHwnd())
     ::MoveWindow(view, 0, kCaptionHeight, std::max(1, cx), std::max(1, cy - kCaptionHeight), TRUE);
   PlaceItemDialogs();
@@ -394,8 +556,9 @@ LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     if (m_list.GetView() != nullptr) {
       m_list.SaveListSettings(CWebLinkList::kSettingsName);
       if (CActiveKeyTragetAggregator* keys = m_list.GetAggregator()) keys->RemoveTarget(&m_list);
-      m_list.COV_OVTLCBaseListboxListenerAccu::RemoveListener(this);
+      m_list.COV_OVTLCBaseListboxListenerAccu::RemoveListener(static_cast<COV_OVTLCBaseListboxListener*>(this));
     }
+    UnbindPlaylist();
     RemoveAllItems();
     {
       std::lock_guard<std::mutex> guard(m_lock);
@@ -407,5 +570,5 @@ LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       m_bStatusListener = false;
     }
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  return CJorvoDlg::WindowProc(message, wParam, lParam);
 }

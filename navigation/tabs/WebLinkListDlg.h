@@ -26,8 +26,18 @@
 // or "Kaufen" for the selected rows whose title is not there yet at its top
 // ("Download" of several rows asks for one folder for all). A download that
 // fails or whose folder dialog is closed without a choice puts its row back
-// to "Download". A double click on a row asks to play it (titles to buy
-// with an address only); the page hears of every change of the selection.
+// to "Download". A double click on a row whose title is there as a file
+// plays it through the list's playlist on deck 0 (the player goes on with
+// the rows below); a row that is only a web address plays nothing (a title
+// to buy plays its address). The page hears of every change of the
+// selection, with the list's playlist.
+//
+// The pane is a skinned child dialog (template 1626) with its own layout
+// "Dialogs\WebLinkList.ini": the title text ("IDC_TXT_TITLE"), the activity
+// text ("IDC_LINK_ACTIVITY") and the list, which the pane makes where the
+// layout names "IDC_MYLIST_ONLINE_TITLES" (list id 2978), in the look that
+// section gives. Without that layout (a skin that lacks it) the pane
+// places the same controls itself.
 //
 // Window work on the GUI thread only; PostLinkMessage and the browser
 // status's download events may come from any thread.
@@ -38,6 +48,7 @@
 #include <mutex>
 #include <vector>
 
+#include "appgui/JorvoDialog.h"
 #include "appgui/PagePushButton.h"
 #include "foundation/OvString.h"
 #include "navigation/navigator/OnlineNodes.h"
@@ -45,10 +56,13 @@
 #include "navigation/tabs/WebLinkList.h"
 #include "navigation/tabs/WebLinkListItemDlg.h"
 #include "platform/mfc/Controls.h"
+#include "platform/win32/user/WinUser.h"
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "platform/mfc/Wnd.h"
 
+class CGUIPlaylistListbox;
 class CJorvoBaseListbox;
+class CListboxPlaylist;
 class CMenu;
 class IPlaylist;
 
@@ -58,17 +72,26 @@ class IWebLinkListDlg {
   virtual ~IWebLinkListDlg() = default;
   // The expand button: the list is to be shown (true) or folded away.
   virtual void ShowWebLinkList(bool expanded) = 0;
-  // The list's selection changed: its view and its playlist (none here).
+  // The list's selection changed: its view and its playlist.
   virtual void OnWebLinkSelectionChanged(CJorvoBaseListbox* list, IPlaylist* playlist) = 0;
 };
 
-class CWebLinkListDlg : public CWnd,
+class CWebLinkListDlg : public CJorvoDlg,
                         public IWebBrowserStatus,
                         public IWebLinkItem,
                         public COV_OVTLCBaseListboxListener {
  public:
-  enum : UINT { IDC_BTN_EXPAND = 6793, IDC_STC_TEXT = 6933, IDC_LINK_ACTIVITY = 6790, IDC_LIST = 6795 };
+  enum : UINT {
+    IDD = 1626,
+    IDC_BTN_EXPAND = 6793,
+    IDC_STC_TEXT = 6933,
+    IDC_TXT_TITLE = IDC_STC_TEXT,
+    IDC_LINK_ACTIVITY = 6790,
+    IDC_LIST = CWebLinkList::kListId
+  };
   static constexpr int kListId = CWebLinkList::kListId;
+  static constexpr const wchar_t* kLayoutFile = L"Dialogs\\WebLinkList.ini";
+  static constexpr const wchar_t* kHelpTopic = L"CWebLinkListDlg";
   // The title list's name in the page's layout.
   static constexpr const wchar_t* kLayoutName = L"IDC_MYLIST_ONLINE_TITLES";
   // The caption line's height: the pane's smallest useful height.
@@ -95,7 +118,22 @@ class CWebLinkListDlg : public CWnd,
   CWebLinkListDlg();
   ~CWebLinkListDlg() override;
 
+  // The pane as a child of `parent` with the window id, in `rect`.
   bool Create(CWnd* parent, UINT id, const RECT& rect);
+  using CJorvoDlg::Create;
+  // The dialog template (registered once, where the program has none).
+  static void RegisterResources();
+  const wchar_t* GetLayoutFileName() const override { return kLayoutFile; }
+  BOOL OnInitDialog() override;
+  // A child pane is not closed by Enter or Escape.
+  void OnOK() override {}
+  void OnCancel() override {}
+  // What the layout names "IDC_MYLIST_ONLINE_TITLES": the list, made in
+  // `rect` with its columns; null for other names.
+  CWnd* CreateLayoutControl(const std::wstring& name, const RECT& rect);
+  CWnd* FindLayoutControl(const std::wstring& name);
+  // Whether the list took the look of the pane's own layout.
+  bool HasLayoutLook() const { return m_bLayoutLook; }
   // The caption's "Titelliste" button becomes the skin's button of the
   // page's layout (the pane is made before the page's layout is loaded),
   // and the list takes the layout's look of "IDC_MYLIST_ONLINE_TITLES";
@@ -109,12 +147,19 @@ class CWebLinkListDlg : public CWnd,
   // The title text of the caption line.
   void SetText(const wchar_t* text);
   void SetTitle(const wchar_t* text) { SetText(text); }
-  OvOSAL::OvString GetText() const { return m_strText; }
+  OvOSAL::OvString GetTitleText() const { return m_strText; }
   // Removes every row and forgets the titles shown.
   void EmptyList();
   void Clear() { EmptyList(); }
   // A page was shown completely: the caption tells what the list found.
   void PageComplete();
+  // The titles of a shown page: every link to a media file (an http or
+  // https address whose last step names a sound or video file, or whose
+  // anchor's type is "audio/..."), each address once, becomes a row to
+  // download; a page with titles unfolds the list. How many rows came.
+  int ShowPageTitles(const CWebBrowserLinkList& pageLinks);
+  // Whether a page's link leads to a title the list shows.
+  static bool IsTitleLink(const CWebBrowserLink& link);
   int GetItemCount();
   // The rows (their links, records, states and panels), in list order.
   std::vector<CWebLinkListItem*> GetRows() { return m_list.GetRows(); }
@@ -124,8 +169,8 @@ class CWebLinkListDlg : public CWnd,
   // GetStateText).
   CString GetCellText(int row, int column);
   CWebLinkList& GetList() { return m_list; }
-  // The playlist of the found titles for list id 2978; none here (the
-  // titles are no playable files).
+  // The playlist of the titles for list id 2978 (the list's rows in their
+  // order, as the player walks them), else null; null without the window.
   IPlaylist* GetPlaylist(int listId);
   // The menu key and Shift+F10 in the list open the list's menu.
   BOOL PreTranslateMessage(MSG* message) override;
@@ -166,9 +211,13 @@ class CWebLinkListDlg : public CWnd,
   // IWebLinkItem: what the rows' panels ask for (the browser status's queue).
   void RequestLinkDownload(const CWebBrowserLink& link) override;
   void CancelLinkDownload(const CWebBrowserLink& link) override;
-  // A title to buy with an address is played (the main controller's
-  // playlist playback); titles to download only are not played.
+  // The first row of the link's address is played (PlayRow).
   void PlayItem(const CWebBrowserLink& link) override;
+  // A row whose title is there as a file, or a title to buy with an
+  // address, becomes the focused title of the list's playlist, which the
+  // player plays on deck 0; a title that is only a web address to download
+  // plays nothing. Whether the player was asked.
+  bool PlayRow(CWebLinkListItem* row);
   bool ToggleLinkDownload(const CWebBrowserLink& link) override;
 
   // The percentage for the first row of the link's address (GUI thread).
@@ -196,10 +245,13 @@ class CWebLinkListDlg : public CWnd,
   void ShowRow(int index);
   int FindRow(const CWebBrowserLink& link);
 
+  class CDesignerAnswers;
+  std::unique_ptr<CDesignerAnswers> m_pAnswers;
+  bool CreateList(const RECT& rect);
+  HWND Control(UINT id) const { return ::GetDlgItem(GetSafeHwnd(), static_cast<int>(id)); }
+  bool m_bLayoutLook = false;
   std::vector<IWebLinkListDlg*> m_listeners;
   CPagePushButton m_expand;
-  CStatic m_text;
-  CStatic m_activity;
   // The caption texts' ground once the pane has the skin's look (null
   // before: system colours).
   HBRUSH m_captionGround = nullptr;
@@ -214,4 +266,11 @@ class CWebLinkListDlg : public CWnd,
   std::mutex m_lock;
   std::shared_ptr<std::atomic<bool>> m_pAlive;
   bool m_bStatusListener = false;
+  // The list's playlist (counted) and its binding to the list, from Create
+  // until the window goes.
+  CListboxPlaylist* m_pPlaylist = nullptr;
+  CGUIPlaylistListbox* m_pPlaylistList = nullptr;
+  void BindPlaylist();
+  void UnbindPlaylist();
+  void RefreshPlaylist();
 };

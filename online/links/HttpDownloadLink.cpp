@@ -1,8 +1,10 @@
 #include "online/links/HttpDownloadLink.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "foundation/OvPath.h"
+#include "foundation/TextCase.h"
 #include "platform/win32/files/FileSystem.h"
 
 namespace {
@@ -76,14 +78,24 @@ bool CHttpDownloadLink::StartDownload(const Folders& folders) {
 
 std::wstring CHttpDownloadLink::FileNameFor(const CWebBrowserLink& link) {
   std::wstring name = static_cast<LPCWSTR>(weblink::CleanName(link.GetTitle()));
+  // The address's last step, without query and fragment.
+  std::wstring address = static_cast<LPCWSTR>(link.GetURL());
+  address = address.substr(0, address.find_first_of(L"?#"));
+  const size_t slash = address.find_last_of(L'/');
+  const size_t host = address.find(L"://");
+  const std::wstring step = slash != std::wstring::npos && (host == std::wstring::npos || slash > host + 2)
+                                ? address.substr(slash + 1)
+                                : std::wstring();
   if (name.empty()) {
-    // The address's last step, without query and fragment.
-    std::wstring address = static_cast<LPCWSTR>(link.GetURL());
-    address = address.substr(0, address.find_first_of(L"?#"));
-    const size_t slash = address.find_last_of(L'/');
-    const size_t host = address.find(L"://");
-    if (slash != std::wstring::npos && (host == std::wstring::npos || slash > host + 2))
-      name = static_cast<LPCWSTR>(weblink::CleanName(address.substr(slash + 1).c_str()));
+    name = static_cast<LPCWSTR>(weblink::CleanName(step.c_str()));
+  } else {
+    // A title names the file, the address its type: a title without the
+    // address's extension gets it, so that the file is known as what it is.
+    const size_t dot = step.rfind(L'.');
+    const std::wstring extension = dot == std::wstring::npos || dot == 0 ? std::wstring() : step.substr(dot);
+    const bool plain = extension.size() >= 2 && extension.size() <= 6 &&
+                       std::all_of(extension.begin() + 1, extension.end(), [](wchar_t c) { return std::iswalnum(c); });
+    if (plain && !sonvera::text::EndsWithNoCase(name, extension)) name += extension;
   }
   // One name the file system takes (":" and the other forbidden characters
   // replaced, trailing dots dropped).

@@ -54,8 +54,9 @@ class CHttpDownloadLink : public CWebBrowserLink, public CHttpDownloadSession {
   bool Succeeded() const { return m_ok.load(); }
 
   // The file name a link downloads to in a folder (before the " (n)" of an
-  // existing file): its title made one file-name component, else the
-  // address's last step, else "Download".
+  // existing file): its title made one file-name component (with the
+  // extension of the address's last step when the title does not end in
+  // it), else the address's last step, else "Download".
   static std::wstring FileNameFor(const CWebBrowserLink& link);
 
   uint32_t m_chosen = 0;  // 1 when the user confirmed a folder

@@ -95,7 +95,8 @@ void Site(LoopbackServer&, int fd, const LoopbackServer::Request& r) {
     body = Page("Links",
                 "<p><a href=\"a.mp3\" name=\"Erstes Lied\" type=\"audio/mpeg\">eins</a> "
                 "<a href=\"a.mp3\">nochmal eins</a> <a href=\"ordner/\">Ordner</a> <a href=\"b.ogg\">zwei</a> "
-                "<a name=\"marke\">nur Marke</a> <a href=\"javascript:alert(1)\">Skript</a></p>");
+                "<a name=\"marke\">nur Marke</a> <a href=\"javascript:alert(1)\">Skript</a> "
+                "<a href=\"c.mp3?weiter=/x/y#teil\">drei</a></p>");
   else
     status = "404 Not Found", body = Page("fehlt", "");
   LoopbackServer::Send(fd, "HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
@@ -374,6 +375,8 @@ TEST_F(WebBrowser2Test, ProgressPercentages) {
   }
 }
 
+// The last step of an address is that of its path: without its query or
+// fragment.
 TEST_F(WebBrowser2Test, ThePagesLinksOnceByAddressTitledByNameOrLastStep) {
   LoopbackServer site(Site);
   browser.Navigate(W(site.Url("/links.html")).c_str());
@@ -388,9 +391,10 @@ TEST_F(WebBrowser2Test, ThePagesLinksOnceByAddressTitledByNameOrLastStep) {
     got.push_back(U(link.GetURL()) + " | " + U(link.GetTitle()) + " | " + U(link.GetMimeType()));
   EXPECT_EQ(got, (std::vector<std::string>{site.Url("/a.mp3") + " | Erstes Lied | audio/mpeg",
                                            site.Url("/ordner/") + " |  | ", site.Url("/b.ogg") + " | b.ogg | ",
-                                           "javascript:alert(1) | javascript:alert(1) | "}));
+                                           "javascript:alert(1) | javascript:alert(1) | ",
+                                           site.Url("/c.mp3?weiter=/x/y#teil") + " | c.mp3 | "}));
   CollectPageLinks(nullptr, links);
-  EXPECT_EQ(links.Links().size(), 4u);
+  EXPECT_EQ(links.Links().size(), 5u);
 }
 
 // A right click on the page's view (its button's release) and the menu key

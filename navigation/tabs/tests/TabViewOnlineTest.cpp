@@ -98,7 +98,8 @@ UINT RecordMenu(CMenu& menu, CWnd*, int, int) {
 using sonvera::inet::testing::LoopbackServer;
 
 // Every path is a page titled by its path; "/links" has a web link, a
-// script link and a link to a file outside the allowed folders.
+// script link and a link to a file outside the allowed folders; "/titel"
+// links two sound files (one of them twice) and a page.
 void Site(LoopbackServer& server, int fd, const LoopbackServer::Request& r) {
   const std::string path = r.Path();
   std::string body = "<html><head><title>" + path + "</title></head><body><p>Seite " + path + "</p>";
@@ -106,6 +107,10 @@ void Site(LoopbackServer& server, int fd, const LoopbackServer::Request& r) {
     body += "<p><a href=\"" + server.Url("/lied?a=1&amp;b=2") +
             "\">Lied</a></p><p><a href=\"javascript:alert(1)\">Skript</a></p>"
             "<p><a href=\"file:///etc/passwd\">Datei</a></p>";
+  if (path == "/titel")
+    body += "<p><a name=\"Eins\" href=\"" + server.Url("/musik/eins.mp3") + "\">Eins</a></p><p><a href=\"" +
+            server.Url("/musik/zwei.ogg?s=1") + "\">Zwei</a></p><p><a href=\"" + server.Url("/seite.html") +
+            "\">Seite</a></p><p><a href=\"" + server.Url("/musik/eins.mp3") + "\">noch einmal</a></p>";
   body += "</body></html>";
   LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -551,15 +556,18 @@ TEST_F(TabViewOnlineTest, TheSidePaneIsTheLinkListAndTheKeysAreTheBoxsWhileThePa
 TEST_F(TabViewOnlineTest, TheLinkListsActivationReachesThePagesListeners) {
   page->OnWebLinkSelectionChanged(nullptr, nullptr);
   EXPECT_EQ(listener.activated.size(), 1u);
-  EXPECT_EQ(page->GetPlaylist(CWebLinkListDlg::kListId), nullptr);
+  // The page's playlist is its title list's (for that list's id only).
+  ASSERT_NE(page->GetPlaylist(CWebLinkListDlg::kListId), nullptr);
+  EXPECT_EQ(page->GetPlaylist(CWebLinkListDlg::kListId), page->GetLinkListDlg().GetPlaylist(CWebLinkListDlg::kListId));
+  EXPECT_EQ(page->GetPlaylist(2950), nullptr);
   EXPECT_FALSE(page->HandlePlay());
   EXPECT_EQ(page->GetListId(), 0);
-  EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetText()), L"");
+  EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetTitleText()), L"");
   // The text is set before the load; a listener after the page sees it.
   class Watch : public IWebBrowserEvents {
    public:
     explicit Watch(CTabViewOnline* p) : page(p) {}
-    void OnDownloadBegin(CWebBrowser2*) override { text = page->GetLinkListDlg().GetText(); }
+    void OnDownloadBegin(CWebBrowser2*) override { text = page->GetLinkListDlg().GetTitleText(); }
     CTabViewOnline* page;
     std::wstring text;
   } watch(page.get());
@@ -568,7 +576,7 @@ TEST_F(TabViewOnlineTest, TheLinkListsActivationReachesThePagesListeners) {
   page->GetBrowserDlg().RemoveBrowserListener(&watch);
   EXPECT_EQ(watch.text, L"Seite wird geladen");
   Pump();
-  EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetText()), L"Keine Titel auf dieser Seite");
+  EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetTitleText()), L"Keine Titel auf dieser Seite");
   EXPECT_EQ(page->GetLinkListDlg().GetItemCount(), 0);
 }
 
@@ -714,4 +722,58 @@ TEST_F(TabViewOnlineTest, TheBrowserPaneFillsItsAreaAndTakesEnter) {
   MSG other = enter;
   other.wParam = 'A';
   EXPECT_FALSE(pane.PreTranslateMessage(&other));
+}
+
+// A shown page's links to sound files are the title list's rows, each
+// address once, and the list unfolds for them; the next page's titles
+// replace them, a page without titles leaves the list empty.
+TEST_F(TabViewOnlineTest, APagesSoundFilesBecomeTheTitleListsRows) {
+  EXPECT_FALSE(page->IsLinkListExpanded());
+  page->Navigate(Url("/titel").c_str());
+  ASSERT_EQ(Location(), Url("/titel"));
+  Pump();
+  CWebLinkListDlg& titles = page->GetLinkListDlg();
+  ASSERT_EQ(titles.GetItemCount(), 2);
+  auto text = [&](int row, int column) { return std::wstring(static_cast<const wchar_t*>(titles.GetCellText(row, column))); };
+  EXPECT_EQ(text(0, CWebLinkList::eColName), L"Eins");
+  EXPECT_EQ(text(0, CWebLinkList::eColAddress), Url("/musik/eins.mp3"));
+  EXPECT_EQ(text(1, CWebLinkList::eColName), L"zwei.ogg") << "the last step without the query";
+  EXPECT_EQ(text(1, CWebLinkList::eColDownload), L"Download");
+  EXPECT_EQ(std::wstring(titles.GetTitleText()), L"2 Titel auf dieser Seite");
+  EXPECT_TRUE(page->IsLinkListExpanded()) << "the titles' list unfolds";
+  EXPECT_GT(page->GetSplitter().GetPaneSize(true), CWebLinkListDlg::kCaptionHeight);
+  // Nothing of the titles was fetched while the page was shown.
+  for (const auto& request : site.Requests()) EXPECT_EQ(request.Path().find("/musik/"), std::string::npos);
+
+  page->Navigate(Url("/links").c_str());
+  ASSERT_EQ(Location(), Url("/links"));
+  Pump();
+  EXPECT_EQ(titles.GetItemCount(), 0);
+  EXPECT_EQ(std::wstring(titles.GetTitleText()), L"Keine Titel auf dieser Seite");
+}
+
+// A page closed with its list folded keeps only the caption line's height;
+// the next page's list still unfolds to a height that shows its rows.
+TEST_F(TabViewOnlineTest, AListKeptFoldedUnfoldsToItsFirstHeightNextTime) {
+  COvSplitter* splitter = &page->GetSplitter();
+  const int minimum = splitter->GetMinSize(true);
+  ASSERT_EQ(splitter->GetPaneSize(true), minimum);
+  page->RemoveListener(&listener);
+  page->DestroyWindow();
+  page.reset();
+  FlushIniCache(true);
+  page = std::make_unique<CTabViewOnline>(&owner, &frame);
+  ASSERT_TRUE(page->CreatePage(&frame));
+  page->MoveWindow(0, 0, 900, 700);
+  page->AddListener(&listener);
+  Pump();
+  splitter = &page->GetSplitter();
+  EXPECT_EQ(splitter->GetPaneSize(true), minimum);
+  EXPECT_LE(page->GetRememberedLinkListHeight(), static_cast<unsigned>(minimum)) << "only the folded height was kept";
+  page->GetLinkListDlg().SetExpanded(true);
+  EXPECT_EQ(splitter->GetPaneSize(true), 160);
+  page->GetLinkListDlg().SetExpanded(false);
+  EXPECT_EQ(splitter->GetPaneSize(true), minimum);
+  page->GetLinkListDlg().SetExpanded(true);
+  EXPECT_EQ(splitter->GetPaneSize(true), 160);
 }

@@ -32,6 +32,11 @@
 #include "media/GuiThreadCalls.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "appgui/PlaylistEntry.h"
+#include "appgui/PlayerPlaylist.h"
+#include "mainwindow/GUIPlaylist.h"
+#include "views/lists/FilesListboxController.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Messages.h"
@@ -183,7 +188,7 @@ TEST_F(WebLinkListDlgTest, MessagesFromOtherThreadsAreHandledOnThePanesThreadByK
   EXPECT_EQ(list.GetItemCount(), 0);
   EXPECT_EQ(list.GetList().GetCount(), 0);
   list.PageComplete();
-  EXPECT_EQ(std::wstring(list.GetText()), L"Keine Titel auf dieser Seite");
+  EXPECT_EQ(std::wstring(list.GetTitleText()), L"Keine Titel auf dieser Seite");
 }
 
 TEST_F(WebLinkListDlgTest, ProgressGoesToTheFirstRowOfTheAddressAndNeverBack) {
@@ -649,11 +654,11 @@ struct SelectionListener : IWebLinkListDlg {
   void OnWebLinkSelectionChanged(CJorvoBaseListbox* view, IPlaylist* playlist) override {
     ++changes;
     lastView = view;
-    sawPlaylist = sawPlaylist || playlist != nullptr;
+    lastPlaylist = playlist;
   }
   int changes = 0;
   CJorvoBaseListbox* lastView = nullptr;
-  bool sawPlaylist = false;
+  IPlaylist* lastPlaylist = nullptr;
 };
 
 }  // namespace
@@ -688,9 +693,174 @@ TEST_F(WebLinkListDlgTest, TheListenersHearOfEachChangeOfTheSelection) {
     EXPECT_EQ(listener.changes, step.changes) << step.row << "/" << step.change;
   }
   EXPECT_EQ(listener.lastView, static_cast<CJorvoBaseListbox*>(&rows)) << "the list's view is told";
-  EXPECT_FALSE(listener.sawPlaylist) << "the titles have no playlist";
+  ASSERT_NE(listener.lastPlaylist, nullptr) << "the list's playlist is told";
+  EXPECT_EQ(listener.lastPlaylist, list.GetPlaylist(CWebLinkListDlg::kListId));
+  EXPECT_EQ(listener.lastPlaylist->GetListId(), CWebLinkListDlg::kListId);
   list.RemoveListener(&listener);
   rows.SelectRow(1, false);
   Pump();
   EXPECT_EQ(listener.changes, 3);
 }
+
+namespace {
+
+// The player as the list reaches it: the playlist it was asked to play and
+// the file the deck got from it (the player's own steps: start afresh,
+// take the focused title, read the deck's entry).
+struct PlayerRecorder : IFilesListboxController {
+  void ActivatePlaylist(int) override {}
+  void PostFileChange(const wchar_t*, const wchar_t*, DWORD) override {}
+  void SendCommandToMainWindow(UINT) override {}
+  int GetActiveDeck() override { return 0; }
+  int GetPlayerPlaylistId() override { return -1; }
+  bool IsDeckPlaying(int, const CFileInfo&) override { return false; }
+  bool IsNothingPlaying() override { return true; }
+  bool GetPlayingFile(CFileInfo&) override { return false; }
+  bool PlayFocusedTitle(IPlaylist* list, int deck) override {
+    lists.push_back(list);
+    decks.push_back(deck);
+    list->Reset();
+    if (list->TakeSelection(deck) == 0) return false;
+    CPlaylistEntry entry;
+    if (list->GetEntry(entry, deck) == 0) return false;
+    CFileInfo* record = entry.GetFileInfo(true);
+    if (record != nullptr) files.emplace_back(static_cast<const wchar_t*>(record->GetPath()));
+    return record != nullptr;
+  }
+  void SavePlaylistAsNew(ISetupPlaylist*) override {}
+  void NewPlaylist(ISetupPlaylist*) override {}
+  void ImportPlaylists() override {}
+  void ExportPlaylistAsM3U(ISetupPlaylist*) override {}
+  std::vector<IPlaylist*> lists;
+  std::vector<int> decks;
+  std::vector<std::wstring> files;
+};
+
+// A short real MP3 (ffmpeg), so that the file's record is read from it.
+std::string MakeMp3(const std::string& folder, const std::string& name) {
+  const std::string path = folder + "/" + name;
+  const auto made = sonvera::testing::RunTool(
+      {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+       "-c:a", "libmp3lame", path});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  return path;
+}
+
+// A title that is there as a file is played on deck 0 through the list's
+// own playlist (list id 2978, the rows in their order); a title that is
+// only a web address plays nothing.
+TEST_F(WebLinkListDlgTest, ARowWhoseFileIsThereIsPlayedThroughTheListsPlaylist) {
+  const std::string folder = sonvera::testing::TestRoot() + "/weblink-play";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::wstring first = sonvera::win32::HostToMappedPath(MakeMp3(folder, "eins.mp3"));
+  const std::wstring second = sonvera::win32::HostToMappedPath(MakeMp3(folder, "zwei.mp3"));
+  PlayerRecorder player;
+  IFilesListboxController* before = SetFilesListboxController(&player);
+
+  IPlaylist* playlist = list.GetPlaylist(CWebLinkListDlg::kListId);
+  ASSERT_NE(playlist, nullptr) << "the list has a playlist of its own";
+  EXPECT_EQ(playlist->GetListId(), CWebLinkListDlg::kListId);
+  EXPECT_EQ(list.GetPlaylist(2950), nullptr) << "only for its own list id";
+
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/nur-adresse.mp3", L"Adresse"));
+  CWebBrowserLink one = Link(L"http://example.org/eins.mp3", L"Eins");
+  one.SetDownloadLocation(first.c_str());
+  CWebBrowserLink two = Link(L"http://example.org/zwei.mp3", L"Zwei");
+  two.SetDownloadLocation(second.c_str());
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, one);
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, two);
+  ASSERT_EQ(list.GetItemCount(), 3);
+  CFileInfo* record = list.GetRows()[2]->GetFileInfo();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetMediaClass(), CFileInfo::eMediaAudio) << "the file's record is read from the file";
+  EXPECT_EQ(Text(list.GetCellText(2, CWebLinkList::eColName)), L"Zwei") << "a file without a title keeps the link's";
+
+  // The web address alone: no file, nothing asked of the player.
+  list.PlayItem(list.GetRows()[0]->link);
+  EXPECT_TRUE(player.lists.empty());
+  EXPECT_FALSE(list.PlayRow(list.GetRows()[0]));
+  EXPECT_TRUE(player.lists.empty());
+
+  EXPECT_TRUE(list.PlayRow(list.GetRows()[2]));
+  ASSERT_EQ(player.lists.size(), 1u);
+  EXPECT_EQ(player.lists[0], playlist);
+  EXPECT_EQ(player.decks[0], 0);
+  EXPECT_EQ(player.files, std::vector<std::wstring>{second});
+  // The double click's way: the first row of the address.
+  list.PlayItem(one);
+  ASSERT_EQ(player.files.size(), 2u);
+  EXPECT_EQ(player.files[1], first);
+  // The player goes on with the row below the played one; the web address
+  // above it is none of the deck's.
+  auto* rows = dynamic_cast<CGUIPlaylist*>(playlist);
+  ASSERT_NE(rows, nullptr);
+  rows->UpdateFromGUI(0);
+  EXPECT_EQ(rows->GetSlotItem(0), list.GetRows()[1]);
+  EXPECT_EQ(rows->GetSlotItem(2), list.GetRows()[2]);
+  // The next page empties the list while the deck still plays its title:
+  // the player's steps find no rows and keep what it holds.
+  list.EmptyList();
+  EXPECT_EQ(list.GetItemCount(), 0);
+  rows->UpdateFromGUI(0);
+  playlist->Step(0, 1);
+  rows->UpdateFromGUI(0);
+  CPlaylistEntry after;
+  playlist->GetEntry(after, 0);
+  EXPECT_NE(playlist->GetListId(), 0);
+  SetFilesListboxController(before);
+}
+
+// Which links of a page are titles: addresses of sound and video files
+// (the query and fragment do not count), anchors typed as audio; pages,
+// pictures, scripts and other schemes are not.
+TEST_F(WebLinkListDlgTest, APagesLinksToSoundAndVideoFilesBecomeItsTitlesOnce) {
+  struct Case {
+    const wchar_t* url;
+    const wchar_t* type;
+    bool title;
+  };
+  const Case cases[] = {
+      {L"http://example.org/musik/lied.mp3", L"", true},
+      {L"https://example.org/LIED.OGG?session=1#anfang", L"", true},
+      {L"http://example.org/film.avi", L"", true},
+      {L"http://example.org/stueck.wma", L"", true},
+      {L"http://example.org/stream", L"audio/mpeg", true},
+      {L"http://example.org/seite.html", L"", false},
+      {L"http://example.org/bild.jpg", L"", false},
+      {L"http://example.org/", L"", false},
+      {L"http://example.org/seite.php?datei=lied.mp3", L"", false},
+      {L"ftp://example.org/lied.mp3", L"", false},
+      {L"file:///home/lied.mp3", L"", false},
+      {L"javascript:play('lied.mp3')", L"", false},
+  };
+  CWebBrowserLinkList page;
+  int titles = 0;
+  for (const Case& c : cases) {
+    CWebBrowserLink link = Link(c.url, L"");
+    link.SetMimeType(c.type);
+    EXPECT_EQ(CWebLinkListDlg::IsTitleLink(link), c.title) << sonvera::win32::WideToUtf8(c.url);
+    page.Links().push_back(link);
+    titles += c.title ? 1 : 0;
+  }
+  // The same address again (in other letters' case) adds no second row.
+  page.Links().push_back(Link(L"HTTP://EXAMPLE.ORG/musik/lied.mp3", L"noch einmal"));
+  EXPECT_FALSE(list.IsExpanded());
+  EXPECT_EQ(list.ShowPageTitles(page), titles);
+  EXPECT_EQ(list.GetItemCount(), titles);
+  EXPECT_TRUE(list.IsExpanded()) << "a page with titles shows its list";
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColAddress)), L"http://example.org/musik/lied.mp3");
+  EXPECT_EQ(Text(list.GetCellText(0, CWebLinkList::eColDownload)), L"Download");
+  list.PageComplete();
+  EXPECT_EQ(std::wstring(list.GetTitleText()), std::to_wstring(titles) + L" Titel auf dieser Seite");
+  // A page without any: nothing added, the caption says so.
+  list.EmptyList();
+  CWebBrowserLinkList none;
+  none.Links().push_back(Link(L"http://example.org/seite.html"));
+  EXPECT_EQ(list.ShowPageTitles(none), 0);
+  EXPECT_EQ(list.GetItemCount(), 0);
+  list.PageComplete();
+  EXPECT_EQ(std::wstring(list.GetTitleText()), L"Keine Titel auf dieser Seite");
+}
+
+}  // namespace

@@ -34,6 +34,8 @@
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/treelist/TreeListView.h"
+#include "skin/treelist/TreeListViewTemplate.h"
+#include "config/IniFile.h"
 
 namespace {
 
@@ -386,6 +388,17 @@ TEST(NavigationLinkListX11, TheTitleListButtonTakesThePagesSkinnedLook) {
   (void)app;
   RegisterSkinnedControlsWithDesigner();
   COVGUIUtils utils;  // the skin's drawing services, as the program has them
+  // The lists take their sections of the layouts through the skin's
+  // tree-list templates, as the program connects them at its start.
+  struct ApplierScope {
+    ApplierScope() : before(COvBaseListbox_Jorvo::ViewTemplateApplier()) {
+      COvBaseListbox_Jorvo::ViewTemplateApplier() = [](COV_OVTLCView* view, COVIniFile* ini, const wchar_t* name) {
+        return ApplySkinViewTemplate(view, ini, name);
+      };
+    }
+    ~ApplierScope() { COvBaseListbox_Jorvo::ViewTemplateApplier() = before; }
+    COvBaseListbox_Jorvo::TemplateApplier before;
+  } applierScope;
   CWnd frame;
   ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Online", WS_POPUP | WS_VISIBLE, 60, 80, 760, 260, nullptr,
                              nullptr));
@@ -395,9 +408,11 @@ TEST(NavigationLinkListX11, TheTitleListButtonTakesThePagesSkinnedLook) {
   page.ShowWindow(SW_SHOW);
   CWebLinkListDlg pane;
   ASSERT_TRUE(pane.Create(&page, 1000, RECT{0, 0, 760, 260}));
-  EXPECT_FALSE(pane.IsExpandButtonSkinned()) << "made before the layout's templates are asked for";
-  // Without a layout it stays a plain button that works.
-  EXPECT_FALSE(pane.TakeLayoutLook(nullptr));
+  // The pane's own layout gives the button and the rows the skin's look
+  // from the start; the page's layout changes nothing after it.
+  EXPECT_TRUE(pane.IsExpandButtonSkinned()) << "the pane's own layout skins its button";
+  EXPECT_TRUE(pane.HasLayoutLook()) << "the rows take the look of the pane's layout";
+  EXPECT_TRUE(pane.TakeLayoutLook(nullptr));
   EXPECT_TRUE(pane.TakeLayoutLook(&page));
   pane.SetText(L"Titel dieser Seite");
   pane.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://127.0.0.1:1/eins.mp3", L"Erster Titel"));

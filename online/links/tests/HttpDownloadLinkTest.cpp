@@ -154,3 +154,33 @@ TEST(HttpDownloadLink, LinksThatAreNoWebAddressesDoNotStart) {
   }
   EXPECT_TRUE(fs::is_empty(Host(folder)));
 }
+
+// The file a title goes to is named by its title and typed by its
+// address: a title without the address's extension gets it (else the
+// downloaded sound file would be of no type the library or the player
+// knows); the address names the file when the title is empty.
+TEST(HttpDownloadLink, TheFileIsNamedByTheTitleWithTheAddresssExtension) {
+  struct Case {
+    const wchar_t* title;
+    const wchar_t* url;
+    const wchar_t* name;
+  } const cases[] = {
+      {L"Sinuston", L"http://h/musik/sinus.mp3", L"Sinuston.mp3"},
+      {L"Sinuston", L"http://h/musik/sinus.OGG?sitzung=1#anfang", L"Sinuston.OGG"},
+      {L"sinus.mp3", L"http://h/musik/sinus.mp3", L"sinus.mp3"},
+      {L"Lied.MP3", L"http://h/musik/lied.mp3", L"Lied.MP3"},
+      {L"Titel", L"http://h/stream", L"Titel"},
+      {L"Titel", L"http://h/", L"Titel"},
+      {L"Titel", L"http://h/a.b/lied", L"Titel"},
+      {L"Titel", L"http://h/datei.tar gz", L"Titel"},
+      {L"", L"http://h/musik/zwei.mp3?x=1", L"zwei.mp3"},
+      {L"", L"http://h/", L"Download"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(sonvera::win32::WideToUtf8(c.url));
+    CWebBrowserLink link;
+    link.SetURL(c.url);
+    link.SetTitle(c.title);
+    EXPECT_EQ(CHttpDownloadLink::FileNameFor(link), c.name);
+  }
+}
