@@ -194,4 +194,26 @@ TEST_F(FolderChooserX11, PickerFromADialogGivesTheInputBackToTheDialog) {
   EXPECT_TRUE(::IsWindowEnabled(main.m_hWnd));
 }
 
+// Return in the folder question presses its default button, OK, as in any
+// dialog: the shown folder is taken and the dialog ends with IDOK.
+TEST_F(FolderChooserX11, ReturnPressesOk) {
+  std::filesystem::create_directories(HostPath("Musik/Enter"));
+  g_regChooseDirectory_ImportCD = 0;
+  g_regChooseDirectory_ImportCDPath = WinPath("Musik/Enter/").c_str();
+  bool ended = false;
+  HWND focus = nullptr;
+  main.Script({[&](HWND dialog) {
+    ::SetForegroundWindow(dialog);
+    Pump();
+    focus = ::GetFocus();
+    sonvera::testing::XPressKey("Return");
+    PumpUntilHidden(dialog, 3000);
+    ended = ::IsWindowVisible(dialog) == FALSE;
+  }});
+  CChooseFolderImportCDDlg chooser(nullptr);
+  const INT_PTR answer = chooser.DoModal();
+  EXPECT_TRUE(ended) << "Return did not end the dialog (focus on " << focus << ")";
+  EXPECT_EQ(answer, IDOK);
+}
+
 }  // namespace
