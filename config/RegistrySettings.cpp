@@ -29,11 +29,10 @@ void CRegistryListening::CAccu::FireChanged(CJorvoDRBase* setting) {
   const bool outermost = m_nReaders++ == 0;
   LeaveCriticalSection(&m_readerLock);
   if (outermost) LockList();
-  // A snapshot, so that a listener may leave the list while it is told. The
-  // list lock is recursive: a nested notification on the walking thread
-  // copies without waiting.
-  std::vector<IRegistryListener*> listeners = CopyListeners();
-  for (IRegistryListener* listener : listeners) listener->OnSettingChanged(setting);
+  // The list's own walk: a listener may leave the list, or remove another,
+  // while it is told. The list lock is recursive: a nested notification on
+  // the walking thread walks without waiting.
+  CallListeners([setting](IRegistryListener* listener) { listener->OnSettingChanged(setting); });
   EnterCriticalSection(&m_readerLock);
   --m_nReaders;
   LeaveCriticalSection(&m_readerLock);

@@ -71,10 +71,10 @@ BOOL CBkgActivityController::Apply(int level, DWORD timeout, BOOL showFeedback) 
   m_bReached = FALSE;
   m_nAppliedLevel = level;
   LockList();
-  if (m_listeners.empty()) {
+  const std::vector<IBkgActivityControlListener*> copy = CopyListeners();
+  if (copy.empty()) {
     m_bReached = TRUE;
   } else {
-    std::vector<IBkgActivityControlListener*> copy(m_listeners.begin(), m_listeners.end());
     CStopList stop(copy, level, timeout, showFeedback ? kFeedbackDelay : static_cast<DWORD>(-1));
     stop.SetTitle(LoadWaitTitle(nullptr));
     stop.Run();

@@ -438,4 +438,31 @@ TEST(RegistrySettingsListening, NotificationsNestAndListenersMayLeave) {
   EXPECT_EQ(other.m_Value, eOne);
 }
 
+// A listener that removes the next one while it is told: the removed one is
+// not told any more (its owner may already be gone).
+TEST(RegistrySettingsListening, AListenerRemovedDuringANotificationIsNotToldAnyMore) {
+  CRegBoolListenable setting(L"NewsFeedCtrl", L"ShowCtrl", 1, 0);
+  std::vector<std::pair<int, CJorvoDRBase*>> log;
+  RecordingListener removed(&log, 2), last(&log, 3);
+  struct Remover : IRegistryListener {
+    CRegBoolListenable* own = nullptr;
+    IRegistryListener* next = nullptr;
+    std::vector<std::pair<int, CJorvoDRBase*>>* log = nullptr;
+    void OnSettingChanged(CJorvoDRBase* s) override {
+      log->push_back({1, s});
+      own->RemoveListener(next);
+    }
+  } remover;
+  remover.own = &setting;
+  remover.next = &removed;
+  remover.log = &log;
+  setting.AddListener(&remover);
+  setting.AddListener(&removed);
+  setting.AddListener(&last);
+  setting.FireChanged(&setting);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].first, 1);
+  EXPECT_EQ(log[1].first, 3);
+}
+
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -214,6 +218,271 @@ TEST(ListenerAccuTest, ListenerMayLeaveWhileBeingTold) {
   EXPECT_EQ(b.calls, (std::vector<int>{1}));
   accu.FirePing(2);
   EXPECT_EQ(a.calls, (std::vector<int>{1}));
+}
+
+// What a listener does to the list while it is being told, and how the walk
+// goes on. The rule for every walk: a listener removed before the walk
+// reaches it is not called; a listener added during the walk (also one that
+// left and came back) is not called in that walk; nobody is called twice.
+enum class Deed { None, LeaveSelf, RemoveNext, RemovePrevious, LeaveSelfAndNext, RemoveAll, AddNew, LeaveAndComeBack,
+                  RemoveNextAndReAdd, CopyFromOther };
+
+enum class WalkKind { Guarded, CallListeners, FanOut };
+
+struct WalkFixture {
+  PingAccu accu;
+  CListenerAccu<COV_Listener> other;  // the source of CopyFrom: listeners 3 and 4
+  Pinger pingers[5];                  // 0..3 registered, 4 waits outside
+  std::vector<int> heard;
+  std::vector<int> listDuringWalk;
+
+  WalkFixture() {
+    for (int i = 0; i < 5; ++i) pingers[i].onPing = [this, i] { heard.push_back(i); };
+    for (int i = 0; i < 4; ++i) accu.AddListener(&pingers[i], 0);
+    other.AddListener(&pingers[3]);
+    other.AddListener(&pingers[4]);
+  }
+  int IdOf(COV_Listener* l) {
+    for (int i = 0; i < 5; ++i)
+      if (l == &pingers[i]) return i;
+    return -1;
+  }
+  std::vector<int> Ids() {
+    std::vector<int> ids;
+    for (COV_Listener* l : accu.CopyListeners()) ids.push_back(IdOf(l));
+    return ids;
+  }
+  void Do(Deed deed, int actor) {
+    COV_Listener* self = &pingers[actor];
+    switch (deed) {
+      case Deed::None: break;
+      case Deed::LeaveSelf: accu.RemoveListener(self); break;
+      case Deed::RemoveNext: accu.RemoveListener(&pingers[actor + 1]); break;
+      case Deed::RemovePrevious: accu.RemoveListener(&pingers[actor - 1]); break;
+      case Deed::LeaveSelfAndNext:
+        accu.RemoveListener(self);
+        accu.RemoveListener(&pingers[actor + 1]);
+        break;
+      case Deed::RemoveAll: accu.RemoveAll(); break;
+      case Deed::AddNew: accu.AddListener(&pingers[4], 0); break;
+      case Deed::LeaveAndComeBack:
+        accu.RemoveListener(self);
+        accu.AddListener(self, 0);
+        break;
+      case Deed::RemoveNextAndReAdd:
+        accu.RemoveListener(&pingers[actor + 1]);
+        accu.AddListener(&pingers[actor + 1], 0);
+        break;
+      case Deed::CopyFromOther: accu.CopyFrom(other); break;
+    }
+    listDuringWalk = Ids();
+  }
+  void Walk(WalkKind kind) {
+    switch (kind) {
+      case WalkKind::Guarded: {
+        CListenerAccu<COV_Listener>::CGuardedWalk walk(accu);
+        for (COV_Listener* l : walk) dynamic_cast<IPing*>(l)->OnPing(0);
+        break;
+      }
+      case WalkKind::CallListeners: accu.CallListeners([](COV_Listener* l) { dynamic_cast<IPing*>(l)->OnPing(0); }); break;
+      case WalkKind::FanOut: accu.FirePing(0); break;
+    }
+  }
+};
+
+TEST(ListenerAccuTest, EveryWalkSurvivesListenersChangingTheListWhileTold) {
+  struct Case {
+    const char* name;
+    int actor;
+    Deed deed;
+    std::vector<int> heard;
+    std::vector<int> after;
+  };
+  const Case cases[] = {
+      {"leaves itself", 1, Deed::LeaveSelf, {0, 1, 2, 3}, {0, 2, 3}},
+      {"first leaves itself", 0, Deed::LeaveSelf, {0, 1, 2, 3}, {1, 2, 3}},
+      {"last leaves itself", 3, Deed::LeaveSelf, {0, 1, 2, 3}, {0, 1, 2}},
+      {"removes the next", 1, Deed::RemoveNext, {0, 1, 3}, {0, 1, 3}},
+      {"removes the previous", 2, Deed::RemovePrevious, {0, 1, 2, 3}, {0, 2, 3}},
+      {"leaves with the next", 1, Deed::LeaveSelfAndNext, {0, 1, 3}, {0, 3}},
+      {"empties the list", 1, Deed::RemoveAll, {0, 1}, {}},
+      {"adds a new one", 1, Deed::AddNew, {0, 1, 2, 3}, {0, 1, 2, 3, 4}},
+      {"leaves and comes back", 1, Deed::LeaveAndComeBack, {0, 1, 2, 3}, {0, 2, 3, 1}},
+      {"removes the next and adds it again", 1, Deed::RemoveNextAndReAdd, {0, 1, 3}, {0, 1, 3, 2}},
+      {"copies another list", 1, Deed::CopyFromOther, {0, 1}, {3, 4}},
+  };
+  const std::pair<WalkKind, const char*> kinds[] = {
+      {WalkKind::Guarded, "guarded walk"}, {WalkKind::CallListeners, "CallListeners"}, {WalkKind::FanOut, "fan-out"}};
+  for (const auto& [kind, kindName] : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kindName) + ": " + c.name);
+      WalkFixture f;
+      bool done = false;
+      f.pingers[c.actor].onPing = [&f, &c, &done] {
+        f.heard.push_back(c.actor);
+        if (!done) {
+          done = true;
+          f.Do(c.deed, c.actor);
+        }
+      };
+      f.Walk(kind);
+      EXPECT_EQ(f.heard, c.heard);
+      EXPECT_EQ(f.listDuringWalk, c.after);
+      EXPECT_EQ(f.Ids(), c.after);
+      EXPECT_EQ(f.accu.GetListenerCount(), c.after.size());
+      EXPECT_EQ(f.accu.IsEmpty(), c.after.empty());
+      // The next walk calls exactly the list as it was left, in its order.
+      f.heard.clear();
+      f.Walk(kind);
+      EXPECT_EQ(f.heard, c.after);
+    }
+  }
+}
+
+// A walk started inside another walk on the same thread: a listener that
+// leaves in the inner walk is not called by the outer one when it gets there.
+TEST(ListenerAccuTest, NestedWalksOnOneThreadSeeALeaverGone) {
+  PingAccu accu;
+  Pinger p[3];
+  std::vector<std::pair<int, int>> heard;  // (walk, listener)
+  for (int i = 0; i < 3; ++i) {
+    p[i].onPing = [&, i] {
+      const int walk = p[i].calls.back();
+      heard.emplace_back(walk, i);
+      if (walk == 1 && i == 0) {
+        CListenerAccu<COV_Listener>::CGuardedWalk inner(accu);
+        for (COV_Listener* l : inner) dynamic_cast<IPing*>(l)->OnPing(2);
+      }
+      if (walk == 2 && i == 1) accu.RemoveListener(&p[1]);
+    };
+    accu.AddListener(&p[i], 0);
+  }
+  accu.FirePing(1);
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}}));
+  EXPECT_EQ(accu.CopyListeners(), (std::vector<COV_Listener*>{&p[0], &p[2]}));
+}
+
+// The fan-out does not hold the list lock while it calls: a listener that
+// another thread removes while an earlier one is being told is not called
+// once the removal has returned (its owner may free it then).
+TEST(ListenerAccuTest, FanOutDoesNotCallAListenerRemovedMeanwhileByAnotherThread) {
+  PingAccu accu;
+  Pinger first, second, third;
+  std::mutex m;
+  std::condition_variable cv;
+  bool removeNow = false, removed = false;
+  first.onPing = [&] {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      removeNow = true;
+    }
+    cv.notify_all();
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return removed; });
+  };
+  accu.AddListener(&first, 0);
+  accu.AddListener(&second, 0);
+  accu.AddListener(&third, 0);
+  std::thread remover([&] {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return removeNow; });
+    lock.unlock();
+    accu.RemoveListener(&second);
+    lock.lock();
+    removed = true;
+    cv.notify_all();
+  });
+  accu.FirePing(5);
+  remover.join();
+  EXPECT_EQ(first.calls, (std::vector<int>{5}));
+  EXPECT_TRUE(second.calls.empty());
+  EXPECT_EQ(third.calls, (std::vector<int>{5}));
+  EXPECT_EQ(accu.CopyListeners(), (std::vector<COV_Listener*>{&first, &third}));
+}
+
+// Several threads walk one list while its listeners leave and come back
+// during their calls: guarded walks and CallListeners on three threads, the
+// fan-out on the owning thread (its busy word is that thread's). No walk
+// calls a listener twice; a walk that holds the list lock calls exactly the
+// listeners registered when it began, in their order (only its own
+// listeners can change the list meanwhile); at the end every listener is in
+// the list once.
+thread_local std::vector<const COV_Listener*> t_seenInWalk;
+thread_local int t_doubleCalls = 0;
+
+TEST(ListenerAccuTest, ListenersLeavingAndComingBackWhileSeveralThreadsWalk) {
+  struct Hopper : IPing {
+    PingAccu* accu = nullptr;
+    std::atomic<int> calls{0};
+    bool OnPing(int) override {
+      if (std::find(t_seenInWalk.begin(), t_seenInWalk.end(), static_cast<const COV_Listener*>(this)) != t_seenInWalk.end()) ++t_doubleCalls;
+      t_seenInWalk.push_back(static_cast<const COV_Listener*>(this));
+      ++calls;
+      accu->RemoveListener(this);
+      accu->AddListener(this, 0);
+      return true;
+    }
+  };
+  PingAccu accu;
+  constexpr int kListeners = 8, kThreads = 4, kWalks = 400;
+  Hopper hoppers[kListeners];
+  for (Hopper& h : hoppers) {
+    h.accu = &accu;
+    accu.AddListener(&h, 0);
+  }
+  std::atomic<int> doubleCalls{0}, strangers{0}, walks{0}, wrongWalks{0};
+  std::atomic<bool> go{false};
+  auto isHopper = [&](COV_Listener* l) {
+    return std::any_of(std::begin(hoppers), std::end(hoppers), [l](Hopper& h) { return l == &h; });
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      std::vector<COV_Listener*> atStart;
+      bool started = false;
+      auto tell = [&](COV_Listener* l) {
+        if (!started) {
+          // The walk holds the list lock, and no listener has been told yet.
+          atStart = accu.CopyListeners();
+          started = true;
+        }
+        if (!isHopper(l)) {
+          ++strangers;
+          return;
+        }
+        dynamic_cast<IPing*>(l)->OnPing(0);
+      };
+      for (int w = 0; w < kWalks; ++w) {
+        t_seenInWalk.clear();
+        atStart.clear();
+        started = false;
+        if (t == 0) {
+          accu.FirePing(w);
+        } else if (w % 2 == 0) {
+          CListenerAccu<COV_Listener>::CGuardedWalk walk(accu);
+          for (COV_Listener* l : walk) tell(l);
+        } else {
+          accu.CallListeners(tell);
+        }
+        if (t != 0 && !std::equal(t_seenInWalk.begin(), t_seenInWalk.end(), atStart.begin(), atStart.end())) ++wrongWalks;
+        ++walks;
+      }
+      doubleCalls += t_doubleCalls;
+    });
+  }
+  go = true;
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(walks.load(), kThreads * kWalks);
+  EXPECT_EQ(doubleCalls.load(), 0);
+  EXPECT_EQ(wrongWalks.load(), 0);
+  EXPECT_EQ(strangers.load(), 0);
+  std::vector<COV_Listener*> left = accu.CopyListeners();
+  EXPECT_EQ(left.size(), size_t(kListeners));
+  for (Hopper& h : hoppers) {
+    EXPECT_EQ(std::count(left.begin(), left.end(), static_cast<COV_Listener*>(&h)), 1);
+    EXPECT_GT(h.calls.load(), 0);
+  }
 }
 
 }  // namespace
