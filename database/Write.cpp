@@ -1068,7 +1068,10 @@ const std::wstring& CWrite::FolderKey() {
 void CWrite::NoteFolderSeen() {
   const CState& s = m_state;
   if (s.directory.IsAbsent() || s.location.IsAbsent() || s.volumeSerial.IsAbsent()) return;
-  const std::wstring& key = FolderKey();
+  NoteFolderSeen(FolderKey());
+}
+
+void CWrite::NoteFolderSeen(const std::wstring& key) {
   if (m_foldersSeen.count(key) != 0) return;
   if (m_foldersSeen.size() >= 20000) m_foldersSeen.clear();  // a hint only: kept small
   m_foldersSeen.insert(key);

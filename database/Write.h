@@ -349,12 +349,14 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   struct CBatchRound;
   struct CBlockRow;
   void RunBlocks(CBatchRound& round);
-  // A queued record's parts that make its folder when it is missing.
-  bool WriteFolderParts(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts, size_t at);
-  // A block's room in halves of a record: a record that may make its folder
-  // names about half as many tables again as one whose folder is known.
-  static constexpr int kRecordHalves = 2;
-  static constexpr int kFolderMakingHalves = 3;
+  // The parts of one folder of a queued block's folder loop: the folder of
+  // the current record's volume at `directory`, made under its parent's row
+  // when it has no row of any type. False when a block cannot make it.
+  bool WriteBlockFolderParts(const OvString& directory, detail::CStreamStore& storage,
+                             std::vector<const CSqlStream*>& parts);
+  // The folders a queued block makes before its records: at most so many
+  // (the record's own and its missing parents).
+  static constexpr size_t kFolderSlots = 16;
   void CreateOrFind();
   void CheckBackupInformation();
   // The file row's insert (when pending), update, picture, stream and link
@@ -451,6 +453,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // folder's row (a folder gone meanwhile is made the longer way).
   std::unordered_set<std::wstring> m_foldersSeen;
   void NoteFolderSeen();
+  void NoteFolderSeen(const std::wstring& key);
   // The execution's folder key (CRowCache::Key), made once per execution.
   const std::wstring& FolderKey();
   std::wstring m_folderKey;
