@@ -475,6 +475,68 @@ TEST(DbWriteBatch, EachMissingFolderIsMadeOnceUnderItsParentAcrossBlocks) {
   EXPECT_EQ(IsqlFoldersAndFiles(queued), IsqlFoldersAndFiles(single));
 }
 
+// Records in new folders on a volume the library does not have, whose root
+// is missing too: only the first record goes alone (it makes the root and
+// the parents below it), every other record goes by blocks that make the
+// folders under them; the rows are those of the same records one by one on
+// another new volume.
+TEST(DbWriteBatch, OnANewVolumeOnlyTheRecordThatMakesTheRootGoesAlone) {
+  const std::vector<std::string> paths = {"V/A/F1/a.mp3", "V/A/F2/a.mp3", "V/B/F3/a.mp3", "V/A/F1/b.mp3",
+                                          "V/B/F4/a.mp3", "V/C/F5/a.mp3", "V/F6/a.mp3"};
+  const struct {
+    const char* base;
+    DWORD serial;
+  } volumes[] = {{"NewVolumeSingle", 0x0BAD5EED}, {"NewVolumeQueued", 0x0BAD5EEE}};
+  auto set = [&](CWrite& write, const std::string& base, DWORD serial, const std::string& path, int index) {
+    SetRecord(write, base, {path, L"T", L"Neu Artist", L"Neu Album", L"Rock", true, true}, index);
+    write.SetVolumeSerial(serial);
+  };
+  for (const auto& v : volumes)
+    for (const std::string& path : paths) MakeFile('D', std::string(v.base) + "/" + path);
+  {
+    TOVDBPtr<CWrite> write = NewWrite();
+    for (size_t i = 0; i < paths.size(); ++i) {
+      set(*write, volumes[0].base, volumes[0].serial, paths[i], static_cast<int>(i));
+      ASSERT_EQ(write->Execute(), 0) << paths[i] << ": " << LastError();
+    }
+    ASSERT_EQ(write->Commit(), 0) << LastError();
+  }
+  TOVDBPtr<CWrite> write = NewWrite();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    set(*write, volumes[1].base, volumes[1].serial, paths[i], static_cast<int>(i));
+    ASSERT_EQ(write->QueueExecution(), 0);
+  }
+  std::vector<CWrite::CQueuedResult> results;
+  EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
+  ASSERT_EQ(results.size(), paths.size());
+  for (const CWrite::CQueuedResult& r : results) EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), paths.size() - 1);
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+  // Every folder of each volume, root included, with its parent, and its files.
+  auto rows = [](const std::string& base, DWORD serial) {
+    std::vector<std::string> out = IsqlRows(
+        "SELECT 'folder ' || d.C_Directory || '|' || COALESCE(d.C_DirectoryFlags, -1) || '|' || "
+        "COALESCE(p.C_Directory, '-') AS R FROM T_Directory d JOIN T_Volume v ON v.C_VolumeID = d.C_RefVolumeID "
+        "LEFT JOIN T_Directory p ON p.C_DirectoryID = d.C_RefParentDirID WHERE v.C_VolumeSerial = " +
+        std::to_string(static_cast<int32_t>(serial)));
+    const std::vector<std::string> files = IsqlRows(
+        "SELECT 'file ' || d.C_Directory || n.C_Filename || '|' || COALESCE(f.C_Title, '-') AS R FROM T_Files f "
+        "JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID JOIN T_Volume v ON v.C_VolumeID = d.C_RefVolumeID "
+        "JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID WHERE v.C_VolumeSerial = " +
+        std::to_string(static_cast<int32_t>(serial)));
+    out.insert(out.end(), files.begin(), files.end());
+    for (std::string& row : out)
+      for (size_t at = row.find(base); at != std::string::npos; at = row.find(base, at)) row.replace(at, base.size(), "BASE");
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> single = rows(volumes[0].base, volumes[0].serial);
+  // The root, the base, V, A, B, C and the six folders; seven files.
+  EXPECT_EQ(single.size(), 12u + 7u);
+  EXPECT_NE(std::find(single.begin(), single.end(), "folder \\|0|-"), single.end()) << "the root without a parent";
+  EXPECT_EQ(rows(volumes[1].base, volumes[1].serial), single);
+}
+
 // Rounds of queued records on one transaction: new folders (which a new
 // object sends straight to the blocks that make them), then more new
 // folders (which go there too, now that the folders met were new), then files in the folders of both, a file written
