@@ -344,8 +344,9 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // lookup; with clearVariables the folder's variables are reset first (a
   // block of several records). False when the insert cannot be written (the
   // single path then reports the value).
+  // With rootToo a missing volume root is made too (a block's folder loop).
   bool WriteFolderMaking(detail::CStreamStore& storage, const CSqlStream& condition, const OvString& drive,
-                         bool clearVariables, std::vector<const CSqlStream*>& making);
+                         bool clearVariables, std::vector<const CSqlStream*>& making, bool rootToo = false);
   struct CBatchRound;
   struct CBlockRow;
   void RunBlocks(CBatchRound& round);

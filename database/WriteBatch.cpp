@@ -286,13 +286,13 @@ void CWrite::RunBlocks(CBatchRound& round) {
   std::map<std::wstring, int> folderResults;
   std::set<std::wstring> listed;  // the folders a folder loop of this round has
   // The folders a record's block makes before it: its folder and those of
-  // its parents not listed yet nor seen, parents first (the volume's root,
-  // which has no parent to go under, is left to the single path).
+  // its parents not listed yet nor seen, parents first, up to the volume's
+  // root.
   auto foldersOf = [&](const CState& s, std::vector<OvString>& chain) {
     chain.clear();
     const OvString drive = LookupDrive();
     OvString directory = s.directory.Get();
-    while (directory.GetLength() > 1) {
+    while (!directory.IsEmpty()) {
       if (listed.count(folderKey(s, &directory)) != 0) break;
       if (!chain.empty() &&
           m_foldersSeen.count(CDBDirectory::CRowCache::Key(directory, static_cast<DWORD>(s.location.Get()),
@@ -308,8 +308,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
   // and could not make; else its own.
   auto waitsFor = [&](const CState& s) {
     std::vector<OvString> up;
-    for (OvString directory = s.directory.Get(); directory.GetLength() > 1;
-         directory = detail::ParentDirectoryText(directory))
+    for (OvString directory = s.directory.Get(); !directory.IsEmpty(); directory = detail::ParentDirectoryText(directory))
       up.push_back(directory);
     for (auto it = up.rbegin(); it != up.rend(); ++it) {
       std::wstring key = folderKey(s, &*it);
@@ -777,7 +776,7 @@ bool CWrite::WriteBlockFolderParts(const OvString& directory, detail::CStreamSto
                                        static_cast<DWORD>(s.location.Get()), drive))
     return false;
   std::vector<const CSqlStream*> making;
-  if (!WriteFolderMaking(storage, condition, drive, true, making)) return false;
+  if (!WriteFolderMaking(storage, condition, drive, true, making, true)) return false;
   CSqlStream& start = storage.Next();
   start << L"DIR_ID = NULL; DIR_FLAGS = NULL";
   parts.push_back(&start);

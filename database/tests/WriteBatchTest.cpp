@@ -476,11 +476,10 @@ TEST(DbWriteBatch, EachMissingFolderIsMadeOnceUnderItsParentAcrossBlocks) {
 }
 
 // Records in new folders on a volume the library does not have, whose root
-// is missing too: only the first record goes alone (it makes the root and
-// the parents below it), every other record goes by blocks that make the
-// folders under them; the rows are those of the same records one by one on
-// another new volume.
-TEST(DbWriteBatch, OnANewVolumeOnlyTheRecordThatMakesTheRootGoesAlone) {
+// is missing too: the blocks make the root (without a parent) and the
+// folders below it before their records, so that no record goes alone;
+// the rows are those of the same records one by one on another new volume.
+TEST(DbWriteBatch, OnANewVolumeTheBlocksMakeTheRootAndEveryRecordGoesByThem) {
   const std::vector<std::string> paths = {"V/A/F1/a.mp3", "V/A/F2/a.mp3", "V/B/F3/a.mp3", "V/A/F1/b.mp3",
                                           "V/B/F4/a.mp3", "V/C/F5/a.mp3", "V/F6/a.mp3"};
   const struct {
@@ -510,7 +509,7 @@ TEST(DbWriteBatch, OnANewVolumeOnlyTheRecordThatMakesTheRootGoesAlone) {
   EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
   ASSERT_EQ(results.size(), paths.size());
   for (const CWrite::CQueuedResult& r : results) EXPECT_EQ(r.result, 0);
-  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), paths.size() - 1);
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), paths.size()) << "a record went alone";
   ASSERT_EQ(write->Commit(), 0) << LastError();
   // Every folder of each volume, root included, with its parent, and its files.
   auto rows = [](const std::string& base, DWORD serial) {
