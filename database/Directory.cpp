@@ -450,10 +450,12 @@ void CDBDirectory::WriteRowCall(CSqlStream& call, const COptional<int32_t>& pare
 
 bool CDBDirectory::WriteAbsentRowInsert(CSqlStream& sql, const OvString& directory, DWORD directoryType,
                                         const OvString& drive, const OvString& volumeName,
-                                        const OvString& fileSystemName, DWORD serial, DWORD location) {
+                                        const OvString& fileSystemName, DWORD serial, DWORD location,
+                                        bool rootToo) {
   Start(directory, directoryType, drive, volumeName, fileSystemName, serial, location);
   // A volume's root has no parent to take the values from.
-  if (directory.GetLength() > kMaxDirectoryText || directory.GetLength() < 2) return false;
+  const bool root = directory.GetLength() == 1 && directory[0] == L'\\';
+  if (directory.GetLength() > kMaxDirectoryText || (directory.GetLength() < 2 && !(rootToo && root))) return false;
   CSqlStream parent;
   if (!WriteRowCondition(parent, detail::ParentDirectoryText(directory), serial, location, drive)) return false;
   LookOnDisk();
@@ -467,9 +469,16 @@ bool CDBDirectory::WriteAbsentRowInsert(CSqlStream& sql, const OvString& directo
     return false;  // CommitOn reports it
   }
   sql << L"SELECT FIRST 1 D.C_DirectoryID,D.C_DirectoryFlags FROM T_Directory D WHERE " << parent.TextView()
-      << L" INTO :PARENT_ROW,:PARENT_FLAGS;\n  IF (PARENT_ROW IS NOT NULL AND BIN_AND(COALESCE(PARENT_FLAGS, 0), "
-      << static_cast<int32_t>(ovdbdfExcluded) << L") = 0) THEN BEGIN\n  ";
+      << L" INTO :PARENT_ROW,:PARENT_FLAGS;\n  IF ((PARENT_ROW IS NOT NULL AND BIN_AND(COALESCE(PARENT_FLAGS, 0), "
+      << static_cast<int32_t>(ovdbdfExcluded) << L") = 0)";
   sql.Params().Append(parent.Params());
+  if (rootToo) {
+    // The root has no parent row: PARENT_ROW stays null for the procedure.
+    sql << L" OR ";
+    WriteSqlParam(sql, static_cast<int32_t>(root ? 1 : 0));
+    sql << L" = 1";
+  }
+  sql << L") THEN BEGIN\n  ";
   WriteRowCall(sql, COptional<int32_t>(), L"PARENT_ROW");
   sql << L";\n  SELECT C_DirectoryFlags FROM T_Directory WHERE C_DirectoryID=:DIR_ID INTO :DIR_FLAGS;\n  NEW_DIR = 1;";
   if (m_pRows) m_pRows->m_absent.erase(CRowCache::Key(d.directory, d.location, d.serial, d.drive));

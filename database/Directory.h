@@ -179,10 +179,12 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   // and NEW_DIR set to 1. Nothing is read; the folder is looked at on the
   // disk as Init looks at it. False (nothing written) when CommitOn would
   // write more than the procedure's call (a hidden or system folder), the
-  // folder has no parent or Init or CommitOn would refuse it.
+  // folder has no parent or Init or CommitOn would refuse it. With
+  // `rootToo` the volume's root is made too, without a parent (its text
+  // the same as every other folder's: whether it is the root is a value).
   bool WriteAbsentRowInsert(CSqlStream& sql, const OvString& directory, DWORD directoryType, const OvString& drive,
                             const OvString& volumeName, const OvString& fileSystemName, DWORD serial,
-                            DWORD location);
+                            DWORD location, bool rootToo = false);
   // Removes the folder tree's files and folder rows on the transaction.
   void RemoveOn(IBPP::Transaction& transaction);
 

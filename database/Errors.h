@@ -284,6 +284,11 @@ class CSqlParameters {
     m_values.clear();
     m_keys.clear();
   }
+  // Only the first `size` values are kept.
+  void Truncate(size_t size) {
+    if (size < m_values.size()) m_values.resize(size);
+    if (size < m_keys.size()) m_keys.resize(size);
+  }
   // The last value added stands for a value of this kind.
   void MarkLast(ESqlValueKind kind);
   // A value's sharing key: its kind (0 for none) and, for the kinds of one

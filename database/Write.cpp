@@ -135,14 +135,14 @@ void CWrite::WriteFolderRowSelect(CSqlStream& out, const CSqlStream& condition) 
 }
 
 bool CWrite::WriteFolderMaking(detail::CStreamStore& storage, const CSqlStream& condition, const OvString& drive,
-                               bool clearVariables, std::vector<const CSqlStream*>& making) {
+                               bool clearVariables, std::vector<const CSqlStream*>& making, bool rootToo) {
   const CState& s = m_state;
   CSqlStream& make = storage.Next();
   CDBDirectory folder(m_pAccess);
   try {
     if (!folder.WriteAbsentRowInsert(make, s.directory.Get(), static_cast<DWORD>(s.directoryType.Get()), drive,
                                      s.volumeName.Get(), s.fileSystemName.Get(), s.volumeSerial.Get(),
-                                     static_cast<DWORD>(s.location.Get())))
+                                     static_cast<DWORD>(s.location.Get()), rootToo))
       return false;
   } catch (const IBPP::Exception&) {
     return false;
@@ -1068,7 +1068,10 @@ const std::wstring& CWrite::FolderKey() {
 void CWrite::NoteFolderSeen() {
   const CState& s = m_state;
   if (s.directory.IsAbsent() || s.location.IsAbsent() || s.volumeSerial.IsAbsent()) return;
-  const std::wstring& key = FolderKey();
+  NoteFolderSeen(FolderKey());
+}
+
+void CWrite::NoteFolderSeen(const std::wstring& key) {
   if (m_foldersSeen.count(key) != 0) return;
   if (m_foldersSeen.size() >= 20000) m_foldersSeen.clear();  // a hint only: kept small
   m_foldersSeen.insert(key);

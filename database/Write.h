@@ -344,17 +344,20 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // lookup; with clearVariables the folder's variables are reset first (a
   // block of several records). False when the insert cannot be written (the
   // single path then reports the value).
+  // With rootToo a missing volume root is made too (a block's folder loop).
   bool WriteFolderMaking(detail::CStreamStore& storage, const CSqlStream& condition, const OvString& drive,
-                         bool clearVariables, std::vector<const CSqlStream*>& making);
+                         bool clearVariables, std::vector<const CSqlStream*>& making, bool rootToo = false);
   struct CBatchRound;
   struct CBlockRow;
   void RunBlocks(CBatchRound& round);
-  // A queued record's parts that make its folder when it is missing.
-  bool WriteFolderParts(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts, size_t at);
-  // A block's room in halves of a record: a record that may make its folder
-  // names about half as many tables again as one whose folder is known.
-  static constexpr int kRecordHalves = 2;
-  static constexpr int kFolderMakingHalves = 3;
+  // The parts of one folder of a queued block's folder loop: the folder of
+  // the current record's volume at `directory`, made under its parent's row
+  // when it has no row of any type. False when a block cannot make it.
+  bool WriteBlockFolderParts(const OvString& directory, detail::CStreamStore& storage,
+                             std::vector<const CSqlStream*>& parts);
+  // The folders a queued block makes before its records: at most so many
+  // (the record's own and its missing parents).
+  static constexpr size_t kFolderSlots = 16;
   void CreateOrFind();
   void CheckBackupInformation();
   // The file row's insert (when pending), update, picture, stream and link
@@ -451,6 +454,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // folder's row (a folder gone meanwhile is made the longer way).
   std::unordered_set<std::wstring> m_foldersSeen;
   void NoteFolderSeen();
+  void NoteFolderSeen(const std::wstring& key);
   // The execution's folder key (CRowCache::Key), made once per execution.
   const std::wstring& FolderKey();
   std::wstring m_folderKey;

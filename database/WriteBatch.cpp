@@ -41,14 +41,17 @@ constexpr const wchar_t kRecordStart[] =
     L"DIR_ID = NULL; DIR_FLAGS = NULL; FOUND_FILE = NULL; STORED = NULL; VISUAL_ROW = NULL; STREAM_ROW = NULL; "
     L"FILE_ID = NULL; GENRE_ID = NULL; ARTIST_ID = NULL; ALBUM_ID = NULL; FAILED = 0";
 constexpr const wchar_t kRecordHandler[] = L"WHEN ANY DO BEGIN FAILED = 1; FILE_ID = NULL; END";
-// The block's variables (the lookup's, FAILED and, where records may make
-// their folders, FOLDER_ROW, PARENT_ROW, PARENT_FLAGS and NEW_DIR) come
-// first in its row, then each record's columns: its folder (DIR_ID), its
-// file (FILE_ID), its flags (1: it failed, 2: its part made the folder, 4:
-// its part found neither the folder nor its parent) and the genre, artist
-// and album identifiers.
+// The block's variables (the lookup's, FAILED and, where the block makes
+// folders, FOLDER_ROW, PARENT_ROW, PARENT_FLAGS and NEW_DIR) come first in
+// its row, then each record's columns: its folder (DIR_ID), its file
+// (FILE_ID), its flags (1: it failed) and the genre, artist and album
+// identifiers; then, where the block makes folders, one column per folder
+// of its folder loop (kFolderMissing, kFolderThere, kFolderMade).
 constexpr int kBlockVariables = 11;
 constexpr int kBlockVariablesWithFolders = 15;
+// A folder loop of its own has DIR_ID, DIR_FLAGS and the four folder
+// variables before its folders' columns.
+constexpr int kFolderLoopVariables = 6;
 // A record's columns: the letter of each and the variable it takes.
 constexpr std::pair<wchar_t, const wchar_t*> kRecordOutputs[] = {
     {L'D', L"DIR_ID"}, {L'F', L"FILE_ID"}, {L'X', L"FAILED"}, {L'G', L"GENRE_ID"}, {L'A', L"ARTIST_ID"}, {L'L', L"ALBUM_ID"}};
@@ -56,8 +59,9 @@ constexpr int kRecordColumns = static_cast<int>(std::size(kRecordOutputs));
 // Their places among the record's columns (from 0).
 constexpr int kRecordFolder = 0, kRecordFile = 1, kRecordFlags = 2, kRecordTags = 3;
 constexpr int kRecordFailed = 1;
-constexpr int kRecordMadeFolder = 2;
-constexpr int kRecordParentMissing = 4;
+// What a block's folder loop found of a folder: no row and none made (its
+// parent is missing or excluded), a row there before, a row it made.
+constexpr int kFolderMissing = 0, kFolderThere = 1, kFolderMade = 2;
 
 // The names of record `index`'s columns ("R3_" and a letter).
 void WriteRecordColumn(CSqlStream& out, size_t index, wchar_t column) {
@@ -65,8 +69,8 @@ void WriteRecordColumn(CSqlStream& out, size_t index, wchar_t column) {
 }
 
 // Record `index`'s part that sets its columns of the block's row from the
-// block's variables; `makesFolder`: its part may make its folder.
-void WriteRecordColumns(std::wstring& out, size_t index, bool makesFolder) {
+// block's variables.
+void WriteRecordColumns(std::wstring& out, size_t index) {
   for (int c = 0; c < kRecordColumns; ++c) {
     if (c > 0) out += L"; ";
     out += L'R';
@@ -75,12 +79,14 @@ void WriteRecordColumns(std::wstring& out, size_t index, bool makesFolder) {
     out += kRecordOutputs[c].first;
     out += L" = ";
     out += kRecordOutputs[c].second;
-    if (c == kRecordFlags && makesFolder) {
-      out += L" + IIF(NEW_DIR IS NULL, 0, " + std::to_wstring(kRecordMadeFolder) +
-             L") + IIF(DIR_ID IS NULL AND FOLDER_ROW IS NULL AND PARENT_ROW IS NULL AND NEW_DIR IS NULL, " +
-             std::to_wstring(kRecordParentMissing) + L", 0)";
-    }
   }
+}
+
+// Folder `index`'s part of a block's folder loop: what the loop found.
+void WriteFolderColumn(std::wstring& out, size_t index) {
+  out += L"F" + std::to_wstring(index) + L" = IIF(FOLDER_ROW IS NULL, IIF(NEW_DIR IS NULL, " +
+         std::to_wstring(kFolderMissing) + L", " + std::to_wstring(kFolderMade) + L"), " +
+         std::to_wstring(kFolderThere) + L")";
 }
 
 // Folder and file names as keys that ignore letter case the way the
@@ -183,8 +189,6 @@ HRESULT CWrite::ExecuteQueued(std::vector<CQueuedResult>* results) {
 struct CWrite::CBlockRow {
   bool failed = false;
   bool folderFound = false, fileWritten = false;
-  bool newFolder = false;  // its part made the folder
-  bool parentMissing = false;  // its part found no row of the folder nor of its parent
   int32_t fileID = 0;
   COptional<int32_t> tagIDs[3];  // genre, artist, album
 };
@@ -196,7 +200,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
     size_t index;
     CState state;
     std::wstring folder;  // folderKey below
-    bool makesFolder = false;  // its part makes the folder when it is missing
+    bool makesFolder = false;  // its block makes the folder (and its missing parents) when it is missing
     bool counted = false;  // the first of a folder not seen: what its lookup met counts
   };
   struct CInBlock {
@@ -205,15 +209,29 @@ void CWrite::RunBlocks(CBatchRound& round) {
     bool makesFolder = false;
     CReady* ready = nullptr;  // the record as completed
   };
+  // A folder of a block's folder loop.
+  struct CBlockFolder {
+    std::wstring key;  // folderKey below
+    CState state;      // a record's, with the folder's text
+    bool written = false;  // in the loop (else a block cannot make it)
+  };
   // One block: its records, its text and what its execution gave.
   struct CBlock {
     std::vector<CInBlock> chunk;
-    bool withFolders = false;  // declares the folder-making variables
+    bool withFolders = false;  // makes its records' missing folders first
     // Its text: loopText when it is a loop, else the one m_blockTexts keeps
     // (valid until the next block is written).
     std::wstring_view text;
     std::wstring loopText;
     CSqlParameters values;
+    size_t recordColumns = 0;  // the records' column sets in its row
+    // The folders it makes before its records, parents first, and what its
+    // row tells of each. Where the records cannot be one loop beside the
+    // folders', the folders are a statement of their own (folderText).
+    std::vector<CBlockFolder> folders;
+    std::wstring folderText;
+    CSqlParameters folderValues;
+    std::vector<int> folderFlags;
     bool posted = false;  // its job is posted and not waited for
     std::vector<CBlockRow> rows;
     // Records its writing left to the single path by their folder, for
@@ -235,9 +253,17 @@ void CWrite::RunBlocks(CBatchRound& round) {
         out << L" INTEGER";
       }
     }
+    if (withFolders)
+      for (size_t i = 0; i < kFolderSlots; ++i) out << L", F" << static_cast<int32_t>(i) << L" INTEGER";
     text = out.Text();
     return text;
   };
+  // The output list of a folder loop alone.
+  static const std::wstring folderReturns = [] {
+    std::wstring text = std::wstring(L"DIR_ID INTEGER, DIR_FLAGS INTEGER") + kFolderBlockReturns;
+    for (size_t i = 0; i < kFolderSlots; ++i) text += L", F" + std::to_wstring(i) + L" INTEGER";
+    return text;
+  }();
   std::set<std::wstring> newFolders;  // folders whose first record the single path writes this round
   // The key of `directory` (the record's folder when absent) on the
   // record's volume.
@@ -255,15 +281,51 @@ void CWrite::RunBlocks(CBatchRound& round) {
     else
       round.later.push_back(index);
   };
+  // What the folder loops of this round's blocks gave, per folder (key):
+  // kFolderMissing, kFolderThere or kFolderMade.
+  std::map<std::wstring, int> folderResults;
+  std::set<std::wstring> listed;  // the folders a folder loop of this round has
+  // The folders a record's block makes before it: its folder and those of
+  // its parents not listed yet nor seen, parents first, up to the volume's
+  // root.
+  auto foldersOf = [&](const CState& s, std::vector<OvString>& chain) {
+    chain.clear();
+    const OvString drive = LookupDrive();
+    OvString directory = s.directory.Get();
+    while (!directory.IsEmpty()) {
+      if (listed.count(folderKey(s, &directory)) != 0) break;
+      if (!chain.empty() &&
+          m_foldersSeen.count(CDBDirectory::CRowCache::Key(directory, static_cast<DWORD>(s.location.Get()),
+                                                           s.volumeSerial.Get(), drive)) != 0)
+        break;
+      chain.push_back(directory);
+      directory = detail::ParentDirectoryText(directory);
+    }
+    std::reverse(chain.begin(), chain.end());
+  };
+  // The key of the folder a record's folder waits for: the first of its
+  // folder and parents, parents first, that a folder loop found missing
+  // and could not make; else its own.
+  auto waitsFor = [&](const CState& s) {
+    std::vector<OvString> up;
+    for (OvString directory = s.directory.Get(); !directory.IsEmpty(); directory = detail::ParentDirectoryText(directory))
+      up.push_back(directory);
+    for (auto it = up.rbegin(); it != up.rend(); ++it) {
+      std::wstring key = folderKey(s, &*it);
+      auto found = folderResults.find(key);
+      if (found != folderResults.end() && found->second == kFolderMissing) return key;
+    }
+    return folderKey(s);
+  };
 
   // Each record completed (location, source: as the single path completes
   // them, without marking a file that is not found, which the single path
   // does), then sorted: first every record as the lookup finds it; the
-  // records whose folder was missing then go again, each ready to make its
-  // folder (the first of a folder makes it, the others find it), in blocks
-  // of their own form (a block of another form is another statement to
+  // records whose folder was missing then go again in blocks that make
+  // their folders, and their parents' where those are missing too, before
+  // their records (a block of another form is another statement to
   // prepare). A folder new to the library so costs no round trip of its
-  // own.
+  // own, and each is made once.
   //
   // While the folders met lately were mostly new, the records of folders
   // not seen go to those blocks at once (their lookup finds a folder that
@@ -322,47 +384,47 @@ void CWrite::RunBlocks(CBatchRound& round) {
   complete(static_cast<size_t>(GetRecordsPerBlock()));
   if (ready.empty()) return;
   EnsureTransaction();
-  std::map<std::wstring, bool> makeable;  // per folder: whether a block can make it
 
   // The next block's records and text (none when no record is left).
   auto build = [&](CBlock& out) {
     out.chunk.clear();
     out.rows.clear();
     out.byFolder.clear();
+    out.folders.clear();
+    out.folderText.clear();
+    out.folderValues.Clear();
+    out.folderFlags.clear();
     out.withFolders = false;
     out.text = {};
     out.values.Clear();
     detail::CStreamStore& storage = m_batchParts;
     storage.Clear();
     std::vector<const CSqlStream*> parts;
+    std::vector<const CSqlStream*> folderParts;
+    std::vector<size_t> folderStarts;  // where each folder's parts begin
     std::set<std::wstring> files;  // a file twice goes into the next block: the second sees the first
     std::vector<size_t> recordParts;  // where each record's parts begin
-    // A record whose part may make its folder names more tables than its
-    // file's statements alone: it takes more of the block's room, so that a
-    // block stays within what the server prepares.
-    //
+    std::vector<OvString> chain;
     // Fewer records left than a block holds go by a power of two, so that
     // the blocks of one form come in few sizes, each a text the server
     // prepares once.
-    int halves = 0;
-    int room = 0;
+    size_t room = 0;
     size_t slots = 0;
     if (next < order.size()) {
-      const int weight = order[next]->makesFolder ? kFolderMakingHalves : kRecordHalves;
-      const size_t holds = static_cast<size_t>(std::max(GetRecordsPerBlock() * kRecordHalves / weight, 1));
+      const size_t holds = static_cast<size_t>(std::max(GetRecordsPerBlock(), 1));
       const size_t left = order.size() - next;
       // A loop block has room for `holds` records whatever their number
       // (WriteLoopBlock's slots): one text per form and size of block.
-      const size_t records = std::min(left, holds);
+      room = std::min(left, holds);
       slots = holds;
-      room = static_cast<int>(records) * weight;
+      out.withFolders = order[next]->makesFolder;
       // Folders the transaction knows go by their identifier only where all
       // the block's records have one: each mix would be a text of its own,
       // and a new text costs the server more to prepare (10 to 25 ms) than
       // the form saves in a hundred executions. Tags take one form, known or
       // not (CWriteValues::tagIDsOrNames).
       bool allKnown = true;
-      for (size_t i = next; i < next + records && allKnown; ++i) {
+      for (size_t i = next; i < next + room && allKnown; ++i) {
         m_state = order[i]->state;
         m_bFolderKeySet = false;
         allKnown = KnownFolder() != nullptr;
@@ -373,20 +435,58 @@ void CWrite::RunBlocks(CBatchRound& round) {
       bool& form;
       ~CFormScope() { form = true; }
     } formScope{m_bKnownFolderForm};
+    // A folder of the block's folder loop (its parts keyed to its slot).
+    auto addFolder = [&](const CState& s, const OvString& directory) {
+      CBlockFolder& folder = out.folders.emplace_back(CBlockFolder{folderKey(s, &directory), s, false});
+      listed.insert(folder.key);
+      folder.state.directory = directory;
+      m_state = folder.state;
+      m_bFolderKeySet = false;
+      const size_t partsBefore = folderParts.size();
+      const size_t streamsBefore = storage.Used();
+      try {
+        folder.written = WriteBlockFolderParts(directory, storage, folderParts);
+      } catch (const IBPP::Exception&) {
+        folder.written = false;
+      }
+      if (!folder.written) {
+        folderParts.resize(partsBefore);
+        return;
+      }
+      CSqlStream& own = storage.Next();  // the slot's column, written by the loop
+      std::wstring column;
+      WriteFolderColumn(column, 0);
+      own << column;
+      folderParts.push_back(&own);
+      storage.ScopeKeys(streamsBefore, static_cast<uint16_t>(folderStarts.size()));
+      folderStarts.push_back(partsBefore);
+    };
     // (The first block's records not carried may leave it short of those
     // completed: it takes the next.)
-    while ((next < order.size() || (complete(1), next < order.size())) && halves < room) {
+    while ((next < order.size() || (complete(1), next < order.size())) && out.chunk.size() < room) {
       CReady& r = *order[next];
       m_state = r.state;
       m_bFolderKeySet = false;
-      const int weight = r.makesFolder ? kFolderMakingHalves : kRecordHalves;
-      if (halves > 0 && halves + weight > room) break;  // it starts the next block
       const std::wstring fileKey = r.folder + L"|" + Upper(m_state.fileName.Get());
       if (files.count(fileKey) != 0) break;  // the block ends before it
+      if (r.makesFolder) {
+        // Its folder and missing parents go into the block's folder loop
+        // before it; a record whose folders do not fit starts the next
+        // block (or, alone, goes to the single path).
+        foldersOf(r.state, chain);
+        if (out.folders.size() + chain.size() > kFolderSlots) {
+          if (!out.chunk.empty()) break;
+          ++next;
+          out.byFolder.emplace_back(r.index, r.folder);
+          continue;
+        }
+        for (const OvString& directory : chain) addFolder(r.state, directory);
+        m_state = r.state;
+        m_bFolderKeySet = false;
+      }
       const size_t partsBefore = parts.size();
       const size_t streamsBefore = storage.Used();
       bool carried = false;
-      bool folderMade = false;
       try {
         CSqlStream lookup;
         WriteLookup(lookup);
@@ -396,26 +496,14 @@ void CWrite::RunBlocks(CBatchRound& round) {
         CSqlStream& begin = storage.Next();
         begin << L"BEGIN";
         parts.push_back(&begin);
-        const size_t lookupPart = parts.size();
         carried = WriteLookupAndInsertParts(lookup, storage, parts);
-        if (carried && r.makesFolder) {
-          auto it = makeable.find(r.folder);
-          if (it == makeable.end() || it->second) {
-            folderMade = WriteFolderParts(storage, parts, lookupPart + 1);
-            if (it == makeable.end()) makeable.emplace(r.folder, folderMade);
-          }
-          carried = folderMade;
-        }
       } catch (const IBPP::Exception&) {
         carried = false;
       }
       ++next;
       if (!carried) {
         parts.resize(partsBefore);
-        if (r.makesFolder && !folderMade)
-          out.byFolder.emplace_back(r.index, r.folder);  // a folder the block cannot make
-        else
-          round.single.push_back(r.index);
+        round.single.push_back(r.index);
         continue;
       }
       CSqlStream& handler = storage.Next();
@@ -429,7 +517,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
       const size_t record = out.chunk.size();
       {
         std::wstring text;
-        WriteRecordColumns(text, record, r.makesFolder);
+        WriteRecordColumns(text, record);
         columns << text;
       }
       parts.push_back(&columns);
@@ -438,42 +526,95 @@ void CWrite::RunBlocks(CBatchRound& round) {
       storage.ScopeKeys(streamsBefore, static_cast<uint16_t>(record));
       recordParts.push_back(partsBefore);
       files.insert(fileKey);
-      halves += weight;
-      out.withFolders = out.withFolders || r.makesFolder;
       out.chunk.push_back({r.index, m_state, r.makesFolder, &r});
     }
-    if (out.chunk.empty()) return;
+    if (out.chunk.empty()) {
+      out.folders.clear();
+      return;
+    }
+    // A folder loop has at least one folder (its text is that of its
+    // parts): the first record's own, looked up again if another block has
+    // it.
+    if (out.withFolders && folderStarts.empty()) {
+      const CInBlock& first = out.chunk.front();
+      addFolder(first.ready->state, first.ready->state.directory.Get());
+      m_state = first.state;
+      m_bFolderKeySet = false;
+    }
     // Records of one form run as a loop over one copy of their statements
     // (the server prepares and runs it faster than a copy per record);
     // records of several forms each have their copy.
-    const bool withFolders = out.withFolders;
-    const auto slotPart = [withFolders](size_t slot, std::wstring& text) { WriteRecordColumns(text, slot, withFolders); };
-    if (detail::WriteLoopBlock(parts, recordParts, returns(std::max(slots, out.chunk.size()), withFolders).c_str(),
-                               out.loopText, out.values, slots, slotPart)) {
+    const auto slotPart = [](size_t slot, std::wstring& text) { WriteRecordColumns(text, slot); };
+    const auto folderPart = [](size_t slot, std::wstring& text) { WriteFolderColumn(text, slot); };
+    const detail::CLoopRecords recordLoop{&parts, &recordParts, slots, slotPart};
+    const detail::CLoopRecords folderLoop{&folderParts, &folderStarts, kFolderSlots, folderPart};
+    const bool withFolders = out.withFolders && !folderStarts.empty();
+    out.recordColumns = std::max(slots, out.chunk.size());
+    if (withFolders && detail::WriteLoopBlocks({folderLoop, recordLoop}, returns(out.recordColumns, true).c_str(),
+                                               out.loopText, out.values)) {
       out.text = out.loopText;
     } else {
       out.values.Clear();
-      out.text = m_blockTexts.WriteView(parts, returns(out.chunk.size(), withFolders).c_str(), out.values, true,
-                                        detail::ValueSharing::keyed);
+      // The folders alone first, then the records as a block that makes none.
+      if (withFolders &&
+          !detail::WriteLoopBlock(folderParts, folderStarts, folderReturns.c_str(), out.folderText, out.folderValues,
+                                  kFolderSlots, folderPart)) {
+        out.folderText.clear();
+        out.folderValues.Clear();
+        out.folders.clear();  // its records find their folders missing
+      }
+      out.withFolders = false;
+      if (detail::WriteLoopBlock(parts, recordParts, returns(out.recordColumns, false).c_str(), out.loopText,
+                                 out.values, slots, slotPart)) {
+        out.text = out.loopText;
+      } else {
+        out.values.Clear();
+        out.recordColumns = out.chunk.size();
+        out.text = m_blockTexts.WriteView(parts, returns(out.chunk.size(), false).c_str(), out.values, true,
+                                          detail::ValueSharing::keyed);
+      }
     }
+    if (!out.folderText.empty()) detail::LogStatement(4, L"CWrite::ExecuteQueued  ", out.folderText, out.folderValues);
     detail::LogStatement(4, L"CWrite::ExecuteQueued  ", out.text, out.values);
   };
 
   // A block's execution: posted here and run by `execution` (on a thread
   // of its own) after the block before, while the next block is written;
   // the job binds the block's values, executes it and reads its row (one
-  // round trip). A text not prepared yet is prepared when nothing runs.
+  // round trip, two where its folders are a statement of their own). A
+  // text not prepared yet is prepared when nothing runs.
   const IBPP::Database database = m_pAccess->GetDatabase();
   if (!m_execution) m_execution = std::make_unique<detail::CBackgroundExecution>();
   detail::CBackgroundExecution& execution = *m_execution;
-  auto start = [this, &database, &execution](CBlock& block) {
+  auto prepared = [this, &database, &execution](std::wstring_view text) {
+    IBPP::Statement st = m_prepared.Kept(text, m_transaction);
+    if (!st) {
+      execution.Idle();
+      st = m_prepared.Prepared(database, m_transaction, text);
+    }
+    return st;
+  };
+  // The folder columns of a block's row, from `first` on.
+  auto readFolders = [](CBlock& block, IBPP::Statement& st, int first) {
+    block.folderFlags.clear();
+    size_t slot = 0;
+    for (const CBlockFolder& folder : block.folders) {
+      int32_t flags = kFolderMissing;
+      if (folder.written && detail::GetInt32(st, first + static_cast<int>(slot++), flags)) flags = kFolderMissing;
+      block.folderFlags.push_back(folder.written ? flags : kFolderMissing);
+    }
+  };
+  auto start = [&](CBlock& block) {
     try {
-      IBPP::Statement st = m_prepared.Kept(block.text, m_transaction);
-      if (!st) {
-        execution.Idle();
-        st = m_prepared.Prepared(database, m_transaction, block.text);
-      }
-      execution.Post([&block, st]() mutable {
+      IBPP::Statement folders;
+      if (!block.folderText.empty()) folders = prepared(block.folderText);
+      IBPP::Statement st = prepared(block.text);
+      execution.Post([&block, st, folders, readFolders]() mutable {
+        if (folders) {
+          block.folderValues.Bind(*folders.intf());
+          if (!folders->ExecuteOneRow()) return;
+          readFolders(block, folders, 1 + kFolderLoopVariables);
+        }
         block.values.Bind(*st.intf());
         if (!st->ExecuteOneRow()) return;
         const int first = 1 + (block.withFolders ? kBlockVariablesWithFolders : kBlockVariables);
@@ -483,14 +624,14 @@ void CWrite::RunBlocks(CBatchRound& round) {
           int32_t flags = 0;
           if (detail::GetInt32(st, column + kRecordFlags, flags)) flags = kRecordFailed;
           row.failed = (flags & kRecordFailed) != 0;
-          row.newFolder = (flags & kRecordMadeFolder) != 0;
-          row.parentMissing = (flags & kRecordParentMissing) != 0;
           int32_t folder = 0;
           row.folderFound = !detail::GetInt32(st, column + kRecordFolder, folder);
           row.fileWritten = !detail::GetInt32(st, column + kRecordFile, row.fileID);
           ReadTagIDs(st, column + kRecordTags, row.tagIDs);
           block.rows.push_back(row);
         }
+        if (block.withFolders)
+          readFolders(block, st, first + static_cast<int>(block.recordColumns) * kRecordColumns);
       });
       block.posted = true;
     } catch (const IBPP::Exception& e) {
@@ -513,6 +654,25 @@ void CWrite::RunBlocks(CBatchRound& round) {
   // path now or in the next round.
   auto take = [&](CBlock& block) {
     for (const auto& [index, folder] : block.byFolder) toSingleByFolder(index, folder);
+    // What the folder loop found and made (nothing when the block did not
+    // run: its records then go alone).
+    if (block.folderFlags.size() == block.folders.size()) {
+      for (size_t i = 0; i < block.folders.size(); ++i) {
+        const CBlockFolder& folder = block.folders[i];
+        const int flags = block.folderFlags[i];
+        int& result = folderResults[folder.key];
+        result = std::max(result, flags);
+        if (flags == kFolderMissing) continue;
+        m_state = folder.state;
+        m_bFolderKeySet = false;
+        NoteFolderSeen();
+        // The folder's rows as the directory objects may have read them
+        // before are read again.
+        if (flags == kFolderMade)
+          m_directoryRows.Forget(m_state.directory.Get(), static_cast<DWORD>(m_state.location.Get()),
+                                 m_state.volumeSerial.Get(), LookupDrive());
+      }
+    }
     std::vector<CInBlock>& chunk = block.chunk;
     // Without the block's row (it was not run) every record goes alone.
     if (block.rows.size() != chunk.size()) {
@@ -526,16 +686,11 @@ void CWrite::RunBlocks(CBatchRound& round) {
       m_bFolderKeySet = false;  // the key is this record's
       if (!row.failed && in.ready != nullptr && in.ready->counted) {
         in.ready->counted = false;
-        // A folder its part made, or one it could not make, was missing.
-        NoteFolderNew(!row.folderFound || (in.makesFolder && row.newFolder));
+        // A folder a block made, or one it could not make, was missing.
+        const auto made = folderResults.find(in.ready->folder);
+        NoteFolderNew(!row.folderFound || (in.makesFolder && made != folderResults.end() && made->second == kFolderMade));
       }
       if (!row.failed && row.folderFound) NoteFolderSeen();
-      if (in.makesFolder) {
-        // The folder's rows as the directory objects may have read them
-        // before are read again.
-        m_directoryRows.Forget(m_state.directory.Get(), static_cast<DWORD>(m_state.location.Get()),
-                               m_state.volumeSerial.Get(), LookupDrive());
-      }
       if (!row.failed && row.fileWritten) {
         CWriteValues& v = in.state.values;
         NoteTagIDs(v, row.tagIDs);
@@ -554,16 +709,12 @@ void CWrite::RunBlocks(CBatchRound& round) {
           continue;
         }
         // No such folder yet (nor could a block make it): its first record
-        // makes it, the others follow in the next round's blocks. Without
-        // the folder's parent, the first record below that parent makes
-        // the parents with its folder, and the records of its sibling
-        // folders follow in blocks that make their folders under it.
-        if (in.makesFolder && row.parentMissing) {
-          const OvString parent = detail::ParentDirectoryText(in.state.directory.Get());
-          toSingleByFolder(in.index, folderKey(in.state, &parent));
-        } else {
-          toSingleByFolder(in.index, folderKey(in.state));
-        }
+        // makes it, the others follow in the next round's blocks. Below a
+        // parent no block could make (the volume's root missing, an
+        // excluded parent), the first record below that parent makes it
+        // with its folder, and the records of its sibling folders follow
+        // in blocks that make their folders under it.
+        toSingleByFolder(in.index, waitsFor(in.state));
         continue;
       }
       round.single.push_back(in.index);
@@ -574,8 +725,9 @@ void CWrite::RunBlocks(CBatchRound& round) {
   // is written and the one before taken. What a block's row tells is so
   // known only after the next block is written: that block uses no folder
   // or tag identifier the row gave (it looks them up as a block of its own
-  // would), and what the writing left to the single path waits in the block
-  // for its turn (byFolder).
+  // would; a folder an earlier block of the round makes is not made again),
+  // and what the writing left to the single path waits in the block for
+  // its turn (byFolder).
   //
   // The next block is posted before the current one's row is waited for,
   // so that the server runs it as soon as it has given that row.
@@ -610,23 +762,25 @@ void CWrite::NoteFolderNew(bool wasNew) {
   m_nNewFolderScore = std::clamp(m_nNewFolderScore + (wasNew ? 1 : -1), -kNewFolderScoreBound, kNewFolderScoreBound);
 }
 
-// The folder-making parts of a record whose folder may be missing, as the
-// single path's lookup block writes them: when the lookup found no folder
-// row of the record's type and the folder has no row of any type, its row
-// is made under its parent's (when that is there and not excluded), before
-// the file's statements, which then write into it. Inserted at `at`, after
-// the lookup. False when the folder is not one the block can make.
-bool CWrite::WriteFolderParts(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts, size_t at) {
+// One folder of a block's folder loop, as the single path's lookup block
+// makes a missing folder: when the folder has no row of any type, its row
+// is made under its parent's (when that is there and not excluded). The
+// variables start empty for each folder. False when the folder is not one
+// a block can make.
+bool CWrite::WriteBlockFolderParts(const OvString& directory, detail::CStreamStore& storage,
+                                   std::vector<const CSqlStream*>& parts) {
   const CState& s = m_state;
   const OvString drive = LookupDrive();
   CSqlStream& condition = storage.Next();
-  if (!CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(),
+  if (!CDBDirectory::WriteRowCondition(condition, directory, s.volumeSerial.Get(),
                                        static_cast<DWORD>(s.location.Get()), drive))
     return false;
-  // The variables of the record before are not this record's.
   std::vector<const CSqlStream*> making;
-  if (!WriteFolderMaking(storage, condition, drive, true, making)) return false;
-  parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), making.begin(), making.end());
+  if (!WriteFolderMaking(storage, condition, drive, true, making, true)) return false;
+  CSqlStream& start = storage.Next();
+  start << L"DIR_ID = NULL; DIR_FLAGS = NULL";
+  parts.push_back(&start);
+  parts.insert(parts.end(), making.begin(), making.end());
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -448,8 +449,8 @@ struct CLoopVariable {
 
 // The names of the loop's number and variables.
 constexpr wchar_t kLoopNumber[] = L"LOOP_K";
-void AppendLoopVariable(std::wstring& text, size_t index) {
-  text += L"LOOP_V";
+void AppendLoopVariable(std::wstring& text, const wchar_t* prefix, size_t index) {
+  text += prefix;
   text += std::to_wstring(index + 1);
 }
 
@@ -474,9 +475,17 @@ void AppendRecordChoice(std::wstring& text, size_t first, size_t last, Leaf&& le
 }
 }  // namespace
 
-bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vector<size_t>& records,
-                    const wchar_t* returns, std::wstring& text, CSqlParameters& values, size_t slots,
-                    const std::function<void(size_t slot, std::wstring& out)>& slotPart) {
+namespace {
+// One loop of a block (WriteLoopBlock's records): its parameters' declarations
+// go to `inputs` and their values to `values`, numbered from `parameter` on;
+// its variables' declarations to `declares` and the loop itself to `loop`.
+// `prefix` names its variables.
+bool WriteLoop(const CLoopRecords& in, const wchar_t* prefix, int& parameter, std::wstring& inputs,
+               CSqlParameters& values, std::wstring& declares, std::wstring& loop) {
+  const std::vector<const CSqlStream*>& parts = *in.parts;
+  const std::vector<size_t>& records = *in.records;
+  const size_t slots = in.slots;
+  const auto& slotPart = in.slotPart;
   const size_t count = records.size();
   const bool slotted = slots > 1 && slotPart;
   if (slotted && count > slots) return false;
@@ -519,19 +528,20 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
   std::vector<int> variableOf(perRecord, -1);  // a variable's number
   std::vector<size_t> variableValues;          // the value each variable takes
   std::vector<CLoopVariable> variables;
+  const int first = parameter;  // the parameters before this loop's
   int shared = 0;
   for (size_t j = 0; j < perRecord; ++j) {
     if (pattern[j] != j) continue;
-    const CValue& first = valuesOf[0][j];
+    const CValue& value = valuesOf[0][j];
     // In a block of slots a value of one record's own (ScopeKeys) is never
     // shared, however few records there are: the text stays that of every
     // number of records.
     constexpr uint16_t kinds = static_cast<uint16_t>(ESqlValueKind::count);
-    bool same = first.key != 0 && !(slotted && first.key >= kinds);
+    bool same = value.key != 0 && !(slotted && value.key >= kinds);
     for (size_t k = 1; same && k < count; ++k)
-      same = valuesOf[k][j].key == first.key && SameValue(*valuesOf[k][j].value, *first.value);
+      same = valuesOf[k][j].key == value.key && SameValue(*valuesOf[k][j].value, *value.value);
     if (same) {
-      parameterOf[j] = ++shared;
+      parameterOf[j] = first + ++shared;
       continue;
     }
     variableOf[j] = static_cast<int>(variables.size());
@@ -547,17 +557,15 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
   size_t position = 0;
   for (size_t i = 0; i + 1 < partsPerRecord; ++i)
     AppendPart(body, *parts[i], L"WriteLoopBlock", [&](size_t) {
-      const size_t first = pattern[position++];
+      const size_t at = pattern[position++];
       body += L':';
-      if (variableOf[first] < 0)
-        body.append(name, ParameterName(parameterOf[first], name));
+      if (variableOf[at] < 0)
+        body.append(name, ParameterName(parameterOf[at], name));
       else
-        AppendLoopVariable(body, static_cast<size_t>(variableOf[first]));
+        AppendLoopVariable(body, prefix, static_cast<size_t>(variableOf[at]));
     });
 
   // The shared values' parameters, then each record's for the variables.
-  std::wstring inputs;
-  int parameter = 0;
   const auto declare = [&](const CSqlParameters::Value& value) {
     DeclareParameter(inputs, ++parameter, std::visit(BlockParameterType{}, value));
     AppendValue(values, value);
@@ -582,19 +590,15 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
       for (size_t j : variableValues) declare(*valuesOf[k][j].value);
   }
 
-  text.clear();
-  AppendBlockHead(text, inputs, returns);
-  text += L"DECLARE ";
-  text += kLoopNumber;
-  text += L" INTEGER = 0;\n";
   for (size_t v = 0; v < variables.size(); ++v) {
-    text += L"DECLARE ";
-    AppendLoopVariable(text, v);
-    text += L" ";
-    text += variables[v].Declaration();
-    text += L";\n";
+    declares += L"DECLARE ";
+    AppendLoopVariable(declares, prefix, v);
+    declares += L" ";
+    declares += variables[v].Declaration();
+    declares += L";\n";
   }
-  text += L"BEGIN\nWHILE (";
+  std::wstring& text = loop;
+  text += L"WHILE (";
   text += kLoopNumber;
   text += L" < ";
   if (slotted) {
@@ -607,9 +611,9 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
   if (!variables.empty()) {
     AppendRecordChoice(text, 0, room - 1, [&](size_t k) {
       for (size_t v = 0; v < variables.size(); ++v) {
-        AppendLoopVariable(text, v);
+        AppendLoopVariable(text, prefix, v);
         text += L" = :";
-        text.append(name, ParameterName(static_cast<int>(static_cast<size_t>(shared) + k * variables.size() + v + 1), name));
+        text.append(name, ParameterName(static_cast<int>(static_cast<size_t>(first + shared) + k * variables.size() + v + 1), name));
         text += L"; ";
       }
     });
@@ -629,9 +633,45 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
   text += L" = ";
   text += kLoopNumber;
   text += L" + 1;\nEND\n";
+  return true;
+}
+}  // namespace
+
+bool WriteLoopBlocks(const std::vector<CLoopRecords>& loops, const wchar_t* returns, std::wstring& text,
+                     CSqlParameters& values) {
+  static const wchar_t* const kPrefixes[] = {L"LOOP_V", L"LOOP_W"};
+  if (loops.empty() || loops.size() > std::size(kPrefixes)) return false;
+  std::wstring inputs, declares, body;
+  const size_t valuesBefore = values.Size();
+  int parameter = 0;
+  for (size_t i = 0; i < loops.size(); ++i) {
+    // Each loop counts its records from 0.
+    if (i > 0) {
+      body += kLoopNumber;
+      body += L" = 0;\n";
+    }
+    if (!WriteLoop(loops[i], kPrefixes[i], parameter, inputs, values, declares, body)) {
+      values.Truncate(valuesBefore);
+      return false;
+    }
+  }
+  text.clear();
+  AppendBlockHead(text, inputs, returns);
+  text += L"DECLARE ";
+  text += kLoopNumber;
+  text += L" INTEGER = 0;\n";
+  text += declares;
+  text += L"BEGIN\n";
+  text += body;
   if (returns) text += L"SUSPEND;\n";
   text += L"END";
   return true;
+}
+
+bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vector<size_t>& records,
+                    const wchar_t* returns, std::wstring& text, CSqlParameters& values, size_t slots,
+                    const std::function<void(size_t slot, std::wstring& out)>& slotPart) {
+  return WriteLoopBlocks({CLoopRecords{&parts, &records, slots, slotPart}}, returns, text, values);
 }
 
 namespace {

@@ -179,6 +179,21 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
                     const wchar_t* returns, std::wstring& text, CSqlParameters& values, size_t slots = 0,
                     const std::function<void(size_t slot, std::wstring& out)>& slotPart = {});
 
+// The records of one loop of a block, as WriteLoopBlock takes them.
+struct CLoopRecords {
+  const std::vector<const CSqlStream*>* parts = nullptr;
+  const std::vector<size_t>* records = nullptr;
+  size_t slots = 0;
+  std::function<void(size_t slot, std::wstring& out)> slotPart;
+};
+
+// Several loops, one after the other, as one EXECUTE BLOCK: each as
+// WriteLoopBlock writes its records, with parameters and variables of its
+// own (at most two loops). False, with nothing written, when a loop's
+// records differ.
+bool WriteLoopBlocks(const std::vector<CLoopRecords>& loops, const wchar_t* returns, std::wstring& text,
+                     CSqlParameters& values);
+
 // Blocks written by WriteExecuteBlock before, kept by their owner: a block
 // of the same parts (the same texts, parameters of the same declared types,
 // the same outputs) is given its kept text and the parts' parameters,

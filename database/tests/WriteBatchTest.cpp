@@ -349,20 +349,19 @@ TEST(DbWriteBatch, RecordsInNewFoldersGoByBlocksAndLeaveTheRowsOfSingleExecution
 }
 
 // Records in new folders below a parent the library does not have either:
-// the first record below each missing parent goes alone (it makes the
-// parents with its folder), the records of its sibling folders then go by
-// blocks that make their folders under it; the rows and results are those
-// of the same records one by one.
-TEST(DbWriteBatch, FoldersBelowAMissingParentGoByBlocksOnceTheFirstMadeTheParent) {
+// the block makes the missing parents before the folders below them, so
+// that every record goes by blocks, none alone; the rows and results are
+// those of the same records one by one.
+TEST(DbWriteBatch, FoldersBelowAMissingParentGoByBlocksThatMakeTheParentFirst) {
   const struct {
     const char* name;
     std::vector<std::string> paths;
     size_t byBlocks;
   } cases[] = {
-      {"Siblings", {"P/F1/a.mp3", "P/F2/a.mp3", "P/F3/a.mp3", "P/F4/a.mp3", "P/F4/b.mp3"}, 4},
+      {"Siblings", {"P/F1/a.mp3", "P/F2/a.mp3", "P/F3/a.mp3", "P/F4/a.mp3", "P/F4/b.mp3"}, 5},
       // Two missing levels, a second parent below the first and a sibling
       // of the first parent's folder, in one queue.
-      {"Levels", {"P/Q/F1/a.mp3", "P/Q/F2/a.mp3", "P/G1/a.mp3", "P/G2/a.mp3", "P/Q/F3/a.mp3"}, 3},
+      {"Levels", {"P/Q/F1/a.mp3", "P/Q/F2/a.mp3", "P/G1/a.mp3", "P/G2/a.mp3", "P/Q/F3/a.mp3"}, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -401,6 +400,140 @@ TEST(DbWriteBatch, FoldersBelowAMissingParentGoByBlocksOnceTheFirstMadeTheParent
     }
     EXPECT_EQ(IsqlFoldersAndFiles(queued), IsqlFoldersAndFiles(single));
   }
+}
+
+// Records below missing parents of several levels, spread over blocks of
+// three records: each missing folder and parent is made once (one row per
+// folder, the folders' generator drawn once per new row) and under its
+// parent's row, whichever block first needs it, and every record goes by
+// blocks; isql-fb reads the rows, which are those of the records one by one.
+TEST(DbWriteBatch, EachMissingFolderIsMadeOnceUnderItsParentAcrossBlocks) {
+  const std::vector<std::string> paths = {
+      "A/B/C/F1/a.mp3", "A/B/F2/a.mp3", "A/G/F3/a.mp3", "A/B/C/F4/a.mp3", "A/B/C/F1/b.mp3",
+      "A/G/H/F5/a.mp3", "A/B/F2/b.mp3", "A/F6/a.mp3",   "A/G/H/F7/a.mp3", "A/B/C/D/E/F8/a.mp3"};
+  std::vector<Record> records;
+  for (const std::string& path : paths) records.push_back({path, L"T", L"Neu Artist", L"Neu Album", L"Rock", true, false});
+  const std::string single = "OnceSingle", queued = "OnceQueued";
+  for (const std::string& base : {single, queued}) {
+    Prepare(base);
+    for (const Record& r : records) MakeFile('D', base + "/" + r.path);
+  }
+  {
+    TOVDBPtr<CWrite> write = NewWrite();
+    for (size_t i = 0; i < records.size(); ++i) {
+      SetRecord(*write, single, records[i], static_cast<int>(i));
+      ASSERT_EQ(write->Execute(), 0) << records[i].path << ": " << LastError();
+    }
+    ASSERT_EQ(write->Commit(), 0) << LastError();
+  }
+  auto generator = []() {
+    const std::vector<std::string> value = IsqlRows("SELECT '' || GEN_ID(G_DirectoryID, 0) AS R FROM RDB$DATABASE");
+    return value.size() == 1 ? std::stoll(value[0]) : -1;
+  };
+  auto folderRows = [](const std::string& base) {
+    return IsqlRows("SELECT d.C_Directory || '|' || COALESCE(p.C_Directory, '-') AS R FROM T_Directory d "
+                    "LEFT JOIN T_Directory p ON p.C_DirectoryID = d.C_RefParentDirID WHERE d.C_Directory STARTING WITH '\\" +
+                    base + "\\'");
+  };
+  const size_t foldersBefore = folderRows(queued).size();  // the base and Known
+  const long long drawnBefore = generator();
+  TOVDBPtr<CWrite> write = NewWrite();
+  write->SetRecordsPerBlock(3);
+  for (size_t i = 0; i < records.size(); ++i) {
+    SetRecord(*write, queued, records[i], static_cast<int>(i));
+    ASSERT_EQ(write->QueueExecution(), 0);
+  }
+  std::vector<CWrite::CQueuedResult> results;
+  EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
+  ASSERT_EQ(results.size(), records.size());
+  for (const CWrite::CQueuedResult& r : results) EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), records.size()) << "a record went alone";
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+
+  // Each folder once, each under the row of its parent's text.
+  const std::vector<std::string> rows = folderRows(queued);
+  std::set<std::string> folders;
+  for (const std::string& row : rows) {
+    const size_t bar = row.find('|');
+    ASSERT_NE(bar, std::string::npos) << row;
+    const std::string folder = row.substr(0, bar), parent = row.substr(bar + 1);
+    EXPECT_TRUE(folders.insert(folder).second) << "made twice: " << folder;
+    std::string expected = folder.substr(0, folder.size() - 1);
+    expected.erase(expected.rfind('\\') + 1);
+    EXPECT_EQ(parent, expected) << folder;
+  }
+  // A, A\B, A\B\C, A\B\C\D, A\B\C\D\E, A\G, A\G\H and the eight folders F1 to F8.
+  EXPECT_EQ(rows.size(), foldersBefore + 15);
+  EXPECT_EQ(generator() - drawnBefore, static_cast<long long>(rows.size() - foldersBefore))
+      << "the folders' generator was drawn for a row not kept";
+  for (size_t i = 0; i < records.size(); ++i) {
+    std::string expected = "\\" + queued + "\\" + records[i].path;
+    for (char& ch : expected)
+      if (ch == '/') ch = '\\';
+    EXPECT_EQ(NameOfFile(results[i].fileID), expected);
+  }
+  EXPECT_EQ(IsqlFoldersAndFiles(queued), IsqlFoldersAndFiles(single));
+}
+
+// Records in new folders on a volume the library does not have, whose root
+// is missing too: the blocks make the root (without a parent) and the
+// folders below it before their records, so that no record goes alone;
+// the rows are those of the same records one by one on another new volume.
+TEST(DbWriteBatch, OnANewVolumeTheBlocksMakeTheRootAndEveryRecordGoesByThem) {
+  const std::vector<std::string> paths = {"V/A/F1/a.mp3", "V/A/F2/a.mp3", "V/B/F3/a.mp3", "V/A/F1/b.mp3",
+                                          "V/B/F4/a.mp3", "V/C/F5/a.mp3", "V/F6/a.mp3"};
+  const struct {
+    const char* base;
+    DWORD serial;
+  } volumes[] = {{"NewVolumeSingle", 0x0BAD5EED}, {"NewVolumeQueued", 0x0BAD5EEE}};
+  auto set = [&](CWrite& write, const std::string& base, DWORD serial, const std::string& path, int index) {
+    SetRecord(write, base, {path, L"T", L"Neu Artist", L"Neu Album", L"Rock", true, true}, index);
+    write.SetVolumeSerial(serial);
+  };
+  for (const auto& v : volumes)
+    for (const std::string& path : paths) MakeFile('D', std::string(v.base) + "/" + path);
+  {
+    TOVDBPtr<CWrite> write = NewWrite();
+    for (size_t i = 0; i < paths.size(); ++i) {
+      set(*write, volumes[0].base, volumes[0].serial, paths[i], static_cast<int>(i));
+      ASSERT_EQ(write->Execute(), 0) << paths[i] << ": " << LastError();
+    }
+    ASSERT_EQ(write->Commit(), 0) << LastError();
+  }
+  TOVDBPtr<CWrite> write = NewWrite();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    set(*write, volumes[1].base, volumes[1].serial, paths[i], static_cast<int>(i));
+    ASSERT_EQ(write->QueueExecution(), 0);
+  }
+  std::vector<CWrite::CQueuedResult> results;
+  EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
+  ASSERT_EQ(results.size(), paths.size());
+  for (const CWrite::CQueuedResult& r : results) EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), paths.size()) << "a record went alone";
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+  // Every folder of each volume, root included, with its parent, and its files.
+  auto rows = [](const std::string& base, DWORD serial) {
+    std::vector<std::string> out = IsqlRows(
+        "SELECT 'folder ' || d.C_Directory || '|' || COALESCE(d.C_DirectoryFlags, -1) || '|' || "
+        "COALESCE(p.C_Directory, '-') AS R FROM T_Directory d JOIN T_Volume v ON v.C_VolumeID = d.C_RefVolumeID "
+        "LEFT JOIN T_Directory p ON p.C_DirectoryID = d.C_RefParentDirID WHERE v.C_VolumeSerial = " +
+        std::to_string(static_cast<int32_t>(serial)));
+    const std::vector<std::string> files = IsqlRows(
+        "SELECT 'file ' || d.C_Directory || n.C_Filename || '|' || COALESCE(f.C_Title, '-') AS R FROM T_Files f "
+        "JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID JOIN T_Volume v ON v.C_VolumeID = d.C_RefVolumeID "
+        "JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID WHERE v.C_VolumeSerial = " +
+        std::to_string(static_cast<int32_t>(serial)));
+    out.insert(out.end(), files.begin(), files.end());
+    for (std::string& row : out)
+      for (size_t at = row.find(base); at != std::string::npos; at = row.find(base, at)) row.replace(at, base.size(), "BASE");
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> single = rows(volumes[0].base, volumes[0].serial);
+  // The root, the base, V, A, B, C and the six folders; seven files.
+  EXPECT_EQ(single.size(), 12u + 7u);
+  EXPECT_NE(std::find(single.begin(), single.end(), "folder \\|0|-"), single.end()) << "the root without a parent";
+  EXPECT_EQ(rows(volumes[1].base, volumes[1].serial), single);
 }
 
 // Rounds of queued records on one transaction: new folders (which a new

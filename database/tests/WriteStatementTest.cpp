@@ -751,6 +751,109 @@ TEST(WriteStatement, ALoopBlockWithRoomHasOneTextForEveryNumberOfRecords) {
   EXPECT_FALSE(block(3, 2).written);
 }
 
+// Two loops in one block (a block's folders, then its records): each loop
+// has its own variables, its parameters follow those of the loop before,
+// the loop number starts again at 0, and the text is the same for every
+// number of records in each loop; a loop whose records differ leaves
+// nothing written.
+TEST(WriteStatement, TwoLoopsInOneBlockEachHaveTheirOwnParametersAndOneText) {
+  // Loop A: a folder text per record; loop B: a file name and a track.
+  const auto folder = [](detail::CStreamStore& store, std::vector<const CSqlStream*>& parts,
+                         std::vector<size_t>& records, const std::string& text, uint16_t slot) {
+    const size_t before = store.Used();
+    records.push_back(parts.size());
+    CSqlStream& make = store.Next();
+    make << L"SELECT C_DirectoryID FROM T_Directory WHERE C_Directory=? AND C_VolumeSerial=? INTO :DIR_ID";
+    make.Params().AddUtf8(text);
+    make.Params().MarkLast(ESqlValueKind::directory);
+    make.Params().Add(int32_t(77));
+    make.Params().MarkLast(ESqlValueKind::volumeSerial);
+    CSqlStream& own = store.Next();
+    own << L"F0 = DIR_ID";
+    parts.insert(parts.end(), {&make, &own});
+    store.ScopeKeys(before, slot);
+  };
+  const auto file = [](detail::CStreamStore& store, std::vector<const CSqlStream*>& parts,
+                       std::vector<size_t>& records, const std::string& name, int32_t track, uint16_t slot) {
+    const size_t before = store.Used();
+    records.push_back(parts.size());
+    CSqlStream& insert = store.Next();
+    insert << L"INSERT INTO T_X(N,T) VALUES (?,?)";
+    insert.Params().AddUtf8(name);
+    insert.Params().MarkLast(ESqlValueKind::fileName);
+    insert.Params().Add(track);
+    CSqlStream& own = store.Next();
+    own << L"R0 = 1";
+    parts.insert(parts.end(), {&insert, &own});
+    store.ScopeKeys(before, slot);
+  };
+  const auto folderPart = [](size_t slot, std::wstring& out) { out += L"F" + std::to_wstring(slot) + L" = DIR_ID"; };
+  const auto filePart = [](size_t slot, std::wstring& out) { out += L"R" + std::to_wstring(slot) + L" = 1"; };
+  struct Block {
+    bool written = false;
+    std::wstring text, values;
+  };
+  // `badTrack`: the last record's track is a text, so loop B's records differ.
+  const auto block = [&](int folders, int files, bool badTrack) {
+    detail::CStreamStore store;
+    std::vector<const CSqlStream*> folderParts, fileParts;
+    std::vector<size_t> folderRecords, fileRecords;
+    for (int k = 0; k < folders; ++k)
+      folder(store, folderParts, folderRecords, "\\D" + std::to_string(k) + "\\", static_cast<uint16_t>(k));
+    for (int k = 0; k < files; ++k) {
+      file(store, fileParts, fileRecords, "f" + std::to_string(k) + ".mp3", 10 + k, static_cast<uint16_t>(k));
+      if (badTrack && k + 1 == files) {
+        CSqlStream& insert = const_cast<CSqlStream&>(*fileParts[fileParts.size() - 2]);
+        insert.Params().Clear();
+        insert.Params().AddUtf8("f.mp3");
+        insert.Params().AddUtf8("not a number");
+      }
+    }
+    Block b;
+    std::wstring text;
+    CSqlParameters values;
+    values.Add(int32_t(5));  // a value before the block's own stays
+    b.written = detail::WriteLoopBlocks({detail::CLoopRecords{&folderParts, &folderRecords, 2, folderPart},
+                                         detail::CLoopRecords{&fileParts, &fileRecords, 3, filePart}},
+                                        L"DIR_ID INTEGER, F0 INTEGER, F1 INTEGER, R0 INTEGER, R1 INTEGER, R2 INTEGER",
+                                        text, values);
+    b.text = text;
+    b.values = values.Describe();
+    return b;
+  };
+  const Block full = block(2, 3, false), few = block(1, 1, false);
+  ASSERT_TRUE(full.written);
+  ASSERT_TRUE(few.written);
+  EXPECT_EQ(few.text, full.text);
+  // Loop A: the serial once (P1), two folders (P2, P3), its number (P4);
+  // loop B: three slots of a name and a track (P5 to P10), its number (P11).
+  EXPECT_EQ(full.values, L"5,77,'\\D0\\','\\D1\\',2,'f0.mp3',10,'f1.mp3',11,'f2.mp3',12,3");
+  EXPECT_EQ(few.values, L"5,77,'\\D0\\',null,1,'f0.mp3',10,null,null,null,null,1");
+  const size_t first = full.text.find(L"WHILE (LOOP_K < :P4) DO");
+  const size_t reset = full.text.find(L"LOOP_K = 0;");
+  const size_t second = full.text.find(L"WHILE (LOOP_K < :P11) DO");
+  ASSERT_NE(first, std::wstring::npos) << full.text;
+  ASSERT_NE(reset, std::wstring::npos) << full.text;
+  ASSERT_NE(second, std::wstring::npos) << full.text;
+  EXPECT_LT(first, reset);
+  EXPECT_LT(reset, second);
+  EXPECT_EQ(full.text.find(L"P12"), std::wstring::npos) << full.text;
+  // Each loop's variables are its own, declared once each.
+  EXPECT_NE(full.text.find(L"DECLARE LOOP_V1 "), std::wstring::npos) << full.text;
+  EXPECT_NE(full.text.find(L"DECLARE LOOP_W1 "), std::wstring::npos) << full.text;
+  EXPECT_NE(full.text.find(L"DECLARE LOOP_W2 "), std::wstring::npos) << full.text;
+  EXPECT_EQ(full.text.find(L"DECLARE LOOP_V2 "), std::wstring::npos) << full.text;
+  EXPECT_NE(full.text.find(L"LOOP_W1 = :P5; LOOP_W2 = :P6;"), std::wstring::npos) << full.text;
+  EXPECT_NE(full.text.find(L"LOOP_W1 = :P9; LOOP_W2 = :P10;"), std::wstring::npos) << full.text;
+  for (const wchar_t* own : {L"F0 = DIR_ID;", L"F1 = DIR_ID;", L"R0 = 1;", L"R1 = 1;", L"R2 = 1;"})
+    EXPECT_NE(full.text.find(own), std::wstring::npos) << own;
+  EXPECT_EQ(full.text.rfind(L"SUSPEND;\nEND"), full.text.size() - 12) << full.text;
+  // The second loop's records differ: nothing written, the values as before.
+  const Block refused = block(2, 2, true);
+  EXPECT_FALSE(refused.written);
+  EXPECT_EQ(refused.values, L"5");
+}
+
 // The streams of a block's parts are used again: after Clear each one comes
 // back empty, without the parameters of its last use, and the streams given
 // out before Clear keep their texts while more are given out.
