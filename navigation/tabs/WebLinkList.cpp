@@ -408,7 +408,7 @@ int CWebLinkList::OnCommand(UINT id) {
   for (int index : selected) {
     CWebLinkListItemDlg* dialog = rows[static_cast<size_t>(index)]->dialog.get();
     if (dialog == nullptr) continue;
-    if (id == kCmdCancel && dialog->IsShown(CWebLinkListItemDlg::IDC_BTN_CANCEL)) dialog->OnCancel();
+    if (id == kCmdCancel && dialog->IsShown(CWebLinkListItemDlg::IDC_BTN_CANCEL)) dialog->OnCancelDownload();
     if (id == kCmdBuy && dialog->IsShown(CWebLinkListItemDlg::IDC_BTN_BUY)) dialog->OnBuy();
   }
   return 1;
