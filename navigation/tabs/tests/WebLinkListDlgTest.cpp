@@ -40,6 +40,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Messages.h"
+#include "platform/win32/commctrl/Progress.h"
 #include "platform/wininet/tests/LoopbackServer.h"
 
 namespace {
@@ -861,6 +862,151 @@ TEST_F(WebLinkListDlgTest, APagesLinksToSoundAndVideoFilesBecomeItsTitlesOnce) {
   EXPECT_EQ(list.GetItemCount(), 0);
   list.PageComplete();
   EXPECT_EQ(std::wstring(list.GetTitleText()), L"Keine Titel auf dieser Seite");
+}
+
+}  // namespace
+
+namespace {
+
+// What a row panel asked its list for, in order.
+struct RecordingOwner : IWebLinkItem {
+  std::vector<std::string> asked;
+  void RequestLinkDownload(const CWebBrowserLink&) override { asked.push_back("request"); }
+  void CancelLinkDownload(const CWebBrowserLink&) override { asked.push_back("cancel"); }
+  void PlayItem(const CWebBrowserLink&) override { asked.push_back("play"); }
+  bool ToggleLinkDownload(const CWebBrowserLink&) override {
+    asked.push_back("toggle");
+    return true;
+  }
+};
+
+// A row panel's show and hide rules, one table per kind: after each step
+// the parts shown (Download, Abbrechen, Listen, Vorhören, Kaufen, the bar),
+// the bar's position and what the list was asked for.
+TEST(WebLinkListItemDlg, ThePanelsPartsFollowItsStateByKind) {
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"frame", WS_POPUP | WS_VISIBLE, 0, 0, 300, 60, nullptr,
+                             nullptr));
+  enum Op { kInit, kAvailable, kUnavailable, kProgress, kReset, kDownload, kCancel, kBuy, kPlay };
+  struct Step {
+    const char* what;
+    Op op;
+    int value;
+    const char* shown;
+    int position;
+    const char* asked;  // the owner's calls so far, comma-separated
+  };
+  struct Table {
+    const char* what;
+    int kind;
+    const wchar_t* url;
+    std::vector<Step> steps;
+  };
+  const Table tables[] = {
+      {"kind 0: download, cancel, again, done",
+       0,
+       L"http://example.org/a.mp3",
+       {{"made", kInit, 0, "100000", 0, ""},
+        {"Kaufen does nothing", kBuy, 0, "100000", 0, ""},
+        {"Vorhören is not offered", kPlay, 0, "100000", 0, ""},
+        {"Download pressed", kDownload, 0, "010001", 0, "toggle"},
+        {"a second Download is not there to press", kDownload, 0, "010001", 0, "toggle"},
+        {"30 %", kProgress, 30, "010001", 30, "toggle"},
+        {"Abbrechen", kCancel, 0, "100000", 0, "toggle,cancel"},
+        {"Abbrechen again is not there", kCancel, 0, "100000", 0, "toggle,cancel"},
+        {"Download again", kDownload, 0, "010001", 0, "toggle,cancel,toggle"},
+        {"the file is there while downloading: the bar stays", kAvailable, 0, "010001", 0, "toggle,cancel,toggle"},
+        {"100 %", kProgress, 100, "001000", 100, "toggle,cancel,toggle"},
+        {"the file went again", kUnavailable, 0, "100000", 100, "toggle,cancel,toggle"},
+        {"the folder dialog was closed", kReset, 0, "100000", 0, "toggle,cancel,toggle"}}},
+      {"kind 0: a title whose file is there",
+       0,
+       L"http://example.org/b.mp3",
+       {{"made", kInit, 0, "100000", 0, ""},
+        {"there", kAvailable, 0, "001000", 0, ""},
+        {"Download is not there to press", kDownload, 0, "001000", 0, ""},
+        {"given up keeps Listen", kReset, 0, "001000", 0, ""}}},
+      {"kind 1: a title to buy with an address",
+       1,
+       L"http://example.org/c.mp3",
+       {{"made", kInit, 0, "000110", 0, ""},
+        {"Kaufen changes nothing", kBuy, 0, "000110", 0, ""},
+        {"Vorhören", kPlay, 0, "000110", 0, "play"},
+        {"no Download to press", kDownload, 0, "000110", 0, "play"},
+        {"not there: Download stays hidden", kUnavailable, 0, "000110", 0, "play"},
+        {"there", kAvailable, 0, "001110", 0, "play"},
+        {"given up", kReset, 0, "001110", 0, "play"}}},
+      {"kind 1: a title to buy without an address",
+       1,
+       L"",
+       {{"made", kInit, 0, "000010", 0, ""}, {"no Vorhören to press", kPlay, 0, "000010", 0, ""}}},
+  };
+  for (const Table& table : tables) {
+    SCOPED_TRACE(table.what);
+    RecordingOwner owner;
+    CWebLinkListItemDlg panel(&owner, Link(table.url, L"Titel"), table.kind);
+    ASSERT_TRUE(panel.Create(&frame));
+    panel.MoveWindow(0, 0, 160, 17);
+    EXPECT_FALSE(panel.IsWindowVisible()) << "made hidden: its row places it";
+    EXPECT_EQ(panel.IsPreListenOffered(), table.kind == 1 && table.url[0] != 0);
+    for (const Step& step : table.steps) {
+      SCOPED_TRACE(step.what);
+      switch (step.op) {
+        case kInit: break;
+        case kAvailable: panel.SetAvailable(true); break;
+        case kUnavailable: panel.SetAvailable(false); break;
+        case kProgress: panel.ShowProgress(static_cast<unsigned>(step.value)); break;
+        case kReset: panel.ResetAfterGivingUp(); break;
+        case kDownload: panel.OnDownload(); break;
+        case kCancel: panel.OnCancelDownload(); break;
+        case kBuy: panel.SendMessage(WM_COMMAND, MAKEWPARAM(Item::IDC_BTN_BUY, BN_CLICKED), 0); break;
+        case kPlay: panel.SendMessage(WM_COMMAND, MAKEWPARAM(Item::IDC_BTN_PLAY, BN_CLICKED), 0); break;
+      }
+      EXPECT_EQ(Shown(&panel), step.shown);
+      EXPECT_EQ(panel.GetProgressPos(), step.position);
+      std::string asked;
+      for (const std::string& call : owner.asked) asked += (asked.empty() ? "" : ",") + call;
+      EXPECT_EQ(asked, step.asked);
+    }
+    panel.DestroyWindow();
+  }
+  frame.DestroyWindow();
+}
+
+// The panel is a dialog of its own template: its captions, the bar's
+// range, the help topic and layout it names; Enter and Escape close
+// nothing, and a click on "Listen" asks for nothing.
+TEST(WebLinkListItemDlg, ThePanelIsADialogOfItsTemplateThatEnterAndEscapeLeaveOpen) {
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"frame", WS_POPUP | WS_VISIBLE, 0, 0, 300, 60, nullptr,
+                             nullptr));
+  RecordingOwner owner;
+  CWebLinkListItemDlg panel(&owner, Link(L"http://example.org/a.mp3", L"A"), 0);
+  ASSERT_TRUE(panel.Create(&frame));
+  EXPECT_EQ(panel.GetDialogId(), 1627u);
+  EXPECT_EQ(std::wstring(CWebLinkListItemDlg::kLayoutFile), L"Dialogs\\WebLinkItem.ini");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(panel.GetHelpTopic())), L"CWebLinkListItemDlg");
+  const std::pair<UINT, const wchar_t*> captions[] = {{Item::IDC_BTN_DOWNLOAD, L"Download"},
+                                                      {Item::IDC_BTN_CANCEL, L"Abbrechen"},
+                                                      {Item::IDC_BTN_READY, L"Listen"},
+                                                      {Item::IDC_BTN_PLAY, L"Vorh\u00f6ren"},
+                                                      {Item::IDC_BTN_BUY, L"Kaufen"}};
+  for (const auto& [id, caption] : captions) EXPECT_EQ(Text(panel.GetCaption(id)), caption) << id;
+  HWND bar = ::GetDlgItem(panel.GetSafeHwnd(), Item::IDC_PROGRESS_DOWNLOAD);
+  ASSERT_NE(bar, nullptr);
+  PBRANGE range{};
+  ::SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(range.iLow, 0);
+  EXPECT_EQ(range.iHigh, 100);
+  panel.ShowProgress(150);
+  EXPECT_EQ(panel.GetProgressPos(), 100) << "the bar stops at its end";
+  panel.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  panel.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  panel.SendMessage(WM_COMMAND, MAKEWPARAM(Item::IDC_BTN_READY, BN_CLICKED), 0);
+  EXPECT_TRUE(::IsWindow(panel.GetSafeHwnd())) << "Escape and Enter leave the panel";
+  EXPECT_TRUE(owner.asked.empty());
+  panel.DestroyWindow();
+  frame.DestroyWindow();
 }
 
 }  // namespace
