@@ -24,6 +24,7 @@
 #include "platform/testing/Ocr.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/testing/XScreenPixels.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -469,6 +470,178 @@ TEST(NavigationLinkListX11, TheTitleListButtonTakesThePagesSkinnedLook) {
   pane.DestroyWindow();
   page.DestroyWindow();
   frame.DestroyWindow();
+}
+
+
+// The skin as the program has it: the designer's skinned controls, the
+// drawing services and the lists' templates, for one test's scope.
+struct SkinScope {
+  SkinScope() : before(COvBaseListbox_Jorvo::ViewTemplateApplier()) {
+    RegisterSkinnedControlsWithDesigner();
+    COvBaseListbox_Jorvo::ViewTemplateApplier() = [](COV_OVTLCView* view, COVIniFile* ini, const wchar_t* name) {
+      return ApplySkinViewTemplate(view, ini, name);
+    };
+  }
+  ~SkinScope() { COvBaseListbox_Jorvo::ViewTemplateApplier() = before; }
+  COVGUIUtils utils;
+  COvBaseListbox_Jorvo::TemplateApplier before;
+};
+
+// A row's "Download" cell in screen coordinates, its part in the list's
+// window.
+RECT ScreenCell(CWebLinkListDlg& pane, int row) {
+  RECT cell{}, view{};
+  EXPECT_TRUE(pane.GetList().GetCellRect(pane.GetList().GetRow(row), CWebLinkList::eColDownload, &cell));
+  ::MapWindowPoints(pane.GetList().GetViewHwnd(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+  ::GetWindowRect(pane.GetList().GetViewHwnd(), &view);
+  cell.right = std::min(cell.right, view.right - 2);
+  return cell;
+}
+
+sonvera::testing::OcrText ReadCell(const std::string& shot, const RECT& r) {
+  return sonvera::testing::ReadPictureText(shot, r.left, r.top, r.right - r.left, r.bottom - r.top, {7, 400});
+}
+
+// The skinned row panel in a title's "Download" cell, judged from the
+// screen: "Download" reads there (tesseract) on the row's white ground; a
+// real click on it starts the download, the skin's bar fills and
+// "Abbrechen" reads while the server holds the rest; once the file is
+// there the cell reads "Listen", and on the selected row the panel's
+// ground is the row's selection colour with its letters still readable.
+TEST(NavigationLinkListX11, TheSkinnedRowPanelReadsDownloadAndListenInItsCell) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v xdotool && command -v import && command -v convert && "
+                                    "command -v tesseract"}).exitCode);
+  static TestApp* app = new TestApp;
+  (void)app;
+  SkinScope skin;
+  auto* manager = new COvAPCManagerGUIThread();
+  manager->AddRef();
+  ASSERT_TRUE(manager->CreateMessageWindow());
+  CGUIThreadCallsAdapter calls(manager);
+  SetGuiThreadCalls(&calls);
+
+  using sonvera::inet::testing::LoopbackServer;
+  const std::string body(300000, 'y');
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + body.substr(0, body.size() / 2));
+    s.Hold(1);
+    LoopbackServer::Send(fd, body.substr(body.size() / 2));
+  });
+  const std::string folder = sonvera::testing::TestRoot() + "/weblink-skinned-panel";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  g_folder = sonvera::win32::HostToMappedPath(folder);
+  CWebBrowserStatus::SetDownloadFolderChooser(&ChooseFolder);
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Titelliste", WS_POPUP | WS_VISIBLE, 60, 80, 1000, 200,
+                             nullptr, nullptr));
+  CWebLinkListDlg pane;
+  ASSERT_TRUE(pane.Create(&frame, 1000, RECT{0, 0, 1000, 200}));
+  CWebBrowserLink first = Link(sonvera::win32::Utf8ToWide(server.Url("/panel.mp3")).c_str(), L"Panel Lied.mp3");
+  first.SetGuid(CGuid::Create());
+  pane.HandleLinkMessage(CWebLinkListDlg::eAddItem, first);
+  pane.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://127.0.0.1:1/zwei.mp3", L"Zweites Lied.mp3"));
+  Settle();
+  CWebLinkListItemDlg* panel = pane.GetItemDialog(0);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->HasLayoutLook()) << "the panel's parts come from its layout";
+  ASSERT_TRUE(panel->IsWindowVisible());
+
+  // Idle: both cells read "Download" on the row's white ground.
+  const std::string idle = sonvera::testing::ScreenshotPath("weblink-panel-idle.png");
+  ASSERT_EQ(RunTool({"import", "-window", "root", idle}).exitCode, 0);
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    const RECT cell = ScreenCell(pane, row);
+    const auto read = ReadCell(idle, cell);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Download")) << read.text << "; see " << idle;
+    EXPECT_GT(LighterThan(idle, cell, 67), 0.6) << "the cell keeps its light ground";
+  }
+  // The ground right of the state button, where nothing is shown while
+  // idle, is the cell's white.
+  RECT state{};
+  ::GetWindowRect(::GetDlgItem(panel->GetSafeHwnd(), CWebLinkListItemDlg::IDC_BTN_DOWNLOAD), &state);
+  EXPECT_EQ(sonvera::testing::ScreenPixel(state.right + 8, (state.top + state.bottom) / 2), 0xFFFFFF);
+
+  // A real click on the row's "Download".
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--sync", std::to_string((state.left + state.right) / 2),
+                     std::to_string((state.top + state.bottom) / 2), "click", "1"}).exitCode, 0);
+  ASSERT_TRUE(PumpUntil([&] { return pane.GetRows()[0]->highestPercent >= 40; }, 20)) << "no download started";
+  Settle();
+  EXPECT_TRUE(panel->IsShown(CWebLinkListItemDlg::IDC_PROGRESS_DOWNLOAD));
+  EXPECT_FALSE(panel->IsShown(CWebLinkListItemDlg::IDC_BTN_DOWNLOAD));
+  EXPECT_EQ(panel->GetProgressPos(), pane.GetRows()[0]->highestPercent);
+  const std::string running = sonvera::testing::ScreenshotPath("weblink-panel-running.png");
+  ASSERT_EQ(RunTool({"import", "-window", "root", running}).exitCode, 0);
+  RECT bar{}, cancel{};
+  ::GetWindowRect(::GetDlgItem(panel->GetSafeHwnd(), CWebLinkListItemDlg::IDC_PROGRESS_DOWNLOAD), &bar);
+  ::GetWindowRect(::GetDlgItem(panel->GetSafeHwnd(), CWebLinkListItemDlg::IDC_BTN_CANCEL), &cancel);
+  // The skin's bar: its filled part and its track differ, the fill stops
+  // near the percentage.
+  const int filledTo = bar.left + (bar.right - bar.left) * pane.GetRows()[0]->highestPercent / 100;
+  const int y = (bar.top + bar.bottom) / 2;
+  auto near = [](long a, long b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF)) > 24) return false;
+    return a >= 0 && b >= 0;
+  };
+  const long track = sonvera::testing::ScreenPixel(bar.right - 3, y);
+  EXPECT_FALSE(near(sonvera::testing::ScreenPixel(bar.left + 2, y), track))
+      << "filled and empty parts look alike; see " << running;
+  EXPECT_FALSE(near(sonvera::testing::ScreenPixel(filledTo - 4, y), track)) << "filled up to the percentage";
+  EXPECT_TRUE(near(sonvera::testing::ScreenPixel(filledTo + 4, y), track)) << "empty beyond the percentage";
+  const auto readCancel = ReadCell(running, cancel);
+  ASSERT_TRUE(readCancel.ok) << readCancel.error;
+  EXPECT_TRUE(sonvera::testing::TextShows(readCancel.text, "Abbrechen")) << readCancel.text << "; see " << running;
+
+  server.Release();
+  ASSERT_TRUE(PumpUntil([&] { return pane.GetRows()[0]->available; }, 20)) << "the download did not end";
+  Settle();
+  const std::string done = sonvera::testing::ScreenshotPath("weblink-panel-listen.png");
+  ASSERT_EQ(RunTool({"import", "-window", "root", done}).exitCode, 0);
+  const RECT cell0 = ScreenCell(pane, 0);
+  const auto readDone = ReadCell(done, cell0);
+  ASSERT_TRUE(readDone.ok) << readDone.error;
+  EXPECT_TRUE(sonvera::testing::TextShows(readDone.text, "Listen")) << readDone.text << "; see " << done;
+  EXPECT_FALSE(sonvera::testing::TextShows(readDone.text, "Abbrechen")) << readDone.text;
+  std::ifstream in(folder + "/Panel Lied.mp3", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), body);
+
+  // The row selected: its cell and the panel take the selection colour,
+  // and "Listen" still reads on it.
+  RECT name{};
+  ASSERT_TRUE(pane.GetList().GetCellRect(pane.GetList().GetRow(0), CWebLinkList::eColName, &name));
+  POINT at{name.left + 60, (name.top + name.bottom) / 2};
+  ::ClientToScreen(pane.GetList().GetViewHwnd(), &at);
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"}).exitCode, 0);
+  ASSERT_TRUE(PumpUntil([&] { return pane.GetList().SelectedRows() == std::vector<int>{0}; }, 10));
+  Settle();
+  const std::string selected = sonvera::testing::ScreenshotPath("weblink-panel-selected.png");
+  ASSERT_EQ(RunTool({"import", "-window", "root", selected}).exitCode, 0);
+  const COLORREF ground = panel->GetBackground();
+  EXPECT_NE(ground, RGB(255, 255, 255)) << "the panel took the selected row's ground";
+  const long wanted = static_cast<long>((GetRValue(ground) << 16) | (GetGValue(ground) << 8) | GetBValue(ground));
+  // Beside the panel's parts: the name cell's ground and the panel's.
+  RECT ready{};
+  ::GetWindowRect(::GetDlgItem(panel->GetSafeHwnd(), CWebLinkListItemDlg::IDC_BTN_READY), &ready);
+  EXPECT_EQ(sonvera::testing::ScreenPixel(ready.right + 8, (ready.top + ready.bottom) / 2), wanted);
+  EXPECT_EQ(sonvera::testing::ScreenPixel(name.right - 20 + (at.x - name.left - 60), at.y), wanted)
+      << "the name cell's selection ground";
+  EXPECT_EQ(panel->GetButtonTextColour(), RGB(255, 255, 255)) << "light letters on the dark selection";
+  const auto readSelected = ReadCell(selected, ScreenCell(pane, 0));
+  ASSERT_TRUE(readSelected.ok) << readSelected.error;
+  EXPECT_TRUE(sonvera::testing::TextShows(readSelected.text, "Listen")) << readSelected.text << "; see " << selected;
+
+  CWebBrowserStatus::SetDownloadFolderChooser(nullptr);
+  pane.DestroyWindow();
+  frame.DestroyWindow();
+  SetGuiThreadCalls(nullptr);
+  manager->Shutdown();
+  manager->Release();
 }
 
 }  // namespace
