@@ -549,6 +549,14 @@ TEST(NavigationLinkListX11, TheSkinnedRowPanelReadsDownloadAndListenInItsCell) {
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->HasLayoutLook()) << "the panel's parts come from its layout";
   ASSERT_TRUE(panel->IsWindowVisible());
+  // The skin's buttons keep the captions the list's menu takes.
+  for (UINT id : {CWebLinkListItemDlg::IDC_BTN_DOWNLOAD, CWebLinkListItemDlg::IDC_BTN_CANCEL,
+                  CWebLinkListItemDlg::IDC_BTN_BUY}) {
+    auto* button = dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(::GetDlgItem(panel->GetSafeHwnd(), id)));
+    EXPECT_NE(button, nullptr) << id << " is the skin's button";
+  }
+  EXPECT_EQ(std::wstring(panel->GetCaption(CWebLinkListItemDlg::IDC_BTN_CANCEL)), L"Abbrechen");
+  EXPECT_EQ(std::wstring(panel->GetCaption(CWebLinkListItemDlg::IDC_BTN_PLAY)), L"Vorh\u00f6ren");
 
   // Idle: both cells read "Download" on the row's white ground.
   const std::string idle = sonvera::testing::ScreenshotPath("weblink-panel-idle.png");
