@@ -148,7 +148,12 @@ TEST_F(StereoMixWindow, AutoCutGivesOneNumberedFilePerPassage) {
 // it; the next pause marks it again. The skin's controls are known to the
 // layout here, so the Cut button is the skin's button.
 TEST_F(StereoMixWindow, AFoundPauseMarksTheCutButtonForThreeTicks) {
+  // The skinned layout for this case only: the other cases judge the plain
+  // buttons' states.
   RegisterSkinnedControlsWithDesigner();
+  struct Plain {
+    ~Plain() { UnregisterSkinnedControlsWithDesigner(); }
+  } plainAfter;
   Open(MakePassages());
   auto* cutButton = dynamic_cast<COV_UniButton*>(
       CWnd::FromHandlePermanent(::GetDlgItem(hwnd, CRecordAudioStereoMixDlg::IDC_CUT)));

@@ -39,3 +39,12 @@ void RegisterSkinnedControlsWithDesigner() {
   COV_ListCtrl::RegisterWithDesigner();
   COV_RichEditCtrlEx::RegisterWithDesigner();
 }
+
+void UnregisterSkinnedControlsWithDesigner() {
+  for (const wchar_t* name :
+       {L"COV_UniButton", L"COV_Static", L"COV_ScrollBar", L"COV_Fader", L"COV_PeakMeterCtrl", L"COV_Knob", L"COV_Edit",
+        L"COV_ListBox", L"COV_ComboBox", L"COV_ColorFrame", L"COV_ColorWheel", L"COV_FarbTafelCtrl", L"COV_PointField",
+        L"COV_SpinButtonCtrl", L"COV_DateTimeCtrl", L"COV_TabCtrl", L"COV_StatusBarCtrl", L"COV_ListCtrl",
+        L"COV_RichEditCtrlEx"})
+    UnregisterControlFactory(name);
+}

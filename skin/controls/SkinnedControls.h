@@ -4,3 +4,6 @@
 // test programs before they open a layout).
 
 void RegisterSkinnedControlsWithDesigner();
+// Gives every one of those classes back to the designer's built-in entry
+// (plain controls): a test that opened a skinned layout leaves none behind.
+void UnregisterSkinnedControlsWithDesigner();
