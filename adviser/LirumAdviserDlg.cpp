@@ -121,11 +121,11 @@ void CLirumAdviserDlg::OnToPlaylist() {
   if (m_bHasReference) files.Add(new CFileInfo(m_reference));
   if (!m_control.CollectFiles(files)) return;
   if (g_usageCounter != nullptr) g_usageCounter(L"Ctrl_Offline_Playlist");
-  for (ILirumAdviserDlg* l : CopyListeners()) l->OnAdviserToPlaylist(files);
+  ForEachListener([&](ILirumAdviserDlg* l) { l->OnAdviserToPlaylist(files); });
 }
 
 void CLirumAdviserDlg::OnClose() {
-  for (ILirumAdviserDlg* l : CopyListeners()) l->OnAdviserClose();
+  ForEachListener([&](ILirumAdviserDlg* l) { l->OnAdviserClose(); });
 }
 
 bool CLirumAdviserDlg::IsCursorOverAdviserCtrl(int* helpTopic) const {

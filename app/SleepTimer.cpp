@@ -119,7 +119,7 @@ INT_PTR CSleepTimerManager::Configure(CWnd* parent) {
 }
 
 void CSleepTimerManager::Notify() {
-  for (ISleepTimerNotification* listener : CopyListeners()) listener->OnSleepTimerChanged();
+  ForEachListener([&](ISleepTimerNotification* listener) { listener->OnSleepTimerChanged(); });
 }
 
 bool RunSleepTimerIfDue() {

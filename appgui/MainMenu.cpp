@@ -43,14 +43,15 @@ UINT COV_MainMenu::OpenButtonMenu(COV_UniButton* button) {
   COV_Menu* menu = nullptr;
   std::vector<COV_Menu*>* subMenus = nullptr;
   bool deleteMenu = true, deleteSubMenus = true;
-  const std::vector<IOV_MainMenu*> listeners = CListenerAccu<IOV_MainMenu>::CopyListeners();
-  for (IOV_MainMenu* listener : listeners) listener->GetMenu(this, id, menu, subMenus, deleteMenu, deleteSubMenus);
+  CListenerAccu<IOV_MainMenu>::ForEachListener(
+      [&](IOV_MainMenu* listener) { listener->GetMenu(this, id, menu, subMenus, deleteMenu, deleteSubMenus); });
   if (menu == nullptr) menu = new COV_Menu(nullptr, 1);
   if (subMenus == nullptr && GetSubMenuCount() > 0) {
     subMenus = new std::vector<COV_Menu*>();
     for (int i = 0; i < GetSubMenuCount(); ++i) subMenus->push_back(new COV_Menu(nullptr, 1));
   }
-  for (IOV_MainMenu* listener : listeners) listener->FillMenu(this, id, menu, subMenus);
+  CListenerAccu<IOV_MainMenu>::ForEachListener(
+      [&](IOV_MainMenu* listener) { listener->FillMenu(this, id, menu, subMenus); });
 
   RECT r = {0, 0, 0, 0};
   button->GetWindowRect(&r);
@@ -71,7 +72,8 @@ UINT COV_MainMenu::OpenButtonMenu(COV_UniButton* button) {
   }
   if (deleteMenu) delete menu;
   if (command >= 2)
-    for (IOV_MainMenu* listener : CListenerAccu<IOV_MainMenu>::CopyListeners()) listener->OnMenuCommand(this, id, command);
+    CListenerAccu<IOV_MainMenu>::ForEachListener(
+        [&](IOV_MainMenu* listener) { listener->OnMenuCommand(this, id, command); });
   return command;
 }
 

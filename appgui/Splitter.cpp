@@ -289,7 +289,7 @@ void COvSplitter::Relayout() {
   if (!changed) return;
   ++m_nLayouts;
   Invalidate(TRUE);
-  for (IOvSplitterListener* listener : CopyListeners()) listener->OnSplitterLayout(this);
+  ForEachListener([&](IOvSplitterListener* listener) { listener->OnSplitterLayout(this); });
 }
 
 void COvSplitter::OnTimer(UINT_PTR id) {

@@ -227,7 +227,7 @@ void CStaticUrl::OnClick() {
     const UINT own = GetSafeHwnd() != nullptr ? static_cast<UINT>(::GetDlgCtrlID(m_hWnd)) : 0;
     UINT dialogId = 0;
     if (auto* dialog = dynamic_cast<CJorvoDlg*>(GetParent())) dialogId = dialog->GetDialogId();
-    for (IStaticUrl* listener : CopyListeners()) listener->OnStaticUrlClicked(own, dialogId);
+    ForEachListener([&](IStaticUrl* listener) { listener->OnStaticUrlClicked(own, dialogId); });
     return;
   }
   std::wstring target = static_cast<const wchar_t*>(m_url);

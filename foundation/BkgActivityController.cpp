@@ -1,5 +1,8 @@
 #include "foundation/BkgActivityController.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/mfc/Exceptions.h"
 
 namespace {
@@ -75,7 +78,13 @@ BOOL CBkgActivityController::Apply(int level, DWORD timeout, BOOL showFeedback) 
   if (copy.empty()) {
     m_bReached = TRUE;
   } else {
-    CStopList stop(copy, level, timeout, showFeedback ? kFeedbackDelay : static_cast<DWORD>(-1));
+    // The copy is the stop list's pending list, asked turn by turn; a
+    // listener that leaves meanwhile is not asked again.
+    CStopList stop(copy, level, timeout, showFeedback ? kFeedbackDelay : static_cast<DWORD>(-1),
+                   [this](IBkgActivityControlListener* listener) {
+                     const std::vector<IBkgActivityControlListener*> now = CopyListeners();
+                     return std::find(now.begin(), now.end(), listener) != now.end();
+                   });
     stop.SetTitle(LoadWaitTitle(nullptr));
     stop.Run();
     m_bReached = stop.IsDone() ? TRUE : FALSE;
@@ -85,12 +94,20 @@ BOOL CBkgActivityController::Apply(int level, DWORD timeout, BOOL showFeedback) 
 }
 
 CStopList::CStopList(const std::vector<IBkgActivityControlListener*>& listeners, int level, DWORD timeout,
-                     DWORD feedbackDelay)
-    : CPortionedTodo(timeout, feedbackDelay, 2), m_pending(listeners), m_nPosition(0), m_nLevel(level) {}
+                     DWORD feedbackDelay, Registered registered)
+    : CPortionedTodo(timeout, feedbackDelay, 2),
+      m_pending(listeners),
+      m_nPosition(0),
+      m_nLevel(level),
+      m_registered(std::move(registered)) {}
 
 void CStopList::DoPortion() {
   if (m_pending.empty()) return;
   if (m_nPosition >= m_pending.size()) m_nPosition = 0;
+  if (m_registered && !m_registered(m_pending[m_nPosition])) {
+    m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(m_nPosition));
+    return;
+  }
   if (m_pending[m_nPosition]->ApplyActivityLevel(m_nLevel, 5)) {
     m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(m_nPosition));  // the next moves up
   } else {

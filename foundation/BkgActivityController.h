@@ -13,6 +13,7 @@
 // waits for it inside ApplyActivityLevel.
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "foundation/ListenerAccu.h"
@@ -84,10 +85,14 @@ class CBkgActivityController : public CSingleton<CBkgActivityController>,
 
 // One application of a level over a copy of the listener list: a portion
 // asks one pending listener (5 ms) and drops it from the list once it
-// confirmed; done when no listener is pending.
+// confirmed; done when no listener is pending. With `registered`, a pending
+// listener that has left the controller's list meanwhile (removed by another
+// listener while it was asked) is dropped without being asked.
 class CStopList : public CPortionedTodo {
  public:
-  CStopList(const std::vector<IBkgActivityControlListener*>& listeners, int level, DWORD timeout, DWORD feedbackDelay);
+  using Registered = std::function<bool(IBkgActivityControlListener*)>;
+  CStopList(const std::vector<IBkgActivityControlListener*>& listeners, int level, DWORD timeout, DWORD feedbackDelay,
+            Registered registered = {});
   void DoPortion() override;
   bool IsDone() override { return m_pending.empty(); }
   const std::vector<IBkgActivityControlListener*>& GetPending() const { return m_pending; }
@@ -96,4 +101,5 @@ class CStopList : public CPortionedTodo {
   std::vector<IBkgActivityControlListener*> m_pending;
   size_t m_nPosition;
   int m_nLevel;
+  Registered m_registered;
 };

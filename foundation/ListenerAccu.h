@@ -17,6 +17,12 @@
 // gap, so the positions of the walks stay valid; the last walk to end closes
 // the gaps.
 //
+// Telling the listeners goes through a walk: ForEachListener (holds no lock
+// while a listener is told; the usual way) or CallListeners / CGuardedWalk
+// (holds the list lock for the whole walk). A loop over CopyListeners() would
+// still call a listener removed meanwhile, whose owner may have freed it; the
+// copy is for callers that need the list itself.
+//
 // COV_ListenerAccu adds an event mask per listener (0: every event) and the
 // busy-word fan-out that derived accumulators use for their notifications.
 
@@ -57,6 +63,12 @@ class CListenerAccu {
   }
   virtual ~CListenerAccu() {
     EnterCriticalSection(&m_listLock);
+    // A listener may destroy the list while a stepped walk on this thread is
+    // telling it: the walk learns that the list is gone and ends without
+    // touching it again.
+    for (CSteppedWalk* walk = m_pSteppedWalks; walk != nullptr; walk = walk->m_pNextWalk)
+      walk->m_bListGone.store(true, std::memory_order_release);
+    m_pSteppedWalks = nullptr;
     m_listeners.clear();
     LeaveCriticalSection(&m_listLock);
     DeleteCriticalSection(&m_readerLock);
@@ -226,6 +238,25 @@ class CListenerAccu {
     for (T* listener : walk) call(listener);
   }
 
+  // Calls `call` with every listener in order, within a stepped walk: the
+  // list lock is not held while a listener is told, so listeners may register
+  // and leave meanwhile on any thread (also through a wait on another thread
+  // that does); one removed before the walk reaches it is not called. Should
+  // a listener destroy the list, the walk ends there.
+  template <class F>
+  void ForEachListener(F&& call) {
+    CSteppedWalk walk(*this);
+    while (T* listener = walk.Next()) call(listener);
+  }
+  // The same walk while `call` answers true; false when a listener stopped it.
+  template <class F>
+  bool ForEachListenerWhile(F&& call) {
+    CSteppedWalk walk(*this);
+    while (T* listener = walk.Next())
+      if (!call(listener)) return false;
+    return true;
+  }
+
  protected:
   // A walk that does not hold the list lock while a listener is called:
   // others may register and leave on any thread meanwhile. It works on a
@@ -240,10 +271,16 @@ class CListenerAccu {
       m_nGaps = m_accu.m_nGaps;
       if (m_nEnd > kInline) m_more.resize(m_nEnd);
       Copy();
+      m_pNextWalk = m_accu.m_pSteppedWalks;
+      m_accu.m_pSteppedWalks = this;
       LeaveCriticalSection(&m_accu.m_listLock);
     }
     ~CSteppedWalk() {
+      if (IsListGone()) return;
       EnterCriticalSection(&m_accu.m_listLock);
+      CSteppedWalk** link = &m_accu.m_pSteppedWalks;
+      while (*link != this) link = &(*link)->m_pNextWalk;
+      *link = m_pNextWalk;
       m_accu.EndWalk();
       LeaveCriticalSection(&m_accu.m_listLock);
     }
@@ -251,8 +288,12 @@ class CListenerAccu {
     CSteppedWalk& operator=(const CSteppedWalk&) = delete;
     // No listener was registered when the walk began.
     bool IsEmpty() const { return m_nEnd == m_nGaps; }
+    // A listener destroyed the list during the walk: its owner must not
+    // touch it either.
+    bool IsListGone() const { return m_bListGone.load(std::memory_order_acquire); }
     T* Next() {
       while (m_nPos < m_nEnd) {
+        if (IsListGone()) return nullptr;
         if (m_accu.m_nRemovals.load(std::memory_order_acquire) != m_nRemovals) {
           EnterCriticalSection(&m_accu.m_listLock);
           Copy();
@@ -265,6 +306,7 @@ class CListenerAccu {
     }
 
    private:
+    friend class CListenerAccu<T>;
     static constexpr size_t kInline = 8;
     T** Slots() { return m_nEnd > kInline ? m_more.data() : m_inline; }
     // Under the list lock: the positions not yet visited, as they are now
@@ -282,6 +324,9 @@ class CListenerAccu {
     unsigned m_nRemovals = 0;
     T* m_inline[kInline];
     std::vector<T*> m_more;
+    // The list's chain of stepped walks in progress (under the list lock).
+    CSteppedWalk* m_pNextWalk = nullptr;
+    std::atomic<bool> m_bListGone{false};
   };
 
   // For derived lists that must hold the list still over a longer step (the
@@ -314,6 +359,7 @@ class CListenerAccu {
   // Counts the removals made while walks run (changed under the list lock;
   // read without it by the stepped walks).
   std::atomic<unsigned> m_nRemovals{0};
+  CSteppedWalk* m_pSteppedWalks = nullptr;
 };
 
 // The same list under the name some interfaces are declared with.
@@ -415,6 +461,7 @@ class COV_ListenerAccuT : public COV_ListenerAccu {
       if (typed == nullptr) continue;
       if (!visit(typed)) break;
     }
+    if (walk.IsListGone()) return;
     m_dwBusy = wholeWord ? saved : (m_dwBusy & ~bit);
   }
 

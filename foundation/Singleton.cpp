@@ -1,7 +1,5 @@
 #include "foundation/Singleton.h"
 
-#include <vector>
-
 namespace {
 std::atomic<CApplicationClosingListener*> g_closingList{nullptr};
 std::atomic<CObject*> g_factoryHost{nullptr};
@@ -32,10 +30,9 @@ void CApplicationClosingListener::RemoveFromCurrent(IApplicationClosingListener*
 void CApplicationClosingListener::NotifyApplicationClosing() {
   CApplicationClosingListener* list = GetInstance();
   list->m_bClosing = TRUE;
-  // The lock is held only while the list is copied; listeners are told
-  // outside it, so one may remove itself (or others) while being told.
-  const std::vector<IApplicationClosingListener*> copy = list->CopyListeners();
-  for (IApplicationClosingListener* listener : copy) listener->OnApplicationClosing();
+  // The list lock is not held while a listener is told, so one may remove
+  // itself (or others) while being told; a removed one is not told.
+  list->ForEachListener([](IApplicationClosingListener* listener) { listener->OnApplicationClosing(); });
   list->m_bClosing = FALSE;
 }
 

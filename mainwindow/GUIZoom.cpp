@@ -299,7 +299,7 @@ void CGUIZoom::MoveChildren() {
     children.push_back(child);
   for (HWND child : children) {
     bool allow = true;
-    for (IGUIZoom* listener : CopyListeners()) listener->OnZoomChildWindow(this, child, allow);
+    ForEachListener([&](IGUIZoom* listener) { listener->OnZoomChildWindow(this, child, allow); });
     if (!allow) continue;
     RECT old{};
     ::GetWindowRect(child, &old);

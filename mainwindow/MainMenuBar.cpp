@@ -63,8 +63,8 @@ BOOL CJorvoMainMenu::OnCommand(WPARAM wParam, LPARAM lParam) {
       // The listeners learn of the press as of any button, but no menu is
       // shown for it.
       COV_Menu unused(nullptr, 1);
-      for (IOV_MainMenu* listener : CListenerAccu<IOV_MainMenu>::CopyListeners())
-        listener->FillMenu(this, kAskOnline, &unused, nullptr);
+      CListenerAccu<IOV_MainMenu>::ForEachListener(
+          [&](IOV_MainMenu* listener) { listener->FillMenu(this, kAskOnline, &unused, nullptr); });
     }
     return TRUE;
   }

@@ -133,7 +133,7 @@ LONG CPlaylistViewListenerAccu::Release() {
 }
 
 void CPlaylistViewListenerAccu::Deliver(const CAsyncNotification& n) {
-  for (IPlaylistView* view : m_listeners.CopyListeners()) {
+  m_listeners.ForEachListener([&](IPlaylistView* view) {
     switch (n.m_nKind) {
       case CAsyncNotification::eInserted: view->OnEntryInserted(n.m_entry, n.m_nSecond); break;
       case CAsyncNotification::eRemoved: view->OnEntryRemoved(n.m_nFirst, n.m_nSecond, n.m_nFourth); break;
@@ -143,7 +143,7 @@ void CPlaylistViewListenerAccu::Deliver(const CAsyncNotification& n) {
       case CAsyncNotification::ePlayState: view->OnPlayStateChanged(n.m_nThird); break;
       default: break;
     }
-  }
+  });
 }
 
 void CPlaylistViewListenerAccu::RunNotification(CAsyncNotification* notification) {
@@ -209,7 +209,7 @@ void CPlaylistViewListenerAccu::Raise(std::unique_ptr<CAsyncNotification> notifi
 void CPlaylistViewListenerAccu::FireEntryInserted(CPlaylistEntry* entry, int position) {
   if (OnGuiThread()) {
     const CPlaylistEntryUseHolder holder(entry);
-    for (IPlaylistView* view : m_listeners.CopyListeners()) view->OnEntryInserted(holder, position);
+    m_listeners.ForEachListener([&](IPlaylistView* view) { view->OnEntryInserted(holder, position); });
     return;
   }
   if (!HasListeners()) return;
@@ -231,7 +231,7 @@ void CPlaylistViewListenerAccu::FireEntryRemoved(int sequenceNumber, int positio
 void CPlaylistViewListenerAccu::FireEntryChanged(CPlaylistEntry* entry, int positionHint, int changeKind) {
   if (OnGuiThread()) {
     const CPlaylistEntryUseHolder holder(entry);
-    for (IPlaylistView* view : m_listeners.CopyListeners()) view->OnEntryChanged(holder, positionHint, changeKind);
+    m_listeners.ForEachListener([&](IPlaylistView* view) { view->OnEntryChanged(holder, positionHint, changeKind); });
     return;
   }
   if (!HasListeners()) return;
@@ -244,7 +244,7 @@ void CPlaylistViewListenerAccu::FireEntryChanged(CPlaylistEntry* entry, int posi
 
 void CPlaylistViewListenerAccu::FirePlaylistReset(ISetupPlaylist* playlist) {
   if (OnGuiThread()) {
-    for (IPlaylistView* view : m_listeners.CopyListeners()) view->OnPlaylistReset(playlist);
+    m_listeners.ForEachListener([&](IPlaylistView* view) { view->OnPlaylistReset(playlist); });
     return;
   }
   if (!HasListeners()) return;
@@ -269,12 +269,12 @@ bool CPlaylistViewListenerAccu::QueryFocusPosition(int& position) {
   if (!OnGuiThread()) return false;
   bool asked = false;
   int answer = 0;
-  for (IPlaylistView* view : m_listeners.CopyListeners()) {
+  m_listeners.ForEachListener([&](IPlaylistView* view) {
     int value = 0;
     const bool counts = view->GetFocusPosition(value);
     if (!asked || counts) answer = value;
     asked = true;
-  }
+  });
   if (asked) position = answer;
   return asked;
 }

@@ -432,7 +432,7 @@ void CRegionDetailCtrl::SetCursorFromX(int x) {
     m_bSkipOnce = true;
   }
   m_pList->SetPlayPosition(position);
-  for (IRegionDetail* listener : CListenerAccu<IRegionDetail>::CopyListeners()) listener->OnCursorSet(position);
+  CListenerAccu<IRegionDetail>::ForEachListener([&](IRegionDetail* listener) { listener->OnCursorSet(position); });
 }
 
 void CRegionDetailCtrl::OnPlayPositionChanged(int64_t position) {
@@ -565,7 +565,7 @@ void CRegionDetailCtrl::Zoom(double factor) {
 // ---- the mouse ----
 
 void CRegionDetailCtrl::RaiseUserInput() {
-  for (IRegionDetail* listener : CListenerAccu<IRegionDetail>::CopyListeners()) listener->OnUserInput();
+  CListenerAccu<IRegionDetail>::ForEachListener([&](IRegionDetail* listener) { listener->OnUserInput(); });
 }
 
 void CRegionDetailCtrl::ReleaseMouse() {

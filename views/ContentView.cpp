@@ -34,18 +34,16 @@ int CContentView::OnCommand(UINT id) {
 }
 
 int CContentView::FireMenuCommand(UINT id) {
-  // The list lock is held for the whole walk. The walk runs over a copy
-  // taken under that lock, and a listener that an earlier one removed in
-  // the meantime is no longer called: a listener may leave (or destroy
+  // The list lock is not held while a listener runs its command (it may
+  // wait on threads that register or leave); a listener that an earlier one
+  // removed meanwhile is not called, and a listener may leave (or destroy
   // itself) from within its own call without breaking the walk.
-  CListenerAccu<IListenerContentViewMenu>::CGuardedWalk walk(m_MenuListeners);
-  const std::vector<IListenerContentViewMenu*> listeners = m_MenuListeners.CopyListeners();
-  for (IListenerContentViewMenu* listener : listeners) {
-    const std::vector<IListenerContentViewMenu*> now = m_MenuListeners.CopyListeners();
-    if (std::find(now.begin(), now.end(), listener) == now.end()) continue;
-    if (const int result = listener->OnContentViewCommand(id, this); result != 0) return result;
-  }
-  return 0;
+  int result = 0;
+  m_MenuListeners.ForEachListenerWhile([&](IListenerContentViewMenu* listener) {
+    result = listener->OnContentViewCommand(id, this);
+    return result == 0;
+  });
+  return result;
 }
 
 void CContentView::GetCommandStates(ContentViewCommandStates& states, int32_t defaultState) {

@@ -708,8 +708,8 @@ void CLirumPanoramaControlRenderBase::OnMouseMove(UINT buttons, int x, int y) {
       m_bPanelPressed = false;
     } else if (x != m_panelDragStart.x || y != m_panelDragStart.y) {
       m_bPanelPressed = false;
-      for (ILirumPanoramaDragAndDropNotification* l : CListenerAccu<ILirumPanoramaDragAndDropNotification>::CopyListeners())
-        l->OnBeginDrag();
+      CListenerAccu<ILirumPanoramaDragAndDropNotification>::ForEachListener(
+          [&](ILirumPanoramaDragAndDropNotification* l) { l->OnBeginDrag(); });
       return;
     }
   }

@@ -297,12 +297,12 @@ void CLirumPanoramaCtrl::RefreshSelection() {
   m_bSelectionDirty = false;
   std::vector<CLirumPanoramaSongInfo*> copy = CopySelection();
   for (CLirumPanoramaSongInfo* song : copy) RefreshItem(*song);
-  for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) {
+  m_remote.ForEachListener([&](ILirumPanoramaRemoteControlDialog* l) {
     if (copy.empty())
       l->ShowNoSong(1, 1);
     else
       l->ShowSong(copy.back());
-  }
+  });
   if (m_pControlRenderer != nullptr) m_pControlRenderer->SetMarkers(1, copy);
   for (CLirumPanoramaSongInfo* song : copy) song->Release();
 }
@@ -447,7 +447,7 @@ void CLirumPanoramaCtrl::ClearSelection() {
 
 void CLirumPanoramaCtrl::OnSongSelect(CLirumPanoramaSongInfo* song) {
   if (song == nullptr) return;
-  for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->ShowNoSong(1, 1);
+  m_remote.ForEachListener([&](ILirumPanoramaRemoteControlDialog* l) { l->ShowNoSong(1, 1); });
   // The song was selected already: the pointer's look may have turned its
   // state from "selected and under the mouse" to "selected" and back
   // since, so its selected flag tells.
@@ -458,7 +458,7 @@ void CLirumPanoramaCtrl::OnSongSelect(CLirumPanoramaSongInfo* song) {
   // A click on the selected song deselects everything.
   if (wasSelected) return;
   RefreshItem(*song);
-  for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->ShowSong(song);
+  m_remote.ForEachListener([&](ILirumPanoramaRemoteControlDialog* l) { l->ShowSong(song); });
   song->AddRef();
   song->m_bSelected = true;
   song->m_nVisualState = 3;
@@ -469,7 +469,8 @@ void CLirumPanoramaCtrl::OnSongSelect(CLirumPanoramaSongInfo* song) {
   SendSelectionMarkers();
   if (CFTFVItem* item = song->GetItem()) {
     const std::vector<CFTFVItem*> items{item};
-    for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->OnSongSelectionChanged(items);
+    CListenerAccu<ISongSelectionFTFV>::ForEachListener(
+        [&](ISongSelectionFTFV* l) { l->OnSongSelectionChanged(items); });
   }
 }
 
@@ -748,7 +749,7 @@ bool CLirumPanoramaCtrl::OnDeviceReady(I3dDevice* device) {
   ClearSelection();
   m_pData->ReleaseModels();
   RecreateScene();
-  for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->ShowNoSong(1, 1);
+  m_remote.ForEachListener([&](ILirumPanoramaRemoteControlDialog* l) { l->ShowNoSong(1, 1); });
   m_bFrameChanged = true;
   return true;
 }
@@ -1009,7 +1010,8 @@ void CLirumPanoramaCtrl::SetHovered(CLirumPanoramaSongInfo* song) {
   // The song-info models hear of a library song under the pointer, and
   // of none when it leaves the songs (their panel hides).
   if (song == nullptr || dynamic_cast<CFVFileItem*>(song->GetItem()) != nullptr)
-    for (ILirumPanoramaSongInfoModelUpdate* l : m_songInfoTargets.CopyListeners()) l->OnSongHovered(song, song != nullptr);
+    m_songInfoTargets.ForEachListener(
+        [&](ILirumPanoramaSongInfoModelUpdate* l) { l->OnSongHovered(song, song != nullptr); });
   m_bFrameChanged = true;
 }
 
@@ -1067,7 +1069,7 @@ void CLirumPanoramaCtrl::OnSongPlay(CLirumPanoramaSongInfo* song) {
   m_bFrameChanged = true;
   if (m_pData != nullptr) m_pData->SetPlayingItem(song);
   CFTFVItem* item = song->GetItem();
-  for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->OnSongActivated(item);
+  CListenerAccu<ISongSelectionFTFV>::ForEachListener([&](ISongSelectionFTFV* l) { l->OnSongActivated(item); });
 }
 
 bool CLirumPanoramaCtrl::IsPlayingNow(const CLirumPanoramaSongInfo& song) {
@@ -1138,7 +1140,7 @@ void CLirumPanoramaCtrl::PublishSongText(bool withText, const std::uint64_t& son
     }
     for (CLirumPanoramaSongInfo* song : selection) song->Release();
   }
-  for (IPanoramaDataExchange* l : m_dataExchange.CopyListeners()) l->OnPanoramaSongText(text);
+  m_dataExchange.ForEachListener([&](IPanoramaDataExchange* l) { l->OnPanoramaSongText(text); });
 }
 
 void CLirumPanoramaCtrl::HideRelation(int kind, const std::uint64_t& songId) {
@@ -1156,7 +1158,7 @@ void CLirumPanoramaCtrl::HideRelation(int kind, const std::uint64_t& songId) {
 }
 
 void CLirumPanoramaCtrl::NotifySelectionClosed() {
-  for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->HideSongRelations();
+  CListenerAccu<ISongSelectionFTFV>::ForEachListener([&](ISongSelectionFTFV* l) { l->HideSongRelations(); });
 }
 
 void CLirumPanoramaCtrl::ShowAlbumSongs(bool show, const std::uint64_t& songId) {
@@ -1203,7 +1205,7 @@ void CLirumPanoramaCtrl::ShowAlbumSongs(bool show, const std::uint64_t& songId) 
   // path there when the file view shows the album order, which the file
   // views are asked for.
   StartRelationAt(songId, CLirumPanoramaDataFTFV::eOrderAlbum);
-  for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->SortByAlbum();
+  CListenerAccu<ISongSelectionFTFV>::ForEachListener([&](ISongSelectionFTFV* l) { l->SortByAlbum(); });
   m_nPathKind = 6;
   m_line.SetColours(LineColoursOf(6));
   m_line.RebuildPath(std::vector<const CLirumPanoramaSongInfo*>(m_path.begin(), m_path.end()));
@@ -1221,7 +1223,7 @@ void CLirumPanoramaCtrl::ShowSimilarSongs(bool show, const std::uint64_t& songId
   ClearRelationPath();
   CFVFileItem* file = StartRelationAt(songId, CLirumPanoramaDataFTFV::eOrderSimilar);
   if (file == nullptr) return;
-  for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->SetReferenceSong(file);
+  CListenerAccu<ISongSelectionFTFV>::ForEachListener([&](ISongSelectionFTFV* l) { l->SetReferenceSong(file); });
 }
 
 CFVFileItem* CLirumPanoramaCtrl::StartRelationAt(const std::uint64_t& songId, int kind) {
@@ -1268,7 +1270,7 @@ void CLirumPanoramaCtrl::PollPlayer() {
   if (fileId != m_progress.GetCurrentFile()) {
     m_progress.SetCurrentFile(fileId);
     m_bDialTextureDirty = true;
-    for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->OnPlayingFileChanged(fileId);
+    m_remote.ForEachListener([&](ILirumPanoramaRemoteControlDialog* l) { l->OnPlayingFileChanged(fileId); });
   }
   m_progress.SetSongLength(static_cast<std::int64_t>(length));
   m_progress.SetPlayPosition(static_cast<std::int64_t>(position));
@@ -1371,17 +1373,17 @@ void CLirumPanoramaCtrl::OnDataState(int count) {
   if (count < 1) {
     // Nothing came: the view shows its empty state, the pages end their wait.
     m_nLoadingState = 1;
-    for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnPanoramaShown(1);
+    m_panoramaNotify.ForEachListener([&](IPanoramaNotify* l) { l->OnPanoramaShown(1); });
     Rebuild();
     return;
   }
   // New songs: the pages hear that the view reloads, the songs take their
   // places, and the view shows again.
   m_nLoadingState = 2;
-  for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnPanoramaBusy();
+  m_panoramaNotify.ForEachListener([&](IPanoramaNotify* l) { l->OnPanoramaBusy(); });
   Rebuild();
   m_nLoadingState = 4;
-  for (IPanoramaNotify* l : m_panoramaNotify.CopyListeners()) l->OnPanoramaShown(0);
+  m_panoramaNotify.ForEachListener([&](IPanoramaNotify* l) { l->OnPanoramaShown(0); });
 }
 
 void CLirumPanoramaCtrl::OnMarkersChanged(const TLirumPanoramaSongs& songs, int kind) {
@@ -1527,7 +1529,7 @@ void CLirumPanoramaCtrl::OnDataUpdated() {
     }
     song->m_nVisualState = 0;
     song->m_bSelected = false;
-    for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->ShowNoSong(1, 1);
+    m_remote.ForEachListener([&](ILirumPanoramaRemoteControlDialog* l) { l->ShowNoSong(1, 1); });
   }
   if (kept.size() != copy.size()) {
     ClearSelection();
@@ -1556,7 +1558,7 @@ void CLirumPanoramaCtrl::OnPlayingSongChanged(CLirumPanoramaSongInfo* song) {
 }
 
 void CLirumPanoramaCtrl::NotifyNoSong(int hide, int reset) {
-  for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->ShowNoSong(hide, reset);
+  m_remote.ForEachListener([&](ILirumPanoramaRemoteControlDialog* l) { l->ShowNoSong(hide, reset); });
 }
 
 LRESULT CALLBACK CLirumPanoramaCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -220,7 +220,7 @@ void CLirumPanoramaDataFTFV::BeginUpdate(int kind, CFTFVCore* core) {
 }
 
 void CLirumPanoramaDataFTFV::EndUpdate(int kind, CFTFVCore*) {
-  const bool listeners = !CopyListeners().empty();
+  const bool listeners = !IsEmpty();
   if (kind == 0 && listeners) {
     int now = 0;
     {
@@ -228,10 +228,9 @@ void CLirumPanoramaDataFTFV::EndUpdate(int kind, CFTFVCore*) {
       now = static_cast<int>(m_songs.size());
     }
     const int added = now - m_nStartCount;
-    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataState(added);
+    ForEachListener([&](ILirumPanoramaDataNotify* l) { l->OnDataState(added); });
   } else if (kind == 1 && listeners) {
-    if (m_nStartCount == 0)
-      for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataState(m_nAddedCount);
+    if (m_nStartCount == 0) ForEachListener([&](ILirumPanoramaDataNotify* l) { l->OnDataState(m_nAddedCount); });
   }
   if (kind == 1 && !m_changed.empty()) {
     // A filled set is not built again for an update: the songs it added or
@@ -240,9 +239,9 @@ void CLirumPanoramaDataFTFV::EndUpdate(int kind, CFTFVCore*) {
     for (CFTFVItem* item : m_changed)
       if (CLirumPanoramaSongInfo* song = FindSong(item)) ComputeSong(song, similarity);
     m_changed.clear();
-    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+    ForEachListener([&](ILirumPanoramaDataNotify* l) { l->OnDataUpdated(); });
   } else if (kind == 3 || kind == 4) {
-    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+    ForEachListener([&](ILirumPanoramaDataNotify* l) { l->OnDataUpdated(); });
   }
   if (!m_ordered.empty() && IsOrdered()) {
     BuildPath(kind);
@@ -250,7 +249,7 @@ void CLirumPanoramaDataFTFV::EndUpdate(int kind, CFTFVCore*) {
     if (m_nOrderKind == eOrderSimilar) NotifyMarkers({}, eOrderAlbum);
     if (m_nOrderKind == eOrderAlbum) NotifyMarkers({}, eOrderSimilar);
     NotifyMarkers(m_path, m_nOrderKind);
-    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+    ForEachListener([&](ILirumPanoramaDataNotify* l) { l->OnDataUpdated(); });
   } else if (m_nPreviousOrderKind == eOrderSimilar && m_nOrderKind != eOrderSimilar) {
     // The similarity order ended: so does its relation, and its songs no
     // longer mark where a relation begins (an album path would start at
@@ -265,7 +264,7 @@ void CLirumPanoramaDataFTFV::EndUpdate(int kind, CFTFVCore*) {
         }
     }
     NotifyMarkers({}, eOrderSimilar);
-    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+    ForEachListener([&](ILirumPanoramaDataNotify* l) { l->OnDataUpdated(); });
     m_nPreviousOrderKind = m_nOrderKind;
     m_pPathStart = nullptr;
     m_ordered.clear();
@@ -310,7 +309,7 @@ bool CLirumPanoramaDataFTFV::BuildPath(int kind) {
 }
 
 void CLirumPanoramaDataFTFV::NotifyMarkers(const TLirumPanoramaSongs& songs, int kind) {
-  for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnMarkersChanged(songs, kind);
+  ForEachListener([&](ILirumPanoramaDataNotify* l) { l->OnMarkersChanged(songs, kind); });
 }
 
 bool CLirumPanoramaDataFTFV::IsItemActive(CFTFVItem* item) const {
@@ -340,7 +339,7 @@ void CLirumPanoramaDataFTFV::RemoveItem(CFTFVItem* item, bool) {
   if (m_pPathStart == song) m_pPathStart = nullptr;
   song->DetachItem();
   song->Release();
-  for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+  ForEachListener([&](ILirumPanoramaDataNotify* l) { l->OnDataUpdated(); });
 }
 
 void CLirumPanoramaDataFTFV::ReplaceItem(CFTFVItem* existing, CFTFVItem*) {
@@ -355,8 +354,8 @@ void CLirumPanoramaDataFTFV::RemoveAllItems(int flag) {
   // re-inserts the same items: the songs stay.
   if (flag != 0 || m_nUpdateKind == 3) return;
   ReleaseAllSongs();
-  for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataCleared();
-  for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+  ForEachListener([&](ILirumPanoramaDataNotify* l) { l->OnDataCleared(); });
+  ForEachListener([&](ILirumPanoramaDataNotify* l) { l->OnDataUpdated(); });
 }
 
 void CLirumPanoramaDataFTFV::ShowItem(CFTFVItem* item, bool visible) { SetItemMark(item, visible); }
@@ -376,7 +375,7 @@ void CLirumPanoramaDataFTFV::MarkPlayingItem(CFTFVItem* item) {
   CLirumPanoramaSongInfo* song = FindSong(item);
   if (song == nullptr) return;
   song->m_bMarked = true;
-  for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnPlayingSongChanged(song);
+  ForEachListener([&](ILirumPanoramaDataNotify* l) { l->OnPlayingSongChanged(song); });
 }
 
 void CLirumPanoramaDataFTFV::SetPlayingItem(CLirumPanoramaSongInfo* song) {

@@ -26,7 +26,7 @@ void CLirumPanoramaInputManager::SetTouchHandler(CLirumPanoramaTouchHandler* han
 void CLirumPanoramaInputManager::SetInteraction(bool on) {
   m_bInteraction = on;
   if (m_pMovement != nullptr) m_pMovement->SetDragEnabled(on);
-  for (ILirumPanoramaInputMessages* l : CopyListeners()) l->NotifyNoSong(on ? 1 : 0, 0);
+  ForEachListener([&](ILirumPanoramaInputMessages* l) { l->NotifyNoSong(on ? 1 : 0, 0); });
 }
 
 void CLirumPanoramaInputManager::OnMouseMove(UINT flags, int x, int y) {
@@ -45,8 +45,7 @@ void CLirumPanoramaInputManager::OnMouseMove(UINT flags, int x, int y) {
   if (!m_bInteraction && left && (std::abs(x - m_nDownX) > 2 || std::abs(y - m_nDownY) > 2)) {
     if (cursor) {
       // The cursor moves, not the camera; the song panel hides meanwhile.
-      if (!m_bPanelHiddenForCursor)
-        for (ILirumPanoramaInputMessages* l : CopyListeners()) l->NotifyNoSong(1, 0);
+      if (!m_bPanelHiddenForCursor) ForEachListener([&](ILirumPanoramaInputMessages* l) { l->NotifyNoSong(1, 0); });
       m_bPanelHiddenForCursor = true;
     } else {
       SetInteraction(true);
@@ -72,7 +71,7 @@ void CLirumPanoramaInputManager::OnMouseMove(UINT flags, int x, int y) {
     }
   }
   if (m_bFirstMove) {
-    for (ILirumPanoramaInputMessages* l : CopyListeners()) l->NotifyNoSong(0, 0);
+    ForEachListener([&](ILirumPanoramaInputMessages* l) { l->NotifyNoSong(0, 0); });
     m_bFirstMove = false;
   }
 }
@@ -97,7 +96,7 @@ void CLirumPanoramaInputManager::EndCursorDrag() {
   if (m_pPicking != nullptr) m_pPicking->CancelDrag();
   m_dragOffset = POINT{0, 0};
   if (m_bPanelHiddenForCursor && !m_bInteraction)
-    for (ILirumPanoramaInputMessages* l : CopyListeners()) l->NotifyNoSong(0, 0);
+    ForEachListener([&](ILirumPanoramaInputMessages* l) { l->NotifyNoSong(0, 0); });
   m_bPanelHiddenForCursor = false;
 }
 
@@ -115,7 +114,7 @@ void CLirumPanoramaInputManager::OnLButtonUp(UINT flags, int x, int y) {
     }
   }
   EndCursorDrag();
-  for (ILirumPanoramaInputMessages* l : CopyListeners()) l->InvalidateSelection();
+  ForEachListener([&](ILirumPanoramaInputMessages* l) { l->InvalidateSelection(); });
   if (m_pTouch != nullptr) {
     m_pTouch->OnRelease();
     // A touch's interaction outlasts it until the handler's delay has run.
@@ -127,8 +126,7 @@ void CLirumPanoramaInputManager::OnLButtonUp(UINT flags, int x, int y) {
 bool CLirumPanoramaInputManager::OnMouseWheel(short delta, int x, int y, int width, int height) {
   if (m_pMovement == nullptr) return false;
   m_pMovement->OnWheel(delta, x, y, width, height);
-  if (!m_bInteraction)
-    for (ILirumPanoramaInputMessages* l : CopyListeners()) l->InvalidateSelection();
+  if (!m_bInteraction) ForEachListener([&](ILirumPanoramaInputMessages* l) { l->InvalidateSelection(); });
   return true;
 }
 
@@ -139,6 +137,6 @@ void CLirumPanoramaInputManager::CancelInteraction() {
 }
 
 void CLirumPanoramaInputManager::EndSynchronisation() {
-  for (ILirumPanoramaInputMessages* l : CopyListeners()) l->InvalidateSelection();
+  ForEachListener([&](ILirumPanoramaInputMessages* l) { l->InvalidateSelection(); });
   SetInteraction(false);
 }

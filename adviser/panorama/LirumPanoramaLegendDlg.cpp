@@ -251,12 +251,14 @@ void CLirumPanoramaLegendDlg::SelectAxis(int slot, const CLirumPanoramaDataDefin
 
 void CLirumPanoramaLegendDlg::SetBackgroundValue(float value) {
   if (m_background.GetSafeHwnd() != nullptr) m_background.SetValue(static_cast<int>(std::lround(value * 100)), false, true);
-  for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnBackgroundChanged(value);
+  CListenerAccu<ILirumPanoramaDataExchange>::ForEachListener(
+      [&](ILirumPanoramaDataExchange* l) { l->OnBackgroundChanged(value); });
 }
 
 void CLirumPanoramaLegendDlg::SetSongSize(float value) {
   if (m_songSize.GetSafeHwnd() != nullptr) m_songSize.SetValue(static_cast<int>(std::lround(value * 100)), false, true);
-  for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnSongSizeChanged(value);
+  CListenerAccu<ILirumPanoramaDataExchange>::ForEachListener(
+      [&](ILirumPanoramaDataExchange* l) { l->OnSongSizeChanged(value); });
 }
 
 void CLirumPanoramaLegendDlg::CPaletteComboCreator::OnCreateUnknownControl(COV_Sender*, const std::wstring& name,
@@ -323,7 +325,8 @@ void CLirumPanoramaLegendDlg::FillPaletteCombo(int selection) {
 
 void CLirumPanoramaLegendDlg::SelectPalette(int index) {
   FillPaletteCombo(index);
-  for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnPaletteChanged(&m_paletteCombo);
+  CListenerAccu<ILirumPanoramaDataExchange>::ForEachListener(
+      [&](ILirumPanoramaDataExchange* l) { l->OnPaletteChanged(&m_paletteCombo); });
 }
 
 void CLirumPanoramaLegendDlg::SetViewKindButtons(int kind) {
@@ -333,8 +336,8 @@ void CLirumPanoramaLegendDlg::SetViewKindButtons(int kind) {
 
 bool CLirumPanoramaLegendDlg::OnChoiceCommand(UINT id, UINT code) {
   if (code == CBN_SELCHANGE && id == kPaletteId) {
-    for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners())
-      l->OnPaletteChanged(&m_paletteCombo);
+    CListenerAccu<ILirumPanoramaDataExchange>::ForEachListener(
+        [&](ILirumPanoramaDataExchange* l) { l->OnPaletteChanged(&m_paletteCombo); });
     return true;
   }
   if (code == CBN_SELCHANGE) {
@@ -349,19 +352,23 @@ bool CLirumPanoramaLegendDlg::OnChoiceCommand(UINT id, UINT code) {
       case kColourId: change = &ILirumPanoramaDataExchange::OnColourAxisChanged; combo = &m_axisCombos[4]; break;
       default: return false;
     }
-    for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) (l->*change)(combo);
+    CListenerAccu<ILirumPanoramaDataExchange>::ForEachListener(
+        [&](ILirumPanoramaDataExchange* l) { (l->*change)(combo); });
     return true;
   }
   if (code != BN_CLICKED && code != 0) return false;
   switch (id) {
     case kBlobsId:
-      for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnRendererChanged(1);
+      CListenerAccu<ILirumPanoramaDataExchange>::ForEachListener(
+          [&](ILirumPanoramaDataExchange* l) { l->OnRendererChanged(1); });
       return true;
     case kGalaxyId:
-      for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnRendererChanged(0);
+      CListenerAccu<ILirumPanoramaDataExchange>::ForEachListener(
+          [&](ILirumPanoramaDataExchange* l) { l->OnRendererChanged(0); });
       return true;
     case kResetId:
-      for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnResetToDefaults();
+      CListenerAccu<ILirumPanoramaDataExchange>::ForEachListener(
+          [&](ILirumPanoramaDataExchange* l) { l->OnResetToDefaults(); });
       return true;
     default:
       return false;
@@ -372,9 +379,11 @@ void CLirumPanoramaLegendDlg::OnChoiceScroll(HWND from) {
   if (from == nullptr) return;
   if (from == m_songSize.GetSafeHwnd()) {
     const float value = static_cast<float>(m_songSize.GetValue()) / 100.0f;
-    for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnSongSizeChanged(value);
+    CListenerAccu<ILirumPanoramaDataExchange>::ForEachListener(
+        [&](ILirumPanoramaDataExchange* l) { l->OnSongSizeChanged(value); });
   } else if (from == m_background.GetSafeHwnd()) {
     const float value = static_cast<float>(m_background.GetValue()) / 100.0f;
-    for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnBackgroundChanged(value);
+    CListenerAccu<ILirumPanoramaDataExchange>::ForEachListener(
+        [&](ILirumPanoramaDataExchange* l) { l->OnBackgroundChanged(value); });
   }
 }

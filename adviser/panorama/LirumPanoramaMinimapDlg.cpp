@@ -96,7 +96,7 @@ void CLirumPanoramaMinimapDlg::OnMapButtonDown(POINT at) {
   if (m_map.GetSafeHwnd() != nullptr) ::SetCapture(m_map.GetSafeHwnd());
   // The wheel goes to the window with the focus: over the map it zooms.
   if (GetSafeHwnd() != nullptr) ::SetFocus(GetSafeHwnd());
-  for (ILirumPanoramaMinimapSynchronisation* l : Synchronisation::CopyListeners()) l->BeginSynchronisation();
+  Synchronisation::ForEachListener([&](ILirumPanoramaMinimapSynchronisation* l) { l->BeginSynchronisation(); });
   OnMapMouseMove(at);
 }
 
@@ -105,14 +105,14 @@ void CLirumPanoramaMinimapDlg::OnMapMouseMove(POINT at) {
   const RECT area = GetMapArea();
   float fx = 0, fy = 0;
   FractionsAt(at.x - area.left, at.y - area.top, area.right - area.left, area.bottom - area.top, fx, fy);
-  for (ILirumPanoramaNavigationChange* l : Navigation::CopyListeners()) l->OnNavigateTo(fx, fy);
+  Navigation::ForEachListener([&](ILirumPanoramaNavigationChange* l) { l->OnNavigateTo(fx, fy); });
 }
 
 void CLirumPanoramaMinimapDlg::OnMapButtonUp() {
   if (!m_bDragging) return;
   m_bDragging = false;
   if (m_map.GetSafeHwnd() != nullptr && ::GetCapture() == m_map.GetSafeHwnd()) ::ReleaseCapture();
-  for (ILirumPanoramaMinimapSynchronisation* l : Synchronisation::CopyListeners()) l->EndSynchronisation();
+  Synchronisation::ForEachListener([&](ILirumPanoramaMinimapSynchronisation* l) { l->EndSynchronisation(); });
 }
 
 void CLirumPanoramaMinimapDlg::OnZoomButton(UINT id, bool pressed) {
@@ -120,13 +120,13 @@ void CLirumPanoramaMinimapDlg::OnZoomButton(UINT id, bool pressed) {
   if (pressed) {
     if (m_nHeld != 0) return;
     m_nHeld = id;
-    for (ILirumPanoramaMinimapSynchronisation* l : Synchronisation::CopyListeners()) l->BeginSynchronisation();
-    for (ILirumPanoramaNavigationChange* l : Navigation::CopyListeners()) l->OnNavigationButton(id, true);
+    Synchronisation::ForEachListener([&](ILirumPanoramaMinimapSynchronisation* l) { l->BeginSynchronisation(); });
+    Navigation::ForEachListener([&](ILirumPanoramaNavigationChange* l) { l->OnNavigationButton(id, true); });
   } else {
     if (m_nHeld != id) return;
     m_nHeld = 0;
-    for (ILirumPanoramaNavigationChange* l : Navigation::CopyListeners()) l->OnNavigationButton(id, false);
-    for (ILirumPanoramaMinimapSynchronisation* l : Synchronisation::CopyListeners()) l->EndSynchronisation();
+    Navigation::ForEachListener([&](ILirumPanoramaNavigationChange* l) { l->OnNavigationButton(id, false); });
+    Synchronisation::ForEachListener([&](ILirumPanoramaMinimapSynchronisation* l) { l->EndSynchronisation(); });
   }
 }
 
@@ -157,7 +157,7 @@ LRESULT CLirumPanoramaMinimapDlg::WindowProc(UINT message, WPARAM wParam, LPARAM
     const POINT screen{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     const UINT flags = GET_KEYSTATE_WPARAM(wParam);
     const short delta = GET_WHEEL_DELTA_WPARAM(wParam);
-    for (ILirumPanoramaControlMessages* l : ControlMessages::CopyListeners()) l->OnMouseWheel(flags, delta, screen);
+    ControlMessages::ForEachListener([&](ILirumPanoramaControlMessages* l) { l->OnMouseWheel(flags, delta, screen); });
     return 0;
   }
   if (message == WM_CANCELMODE || message == WM_CAPTURECHANGED) OnMapButtonUp();

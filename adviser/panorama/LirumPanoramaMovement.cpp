@@ -229,8 +229,8 @@ int CLirumPanoramaMovement::Tick() {
       const float percent[3] = {(m_max[0] - p.x) * 100 / (m_max[0] - m_min[0]),
                                 (m_max[1] - p.y) * 100 / (m_max[1] - m_min[1]),
                                 (m_max[2] - p.z) * 100 / (m_max[2] - m_min[2])};
-      for (ILirumPanoramaZoomNotify* l : CopyListeners()) l->OnCameraPosition(p.x, p.y, p.z);
-      for (ILirumPanoramaZoomNotify* l : CopyListeners()) l->OnZoomPercent(percent[0], percent[1], percent[2]);
+      ForEachListener([&](ILirumPanoramaZoomNotify* l) { l->OnCameraPosition(p.x, p.y, p.z); });
+      ForEachListener([&](ILirumPanoramaZoomNotify* l) { l->OnZoomPercent(percent[0], percent[1], percent[2]); });
     }
   }
   m_bDirty = false;

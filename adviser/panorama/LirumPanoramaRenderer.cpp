@@ -373,37 +373,41 @@ bool CLMGalaxyBase::CreateInstanceNode(I3dModel* model, I3dBase** node, I3dDevic
 }
 
 void CLMGalaxyBase::OnZoomPercent(float px, float py, float pz) {
-  for (ILirumPanoramaZoomNotify* l : CListenerAccu<ILirumPanoramaZoomNotify>::CopyListeners()) l->OnZoomPercent(px, py, pz);
+  CListenerAccu<ILirumPanoramaZoomNotify>::ForEachListener(
+      [&](ILirumPanoramaZoomNotify* l) { l->OnZoomPercent(px, py, pz); });
 }
 
 void CLMGalaxyBase::OnCameraPosition(float x, float y, float z) {
-  for (ILirumPanoramaZoomNotify* l : CListenerAccu<ILirumPanoramaZoomNotify>::CopyListeners()) l->OnCameraPosition(x, y, z);
+  CListenerAccu<ILirumPanoramaZoomNotify>::ForEachListener(
+      [&](ILirumPanoramaZoomNotify* l) { l->OnCameraPosition(x, y, z); });
 }
 
 void CLMGalaxyBase::OnSongMouseOver(CLirumPanoramaSongInfo* song) {
   RefreshItem(song);
-  for (IRendererSongSelection* l : CListenerAccu<IRendererSongSelection>::CopyListeners()) l->OnSongMouseOver(song);
+  CListenerAccu<IRendererSongSelection>::ForEachListener([&](IRendererSongSelection* l) { l->OnSongMouseOver(song); });
 }
 
 void CLMGalaxyBase::OnSongSelect(CLirumPanoramaSongInfo* song) {
   RefreshItem(song);
-  for (IRendererSongSelection* l : CListenerAccu<IRendererSongSelection>::CopyListeners()) l->OnSongSelect(song);
+  CListenerAccu<IRendererSongSelection>::ForEachListener([&](IRendererSongSelection* l) { l->OnSongSelect(song); });
 }
 
 void CLMGalaxyBase::OnSongToggleSelection(CLirumPanoramaSongInfo* song) {
-  for (IRendererSongSelection* l : CListenerAccu<IRendererSongSelection>::CopyListeners()) l->OnSongToggleSelection(song);
+  CListenerAccu<IRendererSongSelection>::ForEachListener(
+      [&](IRendererSongSelection* l) { l->OnSongToggleSelection(song); });
 }
 
 void CLMGalaxyBase::OnSongPlay(CLirumPanoramaSongInfo* song) {
-  for (IRendererSongSelection* l : CListenerAccu<IRendererSongSelection>::CopyListeners()) l->OnSongPlay(song);
+  CListenerAccu<IRendererSongSelection>::ForEachListener([&](IRendererSongSelection* l) { l->OnSongPlay(song); });
 }
 
 void CLMGalaxyBase::OnSongReserved() {
-  for (IRendererSongSelection* l : CListenerAccu<IRendererSongSelection>::CopyListeners()) l->OnSongReserved();
+  CListenerAccu<IRendererSongSelection>::ForEachListener([&](IRendererSongSelection* l) { l->OnSongReserved(); });
 }
 
 void CLMGalaxyBase::OnSongContextMenu(int x, int y, CLirumPanoramaSongInfo* song) {
-  for (IRendererSongSelection* l : CListenerAccu<IRendererSongSelection>::CopyListeners()) l->OnSongContextMenu(x, y, song);
+  CListenerAccu<IRendererSongSelection>::ForEachListener(
+      [&](IRendererSongSelection* l) { l->OnSongContextMenu(x, y, song); });
 }
 
 // ---- CLMGalaxy ----
@@ -547,8 +551,8 @@ void CLMGalaxy::SelectSongsInView() {
     if (!m_pCamera->IsInView(song->GetCoordinate(0), song->GetCoordinate(1), song->GetCoordinate(2))) continue;
     if (song->m_nVisualState == 0) {
       song->m_nVisualState = 2;
-      for (IRendererSongSelection* l : CListenerAccu<IRendererSongSelection>::CopyListeners())
-        l->OnSongToggleSelection(song);
+      CListenerAccu<IRendererSongSelection>::ForEachListener(
+          [&](IRendererSongSelection* l) { l->OnSongToggleSelection(song); });
     } else if (song->m_nVisualState == 1) {
       song->m_nVisualState = 3;
     }

@@ -156,8 +156,8 @@ void CLirumPanoramaSonginfoTouchDlg::OnSimilarityClicked() {
   } else {
     m_nMode = kModeNone;
   }
-  for (ILirumPanoramaSonginfoMessages* l : CListenerAccu<ILirumPanoramaSonginfoMessages>::CopyListeners())
-    l->ShowSimilarSongs(checked, m_nSongId);
+  CListenerAccu<ILirumPanoramaSonginfoMessages>::ForEachListener(
+      [&](ILirumPanoramaSonginfoMessages* l) { l->ShowSimilarSongs(checked, m_nSongId); });
 }
 
 void CLirumPanoramaSonginfoTouchDlg::OnAlbumClicked() {
@@ -169,21 +169,21 @@ void CLirumPanoramaSonginfoTouchDlg::OnAlbumClicked() {
   } else {
     m_nMode = kModeNone;
   }
-  for (ILirumPanoramaSonginfoMessages* l : CListenerAccu<ILirumPanoramaSonginfoMessages>::CopyListeners())
-    l->ShowAlbumSongs(checked, m_nSongId);
+  CListenerAccu<ILirumPanoramaSonginfoMessages>::ForEachListener(
+      [&](ILirumPanoramaSonginfoMessages* l) { l->ShowAlbumSongs(checked, m_nSongId); });
 }
 
 void CLirumPanoramaSonginfoTouchDlg::OnArtistClicked() {
   ++g_crmVISION_Touch_Btn_Artist;
   const bool checked = Checked(m_artist);
-  for (ILirumPanoramaSonginfoMessages* l : CListenerAccu<ILirumPanoramaSonginfoMessages>::CopyListeners())
-    l->PublishSongText(checked, m_nSongId);
+  CListenerAccu<ILirumPanoramaSonginfoMessages>::ForEachListener(
+      [&](ILirumPanoramaSonginfoMessages* l) { l->PublishSongText(checked, m_nSongId); });
 }
 
 void CLirumPanoramaSonginfoTouchDlg::OnPlayClicked() {
   ++g_crmVISION_Touch_Btn_Play;
-  for (ILirumPanoramaSonginfoMessages* l : CListenerAccu<ILirumPanoramaSonginfoMessages>::CopyListeners())
-    l->PlaySongById(m_nSongId);
+  CListenerAccu<ILirumPanoramaSonginfoMessages>::ForEachListener(
+      [&](ILirumPanoramaSonginfoMessages* l) { l->PlaySongById(m_nSongId); });
 }
 
 LRESULT CLirumPanoramaSonginfoTouchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -212,16 +212,17 @@ LRESULT CLirumPanoramaSonginfoTouchDlg::WindowProc(UINT message, WPARAM wParam, 
       // The wheel over the panel still zooms the view.
       const LRESULT result = CJorvoDlg::WindowProc(message, wParam, lParam);
       const POINT screen{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-      for (ILirumPanoramaControlMessages* l : CListenerAccu<ILirumPanoramaControlMessages>::CopyListeners())
+      CListenerAccu<ILirumPanoramaControlMessages>::ForEachListener([&](ILirumPanoramaControlMessages* l) {
         l->OnMouseWheel(static_cast<UINT>(LOWORD(wParam)), static_cast<short>(HIWORD(wParam)), screen);
+      });
       return result;
     }
     case WM_MOUSEMOVE: {
       // Moving over the panel still moves the view's cursor.
       POINT screen{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
       ::ClientToScreen(GetSafeHwnd(), &screen);
-      for (ILirumPanoramaControlMessages* l : CListenerAccu<ILirumPanoramaControlMessages>::CopyListeners())
-        l->OnMouseMove(static_cast<UINT>(wParam), screen);
+      CListenerAccu<ILirumPanoramaControlMessages>::ForEachListener(
+          [&](ILirumPanoramaControlMessages* l) { l->OnMouseMove(static_cast<UINT>(wParam), screen); });
       break;
     }
     case WM_LBUTTONDOWN:

@@ -79,7 +79,8 @@ bool CLirumPanoramaToggleDlg::IsChecked() const {
 void CLirumPanoramaToggleDlg::OnToggleClicked() {
   if (m_button.GetSafeHwnd() == nullptr) return;
   const bool on = m_button.GetCheck() != 0;
-  for (ILirumPanoramaToggleDialog* l : CListenerAccu<ILirumPanoramaToggleDialog>::CopyListeners()) l->OnToggle(this, on, true);
+  CListenerAccu<ILirumPanoramaToggleDialog>::ForEachListener(
+      [&](ILirumPanoramaToggleDialog* l) { l->OnToggle(this, on, true); });
 }
 
 LRESULT CLirumPanoramaToggleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -351,7 +351,7 @@ void CLirumPanoramaVisualizationDlg::OnStarted() {
   if (m_nState != eNotStarted) return;
   m_nState = m_view.GetSafeHwnd() != nullptr ? eReady : eFailed;
   const int flag = m_nState == eReady ? 1 : 0;
-  for (IPanoramaNotify* l : m_notify.CopyListeners()) l->OnPanoramaStateChanged(flag);
+  m_notify.ForEachListener([&](IPanoramaNotify* l) { l->OnPanoramaStateChanged(flag); });
 }
 
 void CLirumPanoramaVisualizationDlg::AddListeners(ISongSelectionFTFV* selection, IPanoramaNotify* notify) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/process/Threads.h"
@@ -96,6 +97,37 @@ TEST_F(CBkgActivityControllerTest, NestedSuspensionsAndSetLevelInBetween) {
   EXPECT_EQ(a.current, 1);
   EXPECT_EQ(b.current, 1);
   EXPECT_TRUE(controller->IsReached());
+}
+
+// A listener that another one removes while a level is applied is not asked
+// again (its owner may free it once the removal returned), and the level
+// counts as reached without it.
+TEST_F(CBkgActivityControllerTest, AListenerRemovedWhileALevelIsAppliedIsNotAskedAgain) {
+  struct Remover : FakeActivity {
+    using FakeActivity::FakeActivity;
+    CBkgActivityController* controller = nullptr;
+    IBkgActivityControlListener* victim = nullptr;
+    BOOL ApplyActivityLevel(int level, DWORD milliseconds) override {
+      if (victim != nullptr) controller->RemoveListener(std::exchange(victim, nullptr));
+      return FakeActivity::ApplyActivityLevel(level, milliseconds);
+    }
+  };
+  for (const bool victimFirst : {false, true}) {
+    SCOPED_TRACE(victimFirst ? "the victim asked first, not confirming" : "the victim not asked yet");
+    Remover remover(2);
+    FakeActivity victim(victimFirst ? 3 : 1);
+    if (victimFirst) controller->AddListener(&victim);
+    controller->AddListener(&remover);
+    if (!victimFirst) controller->AddListener(&victim);
+    remover.controller = controller;
+    remover.victim = &victim;
+    EXPECT_TRUE(controller->Suspend(FALSE));
+    EXPECT_EQ(remover.current, 0);
+    EXPECT_EQ(victim.Asked().size(), victimFirst ? 1u : 0u);
+    EXPECT_TRUE(controller->IsReached());
+    controller->RemoveAll();
+    controller->Resume();
+  }
 }
 
 TEST_F(CBkgActivityControllerTest, SetLevelOfRequestedLevelDoesNothing) {

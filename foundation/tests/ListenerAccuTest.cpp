@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,7 +228,7 @@ TEST(ListenerAccuTest, ListenerMayLeaveWhileBeingTold) {
 enum class Deed { None, LeaveSelf, RemoveNext, RemovePrevious, LeaveSelfAndNext, RemoveAll, AddNew, LeaveAndComeBack,
                   RemoveNextAndReAdd, CopyFromOther };
 
-enum class WalkKind { Guarded, CallListeners, FanOut };
+enum class WalkKind { Guarded, CallListeners, FanOut, ForEach, ForEachWhile };
 
 struct WalkFixture {
   PingAccu accu;
@@ -286,6 +287,12 @@ struct WalkFixture {
       }
       case WalkKind::CallListeners: accu.CallListeners([](COV_Listener* l) { dynamic_cast<IPing*>(l)->OnPing(0); }); break;
       case WalkKind::FanOut: accu.FirePing(0); break;
+      case WalkKind::ForEach:
+        accu.ForEachListener([](COV_Listener* l) { dynamic_cast<IPing*>(l)->OnPing(0); });
+        break;
+      case WalkKind::ForEachWhile:
+        EXPECT_TRUE(accu.ForEachListenerWhile([](COV_Listener* l) { return dynamic_cast<IPing*>(l)->OnPing(0); }));
+        break;
     }
   }
 };
@@ -311,8 +318,11 @@ TEST(ListenerAccuTest, EveryWalkSurvivesListenersChangingTheListWhileTold) {
       {"removes the next and adds it again", 1, Deed::RemoveNextAndReAdd, {0, 1, 3}, {0, 1, 3, 2}},
       {"copies another list", 1, Deed::CopyFromOther, {0, 1}, {3, 4}},
   };
-  const std::pair<WalkKind, const char*> kinds[] = {
-      {WalkKind::Guarded, "guarded walk"}, {WalkKind::CallListeners, "CallListeners"}, {WalkKind::FanOut, "fan-out"}};
+  const std::pair<WalkKind, const char*> kinds[] = {{WalkKind::Guarded, "guarded walk"},
+                                                    {WalkKind::CallListeners, "CallListeners"},
+                                                    {WalkKind::FanOut, "fan-out"},
+                                                    {WalkKind::ForEach, "ForEachListener"},
+                                                    {WalkKind::ForEachWhile, "ForEachListenerWhile"}};
   for (const auto& [kind, kindName] : kinds) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(kindName) + ": " + c.name);
@@ -366,43 +376,118 @@ TEST(ListenerAccuTest, NestedWalksOnOneThreadSeeALeaverGone) {
 // another thread removes while an earlier one is being told is not called
 // once the removal has returned (its owner may free it then).
 TEST(ListenerAccuTest, FanOutDoesNotCallAListenerRemovedMeanwhileByAnotherThread) {
-  PingAccu accu;
-  Pinger first, second, third;
-  std::mutex m;
-  std::condition_variable cv;
-  bool removeNow = false, removed = false;
-  first.onPing = [&] {
-    {
-      std::lock_guard<std::mutex> lock(m);
-      removeNow = true;
-    }
-    cv.notify_all();
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return removed; });
+  for (const bool fanOut : {true, false}) {
+    SCOPED_TRACE(fanOut ? "fan-out" : "ForEachListener");
+    PingAccu accu;
+    Pinger first, second, third;
+    std::mutex m;
+    std::condition_variable cv;
+    bool removeNow = false, removed = false;
+    first.onPing = [&] {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        removeNow = true;
+      }
+      cv.notify_all();
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [&] { return removed; });
+    };
+    accu.AddListener(&first, 0);
+    accu.AddListener(&second, 0);
+    accu.AddListener(&third, 0);
+    std::thread remover([&] {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [&] { return removeNow; });
+      lock.unlock();
+      accu.RemoveListener(&second);
+      lock.lock();
+      removed = true;
+      cv.notify_all();
+    });
+    if (fanOut)
+      accu.FirePing(5);
+    else
+      accu.ForEachListener([](COV_Listener* l) { dynamic_cast<IPing*>(l)->OnPing(5); });
+    remover.join();
+    EXPECT_EQ(first.calls, (std::vector<int>{5}));
+    EXPECT_TRUE(second.calls.empty());
+    EXPECT_EQ(third.calls, (std::vector<int>{5}));
+    EXPECT_EQ(accu.CopyListeners(), (std::vector<COV_Listener*>{&first, &third}));
+  }
+}
+
+// ForEachListener holds no lock while a listener is told: a listener that
+// waits for another thread which registers and removes listeners does not
+// deadlock the walk (a guarded walk would).
+TEST(ListenerAccuTest, ForEachListenerLetsAListenerWaitForAnotherThreadThatChangesTheList) {
+  CListenerAccu<Pinger> accu;
+  Pinger waiter, other, late;
+  waiter.onPing = [&] {
+    std::thread changer([&] {
+      accu.RemoveListener(&other);
+      accu.AddListener(&late);
+    });
+    changer.join();
   };
-  accu.AddListener(&first, 0);
-  accu.AddListener(&second, 0);
-  accu.AddListener(&third, 0);
-  std::thread remover([&] {
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return removeNow; });
-    lock.unlock();
-    accu.RemoveListener(&second);
-    lock.lock();
-    removed = true;
-    cv.notify_all();
-  });
-  accu.FirePing(5);
-  remover.join();
-  EXPECT_EQ(first.calls, (std::vector<int>{5}));
-  EXPECT_TRUE(second.calls.empty());
-  EXPECT_EQ(third.calls, (std::vector<int>{5}));
-  EXPECT_EQ(accu.CopyListeners(), (std::vector<COV_Listener*>{&first, &third}));
+  accu.AddListener(&waiter);
+  accu.AddListener(&other);
+  accu.ForEachListener([](Pinger* p) { p->OnPing(1); });
+  EXPECT_EQ(waiter.calls, (std::vector<int>{1}));
+  EXPECT_TRUE(other.calls.empty());
+  EXPECT_TRUE(late.calls.empty());
+  EXPECT_EQ(accu.CopyListeners(), (std::vector<Pinger*>{&waiter, &late}));
+}
+
+// ForEachListenerWhile stops at the first listener that answers false.
+TEST(ListenerAccuTest, ForEachListenerWhileStopsAtTheFirstRefusal) {
+  CListenerAccu<Pinger> accu;
+  Pinger yes(true), no(false), after(true);
+  accu.AddListener(&yes);
+  accu.AddListener(&no);
+  accu.AddListener(&after);
+  EXPECT_FALSE(accu.ForEachListenerWhile([](Pinger* p) { return p->OnPing(7); }));
+  EXPECT_EQ(yes.calls, (std::vector<int>{7}));
+  EXPECT_EQ(no.calls, (std::vector<int>{7}));
+  EXPECT_TRUE(after.calls.empty());
+  accu.RemoveListener(&no);
+  EXPECT_TRUE(accu.ForEachListenerWhile([](Pinger* p) { return p->OnPing(8); }));
+  EXPECT_EQ(after.calls, (std::vector<int>{8}));
+}
+
+// A listener that destroys the list it is told through (a dialog closed by
+// its listener): the walk ends there, and neither it nor the fan-out touches
+// the destroyed list afterwards. The list lives in storage that is filled
+// with a pattern once it is destroyed, so a walk that read it again would
+// find a garbage slot or change count.
+TEST(ListenerAccuTest, AListenerMayDestroyTheListDuringAStepWalk) {
+  for (const bool fanOut : {true, false}) {
+    SCOPED_TRACE(fanOut ? "fan-out" : "ForEachListener");
+    alignas(PingAccu) unsigned char storage[sizeof(PingAccu)];
+    auto* accu = new (storage) PingAccu;
+    Pinger first, second, third;
+    second.onPing = [&] {
+      accu->~PingAccu();
+      std::fill(std::begin(storage), std::end(storage), static_cast<unsigned char>(0xFF));
+    };
+    accu->AddListener(&first, 0);
+    accu->AddListener(&second, 0);
+    accu->AddListener(&third, 0);
+    if (fanOut)
+      accu->FirePing(3);
+    else
+      accu->ForEachListener([](COV_Listener* l) { dynamic_cast<IPing*>(l)->OnPing(3); });
+    EXPECT_EQ(first.calls, (std::vector<int>{3}));
+    EXPECT_EQ(second.calls, (std::vector<int>{3}));
+    EXPECT_TRUE(third.calls.empty());
+    EXPECT_TRUE(std::all_of(std::begin(storage), std::end(storage), [](unsigned char b) { return b == 0xFF; }))
+        << "the walk wrote to the destroyed list";
+  }
 }
 
 // Several threads walk one list while its listeners leave and come back
-// during their calls: guarded walks and CallListeners on three threads, the
-// fan-out on the owning thread (its busy word is that thread's). No walk
+// during their calls: guarded walks and CallListeners on three threads,
+// ForEachListener on a fourth, the fan-out on the owning thread (its busy
+// word is that thread's). No walk
 // calls a listener twice; a walk that holds the list lock calls exactly the
 // listeners registered when it began, in their order (only its own
 // listeners can change the list meanwhile); at the end every listener is in
@@ -424,7 +509,7 @@ TEST(ListenerAccuTest, ListenersLeavingAndComingBackWhileSeveralThreadsWalk) {
     }
   };
   PingAccu accu;
-  constexpr int kListeners = 8, kThreads = 4, kWalks = 400;
+  constexpr int kListeners = 8, kThreads = 5, kWalks = 400, kForEachThread = 4;
   Hopper hoppers[kListeners];
   for (Hopper& h : hoppers) {
     h.accu = &accu;
@@ -459,13 +544,22 @@ TEST(ListenerAccuTest, ListenersLeavingAndComingBackWhileSeveralThreadsWalk) {
         started = false;
         if (t == 0) {
           accu.FirePing(w);
+        } else if (t == kForEachThread) {
+          accu.ForEachListener([&](COV_Listener* l) {
+            if (isHopper(l))
+              dynamic_cast<IPing*>(l)->OnPing(w);
+            else
+              ++strangers;
+          });
         } else if (w % 2 == 0) {
           CListenerAccu<COV_Listener>::CGuardedWalk walk(accu);
           for (COV_Listener* l : walk) tell(l);
         } else {
           accu.CallListeners(tell);
         }
-        if (t != 0 && !std::equal(t_seenInWalk.begin(), t_seenInWalk.end(), atStart.begin(), atStart.end())) ++wrongWalks;
+        if (t != 0 && t != kForEachThread &&
+            !std::equal(t_seenInWalk.begin(), t_seenInWalk.end(), atStart.begin(), atStart.end()))
+          ++wrongWalks;
         ++walks;
       }
       doubleCalls += t_doubleCalls;

@@ -154,7 +154,9 @@ struct Recorder : IApplicationClosingListener {
   IApplicationClosingListener* removeOther = nullptr;
 };
 
-TEST_F(SingletonTest, ListenerRemovingAnotherDuringWalkDoesNotDisturbIt) {
+// A listener removed by an earlier one while the list is told is not told
+// (its owner may free it once the removal returned); the walk goes on.
+TEST_F(SingletonTest, ListenerRemovedByAnEarlierOneDuringTheWalkIsNotTold) {
   Recorder a, b;
   a.removeOther = &b;
   auto* list = CApplicationClosingListener::GetInstance();
@@ -163,8 +165,9 @@ TEST_F(SingletonTest, ListenerRemovingAnotherDuringWalkDoesNotDisturbIt) {
   list->AddListener(&a);
   CApplicationClosingListener::NotifyApplicationClosing();
   EXPECT_EQ(a.told, 1);
-  EXPECT_EQ(b.told, 1);  // told from the copy
+  EXPECT_EQ(b.told, 0);
   EXPECT_FALSE(list->IsClosing());
+  EXPECT_EQ(list->CopyListeners(), (std::vector<IApplicationClosingListener*>{&a}));
   list->RemoveAll();
 }
 

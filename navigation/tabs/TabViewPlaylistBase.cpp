@@ -253,8 +253,7 @@ void CTabViewPlaylistBase<TPage>::UpdateStatusText() {
 template <class TPage>
 void CTabViewPlaylistBase<TPage>::NotifyListActivated() {
   IPlaylist* playlist = GetPlaylist(this->GetListId());
-  for (ITabView* listener : CListenerAccu<ITabView>::CopyListeners())
-    listener->OnListActivated(m_pTree, playlist);
+  CListenerAccu<ITabView>::ForEachListener([&](ITabView* listener) { listener->OnListActivated(m_pTree, playlist); });
 }
 
 template <class TPage>

@@ -266,13 +266,15 @@ void CTabViewTouch::OnDestroyPage() {
 }
 
 void CTabViewTouch::EndAll(int code) {
-  for (ITouch2TabViewCommunication* listener : CListenerAccu<ITouch2TabViewCommunication>::CopyListeners()) listener->EndTouchDialog(code);
+  CListenerAccu<ITouch2TabViewCommunication>::ForEachListener(
+      [&](ITouch2TabViewCommunication* listener) { listener->EndTouchDialog(code); });
 }
 
 void CTabViewTouch::OnExit() { EndAll(kEndExit); }
 
 void CTabViewTouch::OnMinimize() {
-  for (ITouch2TabViewCommunication* listener : CListenerAccu<ITouch2TabViewCommunication>::CopyListeners()) listener->MinimizeTouchDialog();
+  CListenerAccu<ITouch2TabViewCommunication>::ForEachListener(
+      [&](ITouch2TabViewCommunication* listener) { listener->MinimizeTouchDialog(); });
 }
 
 void CTabViewTouch::SetHostModeAndEnd(int mode) {

@@ -407,7 +407,7 @@ void CTabViewVisualization::EnterPanoramaMode() {
 void CTabViewVisualization::ActivateTouchView() {
   if (IPanoramaView* view = PanoramaView()) view->SetTouchMode(true);
   const int argument = m_nPreviousViewMode != eViewPanorama ? 1 : 0;
-  for (ITabView* listener : CListenerAccu<ITabView>::CopyListeners()) listener->OnTouchViewRequested(1, argument);
+  CListenerAccu<ITabView>::ForEachListener([&](ITabView* listener) { listener->OnTouchViewRequested(1, argument); });
 }
 
 void CTabViewVisualization::OnPanoramaStateChanged(int) {
@@ -423,7 +423,7 @@ void CTabViewVisualization::OnPanoramaStateChanged(int) {
     HideIntermission(FilesDialogParent());
     return;
   }
-  for (IPanoramaTabToTouchTab* touch : m_touchListeners.CopyListeners()) touch->OnIntermissionBack();
+  m_touchListeners.ForEachListener([&](IPanoramaTabToTouchTab* touch) { touch->OnIntermissionBack(); });
   HideIntermission(nullptr);
   OnPanoramaClosed();
 }
@@ -439,7 +439,7 @@ void CTabViewVisualization::OnPanoramaShown(int flag) {
     }
   }
   HideIntermission(FilesDialogParent());
-  for (IPanoramaTabToTouchTab* touch : m_touchListeners.CopyListeners()) touch->OnIntermissionEnded();
+  m_touchListeners.ForEachListener([&](IPanoramaTabToTouchTab* touch) { touch->OnIntermissionEnded(); });
 }
 
 void CTabViewVisualization::OnPanoramaClosed() {

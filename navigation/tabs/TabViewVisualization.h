@@ -99,7 +99,7 @@ class CTabViewVisualization : public CTabViewFV,
   // The touch pages that follow this page.
   void AddTouchListener(IPanoramaTabToTouchTab* listener) { m_touchListeners.AddListener(listener); }
   void RemoveTouchListener(IPanoramaTabToTouchTab* listener) { m_touchListeners.RemoveListener(listener); }
-  size_t GetTouchListenerCount() { return m_touchListeners.CopyListeners().size(); }
+  size_t GetTouchListenerCount() { return m_touchListeners.GetListenerCount(); }
 
   bool IsPanoramaAllowed() const { return m_bPanoramaAllowed; }
   bool IsPanoramaRequested() const { return m_bPanoramaRequested; }

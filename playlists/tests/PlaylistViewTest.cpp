@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -327,6 +328,62 @@ TEST_F(PlaylistViewNotifications, ListenersAreCalledOutsideTheListLock) {
   EXPECT_TRUE(joining.addedMeanwhile);
   m_accu->FirePlayStateChanged(3);
   EXPECT_EQ(later.states, std::vector<int>{3});
+}
+
+// A view that another view removes while a notification is being delivered
+// is not called by that notification (its owner may free it as soon as the
+// removal returns); the views after it are. Both ways of delivery: at once
+// on the GUI thread, and queued from a worker.
+TEST_F(PlaylistViewNotifications, AViewRemovedByAnEarlierOneDuringANotificationIsNotCalled) {
+  struct Remover : RecordingView {
+    CPlaylistViewListenerAccu* accu = nullptr;
+    IPlaylistView* victim = nullptr;
+    void OnPlayStateChanged(int value) override {
+      RecordingView::OnPlayStateChanged(value);
+      accu->RemoveView(victim);
+    }
+    void OnEntryInserted(const CPlaylistEntryUseHolder& entry, int position) override {
+      RecordingView::OnEntryInserted(entry, position);
+      accu->RemoveView(victim);
+    }
+  };
+  CFileInfo record = Record(L"C:\inserted.mp3");
+  CPlaylistEntry* entry = new CPlaylistEntry(&std::as_const(record), 0);
+  entry->AddRef();
+  for (const bool fromWorker : {false, true}) {
+    for (const bool insertion : {false, true}) {
+      SCOPED_TRACE(std::string(fromWorker ? "queued from a worker" : "on the GUI thread") +
+                   (insertion ? ", insertion" : ", play state"));
+      Remover first;
+      RecordingView victim, last;
+      first.accu = m_accu;
+      first.victim = &victim;
+      m_accu->AddView(&first);
+      m_accu->AddView(&victim);
+      m_accu->AddView(&last);
+      auto fire = [&] {
+        if (insertion)
+          m_accu->FireEntryInserted(entry, 0);
+        else
+          m_accu->FirePlayStateChanged(4);
+      };
+      if (fromWorker) {
+        OnWorker(fire);
+        m_gui.Pump();
+      } else {
+        fire();
+      }
+      const size_t firstHeard = insertion ? first.inserted.size() : first.states.size();
+      const size_t victimHeard = insertion ? victim.inserted.size() : victim.states.size();
+      const size_t lastHeard = insertion ? last.inserted.size() : last.states.size();
+      EXPECT_EQ(firstHeard, 1u);
+      EXPECT_EQ(victimHeard, 0u);
+      EXPECT_EQ(lastHeard, 1u);
+      m_accu->RemoveView(&first);
+      m_accu->RemoveView(&last);
+    }
+  }
+  entry->Release();
 }
 
 TEST_F(PlaylistViewNotifications, FocusPositionTakesTheFirstAndLaterCountingAnswers) {

@@ -21,12 +21,12 @@ template <class V>
 bool COV_FaderListenerAccu::Walk(DWORD bit, V&& visit) {
   if (m_busy) return false;
   m_busy = true;
-  for (COV_Listener* l : CopyListeners()) {
+  ForEachListenerWhile([&](COV_Listener* l) {
     const DWORD mask = GetListenerMask(l);
-    if (mask != 0 && (mask & bit) == 0) continue;
+    if (mask != 0 && (mask & bit) == 0) return true;
     auto* typed = dynamic_cast<COV_FaderListener*>(l);
-    if (typed != nullptr && !visit(typed)) break;
-  }
+    return typed == nullptr || visit(typed);
+  });
   m_busy = false;
   return true;
 }

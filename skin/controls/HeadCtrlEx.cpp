@@ -12,10 +12,10 @@
 namespace {
 template <class F>
 bool ForEachHeadListener(CHeadCtrlBaseListenerAccu& accu, F f) {
-  for (COV_Listener* l : accu.CopyListeners())
-    if (auto* h = dynamic_cast<IOVHeadCtrlListener*>(l))
-      if (f(h)) return true;
-  return false;
+  return !accu.ForEachListenerWhile([&](COV_Listener* l) {
+    auto* h = dynamic_cast<IOVHeadCtrlListener*>(l);
+    return h == nullptr || !f(h);
+  });
 }
 }  // namespace
 

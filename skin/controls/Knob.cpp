@@ -21,11 +21,11 @@ template <class V>
 void COV_KnobListenerAccu::Walk(DWORD bit, V&& visit) {
   if (m_busy) return;
   m_busy = true;
-  for (COV_Listener* l : CopyListeners()) {
+  ForEachListener([&](COV_Listener* l) {
     const DWORD mask = GetListenerMask(l);
-    if (mask != 0 && (mask & bit) == 0) continue;
+    if (mask != 0 && (mask & bit) == 0) return;
     if (auto* typed = dynamic_cast<COV_KnobListener*>(l)) visit(typed);
-  }
+  });
   m_busy = false;
 }
 void COV_KnobListenerAccu::FireKnobChanged(COV_Sender& s, int id, double v) {

@@ -125,11 +125,11 @@ class COV_PointFieldListenerAccu : public COV_ListenerAccu {
   void Walk(DWORD bit, V&& visit) {
     if (m_delivering || IsEmpty()) return;
     m_delivering = true;
-    for (COV_Listener* listener : CopyListeners()) {
+    ForEachListener([&](COV_Listener* listener) {
       const DWORD mask = GetListenerMask(listener);
-      if (mask != 0 && (mask & bit) == 0) continue;
+      if (mask != 0 && (mask & bit) == 0) return;
       if (auto* typed = dynamic_cast<COV_PointFieldListener*>(listener)) visit(typed);
-    }
+    });
     m_delivering = false;
   }
   bool m_delivering = false;

@@ -70,12 +70,10 @@ class IAnimationBaseEventListener {
 class AnimationBaseEventSender : public CListenerAccu<IAnimationBaseEventListener> {
  public:
   void FireStep(const AnimationEventInfo& info) {
-    CGuardedWalk walk(*this);
-    for (IAnimationBaseEventListener* l : CopyListeners()) l->OnAnimationStep(*this, info);
+    ForEachListener([&](IAnimationBaseEventListener* l) { l->OnAnimationStep(*this, info); });
   }
   void FireFinished(const AnimationEventInfo& info) {
-    CGuardedWalk walk(*this);
-    for (IAnimationBaseEventListener* l : CopyListeners()) l->OnAnimationFinished(*this, info);
+    ForEachListener([&](IAnimationBaseEventListener* l) { l->OnAnimationFinished(*this, info); });
   }
 };
 

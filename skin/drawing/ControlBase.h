@@ -65,8 +65,8 @@ class Property : public Base {
 
   Property(Owner* const* cell, Getter getter, Setter setter) : m_cell(cell), m_setter(setter), m_getter(getter) {}
   ~Property() override {
-    typename Base::CGuardedWalk walk(*this);
-    for (IPropertyListener* l : this->CopyListeners()) l->OnPropertyDeleted();
+    // Under the list lock: no listener leaves on another thread meanwhile.
+    this->CallListeners([](IPropertyListener* l) { l->OnPropertyDeleted(); });
     this->RemoveAll();
   }
 

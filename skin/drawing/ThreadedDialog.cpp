@@ -165,7 +165,7 @@ UINT COVThreadedDialogBase::ThreadProc(LPVOID param) {
       if (object) state->notifying = true;
     }
     if (object) {
-      for (IOVThreadedDialogListener* l : object->CopyListeners()) l->OnDialogThreadFinished();
+      object->ForEachListener([&](IOVThreadedDialogListener* l) { l->OnDialogThreadFinished(); });
       std::lock_guard<std::recursive_mutex> lock(state->lock);
       state->notifying = false;
     }

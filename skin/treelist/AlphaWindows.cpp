@@ -58,7 +58,7 @@ void COV_PerPixelAlphaWindow::Redraw() {
 
   if (dc) {
     bool painted = false;
-    for (IOV_PerPixelAlphaWindowListener* l : PaintListeners::CopyListeners()) l->OnPaint(dc, client, painted);
+    PaintListeners::ForEachListener([&](IOV_PerPixelAlphaWindowListener* l) { l->OnPaint(dc, client, painted); });
     if (painted) {
       // The key colour becomes fully transparent, the rest opaque.
       COV_DIB bitmap;
@@ -69,7 +69,7 @@ void COV_PerPixelAlphaWindow::Redraw() {
         bitmap.DrawAt(layerDC, 0, 0, SRCCOPY, 255);
       }
     }
-    for (IOV_PerPixelAlphaWindowListener* l : PaintListeners::CopyListeners()) l->OnPaintDone(dc, client);
+    PaintListeners::ForEachListener([&](IOV_PerPixelAlphaWindowListener* l) { l->OnPaintDone(dc, client); });
   }
   PushLayer(screen, layerDC, window, client);
   if (screen) ::ReleaseDC(nullptr, screen);

@@ -51,10 +51,7 @@ void WindowsTimer::OnTimerMessage() {
   event.elapsed = now - m_lastTick;
   event.lastTick = m_lastTick;
   event.interval = m_interval;
-  {
-    CGuardedWalk walk(*this);
-    for (ITimerListener* l : CopyListeners()) l->OnTimer(event);
-  }
+  ForEachListener([&](ITimerListener* l) { l->OnTimer(event); });
   m_lastTick = now;
 }
 

@@ -9,12 +9,12 @@
 namespace markup {
 
 void IGraphicalEntity::FireAction(const ActionEvent& event) {
-  for (IGraphicalEntityActionEventListener* l : CopyListeners()) l->OnAction(event);
+  ForEachListener([&](IGraphicalEntityActionEventListener* l) { l->OnAction(event); });
   if (IGraphicalEntity* parent = GetParent()) parent->FireAction(event);
 }
 
 void IGraphicalEntity::FireHover(const HoverEvent& event) {
-  for (IGraphicalEntityActionEventListener* l : CopyListeners()) l->OnHover(event);
+  ForEachListener([&](IGraphicalEntityActionEventListener* l) { l->OnHover(event); });
   if (IGraphicalEntity* parent = GetParent()) parent->FireHover(event);
 }
 

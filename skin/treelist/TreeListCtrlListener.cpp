@@ -48,14 +48,14 @@ LRESULT COVTreeListCtrlListenerAccu::Fan(int operation, F&& call) {
   if (IsEmpty()) return 0;
   m_busy[word] |= bit;
   LRESULT result = 0;
-  for (COV_Listener* listener : CopyListeners()) {
+  ForEachListener([&](COV_Listener* listener) {
     const DWORD mask = GetListenerMask(listener);
     // Operations of the second word reach only listeners registered with mask 0.
-    if (mask != 0 && (word == 1 || (mask & bit) == 0)) continue;
+    if (mask != 0 && (word == 1 || (mask & bit) == 0)) return;
     auto* typed = dynamic_cast<COVTreeListCtrlListener*>(listener);
-    if (typed == nullptr) continue;
+    if (typed == nullptr) return;
     result = call(typed);
-  }
+  });
   m_busy[word] &= ~bit;
   return result;
 }

@@ -249,7 +249,7 @@ void CFVAttachAndPanoramaManager::OnSongSelectionChanged(const std::vector<CFTFV
   if (selection.empty()) return;
   if (m_pPlaylist != nullptr) m_pPlaylist->SetCurrentItem(selection.front());
   IFTFVContentView* view = m_pView ? m_pView->GetContentView() : nullptr;
-  for (IFVListActivationListener* l : CopyListeners()) l->OnListActivated(view, m_pPlaylist);
+  ForEachListener([&](IFVListActivationListener* l) { l->OnListActivated(view, m_pPlaylist); });
   Host()->PostToMainWindow(kMsgSelectionChanged, 1, -1);
 }
 

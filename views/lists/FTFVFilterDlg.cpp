@@ -452,7 +452,7 @@ void CFTFVFilterDlg::HandFiltersToCore() {
 }
 
 void CFTFVFilterDlg::NotifyFiltersChanged() {
-  for (IFTFVFilterDlgListener* l : CListenerAccu<IFTFVFilterDlgListener>::CopyListeners()) l->OnFiltersChanged();
+  CListenerAccu<IFTFVFilterDlgListener>::ForEachListener([&](IFTFVFilterDlgListener* l) { l->OnFiltersChanged(); });
 }
 
 void CFTFVFilterDlg::ResetSelections() {
@@ -511,7 +511,8 @@ void CFTFVFilterDlg::AddFilter() {
 
 void CFTFVFilterDlg::RemoveFilter() {
   if (m_nShownPanes < 2) {
-    for (IFTFVFilterDlgListener* l : CListenerAccu<IFTFVFilterDlgListener>::CopyListeners()) l->OnLastFilterRemoved();
+    CListenerAccu<IFTFVFilterDlgListener>::ForEachListener(
+        [&](IFTFVFilterDlgListener* l) { l->OnLastFilterRemoved(); });
     return;
   }
   --m_nShownPanes;

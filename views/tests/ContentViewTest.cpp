@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "appgui/JorvoDialog.h"
@@ -87,6 +92,37 @@ TEST(ContentView, AListenerMayRemoveItselfAndOthersDuringTheWalk) {
   log.clear();
   EXPECT_EQ(view.OnCommand(100), 5);
   EXPECT_EQ(log, (std::vector<int>{3}));
+}
+
+// A command that waits for another thread which registers a listener (a
+// dialog waiting on a worker): the list is not locked while the command
+// runs, so the other thread gets through (joined after the command, so a
+// locked list fails the test instead of hanging it). The new listener is
+// first asked by the next command.
+TEST(ContentView, ACommandMayWaitForAThreadThatRegistersAListener) {
+  PlainView view;
+  std::vector<int> log;
+  Listener waiting(&log, 1, 0), late(&log, 2, 4);
+  bool registeredMeanwhile = false, started = false;
+  std::thread registrar;
+  waiting.action = [&] {
+    if (started) return;
+    started = true;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> registered = done->get_future();
+    registrar = std::thread([&view, &late, done] {
+      view.AddMenuListener(&late);
+      done->set_value();
+    });
+    registeredMeanwhile = registered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  };
+  view.AddMenuListener(&waiting);
+  EXPECT_EQ(view.OnCommand(200), 0);
+  registrar.join();
+  EXPECT_TRUE(registeredMeanwhile);
+  EXPECT_EQ(log, (std::vector<int>{1}));
+  EXPECT_EQ(view.OnCommand(200), 4);
+  EXPECT_EQ(log, (std::vector<int>{1, 1, 2}));
 }
 
 // A menu of three plain items, 101 to 103, as a resource would give it.

@@ -206,7 +206,7 @@ void CVisualization3DCtrl::QueueCommand(int command) {
 }
 
 bool CVisualization3DCtrl::StartLoading() {
-  for (IPanoramaNotify* l : CopyListeners()) l->OnLoadingStarted();
+  ForEachListener([&](IPanoramaNotify* l) { l->OnLoadingStarted(); });
   m_nState = eLoading;
   if (m_pLoadingThread == nullptr) {
     m_pLoadingThread = COVJorvoThread::Create(&CVisualization3DCtrl::LoadingThreadProc, this,
@@ -369,7 +369,7 @@ bool CVisualization3DCtrl::StartRendering() {
   }
   if (m_nState != eLoaded) return false;
   m_nState = eRendering;
-  for (IPanoramaNotify* l : CopyListeners()) l->OnPanoramaStateChanged(0);
+  ForEachListener([&](IPanoramaNotify* l) { l->OnPanoramaStateChanged(0); });
   m_pRenderThread = COVJorvoThread::Create(&CVisualization3DCtrl::RenderThreadProc, this, L"Vis3DRenderThread",
                                            GetThreadPriority(), 0, CREATE_SUSPENDED);
   const UINT period = static_cast<UINT>(std::max(1, GetFramePeriod()));
@@ -578,7 +578,7 @@ void CVisualization3DCtrl::OnDestroyWindow() {
 
 void CVisualization3DCtrl::FireLoadingFinished() {
   const int refused = m_bRefused.load();
-  for (IPanoramaNotify* l : CopyListeners()) l->OnPanoramaStateChanged(refused);
+  ForEachListener([&](IPanoramaNotify* l) { l->OnPanoramaStateChanged(refused); });
 }
 
 void CVisualization3DCtrl::OnSynchronize(DWORD argument) { OnGuiNotification(argument); }
@@ -601,19 +601,19 @@ void CVisualization3DCtrl::OnGuiNotification(DWORD code) {
       FireLoadingFinished();
       break;
     case eNotifyDeviceLost:
-      for (IPanoramaNotify* l : CopyListeners()) l->OnPanoramaReleased();
+      ForEachListener([&](IPanoramaNotify* l) { l->OnPanoramaReleased(); });
       if (m_bDeviceLost.load() != 0) {
         ReleaseResources();
         Stop();
         m_nState = eIdle;
-        for (IPanoramaNotify* l : CopyListeners()) l->OnPanoramaClosed();
+        ForEachListener([&](IPanoramaNotify* l) { l->OnPanoramaClosed(); });
         m_bDeviceLost = 0;
       }
       break;
     case eNotifyResetDone:
       ResetEvent(m_hResetRequest);
       m_nState = eRendering;
-      for (IPanoramaNotify* l : CopyListeners()) l->OnPanoramaShown(0);
+      ForEachListener([&](IPanoramaNotify* l) { l->OnPanoramaShown(0); });
       break;
     case eNotifyAskHardware:
       m_nAnswer = g_question.load()(m_hWnd, HardwareWarningText());

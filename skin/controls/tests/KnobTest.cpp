@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,32 @@ TEST_F(SkinKnob, MaskedListenerHearsOnlyItsEvents) {
   for (const std::string& e : log)
     if (e.rfind("msg", 0) != 0) events.push_back(e);
   EXPECT_EQ(events, (std::vector<std::string>{"lup"}));
+}
+
+// A listener that an earlier one removes while an event is told is not told
+// it; one masked out of the event is skipped and the walk goes on past it.
+TEST(SkinKnobListeners, AListenerRemovedByAnEarlierOneIsNotTold) {
+  struct Hearer : COV_KnobListener {
+    std::vector<double> heard;
+    std::function<void()> then;
+    void OnKnobChanged(COV_Sender&, int, double value) override {
+      heard.push_back(value);
+      if (then) then();
+    }
+  };
+  COV_KnobListenerAccu accu;
+  Hearer remover, masked, victim, last;
+  remover.then = [&] { accu.RemoveListener(&victim); };
+  accu.AddListener(&remover, 0);
+  accu.AddListener(&masked, OVK_EV_LBUTTONUP);
+  accu.AddListener(&victim, 0);
+  accu.AddListener(&last, OVK_EV_CHANGED);
+  COV_Sender sender;
+  accu.FireKnobChanged(sender, kId, 0.25);
+  EXPECT_EQ(remover.heard, std::vector<double>{0.25});
+  EXPECT_TRUE(masked.heard.empty());
+  EXPECT_TRUE(victim.heard.empty());
+  EXPECT_EQ(last.heard, std::vector<double>{0.25});
 }
 
 TEST(SkinKnobSetters, SettersFireTheirCodesAndSetValueLimits) {
