@@ -79,14 +79,7 @@ class CListenerAccu {
 
   virtual void RemoveAll() {
     EnterCriticalSection(&m_listLock);
-    if (m_nWalks == 0) {
-      m_listeners.clear();
-      m_nGaps = 0;
-    } else {
-      std::fill(m_listeners.begin(), m_listeners.end(), nullptr);
-      m_nGaps = m_listeners.size();
-      m_nRemovals.fetch_add(1, std::memory_order_release);
-    }
+    ClearLocked();
     LeaveCriticalSection(&m_listLock);
   }
   virtual void AddListener(T* listener) {
@@ -117,16 +110,9 @@ class CListenerAccu {
     EnterCriticalSection(&m_listLock);
     if (&other != this) {
       EnterCriticalSection(&other.m_listLock);
-      if (m_nWalks == 0) {
-        m_listeners.clear();
-        m_nGaps = 0;
-      } else {
-        // The walks in progress find the old entries gone and do not reach
-        // the new ones.
-        std::fill(m_listeners.begin(), m_listeners.end(), nullptr);
-        m_nGaps = m_listeners.size();
-        m_nRemovals.fetch_add(1, std::memory_order_release);
-      }
+      // The walks in progress find the old entries gone and do not reach the
+      // new ones.
+      ClearLocked();
       for (T* entry : other.m_listeners)
         if (entry != nullptr) m_listeners.push_back(entry);
       LeaveCriticalSection(&other.m_listLock);
@@ -348,6 +334,18 @@ class CListenerAccu {
     if (--m_nWalks == 0 && m_nGaps != 0) {
       std::erase(m_listeners, nullptr);
       m_nGaps = 0;
+    }
+  }
+  // Empties the list; while walks run every entry becomes a gap, so their
+  // positions stay valid and they call nobody further.
+  void ClearLocked() {
+    if (m_nWalks == 0) {
+      m_listeners.clear();
+      m_nGaps = 0;
+    } else {
+      std::fill(m_listeners.begin(), m_listeners.end(), nullptr);
+      m_nGaps = m_listeners.size();
+      m_nRemovals.fetch_add(1, std::memory_order_release);
     }
   }
 

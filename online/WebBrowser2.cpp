@@ -373,7 +373,7 @@ void CWebBrowser2::SetReloadAddress(const wchar_t* address) {
 // ---- events ----------------------------------------------------------------------------------------
 
 void CWebBrowser2::HandleQuit() {
-  for (IWebBrowserEvents* listener : CopyListeners()) listener->OnQuit(this);
+  ForEachListener([&](IWebBrowserEvents* listener) { listener->OnQuit(this); });
 }
 
 void CWebBrowser2::HandleBeforeNavigate(IDispatch*, const wchar_t* address, const wchar_t* targetFrame,
@@ -391,7 +391,7 @@ void CWebBrowser2::HandleBeforeNavigate(IDispatch*, const wchar_t* address, cons
       // Back online: the offline page gives way to the address it stood in for.
       cancel = true;
       const OvOSAL::OvURL url(used.c_str());
-      for (IWebBrowserEvents* listener : CopyListeners()) listener->OnBeforeNavigate(this, url, cancel);
+      ForEachListener([&](IWebBrowserEvents* listener) { listener->OnBeforeNavigate(this, url, cancel); });
       const std::wstring reload = static_cast<const wchar_t*>(m_reloadAddress);
       Navigate(reload.c_str());
       m_nExplicitNavigation = 0;
@@ -399,7 +399,7 @@ void CWebBrowser2::HandleBeforeNavigate(IDispatch*, const wchar_t* address, cons
     }
   }
   const OvOSAL::OvURL url(used.c_str());
-  for (IWebBrowserEvents* listener : CopyListeners()) listener->OnBeforeNavigate(this, url, cancel);
+  ForEachListener([&](IWebBrowserEvents* listener) { listener->OnBeforeNavigate(this, url, cancel); });
   if (cancelOut != nullptr) *cancelOut = cancel ? VARIANT_TRUE : VARIANT_FALSE;
   if (targetFrame != nullptr && *targetFrame != 0)
     m_frameTargets.emplace_back(OvOSAL::OvURL(used.c_str()), OvOSAL::OvString(targetFrame));
@@ -433,12 +433,14 @@ void CWebBrowser2::NotifyDocumentComplete(const OvOSAL::OvURL& address) {
     }
   IHTMLDocument2* document = nullptr;
   GetHtmlDocument(&document);
-  for (IWebBrowserEvents* listener : CopyListeners()) listener->OnDocumentComplete(this, address, frameName, document);
+  ForEachListener([&](IWebBrowserEvents* listener) {
+    listener->OnDocumentComplete(this, address, frameName, document);
+  });
   if (document != nullptr) document->Release();
 }
 
 void CWebBrowser2::HandleDownloadBegin() {
-  for (IWebBrowserEvents* listener : CopyListeners()) listener->OnDownloadBegin(this);
+  ForEachListener([&](IWebBrowserEvents* listener) { listener->OnDownloadBegin(this); });
 }
 
 void CWebBrowser2::HandleDownloadEnd() {
@@ -446,7 +448,7 @@ void CWebBrowser2::HandleDownloadEnd() {
     const OvOSAL::OvURL address = m_documentAddress;
     NotifyDocumentComplete(address);
   }
-  for (IWebBrowserEvents* listener : CopyListeners()) listener->OnDownloadEnd(this);
+  ForEachListener([&](IWebBrowserEvents* listener) { listener->OnDownloadEnd(this); });
 }
 
 void CWebBrowser2::HandleProgressChange(long progress, long maximum) {
@@ -460,7 +462,7 @@ void CWebBrowser2::HandleProgressChange(long progress, long maximum) {
   } else {
     done = progress == 0;
   }
-  for (IWebBrowserEvents* listener : CopyListeners()) listener->OnProgressChange(this, percent, done);
+  ForEachListener([&](IWebBrowserEvents* listener) { listener->OnProgressChange(this, percent, done); });
 }
 
 LRESULT CWebBrowser2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -477,7 +479,7 @@ LRESULT CWebBrowser2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ::GetWindowRect(GetSafeHwnd(), &window);
       at = POINT{window.left, window.top};
     }
-    for (IWebBrowserEvents* listener : CopyListeners()) listener->OnContextMenu(this, at.x, at.y, nullptr, nullptr);
+    ForEachListener([&](IWebBrowserEvents* listener) { listener->OnContextMenu(this, at.x, at.y, nullptr, nullptr); });
     return 0;
   }
   return CWnd::WindowProc(message, wParam, lParam);

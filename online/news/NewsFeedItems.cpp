@@ -282,8 +282,9 @@ HRESULT COV_NewsFeedCollectionSynchronizer::GetApplicationInfo(TZomraApplication
   TNewsFeedAppInfo info;
   if (!m_firingInfo) {
     m_firingInfo = true;
-    for (COV_NewsFeedCollectionSynchronizerListener* listener : CopyListeners())
+    ForEachListener([&](COV_NewsFeedCollectionSynchronizerListener* listener) {
       listener->OnGetApplicationInfo(this, &info);
+    });
     m_firingInfo = false;
   }
   // The four path fields, each 260 UTF-16 units with the terminator.
@@ -321,8 +322,9 @@ HRESULT COV_NewsFeedCollectionSynchronizer::GetAppInfo(int kind, TOvAppInfoBuffe
   TNewsFeedAppInfo info;
   if (!m_firingInfo) {
     m_firingInfo = true;
-    for (COV_NewsFeedCollectionSynchronizerListener* listener : CopyListeners())
+    ForEachListener([&](COV_NewsFeedCollectionSynchronizerListener* listener) {
       listener->OnGetApplicationInfo(this, &info);
+    });
     m_firingInfo = false;
   }
   auto units = [](const TOvAppInfoBuffer& b) { return static_cast<size_t>(b.size) / sizeof(wchar_t); };
@@ -435,8 +437,9 @@ HRESULT COV_NewsFeedCollectionSynchronizer::Apply(int count, int flags) {
   auto fire = [this](int n, bool flag, bool hasNew) {
     if (m_firing || IsEmpty()) return;
     m_firing = true;
-    for (COV_NewsFeedCollectionSynchronizerListener* listener : CopyListeners())
+    ForEachListener([&](COV_NewsFeedCollectionSynchronizerListener* listener) {
       listener->OnSynchronized(this, n, flag, hasNew);
+    });
     m_firing = false;
   };
   if (m_collection == nullptr || count <= 0) {
