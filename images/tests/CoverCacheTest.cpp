@@ -509,6 +509,9 @@ TEST_F(CoverCacheDefaultTest, ABackgroundRequestAnswersAtOnceAndTheListenersHear
   const auto direct = std::chrono::steady_clock::now() - started;
   ASSERT_EQ(SizeOf(item), (std::pair<LONG, LONG>{1800, 1800}));
 
+  // The direct load's picture is let go before the clock runs: freeing its
+  // 13 MB is the caller's cost, not the request's.
+  item.reset();
   Fresh();
   cache = CCoverCache::GetInstance();
   Recorder recorder;
