@@ -78,16 +78,25 @@ std::string LibraryFile(const Machine& machine) {
 
 // The watch triggers of the library, as isql-fb lists them through the
 // running server as its SYSDBA; "?" when it could not ask.
-std::set<std::string> WatchTriggers(const Machine& machine) {
+// {"?"} when it could not ask; `why` then says what was missing or what
+// isql-fb answered.
+std::set<std::string> WatchTriggers(const Machine& machine, std::string* why = nullptr) {
   const std::string port = ServerValue(machine, "firebird.conf", "RemoteServicePort");
   const std::string password = ServerValue(machine, "Credentials.ini", "Returnvalue");
   const std::string file = LibraryFile(machine);
-  if (port.empty() || password.empty() || file.empty()) return {"?"};
+  if (port.empty() || password.empty() || file.empty()) {
+    if (why != nullptr)
+      *why = std::string("no ") + (port.empty() ? "server port" : password.empty() ? "password" : "library file");
+    return {"?"};
+  }
   const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-password", password,
                              "127.0.0.1/" + port + ":" + file},
                             "SET HEADING OFF;\nSELECT 'T=' || TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE "
                             "RDB$TRIGGER_NAME STARTING WITH 'DYN_SEL_';\n");
-  if (isql.exitCode != 0) return {"?"};
+  if (isql.exitCode != 0) {
+    if (why != nullptr) *why = "isql-fb exit " + std::to_string(isql.exitCode) + ": " + isql.err + isql.out;
+    return {"?"};
+  }
   std::set<std::string> names;
   std::istringstream lines(isql.out);
   for (std::string line; std::getline(lines, line);) {
@@ -285,15 +294,16 @@ TEST(SharedLibraryProgram, TwoUsersShareTheLibraryAndItsServer) {
 
   // Anna starts first: the server is started for her.
   ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.a, 0));
-  std::set<std::string> anna = WatchTriggers(scene.machine);
+  std::string why;
+  std::set<std::string> anna = WatchTriggers(scene.machine, &why);
   // The list starts watching once it was read.
   // A "?" is an isql-fb that could not ask yet (a busy machine): ask again.
   for (int i = 0; i < 60 && (anna.empty() || anna.count("?") != 0); ++i) {
     Sleep(500);
-    anna = WatchTriggers(scene.machine);
+    anna = WatchTriggers(scene.machine, &why);
   }
   ASSERT_FALSE(anna.empty()) << "Anna's list watches nothing";
-  ASSERT_EQ(anna.count("?"), 0u) << "isql-fb could not read the triggers";
+  ASSERT_EQ(anna.count("?"), 0u) << "isql-fb could not read the triggers: " << why;
 
   // Bernd starts while Anna runs: he attaches to her server and keeps her triggers.
   bool asked = false;
