@@ -209,7 +209,7 @@ TEST(NavigationLinkListX11, ATitleIsDownloadedByKeysWithItsProgressShown) {
   LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
     LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                                  "\r\nConnection: close\r\n\r\n" + body.substr(0, body.size() / 2));
-    s.Hold(1);
+    s.Hold(1, std::chrono::seconds(90));
     LoopbackServer::Send(fd, body.substr(body.size() / 2));
   });
   const std::string folder = sonvera::testing::TestRoot() + "/weblink-keys";
@@ -526,7 +526,7 @@ TEST(NavigationLinkListX11, TheSkinnedRowPanelReadsDownloadAndListenInItsCell) {
   LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
     LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                                  "\r\nConnection: close\r\n\r\n" + body.substr(0, body.size() / 2));
-    s.Hold(1);
+    s.Hold(1, std::chrono::seconds(90));
     LoopbackServer::Send(fd, body.substr(body.size() / 2));
   });
   const std::string folder = sonvera::testing::TestRoot() + "/weblink-skinned-panel";

@@ -82,10 +82,11 @@ class LoopbackServer {
   }
 
   // Waits until Release() was called `step` times in all, or the server
-  // stops, or 10 seconds pass.
-  bool Hold(int step) {
+  // stops, or `limit` passes (a test that looks at the client while the
+  // server holds gives a limit it cannot reach on a loaded machine).
+  bool Hold(int step, std::chrono::seconds limit = std::chrono::seconds(10)) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return stop_ || released_ >= step; }) && !stop_;
+    return cv_.wait_for(lock, limit, [&] { return stop_ || released_ >= step; }) && !stop_;
   }
   void Release() {
     {
