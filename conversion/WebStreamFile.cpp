@@ -77,6 +77,12 @@ bool CWebStreamFile::GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthS
   return m_pLive->GetTimeShiftPosition(readSamples, lengthSamples);
 }
 
+bool CWebStreamFile::StepTimeShiftTitle(bool forward) {
+  std::lock_guard<std::mutex> hold(g_liveFilesLock);
+  if (g_liveFiles.count(this) == 0 || !m_pLive) return false;
+  return m_pLive->StepTimeShiftTitle(forward);
+}
+
 void CWebStreamFile::SetSizeLimit(unsigned long long bytes) { g_sizeLimit = bytes; }
 void CWebStreamFile::SetStallTimeout(DWORD milliseconds) { g_stallTimeout = milliseconds; }
 

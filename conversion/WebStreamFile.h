@@ -55,6 +55,12 @@ class IWebStreamDecoder {
     (void)percent;
     return false;
   }
+  // The player's next (forward) or previous title within that time shift;
+  // false, nothing moved, without one.
+  virtual bool StepTimeShiftTitle(bool forward) {
+    (void)forward;
+    return false;
+  }
   // Its read position and length in samples; false without one.
   virtual bool GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples) {
     (void)readSamples;
@@ -103,6 +109,9 @@ class CWebStreamFile : public CFMFile {
   // same lock before it closes it).
   bool SeekPercent(double percent);
   bool GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples);
+  // The live decoder's step to the next or previous title of its time
+  // shift, reached as safely.
+  bool StepTimeShiftTitle(bool forward);
   // The "StreamTitle" texts of the metadata blocks, in order.
   const std::vector<std::string>& GetStreamTitles() const { return m_Titles; }
   // The most MP3 bytes taken from one stream.

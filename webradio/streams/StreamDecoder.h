@@ -119,7 +119,7 @@ class CMP3Stream : public IWebStreamDecoder,
   // The player's next (forward) or previous title while the deck reads
   // from the time shift: its read position moves to that title's mark.
   // False, nothing moved, with the option off or no time shift open.
-  bool StepTimeShiftTitle(bool forward);
+  bool StepTimeShiftTitle(bool forward) override;
   // ITimeShiftBaseListener: a title mark the read reached.
   // The mark that opens the time shift is no title.
   void OnTimeShiftMetaInfo(const CWebRadioMetaInfo& mark) override {
