@@ -48,38 +48,45 @@ CWebStreamFile::PlayingStreamFileFinder CWebStreamFile::SetPlayingStreamFileFind
 
 namespace {
 // The stream files alive; under its lock a file's live decoder is set,
-// taken away and reached by the time-shift calls.
-std::mutex g_liveFilesLock;
-std::unordered_set<const CWebStreamFile*> g_liveFiles;
+// taken away and reached by the time-shift calls. Both outlive every file
+// (a deck's content may go while the process ends).
+std::mutex& LiveFilesLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+std::unordered_set<const CWebStreamFile*>& LiveFiles() {
+  static auto* files = new std::unordered_set<const CWebStreamFile*>;
+  return *files;
+}
 }  // namespace
 
 CWebStreamFile::CWebStreamFile(const OvOSAL::OvString& url) : CFMFile(url) {
-  std::lock_guard<std::mutex> hold(g_liveFilesLock);
-  g_liveFiles.insert(this);
+  std::lock_guard<std::mutex> hold(LiveFilesLock());
+  LiveFiles().insert(this);
 }
 
 CWebStreamFile::CWebStreamFile(const OvOSAL::OvString& path, const CRadioDef& station)
     : CFMFile(path), m_Station(station), m_bAddressOnly(false) {
-  std::lock_guard<std::mutex> hold(g_liveFilesLock);
-  g_liveFiles.insert(this);
+  std::lock_guard<std::mutex> hold(LiveFilesLock());
+  LiveFiles().insert(this);
 }
 
 bool CWebStreamFile::SeekPercent(double percent) {
-  std::lock_guard<std::mutex> hold(g_liveFilesLock);
+  std::lock_guard<std::mutex> hold(LiveFilesLock());
   // Nothing of the file is touched before it is known to be alive.
-  if (g_liveFiles.count(this) == 0 || !m_pLive) return false;
+  if (LiveFiles().count(this) == 0 || !m_pLive) return false;
   return m_pLive->SeekTimeShift(percent);
 }
 
 bool CWebStreamFile::GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples) {
-  std::lock_guard<std::mutex> hold(g_liveFilesLock);
-  if (g_liveFiles.count(this) == 0 || !m_pLive) return false;
+  std::lock_guard<std::mutex> hold(LiveFilesLock());
+  if (LiveFiles().count(this) == 0 || !m_pLive) return false;
   return m_pLive->GetTimeShiftPosition(readSamples, lengthSamples);
 }
 
 bool CWebStreamFile::StepTimeShiftTitle(bool forward) {
-  std::lock_guard<std::mutex> hold(g_liveFilesLock);
-  if (g_liveFiles.count(this) == 0 || !m_pLive) return false;
+  std::lock_guard<std::mutex> hold(LiveFilesLock());
+  if (LiveFiles().count(this) == 0 || !m_pLive) return false;
   return m_pLive->StepTimeShiftTitle(forward);
 }
 
@@ -88,8 +95,8 @@ void CWebStreamFile::SetStallTimeout(DWORD milliseconds) { g_stallTimeout = mill
 
 CWebStreamFile::~CWebStreamFile() {
   {
-    std::lock_guard<std::mutex> hold(g_liveFilesLock);
-    g_liveFiles.erase(this);
+    std::lock_guard<std::mutex> hold(LiveFilesLock());
+    LiveFiles().erase(this);
   }
   Close();
 }
@@ -99,7 +106,7 @@ void CWebStreamFile::Close() {
   // comes meanwhile finds none (and a call under way ends first).
   std::unique_ptr<IWebStreamDecoder> live;
   {
-    std::lock_guard<std::mutex> hold(g_liveFilesLock);
+    std::lock_guard<std::mutex> hold(LiveFilesLock());
     live = std::move(m_pLive);
   }
   if (live) live->Close();
@@ -215,7 +222,7 @@ int CWebStreamFile::OpenLive(WebStreamDecoderMaker maker) {
   std::unique_ptr<IWebStreamDecoder> made(maker(station));
   if (!made) return kNoLiveDecoder;
   {
-    std::lock_guard<std::mutex> hold(g_liveFilesLock);
+    std::lock_guard<std::mutex> hold(LiveFilesLock());
     m_pLive = std::move(made);
   }
   m_pLive->SetFinished(false);
