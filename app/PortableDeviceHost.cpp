@@ -242,6 +242,7 @@ class CProgramPortableDevice : public IPortableDevice {
     return m_device->ScanDirectory(path != nullptr && *path != 0 ? path : L"\\");
   }
   portable::IPortable* Device() const { return m_device.Get(); }
+  portable::IPortable* GetPortable() override { return m_device.Get(); }
 
  private:
   ~CProgramPortableDevice() override = default;

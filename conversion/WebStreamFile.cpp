@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "conversion/MP3Fraunhofer2009Decoder.h"
 #include "conversion/OggVorbisFile.h"
@@ -44,14 +46,71 @@ CWebStreamFile::PlayingStreamFileFinder CWebStreamFile::SetPlayingStreamFileFind
   return g_playingFinder.exchange(finder);
 }
 
+namespace {
+// The stream files alive; under its lock a file's live decoder is set,
+// taken away and reached by the time-shift calls. Both outlive every file
+// (a deck's content may go while the process ends).
+std::mutex& LiveFilesLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+std::unordered_set<const CWebStreamFile*>& LiveFiles() {
+  static auto* files = new std::unordered_set<const CWebStreamFile*>;
+  return *files;
+}
+}  // namespace
+
+CWebStreamFile::CWebStreamFile(const OvOSAL::OvString& url) : CFMFile(url) {
+  std::lock_guard<std::mutex> hold(LiveFilesLock());
+  LiveFiles().insert(this);
+}
+
+CWebStreamFile::CWebStreamFile(const OvOSAL::OvString& path, const CRadioDef& station)
+    : CFMFile(path), m_Station(station), m_bAddressOnly(false) {
+  std::lock_guard<std::mutex> hold(LiveFilesLock());
+  LiveFiles().insert(this);
+}
+
+bool CWebStreamFile::SeekPercent(double percent) {
+  std::lock_guard<std::mutex> hold(LiveFilesLock());
+  // Nothing of the file is touched before it is known to be alive.
+  if (LiveFiles().count(this) == 0 || !m_pLive) return false;
+  return m_pLive->SeekTimeShift(percent);
+}
+
+bool CWebStreamFile::GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples) {
+  std::lock_guard<std::mutex> hold(LiveFilesLock());
+  if (LiveFiles().count(this) == 0 || !m_pLive) return false;
+  return m_pLive->GetTimeShiftPosition(readSamples, lengthSamples);
+}
+
+bool CWebStreamFile::StepTimeShiftTitle(bool forward) {
+  std::lock_guard<std::mutex> hold(LiveFilesLock());
+  if (LiveFiles().count(this) == 0 || !m_pLive) return false;
+  return m_pLive->StepTimeShiftTitle(forward);
+}
+
 void CWebStreamFile::SetSizeLimit(unsigned long long bytes) { g_sizeLimit = bytes; }
 void CWebStreamFile::SetStallTimeout(DWORD milliseconds) { g_stallTimeout = milliseconds; }
 
-CWebStreamFile::~CWebStreamFile() { Close(); }
+CWebStreamFile::~CWebStreamFile() {
+  {
+    std::lock_guard<std::mutex> hold(LiveFilesLock());
+    LiveFiles().erase(this);
+  }
+  Close();
+}
 
 void CWebStreamFile::Close() {
-  if (m_pLive) m_pLive->Close();
-  m_pLive.reset();
+  // The decoder leaves the file before it closes: a time-shift call that
+  // comes meanwhile finds none (and a call under way ends first).
+  std::unique_ptr<IWebStreamDecoder> live;
+  {
+    std::lock_guard<std::mutex> hold(LiveFilesLock());
+    live = std::move(m_pLive);
+  }
+  if (live) live->Close();
+  live.reset();
   if (m_pDecoder) m_pDecoder->Close();
   m_pDecoder.reset();
   if (!m_sTemporary.empty()) ::DeleteFileW(m_sTemporary.c_str());
@@ -160,8 +219,12 @@ int CWebStreamFile::OpenLive(WebStreamDecoderMaker maker) {
     if (station.name.empty()) station.name = path;
   }
   if (station.address.empty()) return eErrUnavailable;
-  m_pLive.reset(maker(station));
-  if (!m_pLive) return kNoLiveDecoder;
+  std::unique_ptr<IWebStreamDecoder> made(maker(station));
+  if (!made) return kNoLiveDecoder;
+  {
+    std::lock_guard<std::mutex> hold(LiveFilesLock());
+    m_pLive = std::move(made);
+  }
   m_pLive->SetFinished(false);
   int result = m_pLive->Open();
   if (result == 0) {

@@ -48,6 +48,25 @@ class IWebStreamDecoder {
   // 0 with the sound's format in `out`; 1 (out untouched) before any sound.
   virtual int GetWaveFormat(WAVEFORMATEX* out) = 0;
   virtual void SetFinished(bool finished) = 0;
+  // The player's time shift of the station, while the deck reads from one:
+  // its read position moved to `percent` (0 to 100) of its length; false
+  // without one.
+  virtual bool SeekTimeShift(double percent) {
+    (void)percent;
+    return false;
+  }
+  // The player's next (forward) or previous title within that time shift;
+  // false, nothing moved, without one.
+  virtual bool StepTimeShiftTitle(bool forward) {
+    (void)forward;
+    return false;
+  }
+  // Its read position and length in samples; false without one.
+  virtual bool GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples) {
+    (void)readSamples;
+    (void)lengthSamples;
+    return false;
+  }
 };
 
 // Makes the live decoder of a station's stream format; null for a format
@@ -65,11 +84,10 @@ class CWebStreamFile : public CFMFile {
   // The size a live stream reports: it runs as long as the station sends.
   static constexpr ULONGLONG kLiveSize = 1ull << 52;
 
-  explicit CWebStreamFile(const OvOSAL::OvString& url) : CFMFile(url) {}
+  explicit CWebStreamFile(const OvOSAL::OvString& url);
   // The stream of a station; `path` is the record's path (the station's
   // address is what is read).
-  CWebStreamFile(const OvOSAL::OvString& path, const CRadioDef& station)
-      : CFMFile(path), m_Station(station), m_bAddressOnly(false) {}
+  CWebStreamFile(const OvOSAL::OvString& path, const CRadioDef& station);
   ~CWebStreamFile() override;
 
   int GetKind() override { return kReaderKind; }
@@ -82,6 +100,18 @@ class CWebStreamFile : public CFMFile {
 
   // The live decoder that plays the station; null while none does.
   IWebStreamDecoder* GetLiveDecoder() const { return m_pLive.get(); }
+  // The live decoder's time shift: its read position moved to `percent` of
+  // its length, and its read position and length in samples; false without
+  // a live decoder that reads from one. Both may be called through a
+  // pointer GetPlayingStreamFile gave, from any thread: a file that has gone
+  // or is being closed answers false and reaches no decoder (the files
+  // alive are known by address, and Close takes the decoder away under the
+  // same lock before it closes it).
+  bool SeekPercent(double percent);
+  bool GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples);
+  // The live decoder's step to the next or previous title of its time
+  // shift, reached as safely.
+  bool StepTimeShiftTitle(bool forward);
   // The "StreamTitle" texts of the metadata blocks, in order.
   const std::vector<std::string>& GetStreamTitles() const { return m_Titles; }
   // The most MP3 bytes taken from one stream.

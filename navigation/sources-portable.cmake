@@ -8,6 +8,10 @@ sonvera_tests(navigation_portable_tests
   SOURCES navigator/tests/PortableNodesTest.cpp tabs/tests/TabViewPortableTest.cpp
   DEPS navigation)
 add_dependencies(navigation_portable_tests default_skin)
+# A playlist sent through the node reaches a folder player of the
+# portable-device manager through the mass-storage plug-in beside the program.
+target_compile_definitions(navigation_portable_tests PRIVATE PORTABLE_PROGRAM_DIR="${SONVERA_PROGRAM_DIR}")
+add_dependencies(navigation_portable_tests IOvPU_MassStorage)
 
 # The page on a real X server with the default skin, saved as pictures and
 # judged with ImageMagick.

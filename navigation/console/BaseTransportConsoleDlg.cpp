@@ -5,6 +5,7 @@
 #include "appgui/JorvoMenu.h"
 #include "appgui/OvDragDrop.h"
 #include "config/CRMCounterTable.h"
+#include "conversion/WebStreamFile.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfoArray.h"
 #include "media/detail/OrvelFM.h"
@@ -631,11 +632,21 @@ void CBaseTransportConsoleDlg::OnFaderReleased(COV_Sender& sender, int value, in
   const float percent = static_cast<float>(value) * 100.0f / static_cast<float>(m_nFaderMaximum);
   CTransportConsoleState* state = CTransportConsoleState::GetInstance();
   state->PositionFaderMoved(this, percent, true);
+  ITransportConsoleHost* host = state->GetHost();
+  const bool timeShiftOn = host != nullptr && host->IsTimeShiftEnabled();
+  // A station the active deck plays: the fader spans its time shift, and a
+  // stream without one cannot be positioned at all. The stream file is
+  // whatever the deck reads, a station of the lists or any stream address.
+  if (CWebStreamFile* playing = CWebStreamFile::GetPlayingStreamFile()) {
+    if (timeShiftOn) playing->SeekPercent(double(percent));
+    return;
+  }
+  // A paused station plays no stream file but keeps its time shift, whose
+  // read position waits where the pause left it.
   ITransportConsolePlayer* player = Player();
   const int active = player != nullptr ? player->GetActiveDeck() : -1;
   if (player != nullptr && active >= 0 && player->HasTimeShiftBuffer(active)) {
-    ITransportConsoleHost* host = state->GetHost();
-    if (host != nullptr && host->IsTimeShiftEnabled()) player->SetTimeShiftPosition(active, percent);
+    if (timeShiftOn) player->SetTimeShiftPosition(active, percent);
     return;
   }
   CFileInfo playing;

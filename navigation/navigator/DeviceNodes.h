@@ -252,7 +252,10 @@ class CNavigatorTreePortableNode : public CNavigatorTreeDeviceNode {
   // folders).
   void OnDirectoryCreated(bool error, const wchar_t* parentPath, const wchar_t* name, CNavigatorTreeNode* origin,
                           int expand);
-  // The device's recorder for a playlist file was found.
+  // A playlist file to be sent into `target`: with the device's playlist
+  // recorder (`mtp`) each entry goes as one of the recorder's entries, else
+  // the entries go as files numbered in their play order
+  // (portable::TransferPlaylistFiles on the manager's device).
   void OnRecordPlaylist(const wchar_t* file, const wchar_t* target, bool mtp);
 
   bool IsBusy() const { return m_busy != 0; }

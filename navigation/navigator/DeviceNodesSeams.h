@@ -71,6 +71,7 @@ class IPortableDeviceListener {
 
 class CPortableDeviceAction;
 namespace portable {
+class IPortable;
 class IPortableFileList;
 }
 
@@ -126,6 +127,11 @@ class IPortableDevice {
     objects.clear();
     return false;
   }
+  // The device of the portable-device manager behind this one (no
+  // reference added: it lives as long as this device); null for a device
+  // the manager does not keep. What the nodes send in the device's own
+  // actions, such as a playlist's numbered files, goes to it.
+  virtual portable::IPortable* GetPortable() { return nullptr; }
 
  protected:
   virtual ~IPortableDevice() = default;

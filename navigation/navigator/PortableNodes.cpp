@@ -24,6 +24,7 @@
 #include "navigation/navigator/FolderNodes.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/PortableActions.h"
+#include "portable/actions/DeviceActions.h"
 #include "portable/dialogs/PortableDeviceSettings.h"
 #include "navigation/navigator/detail/DroppedFiles.h"
 #include "platform/mfc/ImageList.h"
@@ -627,7 +628,12 @@ void CNavigatorTreePortableNode::OnRecordPlaylist(const wchar_t* file, const wch
   media_detail::COrvelFM::GetInstance().UpdateFileType(record);
   if (record.GetMediaClass() != CFileInfo::eMediaPlaylist) return;
   if (!mtp) {
-    m_pDevice->QueueAction(std::make_unique<CPDACopyFiles>(std::vector<CString>{CString(file)}, target));
+    // Without a playlist recorder the entries go as files numbered in their
+    // play order; a device the manager does not keep takes the list file.
+    if (portable::IPortable* device = m_pDevice->GetPortable())
+      portable::TransferPlaylistFiles(device, record, target != nullptr ? target : L"\\", false);
+    else
+      m_pDevice->QueueAction(std::make_unique<CPDACopyFiles>(std::vector<CString>{CString(file)}, target));
     return;
   }
   IPlaylistLoader* loader = GetPlaylistLoader();

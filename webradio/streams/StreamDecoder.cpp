@@ -96,8 +96,8 @@ CWebStreamFile* FindPlayingStreamFile() {
 }
 
 // The player's skip events: the decoder of the station the active deck
-// plays takes the step within its time shift. The decoder is looked up
-// among the live ones, so a step never reaches one that is going.
+// plays takes the step within its time shift, through its stream file, so
+// a step never reaches a file or a decoder that is going.
 class CPlayerTitleSteps final : public IPlaylistPlayerListener {
  public:
   void OnDeckStartedGui(int) override {}
@@ -115,15 +115,7 @@ class CPlayerTitleSteps final : public IPlaylistPlayerListener {
 
  private:
   static void Step(bool forward) {
-    CWebStreamFile* playing = CWebStreamFile::GetPlayingStreamFile();
-    const IWebStreamDecoder* live = playing != nullptr ? playing->GetLiveDecoder() : nullptr;
-    if (live == nullptr) return;
-    std::lock_guard<std::mutex> hold(g_decodersLock);
-    for (CMP3Stream* decoder : g_decoders)
-      if (static_cast<const IWebStreamDecoder*>(decoder) == live) {
-        decoder->StepTimeShiftTitle(forward);
-        return;
-      }
+    if (CWebStreamFile* playing = CWebStreamFile::GetPlayingStreamFile()) playing->StepTimeShiftTitle(forward);
   }
 };
 

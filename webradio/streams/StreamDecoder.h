@@ -110,16 +110,16 @@ class CMP3Stream : public IWebStreamDecoder,
   bool IsTimeShiftOpen();
   bool OpenTimeShift();
   bool CloseTimeShift();
-  bool SeekTimeShift(double percent);
+  bool SeekTimeShift(double percent) override;
   // The read position and the length of the player's time shift in
   // samples; false while the deck does not read from an open one.
-  bool GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples);
+  bool GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples) override;
   int64_t NextTimeShiftTitle();
   int64_t PreviousTimeShiftTitle();
   // The player's next (forward) or previous title while the deck reads
   // from the time shift: its read position moves to that title's mark.
   // False, nothing moved, with the option off or no time shift open.
-  bool StepTimeShiftTitle(bool forward);
+  bool StepTimeShiftTitle(bool forward) override;
   // ITimeShiftBaseListener: a title mark the read reached.
   // The mark that opens the time shift is no title.
   void OnTimeShiftMetaInfo(const CWebRadioMetaInfo& mark) override {

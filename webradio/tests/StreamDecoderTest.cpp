@@ -923,6 +923,17 @@ TEST_F(StationDeckTest, APlayingStationsTimeShiftIsFoundByItsAddressAndSeeksTheD
   EXPECT_NEAR(double(toldBefore.first), double(read), 44100.0) << "the read position told";
   EXPECT_NEAR(double(toldBefore.second), double(length), 44100.0) << "the length told";
   EXPECT_FALSE(SeekPlayerTimeShift(address, 100.5));
+  // The stream file the active deck plays reaches the same time shift (the
+  // console's position fader goes this way).
+  CWebStreamFile* playing = CWebStreamFile::GetPlayingStreamFile();
+  ASSERT_NE(playing, nullptr);
+  int64_t fileRead = -1, fileLength = -1;
+  ASSERT_TRUE(playing->GetTimeShiftPosition(&fileRead, &fileLength));
+  EXPECT_NEAR(double(fileLength), double(stream->GetTimeShiftLength()), 44100.0);
+  EXPECT_FALSE(playing->SeekPercent(100.5));
+  ASSERT_TRUE(playing->SeekPercent(50));
+  EXPECT_NEAR(double(stream->GetTimeShiftReadSamples()), double(stream->GetTimeShiftLength()) / 2, 44100.0)
+      << "half way into the time shift";
   const std::vector<CWebRadioMetaInfo> marks = stream->GetTimeShiftTitles(0).GetEntries();
   ASSERT_FALSE(marks.empty());
   ASSERT_TRUE(SeekPlayerTimeShift(upper, 0));

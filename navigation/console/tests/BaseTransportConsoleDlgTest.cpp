@@ -8,13 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <thread>
 
 #include "appgui/OvDragDrop.h"
 #include "appgui/OvDropTarget.h"
 #include "config/CRMCounterTable.h"
+#include "conversion/WebStreamFile.h"
 #include "media/FileInfoArray.h"
 #include "navigation/console/BaseTransportConsoleDlg.h"
 #include "navigation/console/tests/ConsoleTestSupport.h"
@@ -312,6 +315,126 @@ TEST_F(BaseTransportConsoleDlgTest, AReleasedFaderOverAStreamUsesTheTimeShiftOnl
   EXPECT_TRUE(console->seeks.empty());
   ASSERT_EQ(player.timeShiftPositions.size(), 1u);
   EXPECT_FLOAT_EQ(player.timeShiftPositions[0], 50.0f);
+}
+
+// A live decoder of a stream with a time shift: it writes down the seeks
+// that reach it; its Close can be held up, and it notes a seek that came
+// after its Close began.
+class TimeShiftDecoder final : public IWebStreamDecoder {
+ public:
+  int Open() override { return 0; }
+  int Close() override {
+    std::unique_lock<std::mutex> hold(lock);
+    closing = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return !holdClose; });
+    return 13;
+  }
+  int GetState() const override { return 2; }
+  bool HasEnded() const override { return false; }
+  DWORD GetBuffer(ULONGLONG, DWORD length, BYTE* buffer) override {
+    std::memset(buffer, 0, length);
+    return length;
+  }
+  int GetWaveFormat(WAVEFORMATEX* out) override {
+    *out = WAVEFORMATEX{};
+    out->wFormatTag = WAVE_FORMAT_PCM;
+    out->nChannels = 2;
+    out->nSamplesPerSec = 44100;
+    out->wBitsPerSample = 16;
+    out->nBlockAlign = 4;
+    out->nAvgBytesPerSec = 44100 * 4;
+    return 0;
+  }
+  void SetFinished(bool) override {}
+  bool SeekTimeShift(double percent) override {
+    std::lock_guard<std::mutex> hold(lock);
+    if (closing) seekWhileClosing = true;
+    seeks.push_back(percent);
+    return true;
+  }
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool holdClose = false;
+  bool closing = false;
+  bool seekWhileClosing = false;
+  std::vector<double> seeks;
+};
+
+TimeShiftDecoder* g_madeDecoder = nullptr;
+IWebStreamDecoder* MakeTimeShiftDecoder(const CRadioDef&) { return g_madeDecoder = new TimeShiftDecoder; }
+CWebStreamFile* g_playingFile = nullptr;
+CWebStreamFile* PlayingFile() { return g_playingFile; }
+
+// A stream the active deck plays from its address (no station of the lists,
+// so no station a deck's record names): the released fader positions that
+// stream file's time shift, and only with the option on; the deck itself is
+// never seeked while a stream plays.
+TEST_F(BaseTransportConsoleDlgTest, AReleasedFaderOverAPlayingStreamFilePositionsItsTimeShift) {
+  const WebStreamDecoderMaker makerBefore = SetWebStreamDecoderMaker(&MakeTimeShiftDecoder);
+  const CWebStreamFile::PlayingStreamFileFinder finderBefore = CWebStreamFile::SetPlayingStreamFileFinder(&PlayingFile);
+  struct Restore {
+    WebStreamDecoderMaker maker;
+    CWebStreamFile::PlayingStreamFileFinder finder;
+    ~Restore() {
+      SetWebStreamDecoderMaker(maker);
+      CWebStreamFile::SetPlayingStreamFileFinder(finder);
+      g_playingFile = nullptr;
+    }
+  } restore{makerBefore, finderBefore};
+  CWebStreamFile file(OvOSAL::OvString(L"http://127.0.0.1:9/live"));
+  ASSERT_EQ(file.Open(0, FALSE, 0), 0);
+  TimeShiftDecoder* decoder = g_madeDecoder;
+  ASSERT_NE(decoder, nullptr);
+  ASSERT_EQ(file.GetLiveDecoder(), decoder);
+  g_playingFile = &file;
+  player.timeShiftBuffer = false;  // the deck's record names no station
+  player.titleLength[0] = 44100 * 100;
+  state->OnPlayerPosition(0, 44100 * 5);
+  Pump();
+  COV_Sender fader = FaderSender();
+
+  host.timeShift = false;
+  console->OnFaderReleased(fader, 50, 0);
+  EXPECT_TRUE(decoder->seeks.empty()) << "the option is off";
+  EXPECT_TRUE(console->seeks.empty()) << "a playing stream is not seeked as a deck";
+  host.timeShift = true;
+  console->OnFaderReleased(fader, 25, 0);
+  ASSERT_EQ(decoder->seeks.size(), 1u);
+  EXPECT_DOUBLE_EQ(decoder->seeks[0], 25.0);
+  EXPECT_TRUE(console->seeks.empty());
+  EXPECT_TRUE(player.timeShiftPositions.empty());
+
+  // A stream file being closed on another thread: the release reaches no
+  // decoder and does not wait for the close.
+  {
+    std::lock_guard<std::mutex> hold(decoder->lock);
+    decoder->holdClose = true;
+  }
+  std::thread closer([&] { file.Close(); });
+  {
+    std::unique_lock<std::mutex> hold(decoder->lock);
+    ASSERT_TRUE(decoder->changed.wait_for(hold, std::chrono::seconds(10), [&] { return decoder->closing; }));
+  }
+  console->OnFaderReleased(fader, 75, 0);
+  {
+    std::lock_guard<std::mutex> hold(decoder->lock);
+    EXPECT_FALSE(decoder->seekWhileClosing) << "a seek reached the decoder being closed";
+    EXPECT_EQ(decoder->seeks.size(), 1u);
+    decoder->holdClose = false;
+    decoder->changed.notify_all();  // under the lock: the decoder goes once its close returns
+  }
+  closer.join();
+  EXPECT_EQ(file.GetLiveDecoder(), nullptr);
+  EXPECT_TRUE(console->seeks.empty());
+
+  // Once no stream plays, a paused station's time shift is the player's.
+  g_playingFile = nullptr;
+  player.timeShiftBuffer = true;
+  console->OnFaderReleased(fader, 40, 0);
+  ASSERT_EQ(player.timeShiftPositions.size(), 1u);
+  EXPECT_FLOAT_EQ(player.timeShiftPositions[0], 40.0f);
 }
 
 TEST_F(BaseTransportConsoleDlgTest, ButtonsKeysAndTheTitleBecomeCommandsOfTheState) {

@@ -185,7 +185,11 @@ class FolderPortableDevice : public IPortableDevice {
     return log;
   }
 
+  portable::IPortable* GetPortable() override { return managersDevice; }
+
   std::atomic<int> refs{1};
+  // The manager's device behind this one; null: there is none.
+  portable::IPortable* managersDevice = nullptr;
   // Off: the device keeps no folder cache and is listed by ListDirectory.
   std::atomic<bool> keepsCache{true};
   std::atomic<bool> reportsCapacity{true};

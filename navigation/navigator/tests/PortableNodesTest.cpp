@@ -24,7 +24,10 @@
 #include "navigation/navigator/tests/FolderPortableDevice.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "platform/mfc/AfxOle.h"
+#include "platform/win32/base/HostDirs.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Clipboard.h"
+#include "portable/devices/ThreadedPortableManager.h"
 #include "skin/controls/Menu.h"
 
 using namespace navtest;
@@ -578,4 +581,86 @@ TEST_F(PortableNodes, ARecordedMtpPlaylistMarksItsFirstAndLastEntry) {
   Settle();
   EXPECT_EQ(device->Log(), (std::vector<std::wstring>{L"mtp Z:\\a.mp3 start", L"mtp Z:\\b.mp3 last",
                                                       L"copy " + list + L" -> \\Listen"}));
+}
+
+// Reads a playlist file's entries as the lines that are no comment: each
+// names a file by its path.
+class M3ULoader : public IPlaylistLoader {
+ public:
+  ISetupPlaylist* LoadFromItem(const CFileInfo& record) override {
+    std::string host;
+    if (!sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(record.GetPath().ToString()),
+                                       sonvera::win32::MapPurpose::Existing, host))
+      return nullptr;
+    std::ifstream in(host);
+    std::vector<std::pair<std::wstring, ULONGLONG>> entries;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] != '#') entries.emplace_back(sonvera::win32::Utf8ToWide(line), 0);
+    }
+    return new TestPlaylist(L"Sommer", entries);
+  }
+};
+
+// A playlist sent to a player without a playlist recorder: its entries
+// land on the manager's folder player through the mass-storage plug-in as
+// files numbered in their play order, byte for byte, and nothing else is
+// copied (not the list file itself).
+TEST_F(PortableNodes, APlaylistWithoutRecorderLandsOnThePlayerAsFilesNumberedInPlayOrder) {
+  const fs::path root = fs::path(HostFile("folder-player"));
+  fs::remove_all(root);
+  fs::create_directories(root / "Musik");
+  const fs::path settings = fs::path(sonvera::win32::HostConfigDir()) / "IOvPU_MassStorage.ini";
+  fs::create_directories(settings.parent_path());
+  std::ofstream(settings) << "[Folders]\nTestplayer=" << root.string() << "\n";
+  struct Forget {
+    fs::path settings;
+    ~Forget() { fs::remove(settings); }
+  } forget{settings};
+  // Three songs of different sizes, listed in an order their names do not
+  // have.
+  const std::vector<std::string> songs = {"zebra.mp3", "apfel.mp3", "mitte.mp3"};
+  std::string listText = "#EXTM3U\r\n";
+  for (size_t i = 0; i < songs.size(); ++i) listText += sonvera::win32::WideToUtf8(MakeFile(songs[i], 3000 + 700 * i)) + "\r\n";
+  const std::string listHost = HostFile("Sommer.m3u");
+  std::ofstream(listHost, std::ios::binary) << listText;
+  M3ULoader m3u;
+  SetPlaylistLoader(&m3u);
+
+  portable::CThreadedPortableManager manager;
+  manager.SetPluginFolder(sonvera::win32::HostToMappedPath(PORTABLE_PROGRAM_DIR));
+  ASSERT_TRUE(manager.ScanForDevices());
+  portable::CRCPtr<portable::IPortable> folderPlayer;
+  for (int i = 0; i < 2000 && !folderPlayer; ++i) {
+    gui.RunPosted();
+    std::vector<portable::CRCPtr<portable::IPortable>> found;
+    manager.GetDeviceEnum(found);
+    if (found.size() == 1) folderPlayer = found[0];
+    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(folderPlayer) << "the folder player was not found";
+  device->managersDevice = folderPlayer.Get();
+
+  player->OnRecordPlaylist(sonvera::win32::HostToMappedPath(listHost).c_str(), L"\\Musik", false);
+  const std::vector<std::string> expected = {"01_zebra.mp3", "02_apfel.mp3", "03_mitte.mp3"};
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (auto& e : fs::directory_iterator(root / "Musik")) n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  for (int i = 0; i < 2000 && names() != expected; ++i) {
+    gui.RunPosted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(names(), expected);
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (size_t i = 0; i < songs.size(); ++i)
+    EXPECT_EQ(bytes(root / "Musik" / expected[i]), bytes(HostFile(songs[i]))) << expected[i];
+  EXPECT_TRUE(device->Log().empty()) << "the navigator's own device queued something";
+  device->managersDevice = nullptr;
+  SetPlaylistLoader(&loader);
 }
