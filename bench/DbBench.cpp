@@ -39,8 +39,17 @@
 // ways of the same values (8, 16 and 32 records a block, a sub-routine
 // called per record, a record's texts in one parameter).
 //
+// The records that make their folders come in rounds (--rounds; by default
+// as many as give each way at least 1 500 such records), each round one
+// record into each of its own new folders below its own new genre folders,
+// the three ways taking turns in each: one round at 300 folders is a few
+// tens of milliseconds of the server's CPU, which a busy machine's swings
+// move by a third. The server's CPU queued over the loop's is printed over
+// all rounds and per round (least, median, most; the first round, which
+// prepares the update object's texts, and the median of those after it).
+//
 // Run: build/bin/bench_db [--records N] [--batch N] [--queue N] [--repeat N] [--folders 300|10000] [--slices N]
-//      [--ways 1-7] [--probes] [--trace FILE] [--fbtrace FILE]
+//      [--rounds N] [--ways 1-7] [--probes] [--trace FILE] [--fbtrace FILE]
 
 #include <algorithm>
 #include <chrono>
@@ -90,6 +99,7 @@ struct Options {
   int writers = 0;  // > 0: also the update object on 1..writers connections at once
   int folders = 0;  // > 0: only the libraries of this folder count (one of kFolderCounts)
   int slices = 4;   // the records of each insert run in this many slices, the three ways taking turns
+  int rounds = 0;   // rounds of records making new folders (0: enough for kFolderRecords records a way)
   int ways = 7;     // which ways run (for profiling one of them): 1 one by one, 2 the server loop, 4 queued
   bool probes = false;  // also the cost of bare blocks of other shapes (parameters, texts, one call)
   std::string trace;  // engine log at level 4 (every statement) into this file
@@ -107,6 +117,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     if (arg == "--queue") target = &options.queue;
     if (arg == "--folders") target = &options.folders;
     if (arg == "--slices") target = &options.slices;
+    if (arg == "--rounds") target = &options.rounds;
     if (arg == "--ways") target = &options.ways;
     if (arg == "--trace" && i + 1 < argc) {
       options.trace = argv[++i];
@@ -121,7 +132,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       continue;
     }
     if (target == nullptr || i + 1 >= argc) {
-      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--queue N] [--repeat N] [--writers N] [--folders N] [--slices N] [--ways 1-7] [--probes] [--trace FILE] [--fbtrace FILE]\n",
+      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--queue N] [--repeat N] [--writers N] [--folders N] [--slices N] [--rounds N] [--ways 1-7] [--probes] [--trace FILE] [--fbtrace FILE]\n",
                    argv[0]);
       return false;
     }
@@ -169,6 +180,8 @@ const wchar_t* const kGenres[] = {L"Rock",  L"Pop",     L"Jazz",   L"Blues", L"C
 constexpr int kGenreCount = sizeof kGenres / sizeof kGenres[0];
 // The folder counts of the insert runs: 25 and 834 folders per genre.
 constexpr int kFolderCounts[] = {300, 10000};
+// The records making their folders each way writes at least, over its rounds.
+constexpr int kFolderRecords = 1500;
 constexpr int kArtists = 499;
 constexpr int kAlbumsPerArtist = 4;
 const wchar_t* const kExtensions[] = {L"mp3", L"ogg", L"m4a", L"flac"};
@@ -190,17 +203,19 @@ struct Record {
   float bitrate = 0;
 };
 
-std::wstring Folder(int genre, int folder) {
-  wchar_t text[96];
-  std::swprintf(text, 96, L"\\Music\\%ls\\Folder %03d\\", kGenres[genre], folder);
+std::wstring Folder(const std::wstring& genre, int folder) {
+  wchar_t text[128];
+  std::swprintf(text, 128, L"\\Music\\%ls\\Folder %03d\\", genre.c_str(), folder);
   return text;
 }
 
 // Record i of a library whose files lie in `folders` folders on one volume;
 // `prefix` sets the file names, artists and albums of one writer apart (rows
 // of those that another writer's transaction inserted and has not committed
-// yet are a unique-key conflict for the update object).
-Record MakeRecord(int i, int folders, std::mt19937& random, const wchar_t* prefix = L"") {
+// yet are a unique-key conflict for the update object); `genreSuffix`
+// follows each genre's name, and so the name of its folder.
+Record MakeRecord(int i, int folders, std::mt19937& random, const wchar_t* prefix = L"",
+                  const wchar_t* genreSuffix = L"") {
   Record r;
   const int artist = i % kArtists;
   const int album = (i / kArtists) % kAlbumsPerArtist;
@@ -208,8 +223,8 @@ Record MakeRecord(int i, int folders, std::mt19937& random, const wchar_t* prefi
   const int folder = static_cast<int>((static_cast<long long>(i) * 7919) % folders);
   const int genre = folder % kGenreCount;
   wchar_t text[160];
-  r.genre = kGenres[genre];
-  r.directory = Folder(genre, folder / kGenreCount);
+  r.genre = std::wstring(kGenres[genre]) + genreSuffix;
+  r.directory = Folder(r.genre, folder / kGenreCount);
   std::swprintf(text, 160, L"%lstrack%06d.%ls", prefix, i, kExtensions[i % 4]);
   r.fileName = text;
   r.path = L"D:" + r.directory + r.fileName;
@@ -227,11 +242,11 @@ Record MakeRecord(int i, int folders, std::mt19937& random, const wchar_t* prefi
   return r;
 }
 
-std::vector<Record> MakeRecords(int count, int folders, const wchar_t* prefix = L"") {
+std::vector<Record> MakeRecords(int count, int folders, const wchar_t* prefix = L"", const wchar_t* genreSuffix = L"") {
   std::mt19937 random(20090315);
   std::vector<Record> records;
   records.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) records.push_back(MakeRecord(i, folders, random, prefix));
+  for (int i = 0; i < count; ++i) records.push_back(MakeRecord(i, folders, random, prefix, genreSuffix));
   return records;
 }
 
@@ -969,7 +984,7 @@ int main(int argc, char** argv) {
               "server loop", "ratio", "queued", "update obj", "queued", "server loop", "ratio", "queued");
   for (int folders : kFolderCounts) {
     if (options.folders > 0 && folders != options.folders) continue;
-    const std::vector<Record> firsts = MakeRecords(folders, folders, L"new ");
+    const int rounds = options.rounds > 0 ? options.rounds : std::max(1, (kFolderRecords + folders - 1) / folders);
     const std::vector<Record> records = MakeRecords(options.records, folders);
     Library engine, block, queued;
     if (!engine.Create(server, "engine-" + std::to_string(folders) + ".fdb", &error) ||
@@ -1037,7 +1052,21 @@ int main(int argc, char** argv) {
           });
       }
     };
-    turns(firsts, ways, "BENCH_NEW");
+    // The rounds of records making their folders: the first into the
+    // genre folders the records after it use, each after it into genre
+    // folders of its own ("Rock R2").
+    std::vector<double> roundRatios;
+    for (int round = 0; round < rounds; ++round) {
+      const std::wstring prefix = round == 0 ? L"new " : L"new R" + std::to_wstring(round + 1) + L" ";
+      const std::wstring suffix = round == 0 ? L"" : L" R" + std::to_wstring(round + 1);
+      const double loop0 = ways[1].server, queued0 = ways[2].server;
+      const size_t loopN = ways[1].records, queuedN = ways[2].records;
+      turns(MakeRecords(folders, folders, prefix.c_str(), suffix.c_str()), ways, "BENCH_NEW");
+      const double loopPer = (ways[1].server - loop0) / static_cast<double>(std::max<size_t>(1, ways[1].records - loopN));
+      const double queuedPer =
+          (ways[2].server - queued0) / static_cast<double>(std::max<size_t>(1, ways[2].records - queuedN));
+      if (loopPer > 0) roundRatios.push_back(queuedPer / loopPer);
+    }
     turns(records, ways + 3, "BENCH_ROWS");
     engineWrite.Clear();  // before their libraries close
     queuedWrite.Clear();
@@ -1062,13 +1091,34 @@ int main(int argc, char** argv) {
     auto cpuRatio = [](double queued, double loop) { return loop > 0 ? queued / loop : 0.0; };
     std::printf("%8s | server cpu queued/loop: %.2f into existing folders, %.2f creating their folders\n", "",
                 cpuRatio(cpu[5].server, cpu[4].server), cpuRatio(cpu[2].server, cpu[1].server));
+    if (!roundRatios.empty()) {
+      std::vector<double> sorted = roundRatios;
+      std::sort(sorted.begin(), sorted.end());
+      std::string each;
+      for (double r : roundRatios) {
+        char value[16];
+        std::snprintf(value, sizeof value, " %.2f", r);
+        each += value;
+      }
+      // The first round prepares the update object's texts; the later ones
+      // are its steady pace.
+      std::vector<double> later(roundRatios.begin() + 1, roundRatios.end());
+      std::sort(later.begin(), later.end());
+      std::printf("%8s | creating their folders, %zu rounds of %d: server cpu queued/loop per round%s; "
+                  "least %.2f, median %.2f, most %.2f",
+                  "", sorted.size(), folders, each.c_str(), sorted.front(), sorted[sorted.size() / 2], sorted.back());
+      if (!later.empty())
+        std::printf("; after the first: median %.2f", later.size() % 2 ? later[later.size() / 2]
+                                                                        : (later[later.size() / 2 - 1] + later[later.size() / 2]) / 2);
+      std::printf("\n");
+    }
     const char* rows = "SELECT COUNT(*) FROM T_Files JOIN T_StreamInfo ON C_RefFileID=C_FileID";
     const char* dirs = "SELECT COUNT(*) FROM T_Directory";
     const long engineRows = CountRows(engine, rows), blockRows = CountRows(block, rows);
     const long engineDirs = CountRows(engine, dirs), blockDirs = CountRows(block, dirs);
     const long queuedRows = CountRows(queued, rows), queuedDirs = CountRows(queued, dirs);
     if (options.ways == 7 && (engineRows != blockRows || engineDirs != blockDirs ||
-                              engineRows != options.records + folders || queuedRows != engineRows ||
+                              engineRows != options.records + folders * rounds || queuedRows != engineRows ||
                               queuedDirs != engineDirs)) {
       std::printf("  the libraries differ: %ld/%ld/%ld files, %ld/%ld/%ld folders\n", engineRows, queuedRows,
                   blockRows, engineDirs, queuedDirs, blockDirs);

@@ -148,6 +148,51 @@ std::string NameOfFile(int id) {
       .value_or("(none)");
 }
 
+// How a record's values go onto the update object.
+using SetRecordFn = std::function<void(CWrite&, const std::string& base, const Record&, int index)>;
+
+// The base folder as Prepare leaves it, with the files of `records` made.
+void PrepareWith(const std::string& base, const std::vector<Record>& records) {
+  Prepare(base);
+  for (const Record& r : records)
+    if (r.makeFile) MakeFile('D', base + "/" + r.path);
+}
+
+// The records executed one by one on `base` by an update object of their
+// own, then committed; each record's result. The records at `refused` must
+// fail, every other one must be written.
+std::vector<HRESULT> WriteOneByOne(const std::string& base, const std::vector<Record>& records,
+                                   const std::set<size_t>& refused = {}, const SetRecordFn& set = SetRecord) {
+  std::vector<HRESULT> results;
+  TOVDBPtr<CWrite> write = NewWrite();
+  for (size_t i = 0; i < records.size(); ++i) {
+    set(*write, base, records[i], static_cast<int>(i));
+    results.push_back(write->Execute());
+    EXPECT_EQ(results.back() != 0, refused.count(i) != 0) << records[i].path << ": " << LastError();
+  }
+  EXPECT_EQ(write->Commit(), 0) << LastError();
+  return results;
+}
+
+// Each queued record's result names the file of its path below `base` in
+// the library; a record that failed names none.
+void ExpectNamesOf(const std::string& base, const std::vector<Record>& records,
+                   const std::vector<CWrite::CQueuedResult>& results) {
+  ASSERT_EQ(results.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(records[i].path);
+    if (results[i].result != 0) {
+      EXPECT_EQ(results[i].fileID, -1);
+      continue;
+    }
+    ASSERT_GT(results[i].fileID, 0);
+    std::string expected = "\\" + base + "\\" + records[i].path;
+    for (char& ch : expected)
+      if (ch == '/') ch = '\\';
+    EXPECT_EQ(NameOfFile(results[i].fileID), expected);
+  }
+}
+
 }  // namespace
 
 // A block holds as many records as one statement may name tables for; a
@@ -173,21 +218,9 @@ TEST(DbWriteBatch, ABlockSettingAboveWhatAStatementHoldsStillWritesByBlocks) {
 
 TEST(DbWriteBatch, QueuedRecordsLeaveTheRowsOfSingleExecutions) {
   Prepare("Single");
-  std::vector<HRESULT> single;
-  {
-    TOVDBPtr<CWrite> write = NewWrite();
-    for (size_t i = 0; i < kRecords.size(); ++i) {
-      SetRecord(*write, "Single", kRecords[i], static_cast<int>(i));
-      single.push_back(write->Execute());
-    }
-    ASSERT_EQ(write->Commit(), 0) << LastError();
-  }
   // The record the server refuses and the one without a file fail; the
   // rest is written.
-  for (size_t i = 0; i < kRecords.size(); ++i) {
-    const bool fails = i == 5 || i == 10;
-    EXPECT_EQ(single[i] != 0, fails) << kRecords[i].path;
-  }
+  const std::vector<HRESULT> single = WriteOneByOne("Single", kRecords, {5, 10});
   const std::vector<std::string> singleFiles = FileRows("Single");
   const std::vector<std::string> singleFolders = FolderRows("Single");
   ASSERT_EQ(singleFiles.size(), 9u);  // old.mp3 and eight new files
@@ -219,19 +252,8 @@ TEST(DbWriteBatch, QueuedRecordsLeaveTheRowsOfSingleExecutions) {
     ASSERT_EQ(write->GetFileID(last), 0);
     EXPECT_EQ(last, results.back().fileID);
     ASSERT_EQ(write->Commit(), 0) << LastError();
-    for (size_t i = 0; i < kRecords.size(); ++i) {
-      SCOPED_TRACE(kRecords[i].path);
-      EXPECT_EQ(results[i].result, single[i]);
-      if (results[i].result == 0) {
-        ASSERT_GT(results[i].fileID, 0);
-        std::string expected = "\\" + base + "\\" + kRecords[i].path;
-        for (char& ch : expected)
-          if (ch == '/') ch = '\\';
-        EXPECT_EQ(NameOfFile(results[i].fileID), expected);
-      } else {
-        EXPECT_EQ(results[i].fileID, -1);
-      }
-    }
+    for (size_t i = 0; i < kRecords.size(); ++i) EXPECT_EQ(results[i].result, single[i]) << kRecords[i].path;
+    ExpectNamesOf(base, kRecords, results);
     // The same file twice is one row with the later record's values.
     EXPECT_EQ(results[0].fileID, results[7].fileID);
 
@@ -294,22 +316,9 @@ const std::vector<Record> kNewFolderRecords = {
 // and results of single executions: the refused record leaves no folder.
 TEST(DbWriteBatch, RecordsInNewFoldersGoByBlocksAndLeaveTheRowsOfSingleExecutions) {
   const size_t refused[] = {4, 5};
-  auto isRefused = [&](size_t i) { return i == refused[0] || i == refused[1]; };
-  std::vector<HRESULT> single;
-  std::vector<std::string> singleRows;
-  {
-    Prepare("NewSingle");
-    for (const Record& r : kNewFolderRecords)
-      if (r.makeFile) MakeFile('D', "NewSingle/" + r.path);
-    TOVDBPtr<CWrite> write = NewWrite();
-    for (size_t i = 0; i < kNewFolderRecords.size(); ++i) {
-      SetRecord(*write, "NewSingle", kNewFolderRecords[i], static_cast<int>(i));
-      single.push_back(write->Execute());
-      EXPECT_EQ(single.back() != 0, isRefused(i)) << kNewFolderRecords[i].path;
-    }
-    ASSERT_EQ(write->Commit(), 0) << LastError();
-    singleRows = IsqlFoldersAndFiles("NewSingle");
-  }
+  PrepareWith("NewSingle", kNewFolderRecords);
+  const std::vector<HRESULT> single = WriteOneByOne("NewSingle", kNewFolderRecords, {refused[0], refused[1]});
+  const std::vector<std::string> singleRows = IsqlFoldersAndFiles("NewSingle");
   // The base, Known, F0, F1, F1\Sub, F3 and F4; old.mp3 and six new files.
   ASSERT_EQ(singleRows.size(), 7u + 7u);
   for (const std::string& row : singleRows) EXPECT_EQ(row.find("\\F2\\"), std::string::npos) << row;
@@ -317,9 +326,7 @@ TEST(DbWriteBatch, RecordsInNewFoldersGoByBlocksAndLeaveTheRowsOfSingleExecution
   for (const int perBlock : {16, 3}) {
     SCOPED_TRACE("records per block " + std::to_string(perBlock));
     const std::string base = "NewQueued" + std::to_string(perBlock);
-    Prepare(base);
-    for (const Record& r : kNewFolderRecords)
-      if (r.makeFile) MakeFile('D', base + "/" + r.path);
+    PrepareWith(base, kNewFolderRecords);
     TOVDBPtr<CWrite> write = NewWrite();
     write->SetRecordsPerBlock(perBlock);
     for (size_t i = 0; i < kNewFolderRecords.size(); ++i) {
@@ -332,18 +339,9 @@ TEST(DbWriteBatch, RecordsInNewFoldersGoByBlocksAndLeaveTheRowsOfSingleExecution
     // Every record but the refused ones by blocks, none alone.
     EXPECT_EQ(write->GetRecordsWrittenByBlocks(), kNewFolderRecords.size() - 2);
     ASSERT_EQ(write->Commit(), 0) << LastError();
-    for (size_t i = 0; i < kNewFolderRecords.size(); ++i) {
-      SCOPED_TRACE(kNewFolderRecords[i].path);
-      EXPECT_EQ(results[i].result, single[i]);
-      if (results[i].result != 0) {
-        EXPECT_EQ(results[i].fileID, -1);
-        continue;
-      }
-      std::string expected = "\\" + base + "\\" + kNewFolderRecords[i].path;
-      for (char& ch : expected)
-        if (ch == '/') ch = '\\';
-      EXPECT_EQ(NameOfFile(results[i].fileID), expected);
-    }
+    for (size_t i = 0; i < kNewFolderRecords.size(); ++i)
+      EXPECT_EQ(results[i].result, single[i]) << kNewFolderRecords[i].path;
+    ExpectNamesOf(base, kNewFolderRecords, results);
     EXPECT_EQ(IsqlFoldersAndFiles(base), singleRows);
   }
 }
@@ -369,18 +367,8 @@ TEST(DbWriteBatch, FoldersBelowAMissingParentGoByBlocksThatMakeTheParentFirst) {
     for (const std::string& path : c.paths)
       records.push_back({path, L"T", L"Neu Artist", L"Neu Album", L"Rock", true, false});
     const std::string single = std::string("ParentSingle") + c.name, queued = std::string("ParentQueued") + c.name;
-    for (const std::string& base : {single, queued}) {
-      Prepare(base);
-      for (const Record& r : records) MakeFile('D', base + "/" + r.path);
-    }
-    {
-      TOVDBPtr<CWrite> write = NewWrite();
-      for (size_t i = 0; i < records.size(); ++i) {
-        SetRecord(*write, single, records[i], static_cast<int>(i));
-        ASSERT_EQ(write->Execute(), 0) << records[i].path << ": " << LastError();
-      }
-      ASSERT_EQ(write->Commit(), 0) << LastError();
-    }
+    for (const std::string& base : {single, queued}) PrepareWith(base, records);
+    WriteOneByOne(single, records);
     TOVDBPtr<CWrite> write = NewWrite();
     for (size_t i = 0; i < records.size(); ++i) {
       SetRecord(*write, queued, records[i], static_cast<int>(i));
@@ -392,12 +380,7 @@ TEST(DbWriteBatch, FoldersBelowAMissingParentGoByBlocksThatMakeTheParentFirst) {
     for (const CWrite::CQueuedResult& r : results) EXPECT_EQ(r.result, 0);
     EXPECT_EQ(write->GetRecordsWrittenByBlocks(), c.byBlocks);
     ASSERT_EQ(write->Commit(), 0) << LastError();
-    for (size_t i = 0; i < records.size(); ++i) {
-      std::string expected = "\\" + queued + "\\" + records[i].path;
-      for (char& ch : expected)
-        if (ch == '/') ch = '\\';
-      EXPECT_EQ(NameOfFile(results[i].fileID), expected);
-    }
+    ExpectNamesOf(queued, records, results);
     EXPECT_EQ(IsqlFoldersAndFiles(queued), IsqlFoldersAndFiles(single));
   }
 }
@@ -414,18 +397,8 @@ TEST(DbWriteBatch, EachMissingFolderIsMadeOnceUnderItsParentAcrossBlocks) {
   std::vector<Record> records;
   for (const std::string& path : paths) records.push_back({path, L"T", L"Neu Artist", L"Neu Album", L"Rock", true, false});
   const std::string single = "OnceSingle", queued = "OnceQueued";
-  for (const std::string& base : {single, queued}) {
-    Prepare(base);
-    for (const Record& r : records) MakeFile('D', base + "/" + r.path);
-  }
-  {
-    TOVDBPtr<CWrite> write = NewWrite();
-    for (size_t i = 0; i < records.size(); ++i) {
-      SetRecord(*write, single, records[i], static_cast<int>(i));
-      ASSERT_EQ(write->Execute(), 0) << records[i].path << ": " << LastError();
-    }
-    ASSERT_EQ(write->Commit(), 0) << LastError();
-  }
+  for (const std::string& base : {single, queued}) PrepareWith(base, records);
+  WriteOneByOne(single, records);
   auto generator = []() {
     const std::vector<std::string> value = IsqlRows("SELECT '' || GEN_ID(G_DirectoryID, 0) AS R FROM RDB$DATABASE");
     return value.size() == 1 ? std::stoll(value[0]) : -1;
@@ -466,12 +439,7 @@ TEST(DbWriteBatch, EachMissingFolderIsMadeOnceUnderItsParentAcrossBlocks) {
   EXPECT_EQ(rows.size(), foldersBefore + 15);
   EXPECT_EQ(generator() - drawnBefore, static_cast<long long>(rows.size() - foldersBefore))
       << "the folders' generator was drawn for a row not kept";
-  for (size_t i = 0; i < records.size(); ++i) {
-    std::string expected = "\\" + queued + "\\" + records[i].path;
-    for (char& ch : expected)
-      if (ch == '/') ch = '\\';
-    EXPECT_EQ(NameOfFile(results[i].fileID), expected);
-  }
+  ExpectNamesOf(queued, records, results);
   EXPECT_EQ(IsqlFoldersAndFiles(queued), IsqlFoldersAndFiles(single));
 }
 
@@ -486,23 +454,22 @@ TEST(DbWriteBatch, OnANewVolumeTheBlocksMakeTheRootAndEveryRecordGoesByThem) {
     const char* base;
     DWORD serial;
   } volumes[] = {{"NewVolumeSingle", 0x0BAD5EED}, {"NewVolumeQueued", 0x0BAD5EEE}};
-  auto set = [&](CWrite& write, const std::string& base, DWORD serial, const std::string& path, int index) {
-    SetRecord(write, base, {path, L"T", L"Neu Artist", L"Neu Album", L"Rock", true, true}, index);
-    write.SetVolumeSerial(serial);
+  std::vector<Record> records;
+  for (const std::string& path : paths) records.push_back({path, L"T", L"Neu Artist", L"Neu Album", L"Rock", true, true});
+  // Each record with its volume's serial.
+  auto onVolume = [](DWORD serial) -> SetRecordFn {
+    return [serial](CWrite& write, const std::string& base, const Record& r, int index) {
+      SetRecord(write, base, r, index);
+      write.SetVolumeSerial(serial);
+    };
   };
   for (const auto& v : volumes)
-    for (const std::string& path : paths) MakeFile('D', std::string(v.base) + "/" + path);
-  {
-    TOVDBPtr<CWrite> write = NewWrite();
-    for (size_t i = 0; i < paths.size(); ++i) {
-      set(*write, volumes[0].base, volumes[0].serial, paths[i], static_cast<int>(i));
-      ASSERT_EQ(write->Execute(), 0) << paths[i] << ": " << LastError();
-    }
-    ASSERT_EQ(write->Commit(), 0) << LastError();
-  }
+    for (const Record& r : records) MakeFile('D', std::string(v.base) + "/" + r.path);
+  WriteOneByOne(volumes[0].base, records, {}, onVolume(volumes[0].serial));
+  const SetRecordFn set = onVolume(volumes[1].serial);
   TOVDBPtr<CWrite> write = NewWrite();
-  for (size_t i = 0; i < paths.size(); ++i) {
-    set(*write, volumes[1].base, volumes[1].serial, paths[i], static_cast<int>(i));
+  for (size_t i = 0; i < records.size(); ++i) {
+    set(*write, volumes[1].base, records[i], static_cast<int>(i));
     ASSERT_EQ(write->QueueExecution(), 0);
   }
   std::vector<CWrite::CQueuedResult> results;
@@ -511,6 +478,7 @@ TEST(DbWriteBatch, OnANewVolumeTheBlocksMakeTheRootAndEveryRecordGoesByThem) {
   for (const CWrite::CQueuedResult& r : results) EXPECT_EQ(r.result, 0);
   EXPECT_EQ(write->GetRecordsWrittenByBlocks(), paths.size()) << "a record went alone";
   ASSERT_EQ(write->Commit(), 0) << LastError();
+  ExpectNamesOf(volumes[1].base, records, results);
   // Every folder of each volume, root included, with its parent, and its files.
   auto rows = [](const std::string& base, DWORD serial) {
     std::vector<std::string> out = IsqlRows(
@@ -558,26 +526,15 @@ TEST(DbWriteBatch, RoundsOfNewAndKnownFoldersLeaveTheRowsOfSingleExecutions) {
        {"R1/c.mp3", L"R1c", L"Ännie", L"Batch Album", L"Soul", true, false},
        {"R9/a.mp3", L"R9a", L"Batch Artist", L"Batch Album", L"Pop", true, false}},
   };
-  auto prepare = [&](const std::string& base) {
-    Prepare(base);
-    for (const auto& round : rounds)
-      for (const Record& r : round) MakeFile('D', base + "/" + r.path);
-  };
-  prepare("RoundsSingle");
-  {
-    TOVDBPtr<CWrite> write = NewWrite();
-    int index = 0;
-    for (const auto& round : rounds)
-      for (const Record& r : round) {
-        SetRecord(*write, "RoundsSingle", r, index++);
-        ASSERT_EQ(write->Execute(), 0) << r.path << ": " << LastError();
-      }
-    ASSERT_EQ(write->Commit(), 0) << LastError();
-  }
-  prepare("RoundsQueued");
+  std::vector<Record> all;  // the rounds one after the other
+  for (const auto& round : rounds) all.insert(all.end(), round.begin(), round.end());
+  PrepareWith("RoundsSingle", all);
+  WriteOneByOne("RoundsSingle", all);
+  PrepareWith("RoundsQueued", all);
   TOVDBPtr<CWrite> write = NewWrite();
   int index = 0;
   std::vector<uint64_t> statements;
+  std::vector<CWrite::CQueuedResult> allResults;
   for (const auto& round : rounds) {
     for (const Record& r : round) {
       SetRecord(*write, "RoundsQueued", r, index++);
@@ -588,8 +545,10 @@ TEST(DbWriteBatch, RoundsOfNewAndKnownFoldersLeaveTheRowsOfSingleExecutions) {
     EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
     statements.push_back(IBPP::StatementExecutions() - before);
     for (const CWrite::CQueuedResult& r : results) EXPECT_EQ(r.result, 0);
+    allResults.insert(allResults.end(), results.begin(), results.end());
   }
   ASSERT_EQ(write->Commit(), 0) << LastError();
+  ExpectNamesOf("RoundsQueued", all, allResults);
   // One block per round of new folders: no lookup block that finds them missing first.
   EXPECT_EQ(statements[0], 1u) << "a new object's first folders need no lookup of their own";
   EXPECT_EQ(statements[1], 1u) << "the second round's folders need no lookup of their own";
@@ -630,35 +589,35 @@ TEST(DbWriteBatch, TextsAtTheEdgesOfTheParameterDeclarationsGoByBlocks) {
       if (row.rfind("Known\\e", 0) == 0) rows.push_back(row);
     return rows;
   };
-  std::vector<std::string> single;
-  for (const int perBlock : {0, 16, 1}) {
+  std::vector<Record> records;
+  for (size_t i = 0; i < comments.size(); ++i)
+    records.push_back({"Known/e" + std::to_string(i) + ".mp3", L"E", L"Batch Artist", L"Batch Album", L"Rock", true,
+                       false});
+  // Each record with its comment.
+  const SetRecordFn set = [&](CWrite& write, const std::string& base, const Record& r, int index) {
+    SetRecord(write, base, r, index);
+    write.SetComment(comments[static_cast<size_t>(index)].c_str());
+  };
+  PrepareWith("Edges0", records);
+  WriteOneByOne("Edges0", records, {}, set);
+  const std::vector<std::string> single = newRows("Edges0");
+  ASSERT_EQ(single.size(), comments.size());
+  for (const int perBlock : {16, 1}) {
     SCOPED_TRACE("records per block " + std::to_string(perBlock));
     const std::string base = "Edges" + std::to_string(perBlock);
-    Prepare(base);
+    PrepareWith(base, records);
     TOVDBPtr<CWrite> write = NewWrite();
-    if (perBlock > 0) write->SetRecordsPerBlock(perBlock);
-    for (size_t i = 0; i < comments.size(); ++i) {
-      const Record r{"Known/e" + std::to_string(i) + ".mp3", L"E", L"Batch Artist", L"Batch Album", L"Rock", true,
-                     false};
-      SetFileRecord(*write, base, r, static_cast<int>(i));
-      write->SetComment(comments[i].c_str());
-      if (perBlock > 0)
-        ASSERT_EQ(write->QueueExecution(), 0);
-      else
-        ASSERT_EQ(write->Execute(), 0) << LastError();
+    write->SetRecordsPerBlock(perBlock);
+    for (size_t i = 0; i < records.size(); ++i) {
+      set(*write, base, records[i], static_cast<int>(i));
+      ASSERT_EQ(write->QueueExecution(), 0);
     }
-    if (perBlock > 0) {
-      std::vector<CWrite::CQueuedResult> results;
-      EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
-      EXPECT_EQ(write->GetRecordsWrittenByBlocks(), comments.size());
-    }
+    std::vector<CWrite::CQueuedResult> results;
+    EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
+    EXPECT_EQ(write->GetRecordsWrittenByBlocks(), comments.size());
     ASSERT_EQ(write->Commit(), 0) << LastError();
-    if (perBlock == 0) {
-      single = newRows(base);
-      ASSERT_EQ(single.size(), comments.size());
-    } else {
-      EXPECT_EQ(newRows(base), single);
-    }
+    ExpectNamesOf(base, records, results);
+    EXPECT_EQ(newRows(base), single);
   }
 }
 
