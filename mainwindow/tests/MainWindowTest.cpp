@@ -22,6 +22,7 @@
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "disc/DriveManager.h"
 #include "foundation/ThreadPool.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/JorvoGUISonvera.h"
@@ -854,6 +855,10 @@ TEST_F(MainWindowTest, DeviceBroadcastsComeBackAsTheDriveManagersMessage) {
   HWND main = window->GetSafeHwnd();
   ASSERT_NE(main, nullptr);
   ASSERT_EQ(GetMainWindowHandle(), main);
+  // The manager notices drive letters that came or went since it last
+  // looked (cases before this one map and unmap letters) when it next looks;
+  // it looks now, and what it posts is drained.
+  if (CDriveManager* drives = CDriveManager::GetInstance()) drives->RefreshLogicalDrives();
   MSG stale;
   while (::PeekMessageW(&stale, main, 1278, 1278, PM_REMOVE)) {
   }
@@ -864,5 +869,6 @@ TEST_F(MainWindowTest, DeviceBroadcastsComeBackAsTheDriveManagersMessage) {
   EXPECT_EQ(2, posted.lParam);
   // A query to remove a device is never refused and says nothing.
   EXPECT_EQ(TRUE, ::SendMessageW(main, WM_DEVICECHANGE, 0x8001 /* DBT_DEVICEQUERYREMOVE */, 0));
-  EXPECT_FALSE(::PeekMessageW(&posted, main, 1278, 1278, PM_REMOVE));
+  EXPECT_FALSE(::PeekMessageW(&posted, main, 1278, 1278, PM_REMOVE))
+      << "posted drive " << static_cast<LONG_PTR>(posted.wParam) << ", event " << posted.lParam;
 }
