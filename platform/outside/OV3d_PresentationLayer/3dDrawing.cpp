@@ -157,7 +157,8 @@ void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned backgr
   glClearColor(((background >> 16) & 0xFF) / 255.0f, ((background >> 8) & 0xFF) / 255.0f, (background & 0xFF) / 255.0f,
                1.0f);
   glClearDepth(1.0);
-  glClear(background == k3dKeepFrame ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (background != k3dKeepDepth)
+    glClear(background == k3dKeepFrame ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_LIGHTING);

@@ -108,6 +108,9 @@ struct C3dPicture {
 // k3dKeepFrame as the background keeps the frame drawn so far (only the
 // depth is cleared): the quads go over an earlier layer.
 constexpr unsigned k3dKeepFrame = 0xFFFFFFFFu;
+// k3dKeepDepth keeps the depth too: the quads go over what was drawn
+// before, behind what of it lies nearer.
+constexpr unsigned k3dKeepDepth = 0xFFFFFFFEu;
 void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned background, const C3dQuad* quads,
                  size_t count, const C3dPicture* picture = nullptr);
 // A flat rectangle facing the camera, drawn over the scene after the
