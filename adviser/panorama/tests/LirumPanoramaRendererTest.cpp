@@ -499,6 +499,9 @@ TEST_F(LirumPanoramaScenes, EachKindDrawsItsSongsInTheirColours) {
 TEST_F(LirumPanoramaScenes, TheSkinsModelFilesMakeTheScenes) {
   const std::wstring folder = CLirumPanoramaLineBase::DefaultModelsFolder();
   ASSERT_TRUE(sonvera::win32::IsExistingFile(folder + L"UnitPlane.ovm")) << "the default skin's models";
+  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "the folder, as the scene objects look for it";
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
   for (const wchar_t* texture : {L"Sun.png", L"Aura.png", L"Circle.png", static_cast<const wchar_t*>(nullptr)}) {
     I3dModel* model = nullptr;
     const std::wstring picture = texture != nullptr ? folder + texture : std::wstring();
@@ -531,6 +534,37 @@ TEST_F(LirumPanoramaScenes, TheSkinsModelFilesMakeTheScenes) {
   group->Release();
   if (scene != nullptr) scene->Release();
   if (root != nullptr) root->Release();
+
+  // A skin's own unit plane is what the scene takes: a plane of side 2
+  // is met by a ray 0.9 off its centre, not by one 1.5 off (the drawn
+  // stand-in's side is 16/3).
+  const std::filesystem::path small = std::filesystem::temp_directory_path() / "m67-small-models-test";
+  std::filesystem::create_directories(small);
+  std::string hostCircle;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(folder + L"Circle.png", sonvera::win32::MapPurpose::Existing, hostCircle));
+  std::filesystem::copy_file(hostCircle, small / "Circle.png", std::filesystem::copy_options::overwrite_existing);
+  {
+    FILE* f = std::fopen((small / "UnitPlane.ovm").string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ovm 1\nvertices 4\n-1 -1 0 0 1\n1 -1 0 1 1\n1 1 0 1 0\n-1 1 0 0 0\ntriangles 2\n0 1 2\n0 2 3\n", f);
+    std::fclose(f);
+  }
+  {
+    auto* own = new CLMBlobCombined();
+    own->AddRef();
+    own->SetModelFolder(small.wstring() + L"/");
+    ILirumPanoramaScene* ownScene = nullptr;
+    I3dBase* ownRoot = nullptr;
+    ASSERT_TRUE(own->Create(device_, &ownScene, &ownRoot));
+    ASSERT_NE(own->GetUnitModel(), nullptr);
+    EXPECT_EQ(own->GetUnitModel()->HitTest(C3dVector{0.9f, 0, -5}, C3dVector{0, 0, 1}, nullptr, nullptr), 0);
+    EXPECT_NE(own->GetUnitModel()->HitTest(C3dVector{1.5f, 0, -5}, C3dVector{0, 0, 1}, nullptr, nullptr), 0);
+    own->ReleaseDevice(device_);
+    own->Release();
+    if (ownScene != nullptr) ownScene->Release();
+    if (ownRoot != nullptr) ownRoot->Release();
+  }
+  std::filesystem::remove_all(small);
 
   static std::vector<std::wstring> shown;
   shown.clear();
