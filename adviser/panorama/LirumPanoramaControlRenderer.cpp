@@ -153,6 +153,8 @@ bool CLirumPanoramaControlRenderBase::Create(I3dDevice* device, I3dCamera* camer
   }
   if (m_pCamera != nullptr) m_pCamera->Release();
   m_pCamera = nullptr;
+  for (CLirumPanoramaLineByPlane* line : m_lines)
+    if (line != nullptr) line->DropModel(m_pRoot);
   if (m_pRoot != nullptr) m_pRoot->Release();
   m_pRoot = nullptr;
   device->Lock();
@@ -207,6 +209,8 @@ void CLirumPanoramaControlRenderBase::Release(I3dDevice* device) {
   m_hoverPanel.DropModels();
   for (CLirumPanoramaSongInfoModel* panel : m_selectionPanels) delete panel;
   m_selectionPanels.clear();
+  for (CLirumPanoramaLineByPlane* line : m_lines)
+    if (line != nullptr) line->DropModel(m_pRoot);
   if (m_pCamera != nullptr) m_pCamera->Release();
   m_pCamera = nullptr;
   if (m_pRoot != nullptr) m_pRoot->Release();
@@ -593,9 +597,11 @@ CLirumPanoramaLineByPlane* CLirumPanoramaControlRenderBase::LineOf(int kind) {
   return line;
 }
 
-bool CLirumPanoramaControlRenderBase::BuildLine(int kind, const TLirumPanoramaSongs& path, int, I3dDevice*) {
+bool CLirumPanoramaControlRenderBase::BuildLine(int kind, const TLirumPanoramaSongs& path, int, I3dDevice* device) {
   const std::vector<const CLirumPanoramaSongInfo*> songs(path.begin(), path.end());
-  return LineOf(kind)->BuildPath(songs);
+  CLirumPanoramaLineByPlane* line = LineOf(kind);
+  line->BuildDrop(device, m_pRoot);
+  return line->BuildPath(songs);
 }
 
 bool CLirumPanoramaControlRenderBase::AnimateLine(int kind, const TLirumPanoramaSongs& list, I3dBase*, I3dDevice*,
@@ -606,14 +612,23 @@ bool CLirumPanoramaControlRenderBase::AnimateLine(int kind, const TLirumPanorama
   const CLirumPanoramaLineByPlane::CPoint drop = line->AnimateDrop(songs, phase);
   const CLirumPanoramaLineByPlane::CPoint before = m_drops[KindIndex(kind)];
   m_drops[KindIndex(kind)] = drop;
+  line->PlaceDrop(drop);
   return drop.position.x > CLirumPanoramaLineByPlane::kParked &&
          (drop.position.x != before.position.x || drop.position.y != before.position.y ||
           drop.position.z != before.position.z);
 }
 
-bool CLirumPanoramaControlRenderBase::UpdateLine(int kind, const TLirumPanoramaSongs& list, I3dBase*, I3dDevice*) {
+bool CLirumPanoramaControlRenderBase::UpdateLine(int kind, const TLirumPanoramaSongs& list, I3dBase*,
+                                                 I3dDevice* device) {
   const std::vector<const CLirumPanoramaSongInfo*> songs(list.begin(), list.end());
   CLirumPanoramaLineByPlane* line = LineOf(kind);
+  line->BuildDrop(device, m_pRoot);
+  // An empty path has no drop to show.
+  if (songs.empty()) {
+    CLirumPanoramaLineByPlane::CPoint parked;
+    parked.position = {CLirumPanoramaLineByPlane::kParked, CLirumPanoramaLineByPlane::kParked, 0};
+    line->PlaceDrop(parked);
+  }
   line->ResetLength();
   return line->RebuildPath(songs);
 }

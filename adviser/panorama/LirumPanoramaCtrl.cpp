@@ -885,8 +885,14 @@ void CLirumPanoramaCtrl::DrawFrame(const C3dCamera&, int, int, bool newContext) 
   const C3dPicture* ownCursor = cursor != nullptr && !DrawsRendererLayer() ? &picture : nullptr;
   // Over the scene object's layer when there is one (it drew the ground).
   const bool overLayer = m_pSceneLayer != nullptr;
-  Draw3dQuads(m_camera, rc.right, rc.bottom, overLayer ? k3dKeepFrame : m_nBackground, quads.data(), quads.size(),
-              ownCursor);
+  // The renderer's layer shows a drop of its own when the skin has its
+  // model; the path is then drawn behind it (its depth is kept).
+  const auto* renderer = dynamic_cast<const CLirumPanoramaControlRenderBase*>(m_pControlRenderer);
+  const bool rendererDrop = m_nPathKind >= 0 && renderer != nullptr && DrawsRendererLayer() &&
+                            renderer->GetLine(m_nPathKind) != nullptr &&
+                            renderer->GetLine(m_nPathKind)->GetDropNode() != nullptr;
+  Draw3dQuads(m_camera, rc.right, rc.bottom, rendererDrop ? k3dKeepDepth : overLayer ? k3dKeepFrame : m_nBackground,
+              quads.data(), quads.size(), ownCursor);
   std::vector<C3dSprite> sprites;
   std::vector<C3dLine> lines;
   if (m_pPlayingSong != nullptr && m_progress.IsDialVisible()) {
@@ -925,7 +931,7 @@ void CLirumPanoramaCtrl::DrawFrame(const C3dCamera&, int, int, bool newContext) 
     for (const CLirumPanoramaLineByPlane::CLine& l : m_line.GetLines())
       lines.push_back({l.exit, l.entry, m_line.GetColours().line, 3.0f});
     const CLirumPanoramaLineByPlane::CPoint drop = m_line.AnimateDrop(path, m_nDropPhase);
-    if (drop.position.x > CLirumPanoramaLineByPlane::kParked) {
+    if (!rendererDrop && drop.position.x > CLirumPanoramaLineByPlane::kParked) {
       C3dSprite d;
       d.centre = drop.position + Normalised(m_camera.GetPosition() - drop.position) * 0.01f;
       d.halfWidth = d.halfHeight = CLirumPanoramaLineByPlane::kNodeSize * 0.45f;

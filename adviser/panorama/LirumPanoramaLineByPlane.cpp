@@ -61,6 +61,53 @@ void CLirumPanoramaLineBase::SetTextures(const std::wstring& node, const std::ws
   take(drop, m_dropTexture);
 }
 
+CLirumPanoramaLineByPlane::~CLirumPanoramaLineByPlane() {
+  if (m_pDrop != nullptr) m_pDrop->Release();
+}
+
+bool CLirumPanoramaLineByPlane::BuildDrop(I3dDevice* device, I3dBase* parent) {
+  if (m_pDrop != nullptr) return true;
+  if (device == nullptr || parent == nullptr || m_bDropTried) return false;
+  m_bDropTried = true;
+  I3dModel* model = nullptr;
+  if (device->LoadModel(&model, GetDropModel().c_str(), nullptr) != 0 || model == nullptr) return false;
+  I3dTexture* texture = nullptr;
+  if (device->LoadTextureFile(512, 512, &texture, nullptr, GetDropTexture().c_str()) == 0 && texture != nullptr) {
+    model->SetTexture(texture);
+    texture->Release();
+  }
+  const float side = 0.9f * kNodeSize;
+  model->SetScale(side, side, side, 0);
+  model->SetColor3(0, 0, 0, 0);
+  model->SetColor(1, 1, 1, 1);
+  model->SetColor2(0, 0, 0, 0);
+  model->SetVisible(0);
+  if (parent->AddChild(model) != 0) {
+    model->Release();
+    return false;
+  }
+  m_pDrop = model;
+  return true;
+}
+
+void CLirumPanoramaLineByPlane::PlaceDrop(const CPoint& point) {
+  if (m_pDrop == nullptr) return;
+  if (point.position.x <= kParked) {
+    m_pDrop->SetVisible(0);
+    return;
+  }
+  m_pDrop->SetPosition(point.position.x, point.position.y, point.position.z, 0);
+  m_pDrop->SetVisible(1);
+}
+
+void CLirumPanoramaLineByPlane::DropModel(I3dBase* parent) {
+  m_bDropTried = false;
+  if (m_pDrop == nullptr) return;
+  if (parent != nullptr) parent->RemoveChild(m_pDrop);
+  m_pDrop->Release();
+  m_pDrop = nullptr;
+}
+
 bool CLirumPanoramaLineByPlane::BuildPath(const std::vector<const CLirumPanoramaSongInfo*>& path) {
   ResetLength();
   m_nodes.clear();

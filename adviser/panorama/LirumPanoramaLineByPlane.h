@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/outside/OV3d_PresentationLayer/3dDrawing.h"
+#include "platform/outside/OV3d_PresentationLayer/OV3d_PresentationLayer.h"
 #include "platform/win32/base/Types.h"
 
 class CLirumPanoramaSongInfo;
@@ -76,7 +76,7 @@ class CLirumPanoramaLineBase : public ILirumPanoramaLine {
 class CLirumPanoramaLineByPlane : public CLirumPanoramaLineBase {
  public:
   using CLirumPanoramaLineBase::CLirumPanoramaLineBase;
-  ~CLirumPanoramaLineByPlane() override = default;
+  ~CLirumPanoramaLineByPlane() override;
   static constexpr float kNodeSize = 0.035f;
   // Where the drop waits while the path has no length.
   static constexpr float kParked = -500.0f;
@@ -126,8 +126,24 @@ class CLirumPanoramaLineByPlane : public CLirumPanoramaLineBase {
   // The drop's place at phase 0-100; parked without a length.
   CPoint AnimateDrop(const std::vector<const CLirumPanoramaSongInfo*>& path, int phase) const;
 
+  // The drop as a model of the 3D layer, built once under `parent` (the
+  // caller holds the device's lock): the drop model file with the drop
+  // texture (512 x 512) on it, 0.9 x the node size, shown once placed.
+  // False without device or parent, or when the model file cannot be
+  // loaded (a skin without models: the caller draws a drop of its own);
+  // a failed load is not tried again until the drop is dropped.
+  bool BuildDrop(I3dDevice* device, I3dBase* parent);
+  // The built drop moves to the point; parked, it hides.
+  void PlaceDrop(const CPoint& point);
+  // Takes the drop out of `parent` (the one it was built under) and lets it go.
+  void DropModel(I3dBase* parent);
+  // The built drop (not counted), null while there is none.
+  I3dModel* GetDropNode() const { return m_pDrop; }
+
  private:
   std::vector<CNode> m_nodes;
   std::vector<CLine> m_lines;
   double m_fLength = 0;
+  I3dModel* m_pDrop = nullptr;  // counted
+  bool m_bDropTried = false;
 };

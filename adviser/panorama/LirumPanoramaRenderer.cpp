@@ -131,7 +131,10 @@ float LirumPanoramaBlobSongSide(float size, float sizeFactor) {
 
 // ---- CLMGalaxyBase ----
 
-CLMGalaxyBase::CLMGalaxyBase() : m_pMover(new CLirumPanoramaMovement()) {}
+// The files come from the current skin's "models" folder; a skin without
+// one gets the pictures drawn in memory and flat squares.
+CLMGalaxyBase::CLMGalaxyBase()
+    : m_pMover(new CLirumPanoramaMovement()), m_strModelFolder(CLirumPanoramaLineBase::DefaultModelsFolder()) {}
 
 CLMGalaxyBase::~CLMGalaxyBase() {
   CLMGalaxyBase::ReleaseDevice(nullptr);

@@ -195,6 +195,7 @@ class CLMGalaxyBase : public ILirumPanoramaRenderer,
   // The folder the model and picture files are read from (the skin's
   // "models" folder, with its separator); empty: the skin has none.
   void SetModelFolder(std::wstring folder) { m_strModelFolder = std::move(folder); }
+  const std::wstring& GetModelFolder() const { return m_strModelFolder; }
   CLirumPanoramaMovement* GetMover() const { return m_pMover; }
   float GetAuraScale() const { return m_fAuraScale; }
   CLMColour ColourOf(float value) const { return LirumPanoramaColourRule(value, m_pPalette); }

@@ -32,14 +32,7 @@ END_MESSAGE_MAP()
 void CTabContainer::RegisterResources() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (::FindResourceW(nullptr, MAKEINTRESOURCEW(IDD), RT_DIALOG) != nullptr) return;
-    namespace res = sonvera::win32::res;
-    res::Dialog d;
-    d.style = WS_CHILD | DS_CONTROL | WS_CLIPCHILDREN;
-    d.cx = 400;
-    d.cy = 300;
-    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
+    sonvera::win32::res::RegisterChildDialog(IDD, 400, 300);
   });
 }
 

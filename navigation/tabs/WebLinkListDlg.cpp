@@ -63,17 +63,11 @@ class CWebLinkListDlg::CDesignerAnswers : public COV_BeautyDialogDesignerListene
 void CWebLinkListDlg::RegisterResources() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (::FindResourceW(nullptr, MAKEINTRESOURCEW(IDD), RT_DIALOG) != nullptr) return;
     namespace res = sonvera::win32::res;
-    res::Dialog d;
-    d.style = WS_CHILD | DS_CONTROL | WS_CLIPCHILDREN;
-    d.cx = 210;
-    d.cy = 129;
-    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     // The caption line's two texts; the list comes from the layout.
-    d.items.push_back(res::LText(L"Titlelliste", IDC_TXT_TITLE, 60, 3, 100, 9, WS_VISIBLE | SS_NOPREFIX));
-    d.items.push_back(res::LText(L"progress", IDC_LINK_ACTIVITY, 165, 3, 40, 9, SS_NOPREFIX));
-    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
+    res::RegisterChildDialog(IDD, 210, 129,
+                             {res::LText(L"Titlelliste", IDC_TXT_TITLE, 60, 3, 100, 9, WS_VISIBLE | SS_NOPREFIX),
+                              res::LText(L"progress", IDC_LINK_ACTIVITY, 165, 3, 40, 9, SS_NOPREFIX)});
   });
 }
 

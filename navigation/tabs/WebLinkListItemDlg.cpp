@@ -57,23 +57,18 @@ void CWebLinkCellButton::OnBackgroundDrawn(COV_Sender&, CDC* dc) {
 void CWebLinkListItemDlg::RegisterResources() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (::FindResourceW(nullptr, MAKEINTRESOURCEW(IDD), RT_DIALOG) != nullptr) return;
     namespace res = sonvera::win32::res;
-    res::Dialog d;
-    d.style = WS_CHILD | DS_CONTROL | WS_CLIPCHILDREN;
-    d.cx = 176;
-    d.cy = 26;
-    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     // All hidden: the panel shows what its row's state asks for.
-    d.items = {
-        res::ChildControl(IDC_BTN_DOWNLOAD, L"Button", L"Download", WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 96, 13),
-        res::ChildControl(IDC_BTN_BUY, L"Button", L"Kaufen", WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 96, 13),
-        res::ChildControl(IDC_BTN_READY, L"Button", L"Listen", BS_PUSHBUTTON, 0, 0, 96, 13),
-        res::ChildControl(IDC_PROGRESS_DOWNLOAD, PROGRESS_CLASSW, L"Progress1", 0, 0, 2, 96, 9),
-        res::ChildControl(IDC_BTN_CANCEL, L"Button", L"Abbrechen", WS_TABSTOP | BS_PUSHBUTTON, 98, 0, 78, 13),
-        res::ChildControl(IDC_BTN_PLAY, L"Button", L"Vorh\u00f6ren", WS_TABSTOP | BS_PUSHBUTTON, 98, 0, 78, 13),
-    };
-    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
+    res::RegisterChildDialog(
+        IDD, 176, 26,
+        {
+            res::ChildControl(IDC_BTN_DOWNLOAD, L"Button", L"Download", WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 96, 13),
+            res::ChildControl(IDC_BTN_BUY, L"Button", L"Kaufen", WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 96, 13),
+            res::ChildControl(IDC_BTN_READY, L"Button", L"Listen", BS_PUSHBUTTON, 0, 0, 96, 13),
+            res::ChildControl(IDC_PROGRESS_DOWNLOAD, PROGRESS_CLASSW, L"Progress1", 0, 0, 2, 96, 9),
+            res::ChildControl(IDC_BTN_CANCEL, L"Button", L"Abbrechen", WS_TABSTOP | BS_PUSHBUTTON, 98, 0, 78, 13),
+            res::ChildControl(IDC_BTN_PLAY, L"Button", L"Vorh\u00f6ren", WS_TABSTOP | BS_PUSHBUTTON, 98, 0, 78, 13),
+        });
   });
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -464,6 +465,61 @@ TEST_F(LirumPanoramaControlRendererDevice, LineMarkersBuildTheirLineAndAnimateTh
   r->SetMarkers(6, {a, b});
   r->Update(device_);
   EXPECT_EQ(r->GetLine(6)->GetNodes().size(), 2u);
+  for (CLirumPanoramaSongInfo* s : {a, b, c}) s->Release();
+}
+
+// The skin's drop model runs along the path in the renderer's layer: built
+// once under its root with the path's picture, 0.9 x the node size,
+// hidden until the drop is placed, at the drop's point then, and hidden
+// again when the path empties; without the model file there is none (the
+// view draws its own), and the renderer's release takes it out of the root.
+TEST_F(LirumPanoramaControlRendererDevice, TheDropIsTheSkinsModelAtTheDropsPoint) {
+  CLirumPanoramaControlRenderBase* r = Make(new CLMBlobControlSceneRenderer());
+  ASSERT_FALSE(r->GetModelFolder().empty());
+  CLirumPanoramaSongInfo* a = Record(1, -0.5f, -0.3f, 0);
+  CLirumPanoramaSongInfo* b = Record(2, 0.2f, 0.4f, 0);
+  const int children = root_->GetChildCount();
+  r->SetMarkers(4, {a, b});
+  r->Update(device_);
+  ASSERT_NE(r->GetLine(4), nullptr);
+  I3dModel* drop = r->GetLine(4)->GetDropNode();
+  ASSERT_NE(drop, nullptr) << "the default skin's UnitDropTex.ovm";
+  EXPECT_EQ(root_->GetChildCount(), children + 1);
+  EXPECT_EQ(drop->IsActive(), 1);
+  EXPECT_EQ(drop->IsShown(), 0) << "not placed yet";
+  float sx = 0, sy = 0, sz = 0;
+  drop->GetScale(&sx, &sy, &sz);
+  EXPECT_FLOAT_EQ(sx, 0.9f * CLirumPanoramaLineByPlane::kNodeSize);
+  EXPECT_FLOAT_EQ(sz, sx);
+  CLirumPanoramaSongInfo* c = Record(3, 0.6f, -0.1f, 0);
+  r->SetMarkers(4, {a, b, c});
+  r->Update(device_);
+  EXPECT_EQ(r->GetLine(4)->GetDropNode(), drop) << "built once";
+  TLirumPanoramaSongs markers = r->CopyMarkers(4);
+  r->AnimateLine(4, markers, root_, device_, 25.0);
+  for (CLirumPanoramaSongInfo* m : markers) m->Release();
+  const CLirumPanoramaLineByPlane::CPoint point = r->GetDropPoint(4);
+  ASSERT_GT(point.position.x, CLirumPanoramaLineByPlane::kParked);
+  float x = 0, y = 0, z = 0;
+  drop->GetPosition(&x, &y, &z);
+  EXPECT_FLOAT_EQ(x, point.position.x);
+  EXPECT_FLOAT_EQ(y, point.position.y);
+  EXPECT_EQ(drop->IsShown(), 1);
+  r->SetMarkers(4, {});
+  r->Update(device_);
+  EXPECT_EQ(drop->IsShown(), 0) << "an empty path";
+  drop->AddRef();
+  r->Release(device_);
+  EXPECT_EQ(drop->IsActive(), 0) << "out of the root";
+  drop->Release();
+
+  // A models folder without the drop model: no drop of the renderer's.
+  CLirumPanoramaControlRenderBase* bare = Make(new CLMBlobControlSceneRenderer());
+  bare->SetModelFolder(std::filesystem::temp_directory_path().wstring() + L"/m67-no-models/");
+  bare->SetMarkers(4, {a, b});
+  bare->Update(device_);
+  ASSERT_NE(bare->GetLine(4), nullptr);
+  EXPECT_EQ(bare->GetLine(4)->GetDropNode(), nullptr);
   for (CLirumPanoramaSongInfo* s : {a, b, c}) s->Release();
 }
 

@@ -4,6 +4,7 @@
 // files they read, and each kind's frame drawn through Mesa.
 
 #include "adviser/panorama/LirumPanoramaRenderer.h"
+#include "adviser/panorama/LirumPanoramaLineByPlane.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include "adviser/panorama/tests/PanoramaDeviceTest.h"
 #include "platform/opengl/Renderer.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/files/ExistingFile.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/user/WinUser.h"
 #include "visuals/effects/EffPal.h"
@@ -486,6 +489,109 @@ TEST_F(LirumPanoramaScenes, EachKindDrawsItsSongsInTheirColours) {
     }
     EXPECT_EQ(frame.PixelAt(2, 2), 0x000000u) << kind;
   }
+}
+
+// The scene objects read the current skin's models folder; the default
+// skin's files load: each kind's unit plane is the model file's (its
+// instances are drawn by the instancing scene), the group galaxy's core and glow
+// are the unit plane with "Sun.png" and "Aura.png", and a damaged unit
+// plane fails Create naming the file, as a missing one does.
+TEST_F(LirumPanoramaScenes, TheSkinsModelFilesMakeTheScenes) {
+  const std::wstring folder = CLirumPanoramaLineBase::DefaultModelsFolder();
+  ASSERT_TRUE(sonvera::win32::IsExistingFile(folder + L"UnitPlane.ovm")) << "the default skin's models";
+  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "the folder, as the scene objects look for it";
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  for (const wchar_t* texture : {L"Sun.png", L"Aura.png", L"Circle.png", static_cast<const wchar_t*>(nullptr)}) {
+    I3dModel* model = nullptr;
+    const std::wstring picture = texture != nullptr ? folder + texture : std::wstring();
+    ASSERT_EQ(device_->LoadModel(&model, (folder + L"UnitPlane.ovm").c_str(), texture ? picture.c_str() : nullptr), 0);
+    model->Release();
+  }
+  for (const wchar_t* file : {L"SongInfoBackground.ovm", L"UnitDropTex.ovm"}) {
+    I3dModel* model = nullptr;
+    EXPECT_EQ(device_->LoadModel(&model, (folder + file).c_str(), nullptr), 0);
+    if (model != nullptr) model->Release();
+  }
+  auto* galaxy = new CLMGalaxyCombined();
+  EXPECT_EQ(galaxy->GetModelFolder(), folder) << "the current skin's models folder";
+  Install(galaxy);
+  ASSERT_NE(galaxy->GetUnitModel(), nullptr);
+  I3dBase* instance = nullptr;
+  ASSERT_EQ(device_->CreateInstance(galaxy->GetUnitModel(), &instance), 0) << "the model file's plane is instanced";
+  instance->Release();
+
+  auto* group = new CLMGalaxy();
+  group->AddRef();
+  group->SetData(data_);
+  ILirumPanoramaScene* scene = nullptr;
+  I3dBase* root = nullptr;
+  ASSERT_TRUE(group->Create(device_, &scene, &root));
+  I3dBase* node = left_->GetNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetChildCount(), 2) << "core and glow from the model file";
+  group->ReleaseDevice(device_);
+  group->Release();
+  if (scene != nullptr) scene->Release();
+  if (root != nullptr) root->Release();
+
+  // A skin's own unit plane is what the scene takes: a plane of side 2
+  // is met by a ray 0.9 off its centre, not by one 1.5 off (the drawn
+  // stand-in's side is 16/3).
+  const std::filesystem::path small = std::filesystem::temp_directory_path() / "m67-small-models-test";
+  std::filesystem::create_directories(small);
+  std::string hostCircle;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(folder + L"Circle.png", sonvera::win32::MapPurpose::Existing, hostCircle));
+  std::filesystem::copy_file(hostCircle, small / "Circle.png", std::filesystem::copy_options::overwrite_existing);
+  {
+    FILE* f = std::fopen((small / "UnitPlane.ovm").string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ovm 1\nvertices 4\n-1 -1 0 0 1\n1 -1 0 1 1\n1 1 0 1 0\n-1 1 0 0 0\ntriangles 2\n0 1 2\n0 2 3\n", f);
+    std::fclose(f);
+  }
+  {
+    auto* own = new CLMBlobCombined();
+    own->AddRef();
+    own->SetModelFolder(small.wstring() + L"/");
+    ILirumPanoramaScene* ownScene = nullptr;
+    I3dBase* ownRoot = nullptr;
+    ASSERT_TRUE(own->Create(device_, &ownScene, &ownRoot));
+    ASSERT_NE(own->GetUnitModel(), nullptr);
+    EXPECT_EQ(own->GetUnitModel()->HitTest(C3dVector{0.9f, 0, -5}, C3dVector{0, 0, 1}, nullptr, nullptr), 0);
+    EXPECT_NE(own->GetUnitModel()->HitTest(C3dVector{1.5f, 0, -5}, C3dVector{0, 0, 1}, nullptr, nullptr), 0);
+    own->ReleaseDevice(device_);
+    own->Release();
+    if (ownScene != nullptr) ownScene->Release();
+    if (ownRoot != nullptr) ownRoot->Release();
+  }
+  std::filesystem::remove_all(small);
+
+  static std::vector<std::wstring> shown;
+  shown.clear();
+  LirumPanoramaMessage old = SetLirumPanoramaMessage([](const wchar_t* text, UINT) {
+    shown.emplace_back(text);
+    return IDOK;
+  });
+  const std::filesystem::path damaged = std::filesystem::temp_directory_path() / "m67-damaged-models-test";
+  std::filesystem::create_directories(damaged);
+  std::string circle;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(folder + L"Circle.png", sonvera::win32::MapPurpose::Existing, circle));
+  std::filesystem::copy_file(circle, damaged / "Circle.png", std::filesystem::copy_options::overwrite_existing);
+  {
+    FILE* f = std::fopen((damaged / "UnitPlane.ovm").string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ovm 1\nvertices 4\n0 0 0 0 0\ntriangles 1\n0 1 9\n", f);
+    std::fclose(f);
+  }
+  auto* blob = new CLMBlobCombined();
+  blob->AddRef();
+  blob->SetModelFolder(damaged.wstring() + L"/");
+  EXPECT_FALSE(blob->Create(device_, &scene, &root));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find(L"UnitPlane.ovm"), std::wstring::npos);
+  blob->Release();
+  SetLirumPanoramaMessage(old);
+  std::filesystem::remove_all(damaged);
 }
 
 // A skin with a "models" folder must hold the files: the colour circle

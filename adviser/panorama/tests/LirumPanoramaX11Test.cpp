@@ -1359,6 +1359,24 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     EXPECT_FALSE(lineAt(1, 4)) << "the other album has none";
     const int phase = view.GetDropPhase();
     EXPECT_TRUE(PumpUntil([&] { return view.GetDropPhase() != phase; })) << "the drop runs";
+    // The drop is the skin's model in the renderer's layer, shown on the path.
+    auto* renderer = dynamic_cast<CLirumPanoramaControlRenderBase*>(view.GetControlRenderer());
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(renderer->GetLine(6), nullptr);
+    I3dModel* drop = renderer->GetLine(6)->GetDropNode();
+    ASSERT_NE(drop, nullptr) << "the default skin's drop model";
+    EXPECT_TRUE(PumpUntil([&] { return drop->IsShown() == 1; }));
+    // Its picture's white centre shows where the layer puts it, once it runs on a line.
+    long seen = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+      float x = 0, y = 0, z = 0;
+      drop->GetPosition(&x, &y, &z);
+      const C3dScreenPoint p = view.GetSceneCamera().ProjectToScreen({x, y, z}, kWidth, kHeight);
+      POINT on{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
+      ClientToScreen(view.GetSafeHwnd(), &on);
+      seen = sonvera::testing::ScreenPixel(on.x, on.y);
+      return drop->IsShown() == 1 && Near(seen, 0xFFFFFF, 24);
+    })) << Hex(seen);
     EXPECT_TRUE(Screenshot("panorama-x11-relation.png"));
     messages.ShowAlbumSongs(false, id);
     EXPECT_EQ(view.GetPathKind(), -1);

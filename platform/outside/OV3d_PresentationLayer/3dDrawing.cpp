@@ -157,7 +157,8 @@ void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned backgr
   glClearColor(((background >> 16) & 0xFF) / 255.0f, ((background >> 8) & 0xFF) / 255.0f, (background & 0xFF) / 255.0f,
                1.0f);
   glClearDepth(1.0);
-  glClear(background == k3dKeepFrame ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (background != k3dKeepDepth)
+    glClear(background == k3dKeepFrame ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_LIGHTING);
@@ -235,6 +236,37 @@ static void DrawCentreDot(const C3dSprite& s, const C3dVector& right, const C3dV
   glShadeModel(GL_FLAT);
 }
 
+// A model's triangles where its sprite record puts them.
+static void DrawMesh(const C3dSprite& s) {
+  const float cx = std::cos(s.rotation.x), sx = std::sin(s.rotation.x);
+  const float cy = std::cos(s.rotation.y), sy = std::sin(s.rotation.y);
+  const float cz = std::cos(s.rotation.z), sz = std::sin(s.rotation.z);
+  auto place = [&](const C3dMesh::CVertex& v) {
+    float x = v.x * s.scale.x, y = v.y * s.scale.y, z = v.z * s.scale.z;
+    float t = y * cx - z * sx;
+    z = y * sx + z * cx;
+    y = t;
+    t = x * cy + z * sy;
+    z = -x * sy + z * cy;
+    x = t;
+    t = x * cz - y * sz;
+    y = x * sz + y * cz;
+    x = t;
+    return C3dVector{s.centre.x + x, s.centre.y + y, s.centre.z + z};
+  };
+  const size_t n = s.mesh->vertices.size();
+  glBegin(GL_TRIANGLES);
+  for (const auto& triangle : s.mesh->triangles)
+    for (unsigned index : triangle) {
+      if (index >= n) continue;  // checked when read; kept safe here too
+      const C3dMesh::CVertex& v = s.mesh->vertices[index];
+      const C3dVector p = place(v);
+      glTexCoord2f(v.u, v.v);
+      glVertex3f(p.x, p.y, p.z);
+    }
+  glEnd();
+}
+
 void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t count, const C3dLine* lines,
                    size_t lineCount) {
   glEnable(GL_DEPTH_TEST);
@@ -257,7 +289,7 @@ void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t cou
       glBindTexture(GL_TEXTURE_2D, s.texture);
       // The texture times the colour: white keeps the picture's own colours.
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      if (s.tinted)
+      if (s.tinted || s.mesh != nullptr)
         glColor4ub(static_cast<GLubyte>((s.colour >> 16) & 0xFF), static_cast<GLubyte>((s.colour >> 8) & 0xFF),
                    static_cast<GLubyte>(s.colour & 0xFF), alpha);
       else
@@ -267,8 +299,11 @@ void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t cou
       glColor4ub(static_cast<GLubyte>((s.colour >> 16) & 0xFF), static_cast<GLubyte>((s.colour >> 8) & 0xFF),
                  static_cast<GLubyte>(s.colour & 0xFF), alpha);
     }
-    DrawFacingQuad(s.centre, right, up, s.halfWidth, s.halfHeight);
-    if (s.centreDotBound > 0) DrawCentreDot(s, right, up);
+    if (s.mesh != nullptr)
+      DrawMesh(s);
+    else
+      DrawFacingQuad(s.centre, right, up, s.halfWidth, s.halfHeight);
+    if (s.centreDotBound > 0 && s.mesh == nullptr) DrawCentreDot(s, right, up);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, 0);

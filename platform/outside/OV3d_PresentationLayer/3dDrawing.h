@@ -76,6 +76,17 @@ class C3dCamera {
   float m_fFieldOfView = 45.0f, m_fAspect = 1.0f, m_fNear = 0.05f, m_fFar = 100.0f;
 };
 
+// Triangles with texture coordinates, as a model file holds them: (u, v)
+// with u from the picture's left edge and v from its top row, both 0..1.
+struct C3dMesh {
+  struct CVertex {
+    float x = 0, y = 0, z = 0, u = 0, v = 0;
+  };
+  std::vector<CVertex> vertices;
+  std::vector<std::array<unsigned, 3>> triangles;  // indices into vertices
+  bool IsEmpty() const { return vertices.empty() || triangles.empty(); }
+};
+
 // One coloured square facing the camera.
 struct C3dQuad {
   C3dVector centre;
@@ -97,6 +108,9 @@ struct C3dPicture {
 // k3dKeepFrame as the background keeps the frame drawn so far (only the
 // depth is cleared): the quads go over an earlier layer.
 constexpr unsigned k3dKeepFrame = 0xFFFFFFFFu;
+// k3dKeepDepth keeps the depth too: the quads go over what was drawn
+// before, behind what of it lies nearer.
+constexpr unsigned k3dKeepDepth = 0xFFFFFFFEu;
 void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned background, const C3dQuad* quads,
                  size_t count, const C3dPicture* picture = nullptr);
 // A flat rectangle facing the camera, drawn over the scene after the
@@ -118,6 +132,14 @@ struct C3dSprite {
   // q = (u - 0.5)^2 + (v - 0.5)^2 lies below this bound the pixel is
   // (k, k, 1) with k = 1 - 0.2 x the opacity, at an opacity of 1 - q / bound.
   float centreDotBound = 0;
+  // A model's triangles instead of the square (not counted; it lives as
+  // long as its node): each vertex scaled by `scale`, turned by
+  // `rotation` (radians about x, then y, then z) and moved to `centre`;
+  // drawn with the texture times the colour and opacity (the flat colour
+  // without texture), blended like a sprite. The half extents are unused.
+  const C3dMesh* mesh = nullptr;
+  C3dVector scale{1, 1, 1};
+  C3dVector rotation{0, 0, 0};
 };
 // The centre dot's radius: uv spans the whole width, so r = sqrt(bound) x 2
 // x half width.

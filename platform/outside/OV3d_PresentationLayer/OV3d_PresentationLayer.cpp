@@ -7,12 +7,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/opengl/Renderer.h"
+#include "platform/outside/OV3d_PresentationLayer/ModelFile.h"
 #include "platform/opengl/Wgl.h"
 #include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/gdi/Dc.h"
@@ -195,6 +197,10 @@ class CNode final : public CCounted<I3dModel> {
   }
   // An instance of an instancing scene: its texture tinted by its colour.
   void MarkInstance() { m_tinted = true; }
+  // A model read from a file: drawn as its triangles (an instance of it
+  // stays a square of the model's extent, as the instancing scene draws).
+  void SetMesh(std::shared_ptr<const C3dMesh> mesh) { m_mesh = std::move(mesh); }
+  bool HasMesh() const { return m_mesh != nullptr; }
   bool HasTexture() const { return m_texture != nullptr; }
   float Width() const { return m_width; }
   float Height() const { return m_height; }
@@ -217,6 +223,11 @@ class CNode final : public CCounted<I3dModel> {
       sprite.colour = m_colour;
       sprite.opacity = m_opacity;
       sprite.tinted = m_tinted;
+      if (m_mesh != nullptr && !m_tinted) {
+        sprite.mesh = m_mesh.get();
+        sprite.scale = {m_scale.x * s, m_scale.y * s, m_scale.z * s};
+        sprite.rotation = m_rotation;
+      }
       out.push_back(sprite);
     }
     for (CNode* c : m_children) c->CollectSprites(at, s * m_scale.x, context, out);
@@ -262,6 +273,7 @@ class CNode final : public CCounted<I3dModel> {
   unsigned m_colour = 0xFFFFFF;
   float m_opacity = 1.0f;
   std::array<float, 4> m_colour2{1, 1, 1, 1}, m_colour3{1, 1, 1, 1};
+  std::shared_ptr<const C3dMesh> m_mesh;
 };
 
 // The face a text takes without one of its own.
@@ -602,10 +614,7 @@ class CDevice final : public CCounted<I3dDevice> {
   int CreateSceneGraph(I3dSceneGraph** scene) override;
   int CreateInstanceScene(I3dInstanceScene** scene) override;
   int CreateCombinedView(I3dCombinedView** view, const T3dPresentation* record) override;
-  int LoadModel(I3dModel** model, const wchar_t*, const wchar_t*) override {
-    if (model) *model = nullptr;
-    return kNotImplemented;
-  }
+  int LoadModel(I3dModel** model, const wchar_t* modelPath, const wchar_t* texturePath) override;
   int CreateGroupNode(I3dBase** node) override {
     if (node == nullptr) return kInvalidArgument;
     *node = new CNode(1, 0, 0);
@@ -917,6 +926,39 @@ class CSceneGraph final : public CCounted<I3dSceneGraph>, public CLayer {
   std::mutex m_frameLock;
   CLirumPanoramaSnapshot m_frame;
 };
+
+// A model file (ModelFile.h) as a model node, with the picture at
+// texturePath (read at 256 x 256) on it when one is named. A file that
+// cannot be read, or a picture that cannot, gives kFailed; a file that is
+// no model kBadModel; nothing is handed out then.
+int CDevice::LoadModel(I3dModel** model, const wchar_t* modelPath, const wchar_t* texturePath) {
+  if (model == nullptr) return kInvalidArgument;
+  *model = nullptr;
+  if (modelPath == nullptr || *modelPath == 0) return kInvalidArgument;
+  auto mesh = std::make_shared<C3dMesh>();
+  const int read = ReadModelFile(modelPath, *mesh);
+  if (read != kOk) return read;
+  I3dTexture* texture = nullptr;
+  if (texturePath != nullptr) {
+    const int loaded = LoadTextureFile(256, 256, &texture, nullptr, texturePath);
+    if (loaded != kOk) return loaded;
+  }
+  // The extent around the node's position: what picking and instances of
+  // the model take as its size.
+  float halfWidth = 0, halfHeight = 0;
+  for (const C3dMesh::CVertex& v : mesh->vertices) {
+    halfWidth = std::max(halfWidth, std::fabs(v.x));
+    halfHeight = std::max(halfHeight, std::fabs(v.y));
+  }
+  auto* node = new CNode(2, std::max(halfWidth * 2, 1e-6f), std::max(halfHeight * 2, 1e-6f));
+  node->SetMesh(std::move(mesh));
+  if (texture != nullptr) {
+    node->SetTexture(texture);
+    texture->Release();
+  }
+  *model = node;
+  return kOk;
+}
 
 int CDevice::CreateSceneGraph(I3dSceneGraph** scene) {
   if (scene == nullptr) return kInvalidArgument;

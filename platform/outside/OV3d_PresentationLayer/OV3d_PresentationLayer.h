@@ -13,9 +13,10 @@
 //
 // Slots a caller of this program never uses stay in the tables as reserved
 // entries answering kNotImplemented, so the numbering stays that of the
-// callers. Not built: model files and lights; their creators answer
-// kNotImplemented and hand out null. Picture files are read through the GDI+
-// layer; text objects are drawn through the GDI layer's fonts.
+// callers. Not built: lights; their creator answers kNotImplemented and
+// hands out null. Model files (".ovm", ModelFile.h) become model nodes
+// drawn as their triangles. Picture files are read through the GDI+ layer;
+// text objects are drawn through the GDI layer's fonts.
 //
 // Instancing scenes draw one model many times, each instance with its own
 // transform and colour. The effect text a caller hands over (written for
@@ -36,6 +37,8 @@ constexpr int kFailed = 1;
 constexpr int kNotImplemented = 5;
 constexpr int kInvalidArgument = 6;
 constexpr int kDeviceLost = 7;
+// A model file that is there but is no model (see ModelFile.h).
+constexpr int kBadModel = 8;
 // The only interface version there is.
 constexpr int kInterfaceVersion = 0x10000;
 
@@ -412,6 +415,9 @@ class I3dDevice : public I3dCounted {
   virtual int CreateInstanceScene(I3dInstanceScene** scene) = 0;               // 24
   // The record's window may come later (SetWindow).
   virtual int CreateCombinedView(I3dCombinedView** view, const T3dPresentation* record) = 0;  // 25
+  // A model file (ModelFile.h) with the picture at texturePath (null: none)
+  // on it: kOk; kFailed when the file or the picture cannot be read;
+  // kBadModel when the file is no model. Null is handed out on failure.
   virtual int LoadModel(I3dModel** model, const wchar_t* modelPath, const wchar_t* texturePath) = 0;  // 26
   virtual int CreateGroupNode(I3dBase** node) = 0;                             // 27
   // An instance of a sprite model: a node of the model's size that an

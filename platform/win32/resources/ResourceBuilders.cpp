@@ -1,5 +1,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 
+#include "platform/win32/resources/Resources.h"
+
 #include <cstring>
 
 namespace sonvera::win32::res {
@@ -314,6 +316,23 @@ DialogItem ChildControl(DWORD id, SzOrOrd windowClass, const wchar_t* text, DWOR
   item.windowClass = std::move(windowClass);
   item.title = text != nullptr ? text : L"";
   return item;
+}
+
+Dialog ChildDialog(short cx, short cy, std::vector<DialogItem> items) {
+  Dialog d;
+  constexpr DWORD kClipChildren = 0x02000000u;  // WS_CLIPCHILDREN
+  d.style = kChild | DS_CONTROL | kClipChildren;
+  d.cx = cx;
+  d.cy = cy;
+  d.font = DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items = std::move(items);
+  return d;
+}
+
+bool RegisterChildDialog(WORD id, short cx, short cy, std::vector<DialogItem> items) {
+  if (::FindResourceW(nullptr, MAKEINTRESOURCEW(id), RT_DIALOG) != nullptr) return true;
+  RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(id), 0, BuildDialogTemplate(ChildDialog(cx, cy, std::move(items))));
+  return ::FindResourceW(nullptr, MAKEINTRESOURCEW(id), RT_DIALOG) != nullptr;
 }
 
 MenuItem Item(const wchar_t* text, UINT id, UINT flags) {

@@ -128,6 +128,15 @@ DialogItem Control(SzOrOrd text, DWORD id, SzOrOrd windowClass, DWORD style, sho
 DialogItem ChildControl(DWORD id, SzOrOrd windowClass, const wchar_t* text, DWORD style, short x, short y, short cx,
                         short cy);
 
+// The template of a child dialog (a pane inside another window):
+// WS_CHILD | DS_CONTROL | WS_CLIPCHILDREN, cx x cy dialog units, the
+// 8-point "MS Shell Dlg" font and the given items.
+Dialog ChildDialog(short cx, short cy, std::vector<DialogItem> items = {});
+// Registers ChildDialog(cx, cy, items) as dialog `id` of the program's own
+// module, unless the module has a dialog of that id already (then that one
+// is kept). True when the dialog is there afterwards.
+bool RegisterChildDialog(WORD id, short cx, short cy, std::vector<DialogItem> items = {});
+
 // Reads a DLGTEMPLATE or DLGTEMPLATEEX back; nullopt when the bytes are
 // cut short or malformed.
 std::optional<Dialog> ParseDialogTemplate(const void* data, size_t size);

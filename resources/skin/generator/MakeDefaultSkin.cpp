@@ -1180,6 +1180,57 @@ Canvas CaptionButton(CaptionGlyph glyph, int state, int w = kCaptionButtonW, int
   return c;
 }
 
+// ---- the 3D view's models folder ----------------------------------------------------------------
+
+// The pictures of the 3D collection view ("models/"), 256 x 256 and white
+// where they are not transparent, so that the colour of a song tints them:
+// "Circle.png", a disc with a soft rim filling the picture (the colour
+// circle's songs); "Aura.png", a glow whose bright part is the middle
+// fifth, fading out well inside the edge (the galaxy's songs); "Sun.png", a
+// smaller bright core with a soft rim (the galaxy's song centres).
+Canvas RoundPicture(double solid, double rim, double halo) {
+  constexpr int kSide = 256;
+  Canvas c(kSide, kSide, Rgb{255, 255, 255}, 0);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const double dx = (x + 0.5) / kSide - 0.5, dy = (y + 0.5) / kSide - 0.5;
+      const double r = std::sqrt(dx * dx + dy * dy) * 2.0;  // 1 at the edge's middle
+      const double core = std::clamp((solid - r) / rim, 0.0, 1.0);
+      const double glow = halo * std::pow(std::max(0.0, 1.0 - r), 3.0);
+      c.Put(x, y, Rgb{255, 255, 255}, static_cast<uint8_t>(std::lround(std::max(core, glow) * 255)));
+    }
+  return c;
+}
+
+// The song-info panel's ground ("models/SongInfoBackground.png", 250 x 50):
+// a dark slate at 85 % opacity (the colour the view draws the panel in
+// when a skin has no models), in a light frame.
+Canvas SongInfoBackground() {
+  constexpr int kWidth = 250, kHeight = 50;
+  Canvas c(kWidth, kHeight, Rgb{0x28, 0x30, 0x40}, 217);
+  c.Fill(0, 0, kWidth, 1, kPalette.frameLight, 255);
+  c.Fill(0, kHeight - 1, kWidth, 1, kPalette.frameLight, 255);
+  c.Fill(0, 0, 1, kHeight, kPalette.frameLight, 255);
+  c.Fill(kWidth - 1, 0, 1, kHeight, kPalette.frameLight, 255);
+  return c;
+}
+
+// The drop that runs along a relation path ("models/UnitDropTex*.png",
+// 64 x 64): a bright disc in the path's colour with a white centre.
+Canvas DropPicture(Rgb colour) {
+  constexpr int kSide = 64;
+  Canvas c(kSide, kSide, colour, 0);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const double dx = (x + 0.5) / kSide - 0.5, dy = (y + 0.5) / kSide - 0.5;
+      const double r = std::sqrt(dx * dx + dy * dy) * 2.0;
+      const double a = std::clamp((0.95 - r) / 0.1, 0.0, 1.0);
+      c.Put(x, y, Canvas::Mix(Rgb{255, 255, 255}, colour, std::clamp(r * 1.6, 0.0, 1.0)),
+            static_cast<uint8_t>(std::lround(a * 255)));
+    }
+  return c;
+}
+
 struct Picture {
   const char* name;  // below OVGUI/Templates/Bitmaps/ (kPictures) or the skin folder (kSkinPictures)
   Kind kind;
@@ -1287,6 +1338,13 @@ const Picture kSkinPictures[] = {
     {"videobg1.jpg", Kind::Jpeg, [] { return VideoMonitorFrame(0); }},
     {"videobg2.jpg", Kind::Jpeg, [] { return VideoMonitorFrame(1); }},
     {"videoMO.jpg", Kind::Jpeg, [] { return VideoMonitorFrame(3); }},
+    {"models/Circle.png", Kind::Png, [] { return RoundPicture(0.96, 0.04, 0.0); }},
+    {"models/Aura.png", Kind::Png, [] { return RoundPicture(0.2, 0.04, 0.25); }},
+    {"models/Sun.png", Kind::Png, [] { return RoundPicture(0.5, 0.15, 0.0); }},
+    {"models/SongInfoBackground.png", Kind::Png, SongInfoBackground},
+    {"models/UnitDropTex.png", Kind::Png, [] { return DropPicture(Rgb{0xFF, 0xE0, 0x40}); }},
+    {"models/UnitDropTexPlaylist.png", Kind::Png, [] { return DropPicture(Rgb{0x60, 0xD0, 0xFF}); }},
+    {"models/UnitDropTexAlbum.png", Kind::Png, [] { return DropPicture(Rgb{0xFF, 0x90, 0x50}); }},
 };
 
 // ---- the caption font --------------------------------------------------------------------------

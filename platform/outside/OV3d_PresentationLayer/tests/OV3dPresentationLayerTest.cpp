@@ -7,6 +7,7 @@
 #include "platform/outside/OV3d_PresentationLayer/OV3d_PresentationLayer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/opengl/Renderer.h"
+#include "platform/outside/OV3d_PresentationLayer/ModelFile.h"
 #include "platform/testing/Ocr.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -684,3 +686,170 @@ TEST_F(Ov3d, CameraMathsFollowSizeAndTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of the given text in the temporary folder, removed with the object.
+struct CTempFile {
+  explicit CTempFile(const std::string& name, const std::string& text = std::string(), bool write = true)
+      : path(std::filesystem::temp_directory_path() / ("ov3d-" + std::to_string(getpid()) + "-" + name)) {
+    if (!write) return;
+    FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (f != nullptr) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+  }
+  ~CTempFile() { std::filesystem::remove(path); }
+  std::filesystem::path path;
+};
+
+// A right triangle over the lower left half of the square from (-1, -1)
+// to (1, 1), its texture coordinates those of the square.
+const char kTriangleModel[] =
+    "# a test model\n"
+    "ovm 1\n"
+    "vertices 3\n"
+    "-1 -1 0  0 1\n"
+    " 1 -1 0  1 1\n"
+    "-1  1 0  0 0\n"
+    "triangles 1\n"
+    "0 1 2\n";
+
+}  // namespace
+
+// The model text: what reads, and what is refused with kBadModel and no
+// mesh (counts out of bounds or not matching the lines, indices beyond the
+// vertices, numbers that are not finite, a wrong header, text left over).
+TEST(Ov3dModelFile, TextsAreReadOrRefusedWithoutAMesh) {
+  struct Case {
+    const char* text;
+    int result;
+    size_t vertices, triangles;
+  };
+  const Case cases[] = {
+      {kTriangleModel, ov3d::kOk, 3, 1},
+      {"ovm 1 vertices 4 0 0 0 0 0 1 0 0 1 0 1 1 0 1 1 0 1 0 0 1 triangles 2 0 1 2 0 2 3", ov3d::kOk, 4, 2},
+      {"ovm 1\r\nvertices 3\r\n-1e0 0 0 0 0\r\n1 0 0 +1 0\r\n0 1 0 .5 1 # tip\r\ntriangles 1\r\n2 1 0\r\n", ov3d::kOk, 3, 1},
+      {"", ov3d::kBadModel, 0, 0},
+      {"obj 1 vertices 3 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 triangles 1 0 1 2", ov3d::kBadModel, 0, 0},
+      {"ovm 2 vertices 3 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 triangles 1 0 1 2", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 0 triangles 1 0 1 2", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices -3 0 0 0 0 0", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 65537", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 18446744073709551617", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 3 0 0 0 0 0 1 0 0 0 0 triangles 1 0 1 2", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 3 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 triangles 2 0 1 2", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 3 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 triangles 131073", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 3 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 triangles 1 0 1 3", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 3 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 triangles 1 0 1 -1", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 3 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 triangles 1 0 1 4294967296", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 3 nan 0 0 0 0 1 0 0 0 0 0 1 0 0 0 triangles 1 0 1 2", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 3 0 0 0 0 0 1e39 0 0 0 0 0 1 0 0 0 triangles 1 0 1 2", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 3 0 0 0 0 0 1,5 0 0 0 0 0 1 0 0 0 triangles 1 0 1 2", ov3d::kBadModel, 0, 0},
+      {"ovm 1 vertices 3 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 triangles 1 0 1 2 3", ov3d::kBadModel, 0, 0},
+  };
+  for (const Case& c : cases) {
+    C3dMesh mesh;
+    mesh.vertices.resize(1);  // what was there before goes
+    std::string why;
+    EXPECT_EQ(ov3d::ParseModelText(c.text, mesh, &why), c.result) << c.text;
+    EXPECT_EQ(mesh.vertices.size(), c.vertices) << c.text;
+    EXPECT_EQ(mesh.triangles.size(), c.triangles) << c.text;
+    EXPECT_EQ(why.empty(), c.result == ov3d::kOk) << c.text << ": " << why;
+  }
+  C3dMesh mesh;
+  ASSERT_EQ(ov3d::ParseModelText(kTriangleModel, mesh), ov3d::kOk);
+  EXPECT_FLOAT_EQ(mesh.vertices[2].y, 1.0f);
+  EXPECT_FLOAT_EQ(mesh.vertices[1].u, 1.0f);
+  EXPECT_EQ(mesh.triangles[0][2], 2u);
+}
+
+// Through the device: a good file gives a model, a picture named beside it
+// goes on it; a missing model or picture file gives kFailed, a damaged
+// one kBadModel, and neither hands out a model.
+TEST_F(Ov3d, ModelFilesLoadOrFailWithTheirCode) {
+  ASSERT_NO_FATAL_FAILURE(MakeDevice());
+  CTempFile good("good.ovm", kTriangleModel), damaged("damaged.ovm", "ovm 1\nvertices 3\n0 0 0 0 0\ntriangles 1\n0 1 2\n"),
+      badIndex("index.ovm", "ovm 1 vertices 3 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 triangles 1 0 1 7"),
+      empty("empty.ovm", ""), missing("missing.ovm", "", false), picture("picture.png", "", false);
+  const auto made = sonvera::testing::RunTool({"convert", "-size", "8x8", "xc:#FF0000", picture.path.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  struct Case {
+    const std::filesystem::path* model;
+    const wchar_t* texture;
+    int result;
+  };
+  const std::wstring pictureName = picture.path.wstring(), missingPicture = pictureName + L".missing";
+  const Case cases[] = {
+      {&good.path, nullptr, ov3d::kOk},
+      {&good.path, pictureName.c_str(), ov3d::kOk},
+      {&good.path, missingPicture.c_str(), ov3d::kFailed},
+      {&missing.path, nullptr, ov3d::kFailed},
+      {&missing.path, pictureName.c_str(), ov3d::kFailed},
+      {&damaged.path, nullptr, ov3d::kBadModel},
+      {&badIndex.path, pictureName.c_str(), ov3d::kBadModel},
+      {&empty.path, nullptr, ov3d::kBadModel},
+  };
+  for (const Case& c : cases) {
+    I3dModel* model = reinterpret_cast<I3dModel*>(this);  // must be cleared
+    EXPECT_EQ(device_->LoadModel(&model, c.model->wstring().c_str(), c.texture), c.result) << c.model->string();
+    if (c.result != ov3d::kOk) {
+      EXPECT_EQ(model, nullptr);
+      continue;
+    }
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetKind(), 2);
+    model->Release();
+  }
+  I3dModel* model = nullptr;
+  EXPECT_EQ(device_->LoadModel(&model, nullptr, nullptr), ov3d::kInvalidArgument);
+  EXPECT_EQ(device_->LoadModel(nullptr, good.path.wstring().c_str(), nullptr), ov3d::kInvalidArgument);
+}
+
+// A loaded model draws as its triangles with its picture on them, where
+// its node is and at its scale: the triangle's half of the square shows
+// the picture (upper part red, lower green), the other half the
+// background. An instance of the model stays drawable by an instancing scene.
+TEST_F(Ov3d, ALoadedModelDrawsItsTrianglesWithItsPicture) {
+  ASSERT_NO_FATAL_FAILURE(MakeScene());
+  CTempFile file("triangle.ovm", kTriangleModel), picture("halves.png", "", false);
+  const auto made = sonvera::testing::RunTool({"convert", "-size", "16x8", "xc:#FF0000", "-size", "16x8", "xc:#00FF00",
+                                               "-append", picture.path.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  I3dModel* model = nullptr;
+  ASSERT_EQ(device_->LoadModel(&model, file.path.wstring().c_str(), picture.path.wstring().c_str()), 0);
+  ASSERT_NE(model, nullptr);
+  model->SetScale(0.8f, 0.8f, 1, 0);
+  model->SetPosition(0.1f, 0, 0, 0);
+  ShowContent(model, 0, 0, 1, 1);
+  ASSERT_EQ(scene_->Render(-1), 0);
+  ASSERT_EQ(scene_->Present(), 0);
+  auto pixel = [&](float x, float y) {
+    C3dScreenPoint s{};
+    camera_->ProjectToScreen(x, y, 0, &s);
+    return WindowPixel(window_, static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  // Scene x = 0.1 + 0.8 * model x: the triangle's corners at (-0.7, -0.8),
+  // (0.9, -0.8) and (-0.7, 0.8).
+  EXPECT_TRUE(Near(pixel(-0.5f, 0.4f), 0xFF0000)) << std::hex << pixel(-0.5f, 0.4f);
+  EXPECT_TRUE(Near(pixel(-0.5f, -0.6f), 0x00FF00)) << std::hex << pixel(-0.5f, -0.6f);
+  EXPECT_TRUE(Near(pixel(0.7f, 0.6f), 0x0000FF)) << std::hex << pixel(0.7f, 0.6f);
+  EXPECT_TRUE(Near(pixel(-0.9f, 0.0f), 0x0000FF)) << std::hex << pixel(-0.9f, 0.0f);
+
+  // Its colour tints the picture.
+  device_->Lock();
+  model->SetColor(0, 1, 1, 1);
+  device_->Unlock();
+  ASSERT_EQ(scene_->Render(-1), 0);
+  ASSERT_EQ(scene_->Present(), 0);
+  EXPECT_TRUE(Near(pixel(-0.5f, 0.4f), 0x000000)) << std::hex << pixel(-0.5f, 0.4f);
+  EXPECT_TRUE(Near(pixel(-0.5f, -0.6f), 0x00FF00)) << std::hex << pixel(-0.5f, -0.6f);
+
+  I3dBase* instance = nullptr;
+  EXPECT_EQ(device_->CreateInstance(model, &instance), 0);
+  ASSERT_NE(instance, nullptr);
+  instance->Release();
+  ShowContent(nullptr, 0, 0, 0, 0);
+  model->Release();
+}

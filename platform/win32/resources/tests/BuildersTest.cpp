@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
 
 using namespace sonvera::win32::res;
 
@@ -152,4 +153,29 @@ TEST(ResourcesBuilders, DlgInitHasMfcLayout) {
             Hex({0xE9, 0x03, 0x43, 0x01, 0x04, 0x00, 0x00, 0x00, 'M', 'P', '3', 0x00,  // id, CB_ADDSTRING, 4 bytes
                  0xEA, 0x03, 0x80, 0x01, 0x02, 0x00, 0x00, 0x00, 0xC4, 0x00,          // LB_ADDSTRING "\xc4"
                  0x00, 0x00}));
+}
+
+// A child pane's template: child, control and clip styles, its size, the
+// dialog font and its items; registered once in the program's module, a
+// dialog already there of that id is kept.
+TEST(ResourcesBuilders, ChildDialogsAreRegisteredOnce) {
+  constexpr WORD kId = 31977;
+  ASSERT_EQ(::FindResourceW(nullptr, MAKEINTRESOURCEW(kId), RT_DIALOG), nullptr);
+  ASSERT_TRUE(RegisterChildDialog(kId, 176, 26, {LText(L"Titel", 1001, 5, 3, 60, 9)}));
+  ASSERT_TRUE(RegisterChildDialog(kId, 400, 300));
+  HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(kId), RT_DIALOG);
+  ASSERT_NE(found, nullptr);
+  const void* data = ::LockResource(::LoadResource(nullptr, found));
+  auto back = ParseDialogTemplate(data, ::SizeofResource(nullptr, found));
+  ASSERT_TRUE(back.has_value());
+  constexpr DWORD kChild = 0x40000000u, kClipChildren = 0x02000000u;
+  EXPECT_EQ(back->style, kChild | DS_CONTROL | kClipChildren | DS_SETFONT);
+  EXPECT_EQ(back->cx, 176) << "the first registration stays";
+  EXPECT_EQ(back->cy, 26);
+  ASSERT_TRUE(back->font.has_value());
+  EXPECT_EQ(back->font->pointSize, 8);
+  EXPECT_EQ(back->font->typeface, L"MS Shell Dlg");
+  ASSERT_EQ(back->items.size(), 1u);
+  EXPECT_EQ(back->items[0].id, 1001u);
+  EXPECT_EQ(back->items[0].title.text, L"Titel");
 }
