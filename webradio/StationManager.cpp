@@ -324,6 +324,15 @@ std::wstring CStationManager::GetProxyServer() {
   return std::wstring(m_connectionOptions.m_proxyServer.GetString());
 }
 
+CConnectionOptions CStationManager::GetConnectionOptions() {
+  EnsureOptionsRead();
+  std::lock_guard<std::mutex> hold(m_lock);
+  CConnectionOptions copy;
+  copy.m_connType = m_connectionOptions.m_connType;
+  copy.m_proxyServer = m_connectionOptions.m_proxyServer;
+  return copy;
+}
+
 void CStationManager::SetConnection(int type, const std::wstring& proxy) {
   EnsureOptionsRead();
   std::lock_guard<std::mutex> hold(m_lock);

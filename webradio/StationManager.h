@@ -285,6 +285,10 @@ class CStationManager {
   // user's configuration folder: read with the options, written by SaveAll.
   int GetConnectionType();
   std::wstring GetProxyServer();
+  // A copy of the connection choice, for the InternetOpen arguments of a
+  // session (CConnectionOptions::GetInternetOpenParams; the proxy text it
+  // gives lives in the copy).
+  CConnectionOptions GetConnectionOptions();
   void SetConnection(int type, const std::wstring& proxy);
   bool LoadConnectionOptions(const std::wstring& path);
   bool SaveConnectionOptions(const std::wstring& path);

@@ -13,6 +13,7 @@
 
 #include "appgui/ChoiceDialogs.h"
 #include "appgui/ClipboardManager.h"
+#include "appgui/DropStatistics.h"
 #include "appgui/FolderBrowser.h"
 #include "appgui/JorvoMenu.h"
 #include "appgui/JorvoOVTLCView.h"
@@ -35,6 +36,8 @@
 #include "navigation/navigator/PortableActions.h"
 #include "navigation/navigator/detail/DroppedFiles.h"
 #include "navigation/tabs/TabView.h"
+#include "navigation/tabs/WebLinkList.h"
+#include "online/WebLink.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/process/ShellExecute.h"
@@ -1419,6 +1422,19 @@ bool DraggedRecords(IDataObject* data, CFileInfoArray& records) {
   return true;
 }
 
+// A drag from the web-link list carries the links not downloaded yet as
+// links, not files: the user is told which must be fetched first (the
+// downloaded ones go on as files).
+void TellLinksToDownload(IDataObject* data) {
+  if (data == nullptr) return;
+  COvDataObject reader(data);
+  CWebLinkList* links = nullptr;
+  if (!reader.GetSourceAs(&links)) return;
+  const std::type_info* linkType = GetDragLinkType();
+  const std::wstring text = FormatLinksToDownload(reader.GetElements(), linkType != nullptr ? *linkType : typeid(CWebBrowserLink));
+  if (!text.empty()) Tell(text.c_str());
+}
+
 bool IsDriveRoot(CFileInfo* record) {
   const CString text = static_cast<const wchar_t*>(record->GetPath().ToString());
   return text.GetLength() <= 3 && text.GetLength() >= 2 && text[1] == L':';
@@ -1493,6 +1509,7 @@ int CPortableListbox::ExportRegions(CFileInfoArray& records, const CString& fold
 int CPortableListbox::OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) {
   DROPEFFECT effect = DROPEFFECT_NONE;
   if (FAILED(GetDropEffect(data, pt, item, 0, 0, &effect)) || effect == DROPEFFECT_NONE) return 0;
+  TellLinksToDownload(data);
   CFileInfoArray records;
   if (!DraggedRecords(data, records)) return 0;
   // Regions go as files of their own, written into the temporary folder.

@@ -82,10 +82,7 @@ CHTTPFileParser::CHTTPFileParser() {
   DWORD access = INTERNET_OPEN_TYPE_PRECONFIG;
   const wchar_t* proxy = nullptr;
   const wchar_t* bypass = nullptr;
-  CConnectionOptions connection;
-  CStationManager* manager = CStationManager::GetInstance();
-  connection.m_connType = manager->GetConnectionType();
-  connection.m_proxyServer = manager->GetProxyServer().c_str();
+  CConnectionOptions connection = CStationManager::GetInstance()->GetConnectionOptions();
   connection.GetInternetOpenParams(access, proxy, bypass);
   try {
     m_session = std::make_unique<CHttpDownloadSession>(GetTickCount(), kWaitMs, access, proxy, bypass, true);

@@ -21,10 +21,7 @@ std::unique_ptr<CHttpDownloadSession> MakeSession(DWORD timeoutMs, bool smallBuf
   DWORD access = INTERNET_OPEN_TYPE_PRECONFIG;
   const wchar_t* proxy = nullptr;
   const wchar_t* bypass = nullptr;
-  CConnectionOptions connection;
-  CStationManager* manager = CStationManager::GetInstance();
-  connection.m_connType = manager->GetConnectionType();
-  connection.m_proxyServer = manager->GetProxyServer().c_str();
+  CConnectionOptions connection = CStationManager::GetInstance()->GetConnectionOptions();
   connection.GetInternetOpenParams(access, proxy, bypass);
   try {
     return std::make_unique<CHttpDownloadSession>(GetTickCount(), timeoutMs, access, proxy, bypass, smallBuffer);

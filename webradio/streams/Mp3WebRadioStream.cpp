@@ -54,10 +54,7 @@ CMp3WebRadioStream::CMp3WebRadioStream(const CRadioDef& station)
   m_Audio.reserve(kReceiveBytes);
   // The user's choice of how to reach the internet: the system's
   // settings, directly, or through the proxy named.
-  CConnectionOptions connection;
-  CStationManager* manager = CStationManager::GetInstance();
-  connection.m_connType = manager->GetConnectionType();
-  connection.m_proxyServer = manager->GetProxyServer().c_str();
+  CConnectionOptions connection = CStationManager::GetInstance()->GetConnectionOptions();
   DWORD access = INTERNET_OPEN_TYPE_PRECONFIG;
   const wchar_t* proxy = nullptr;
   const wchar_t* bypass = nullptr;

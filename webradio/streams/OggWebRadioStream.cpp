@@ -64,10 +64,7 @@ struct COggWebRadioStream::Decoder {
 
 COggWebRadioStream::COggWebRadioStream(const CRadioDef& station)
     : CWebRadioStream(station), m_Ring(kRingBytes), m_pDecoder(std::make_unique<Decoder>()), m_Pcm(kPcmBytes, 0) {
-  CConnectionOptions connection;
-  CStationManager* manager = CStationManager::GetInstance();
-  connection.m_connType = manager->GetConnectionType();
-  connection.m_proxyServer = manager->GetProxyServer().c_str();
+  CConnectionOptions connection = CStationManager::GetInstance()->GetConnectionOptions();
   DWORD access = INTERNET_OPEN_TYPE_PRECONFIG;
   const wchar_t* proxy = nullptr;
   const wchar_t* bypass = nullptr;

@@ -19,6 +19,7 @@
 #include "appgui/JorvoDialog.h"
 #include "appgui/SkinImages.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/wininet/InternetOpenParams.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "webradio/StationManager.h"
@@ -615,6 +616,47 @@ TEST_F(StationManagerTest, TheFormatListAndTheConnectionGoThroughTheirFiles) {
   manager->SetConnection(0, L"");
   options.RadioFormatList.RemoveAll();
   manager->SetOptions(options);
+}
+
+// What a stream or download session opens with: the connection choice as
+// the manager holds it, the proxy trimmed and only for a proxy connection.
+TEST_F(StationManagerTest, ASessionOpensWithTheConnectionTheManagerHolds) {
+  CStationManager* manager = CStationManager::GetInstance();
+  struct Row {
+    int type;
+    const wchar_t* proxy;
+    DWORD access;
+    const wchar_t* opened;  // null: no proxy handed over
+  };
+  const Row rows[] = {
+      {0, L"proxy.example:3128", INTERNET_OPEN_TYPE_PRECONFIG, nullptr},
+      {1, L"proxy.example:3128", INTERNET_OPEN_TYPE_DIRECT, nullptr},
+      {2, L"  proxy.example:3128 \t", INTERNET_OPEN_TYPE_PROXY, L"proxy.example:3128"},
+      {2, L"   ", INTERNET_OPEN_TYPE_PROXY, nullptr},
+  };
+  for (const Row& row : rows) {
+    manager->SetConnection(row.type, row.proxy);
+    CConnectionOptions connection = manager->GetConnectionOptions();
+    DWORD access = 99;
+    const wchar_t* proxy = L"unset";
+    const wchar_t* bypass = L"unset";
+    connection.GetInternetOpenParams(access, proxy, bypass);
+    EXPECT_EQ(access, row.access) << row.type << " " << row.proxy;
+    if (row.opened == nullptr)
+      EXPECT_EQ(proxy, nullptr) << row.type << " " << row.proxy;
+    else
+      EXPECT_EQ(std::wstring(proxy != nullptr ? proxy : L"(null)"), row.opened);
+    EXPECT_EQ(bypass, nullptr);
+  }
+  // The copy is the session's own: trimming it leaves the manager's text.
+  manager->SetConnection(2, L" p:1 ");
+  CConnectionOptions copy = manager->GetConnectionOptions();
+  DWORD access = 0;
+  const wchar_t* proxy = nullptr;
+  const wchar_t* bypass = nullptr;
+  copy.GetInternetOpenParams(access, proxy, bypass);
+  EXPECT_EQ(manager->GetProxyServer(), L" p:1 ");
+  manager->SetConnection(0, L"");
 }
 
 }  // namespace

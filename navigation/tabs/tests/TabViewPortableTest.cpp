@@ -21,6 +21,8 @@
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewPortable.h"
+#include "navigation/tabs/WebLinkList.h"
+#include "online/WebLink.h"
 #include "recording/RegionMetaInfoList.h"
 #include "webradio/streams/WebRadioMetaInfoList.h"
 #include "config/SettingsLibrary.h"
@@ -1062,6 +1064,71 @@ TEST_F(PortablePage, FoldersPlaylistsAndDropsLandWhereTheListSendsThem) {
   CPortableListbox::AskQuestion() = savedAsk;
   g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = savedSetting;
   SetPlaylistLoader(nullptr);
+  fs::remove_all(local);
+}
+
+// A drag from the web-link list carries the titles downloaded already as
+// files and the others as links: the files are sent, and the user is told
+// once which links must be downloaded first. Files from elsewhere are sent
+// without a word.
+TEST_F(PortablePage, LinksDraggedFromTheWebLinkListAreToldAndTheirDownloadedFilesSent) {
+  const fs::path local = HostFile("page-links");
+  fs::remove_all(local);
+  fs::create_directories(local);
+  std::ofstream(local / "geladen.mp3") << "downloaded bytes";
+  std::ofstream(local / "fremd.mp3") << "outside bytes";
+  const std::wstring downloaded = sonvera::win32::HostToMappedPath((local / "geladen.mp3").string());
+  const std::wstring outside = sonvera::win32::HostToMappedPath((local / "fremd.mp3").string());
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+
+  auto dropped = [&](COvDataSource* offer) {
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    const HRESULT query = list->GetDropEffect(offer->GetInterface(), POINT{1, 1}, nullptr, 0, 0, &effect);
+    const int n = query == S_OK ? list->OnDropData(offer->GetInterface(), POINT{1, 1}, nullptr) : 0;
+    offer->ExternalRelease();
+    return n;
+  };
+  CWebLinkList links;
+  {
+    auto* offer = new COvDataSource(static_cast<COvDataSourceProvider*>(&links), typeid(CWebLinkList).name(), L"");
+    auto* record = new CFileInfo;
+    record->SetPathText(downloaded.c_str());
+    offer->AddFileElement(record, downloaded, 0);
+    for (const wchar_t* address : {L"http://example.invalid/eins.mp3", L"http://example.invalid/zwei.mp3"}) {
+      auto* link = new CWebBrowserLink;
+      link->SetURL(address);
+      offer->AddObjectElement(link, address, 1);
+    }
+    offer->CacheFormats();
+    messages.clear();
+    EXPECT_EQ(dropped(offer), 1);
+  }
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  EXPECT_EQ(Bytes(storage / "geladen.mp3"), "downloaded bytes");
+  EXPECT_EQ(messages, std::vector<std::wstring>{
+                          L"Sie m\u00fcssen die folgenden Dateien herunterladen, bevor Sie sie verwenden k\u00f6nnen:\n"
+                          L" - \"http://example.invalid/eins.mp3\"\r\n - \"http://example.invalid/zwei.mp3\"\r\n"});
+  {
+    COleDataSource* offer = new COleDataSource;
+    offer->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles({outside}));
+    messages.clear();
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    ASSERT_EQ(list->GetDropEffect(offer->GetInterface(), POINT{1, 1}, nullptr, 0, 0, &effect), S_OK);
+    EXPECT_EQ(list->OnDropData(offer->GetInterface(), POINT{1, 1}, nullptr), 1);
+    offer->InternalRelease();
+  }
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  EXPECT_EQ(Bytes(storage / "fremd.mp3"), "outside bytes");
+  EXPECT_TRUE(messages.empty());
+  list->Release();
   fs::remove_all(local);
 }
 
