@@ -4,7 +4,7 @@ list(APPEND navigation_sources navigator/NavigatorTreeDBNodes.cpp navigator/Navi
   navigator/DropStatisticsClasses.cpp)
 sonvera_tests(navigation_dbnodes_tests
   SOURCES navigator/tests/NavigatorDBNodesTest.cpp navigator/tests/DropStatisticsClassesTest.cpp
-  DEPS navigation)
+  DEPS navigation adviser_panorama)
 add_dependencies(navigation_dbnodes_tests default_skin)
 # The panes in the real main window (headless), with their own application object.
 sonvera_tests(navigation_panes_tests

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "appgui/DropStatistics.h"
 #include "appgui/InformationDlg.h"
 #include "config/SettingsLibrary.h"
 #include "config/SettingsPanorama.h"
@@ -45,7 +46,11 @@ std::unique_ptr<IPanoramaView> MakeLirumPanoramaView() { return std::make_unique
 
 }  // namespace
 
-void InstallLirumPanoramaView() { SetPanoramaViewFactory(&MakeLirumPanoramaView); }
+void InstallLirumPanoramaView() {
+  SetPanoramaViewFactory(&MakeLirumPanoramaView);
+  // Songs dragged out of the view count as drags from the 3D view.
+  RegisterDropSourceClass<CLirumPanoramaFilesView>(EDropSourceKind::Panorama);
+}
 
 void ClearLirumPanoramaWelcomePending() {
   std::lock_guard<std::mutex> hold(g_hostsLock);

@@ -250,7 +250,9 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   CListenerAccu<IPanoramaNotify> m_notify;
 };
 
-// Makes the host dialog the program's 3D view of the file views.
+// Makes the host dialog the program's 3D view of the file views, and its
+// songs' drags known to the drop statistics (after the lists' own, which
+// start the registry afresh).
 void InstallLirumPanoramaView();
 // The welcome dialog greeted the user: the host dialogs that exist show no
 // welcome text of their own.

@@ -77,7 +77,7 @@ bool NothingOfTheHomeLeft(const std::string& home) {
 
 }  // namespace
 
-TEST(CloseProgram, TheCloseEndsProgramMonitorAndServerSoonAndKeepsTheCommittedTitles) {
+TEST(CloseProgram, TheCloseEndsProgramMonitorAndServerSoonAndKeepsTheCommittedTitles) {  // keeps time
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "isql-fb"}));
   const std::string home = apptest::FreshHome("program-close");

@@ -14,6 +14,7 @@
 #include "navigation/navigator/WebradioNodes.h"
 #include "navigation/tabs/PortableListbox.h"
 #include "navigation/tabs/TabViewCD.h"
+#include "navigation/tabs/WebLinkList.h"
 #include "playlists/views/PLBTree.h"
 #include "playlists/views/PLVFilesListbox.h"
 #include "skin/treelist/TreeListView.h"
@@ -77,6 +78,8 @@ void InstallDropStatisticsClasses() {
   RegisterDropSourceClass<CPLVFilesListbox>(EDropSourceKind::Playlist);
   RegisterDropSourceClass<CPortableListbox>(EDropSourceKind::Portable);
   RegisterDropSourceClass<CTabViewCDList>(EDropSourceKind::CD);
+  RegisterDropSourceClass<CWebLinkList>(EDropSourceKind::Online);
+  // The 3D view registers its songs' drags itself (RegisterLirumPanoramaDropSource).
   RegisterDropSourceClass<CExplorerListBox>(EDropSourceKind::Explorer);
   RegisterDropSourceClass<CWebRadioExplorerListbox>(EDropSourceKind::WebRadioStations);
   // Targets by window class, the first that matches.

@@ -6,13 +6,18 @@
 
 #include <string>
 
+#include "adviser/panorama/LirumPanoramaCtrl.h"
+#include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
 #include "appgui/DropStatistics.h"
 #include "appgui/OvDropTarget.h"
+#include "appgui/SkinImages.h"
 #include "config/CRMCounterMaps.h"
 #include "config/CRMCounterTable.h"
+#include "media/FileInfo.h"
 #include "navigation/navigator/DropStatisticsClasses.h"
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
+#include "navigation/tabs/WebLinkList.h"
 #include "platform/win32/user/Clipboard.h"
 #include "skin/treelist/TreeListView.h"
 
@@ -93,6 +98,48 @@ TEST_F(DropStatisticsClassesTest, ShellFilesDroppedOnTheNavigatorAreCountedByThe
   target->OnDropDone(&plain, &at);
   EXPECT_EQ(g_crmDRAG_DROP_Source_Extern.GetValue(), fromOutside);
   shell->ExternalRelease();
+}
+
+// A drag from the program's own lists is counted under the list it came
+// from: the 3D view's songs as Panorama, the web link list as Online.
+TEST_F(DropStatisticsClassesTest, DragsFromThe3DViewAndTheWebLinkListCountUnderTheirSource) {
+  // The program installs the 3D view after the navigator's panes.
+  InstallLirumPanoramaView();
+  // The lists' pictures are not looked for in a skin here.
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  CLirumPanoramaCtrl panorama;
+  CWebLinkList links;
+  CSkinImageListMgr::SetErrorReporter(nullptr);
+  struct Case {
+    const char* name;
+    COvDataSourceProvider* provider;
+    const char* type;
+    OvCRM::CJorvoCrmInt* counter;
+  } cases[] = {
+      {"the 3D view", &panorama.GetFilesView(), typeid(CLirumPanoramaCtrl).name(),
+       &g_crmDRAG_DROP_Source_Intern_Panorama},
+      {"the web link list", static_cast<COvDataSourceProvider*>(&links), typeid(CWebLinkList).name(),
+       &g_crmDRAG_DROP_Source_Intern_Online},
+  };
+  COvDropTarget_Jorvo* target = &tree;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* offer = new COvDataSource(c.provider, c.type, L"");
+    auto* record = new CFileInfo;
+    record->SetPathText(L"C:\lied.mp3");
+    offer->AddFileElement(record, L"C:\lied.mp3", 0);
+    offer->CacheFormats();
+    const int counted = c.counter->GetValue();
+    const int inside = g_crmDRAG_DROP_Source_Intern.GetValue();
+    COvDataObject* data = nullptr;
+    ASSERT_TRUE(target->CreateDataObject(offer->GetInterface(), &data));
+    POINT at = On(section);
+    target->OnDropDone(data, &at);
+    data->Release();
+    offer->ExternalRelease();
+    EXPECT_EQ(c.counter->GetValue(), counted + 1);
+    EXPECT_EQ(g_crmDRAG_DROP_Source_Intern.GetValue(), inside + 1);
+  }
 }
 
 }  // namespace
