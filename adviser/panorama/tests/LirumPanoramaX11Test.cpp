@@ -1629,6 +1629,14 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
       ASSERT_NE(t.shown, nullptr) << t.name;
       EXPECT_TRUE(t.toggle->IsChecked()) << t.name;
       EXPECT_TRUE(::IsWindowVisible(t.shown)) << t.name;
+      // The skin's button is the toggle's one control: the template's own
+      // check box does not show under it.
+      int visible = 0;
+      for (HWND child = ::GetWindow(t.toggle->GetSafeHwnd(), GW_CHILD); child != nullptr;
+           child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::IsWindowVisible(child)) ++visible;
+      EXPECT_EQ(visible, 1) << t.name;
+      EXPECT_TRUE(::IsWindowVisible(t.toggle->GetButton().GetSafeHwnd())) << t.name;
       RECT button{};
       ::GetWindowRect(t.toggle->GetButton().GetSafeHwnd(), &button);
       const int x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
