@@ -6,7 +6,6 @@
 #include "config/IniFile.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "platform/win32/resources/ResourceBuilders.h"
-#include "platform/win32/resources/Resources.h"
 #include "skin/drawing/DialogDesigner.h"
 
 // The designer's questions about entries of type "unknown", answered for
@@ -41,15 +40,7 @@ END_MESSAGE_MAP()
 
 void CNavigatorTreeContainer::RegisterResources() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    namespace res = sonvera::win32::res;
-    res::Dialog d;
-    d.style = WS_CHILD | DS_CONTROL | WS_CLIPCHILDREN;
-    d.cx = 160;
-    d.cy = 400;
-    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
-  });
+  std::call_once(once, [] { sonvera::win32::res::RegisterChildDialog(IDD, 160, 400); });
 }
 
 CNavigatorTreeContainer::CNavigatorTreeContainer(CWnd* parent)

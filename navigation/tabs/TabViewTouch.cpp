@@ -100,11 +100,8 @@ void CTabViewTouch::RegisterResources() {
   std::call_once(once, [] {
     if (::FindResourceW(nullptr, MAKEINTRESOURCEW(IDD), RT_DIALOG) != nullptr) return;
     namespace res = sonvera::win32::res;
-    res::Dialog d;
-    d.style = WS_CHILD | WS_VISIBLE | DS_CONTROL | WS_CLIPCHILDREN;
-    d.cx = 640;
-    d.cy = 400;
-    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    res::Dialog d = res::ChildDialog(640, 400);
+    d.style |= WS_VISIBLE;
     const auto button = res::SzOrOrd::Ord(res::kClassButton);
     const auto stat = res::SzOrOrd::Ord(res::kClassStatic);
     const DWORD push = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;

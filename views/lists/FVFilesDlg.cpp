@@ -10,7 +10,6 @@
 #include "config/CRMCounterTable.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/resources/ResourceBuilders.h"
-#include "platform/win32/resources/Resources.h"
 #include "platform/win32/resources/StringTable.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "views/ContentView.h"
@@ -30,15 +29,6 @@ const sonvera::win32::StringResource kStrings[] = {
      L"Markieren Sie einen Audotitel in der Titelliste und klicken dann auf das lirum-Symbol oder auf die Spalte "
      L"\"\u00c4hnlichkeit\" im Kopf der Liste, um eine Sortierung nach \u00c4hnlichkeit durchzuf\u00fchren"},
 };
-
-void RegisterChildTemplate(UINT id) {
-  res::Dialog d;
-  d.style = WS_CHILD | DS_CONTROL | WS_CLIPCHILDREN;
-  d.cx = 300;
-  d.cy = 200;
-  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(id), 0, res::BuildDialogTemplate(d));
-}
 
 // The columns a list gets when its settings name none: title, artist,
 // album, genre, size.
@@ -86,10 +76,8 @@ void EnsureFilesDialogResources() {
   static std::once_flag once;
   std::call_once(once, [] {
     // The controls of both dialogs come from their layouts.
-    if (::FindResourceW(nullptr, MAKEINTRESOURCEW(CFVFilesDlg::IDD), RT_DIALOG) == nullptr)
-      RegisterChildTemplate(CFVFilesDlg::IDD);
-    if (::FindResourceW(nullptr, MAKEINTRESOURCEW(CFVFilesDlgKavrel::IDD), RT_DIALOG) == nullptr)
-      RegisterChildTemplate(CFVFilesDlgKavrel::IDD);
+    res::RegisterChildDialog(CFVFilesDlg::IDD, 300, 200);
+    res::RegisterChildDialog(CFVFilesDlgKavrel::IDD, 300, 200);
     sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }
