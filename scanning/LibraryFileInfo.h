@@ -73,11 +73,8 @@ class CLibraryStoreBatch : public CFileInfoStoreBatch {
   void SetQueued(bool queued) {
     if (m_pending.empty()) m_bQueued = queued;
   }
-  // Whether the next store is queued (not while direct).
-  bool IsQueued() const { return m_bQueued && !m_bDirect; }
-  // Direct: the next stores are written at once even while records are
-  // queued; they go ahead of the queued ones.
-  void SetDirect(bool direct) { m_bDirect = direct; }
+  // Whether the next store is queued.
+  bool IsQueued() const { return m_bQueued; }
   // Called by Flush for the record queued last: whether it was written and
   // its file id (-1 when not).
   void OnWritten(std::function<void(bool written, int fileId)> done);
@@ -124,7 +121,6 @@ class CLibraryStoreBatch : public CFileInfoStoreBatch {
   ULONGLONG m_ullFirstPending = 0;
   bool m_bStored = false;
   bool m_bQueued = false;
-  bool m_bDirect = false;
   std::vector<std::function<void(bool, int)>> m_pending;  // per queued record
 };
 

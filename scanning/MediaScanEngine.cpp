@@ -1238,16 +1238,16 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
   } prefetch;
   prefetch.nothingBelow = job.m_nLibraryBelow == CMSM_NewFolderCheck::kBelowNothing;
   prefetch.tree = job.m_tree.get();
-  // The folder's records are queued and written several to a round trip.
-  // A read whose files give analysis items (post-processing) writes its
-  // queue at the end of the folder, so that its bulk job has them: its
-  // first record goes alone (in a folder the library does not have yet it
-  // makes the folder; a block of them all would only find it missing).
-  // Any other read leaves its records queued for the next folder reads of
-  // this worker (most folders hold a few files): its first record goes
-  // alone as well, ahead of the queued records, and the others of many
-  // folders share blocks. The queue is written when it holds kSpanRecords
-  // records, before any commit, and before any other job.
+  // The folder's records are queued and written several to a round trip;
+  // a block makes the missing folders of its records (and their missing
+  // parents) before it writes them, so a new folder's first record is
+  // queued like the others. A read whose files give analysis items
+  // (post-processing) writes its queue at the end of the folder, so that
+  // its bulk job has them. Any other read leaves its records queued for
+  // the next folder reads of this worker (most folders hold a few files),
+  // and the records of many folders share blocks. The queue is written
+  // when it holds kSpanRecords records, before any commit, and before any
+  // other job.
   const bool spanning = (job.GetOptions() & CMediaScanMessage2::soPostProcessing) == 0;
   if (!spanning) EndQueuedRecords(worker);
   struct CQueueing {
@@ -1276,10 +1276,8 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
     const bool first = files++ == 0;
     CLibraryStoreBatch* batch = !first || spanning ? BatchOf(worker) : nullptr;
     queueing.Start(batch);
-    if (first && batch != nullptr) batch->SetDirect(true);
     CFileInfo record;
     ReadFileIntoLibrary(&worker, file, job.GetOptions(), &job, record, bulk.Get(), false, &entry);
-    if (first && batch != nullptr) batch->SetDirect(false);
     ++m_nProcessed;
     YieldPoint(&worker, &job);
     return !Aborted();

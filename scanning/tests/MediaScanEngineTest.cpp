@@ -383,9 +383,9 @@ TEST(MediaScanEngine, FifosSocketsAndDevicesAreNotTakenNorOpened) {
   EXPECT_EQ(0, fifoOpens.TakeOpens());
 }
 
-// Folder reads of one worker share the update object's blocks: each new
-// folder's first file goes alone, the other files of many folders go
-// several to a round trip, not one flush per folder. The rows are those of
+// Folder reads of one worker share the update object's blocks: the files
+// of many folders go several to a round trip, a new folder's first file
+// too, not one flush per folder. The rows are those of
 // a read folder by folder.
 TEST(MediaScanEngine, SmallFoldersShareBlocksAcrossFolderReads) {
   if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
@@ -403,12 +403,12 @@ TEST(MediaScanEngine, SmallFoldersShareBlocksAcrossFolderReads) {
   ASSERT_TRUE(engine->WaitUntilIdle(120000));
   const uint64_t executions = IBPP::StatementExecutions() - before;
   EXPECT_EQ(4 * kAlbums, engine->GetStoredCount() - storedBefore);
-  // Per album folder its first file (a tree the library has no file of
-  // asks once, not for each folder's records); a few blocks for the rest of
-  // the tree, and about a dozen for the volume, the tree's root and the
-  // artists' folders (a flush per folder made it 3 × 8 + 11, a records
-  // query per folder 2 × 8 + 11).
-  EXPECT_LE(executions, static_cast<uint64_t>(kAlbums + 15));
+  // A few blocks for the whole tree: they make the volume, the tree's
+  // root, the artists' and the albums' folders before their records (a
+  // tree the library has no file of asks once, not for each folder's
+  // records). Each new folder's first file alone made it 22, a flush per
+  // folder 3 × 8 + 11, a records query per folder 2 × 8 + 11.
+  EXPECT_LE(executions, 8u);
 
   for (const CorpusFile& file : corpus) {
     const std::vector<std::string> rows = IsqlRows(FileNameOf(file.relative));
