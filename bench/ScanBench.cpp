@@ -4,20 +4,35 @@
 // private Firebird server, timed from the job to the last commit; beside
 // it, in the same run and on the same files, a bare TagLib read (tags and
 // audio properties). Then the rescan of the unchanged tree beside a bare
-// stat walk of it.
+// stat walk of it. Then the server-side loop for the same records: the
+// files the scan stored are read back from its library in one query (their
+// folder, name, tags, size, times, stream values and volume), put into a
+// table of a second fresh library on the same server (untimed, bound
+// values), and one EXECUTE BLOCK per commit's worth of records (the scan's
+// 500) does, per record, what the update object's statements do for a
+// scanned file: the folder and file lookup, the folder with its missing
+// parents when new, the file's insert with its name lookups, the stream
+// row; each block is committed. The two libraries' rows are compared (every
+// stored value of each file, its stream row, folder and volume; every
+// folder with its parent), and what differs is printed.
 //
-// Printed: files/s of the scan, of TagLib and their ratio (goal: the scan
-// at least half of TagLib's files/s), the commits made, the rescan's time
-// beside the stat walk's.
+// Printed: files/s of the scan, the commits made, the statements executed,
+// the server's and this process's CPU per file; the loop's records/s and its
+// server CPU per record, the scan over the loop (goal: the scan at least
+// 0.80 of the loop's rate, the server being the limit); TagLib's files/s
+// and the scan over it (TagLib is the reference of the tag readers); the
+// rescan's files/s beside the stat walk's entries/s, the rescan's
+// statements and CPU per folder, their ratio (goal: at least 0.25); whether
+// the loop's rows are the scan's.
 //
 // Run: build/bin/bench_scan [--gtest_filter=...]; SONVERA_BENCH_ALBUMS sets
-// the number of album folders (four files each, default 150);
+// the number of album folders (four files each, default 150; 1000 runs in
+// well under a minute);
 // the statements the scan executed (each a round trip) are counted;
 // SONVERA_BENCH_ENGINE_LOG names a host file for the database engine's
 // statement trace (level 4) of the run; SONVERA_BENCH_TRACE names a file for
 // the Firebird server's own trace of the scan (fbtracemgr: every statement,
-// procedure and trigger with its plan, time and table counts). The server's
-// and this process's CPU time per file during the scan are printed too.
+// procedure and trigger with its plan, time and table counts).
 
 #include <gtest/gtest.h>
 
@@ -522,6 +537,7 @@ TEST(ScanBench, CorpusIntoAFreshLibraryBesideTagLib) {
   }
   const int loopRecords = FillLoopTable(Library::Get().db, loopDb);
   ASSERT_EQ(stored, loopRecords);
+  ASSERT_GT(loopRecords, 0);
   double loopServerCpu = 0;
   const double loop = RunServerLoop(loopDb, loopRecords, kScanCommitSize, server, loopServerCpu);
 
@@ -536,7 +552,8 @@ TEST(ScanBench, CorpusIntoAFreshLibraryBesideTagLib) {
   const double l = static_cast<double>(loopRecords);
   std::printf("server-side loop      %8.1f records/s (%.2f s, %d blocks of up to %d records, each committed)\n",
               l / loop, loop, (loopRecords + kScanCommitSize - 1) / kScanCommitSize, kScanCommitSize);
-  std::printf("CPU during the loop   %8.1f us/record server\n", loopServerCpu * 1e6 / l);
+  std::printf("CPU during the loop   %8.1f us/record server (the scan: %.1f us/file)\n", loopServerCpu * 1e6 / l,
+              serverCpu * 1e6 / n);
   std::printf("scan / loop           %8.2f          (files/s against records/s; goal: at least 0.80)\n",
               (n / scan) / (l / loop));
   std::printf("bare TagLib read      %8.1f files/s  (%.2f s)\n", n / taglib, taglib);
