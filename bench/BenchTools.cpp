@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,6 +70,10 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 }
 
 double ProcessCpuSeconds(long pid) {
+  clockid_t clock{};
+  timespec t{};
+  if (clock_getcpuclockid(static_cast<pid_t>(pid), &clock) == 0 && clock_gettime(clock, &t) == 0)
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
   std::FILE* in = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
   if (in == nullptr) return -1;
   char buffer[1024] = {};

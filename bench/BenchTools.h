@@ -20,7 +20,9 @@ double RunTimed(const std::vector<std::string>& args);
 // The best (shortest) of `runs` timed runs of a tool; -1 when a run failed.
 double BestOfRuns(const std::vector<std::string>& args, int runs);
 
-// CPU seconds (user and system) a process has used so far, from
+// CPU seconds (user and system) a process has used so far, its threads that
+// ended included: from the process's CPU clock to the nanosecond (/proc's
+// ticks of 10 ms would be a large part of a short run's work), else from
 // /proc/<pid>/stat; -1 when unknown.
 double ProcessCpuSeconds(long pid);
 

@@ -155,16 +155,9 @@ double ClientCpuSeconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// The server's CPU seconds to the nanosecond (its process's CPU clock, with
-// the threads that ended): /proc's ticks of 10 ms would be a third of the
-// whole work of a few hundred records.
-double ProcessCpuSeconds(long pid) {
-  clockid_t clock{};
-  timespec t{};
-  if (clock_getcpuclockid(static_cast<pid_t>(pid), &clock) != 0 || clock_gettime(clock, &t) != 0)
-    return bench::ProcessCpuSeconds(pid);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
+// The server's CPU seconds to the nanosecond: /proc's ticks of 10 ms would
+// be a third of the whole work of a few hundred records.
+using bench::ProcessCpuSeconds;
 
 // Client and server CPU microseconds per record of one insert run.
 struct CpuPerRecord {
