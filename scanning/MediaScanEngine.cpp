@@ -405,6 +405,23 @@ void CMediaScanEngine2::SetWake() {
   m_workerCv.notify_one();
 }
 
+bool CMediaScanEngine2::OthersMayTake() const {
+  if (m_queue.empty()) return false;
+  if (!m_counts.valid || m_counts.generation != CMediaScanMessage2::PriorityGeneration()) return true;
+  if (m_counts.otherClass > 0) return true;
+  // Only library jobs: they wait for the worker with the open batch, which
+  // takes them itself when its job ends; and exclusive ones wait while a
+  // library job runs.
+  if (m_nBatchOwner != -1) return false;
+  const auto library = m_running.find(1);
+  const int runningLibrary = library == m_running.end() ? 0 : library->second;
+  return !(runningLibrary > 0 && m_counts.exclusive == m_queue.size());
+}
+
+void CMediaScanEngine2::WakeOthers() {
+  if (OthersMayTake()) SetWake();
+}
+
 bool CMediaScanEngine2::AddMessage(CMediaScanMessage2* message, bool signal, bool urgent) {
   CCallsOut later;
   bool added = false;
@@ -607,14 +624,9 @@ bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>
           ++bulk;
         }
       }
-      // Another worker is woken only for work it may take: library jobs
-      // wait for the worker with the open batch. (The counts follow every
-      // job the queue lost since the take began.)
-      if (m_nBatchOwner == -1) {
-        if (!m_queue.empty()) SetWake();
-      } else if (m_counts.otherClass > 0) {
-        SetWake();
-      }
+      // Another worker is woken only for work it may take. (The counts
+      // follow every job the queue lost since the take began.)
+      WakeOthers();
       return true;
     }
   }
@@ -633,7 +645,10 @@ void CMediaScanEngine2::OnMessageDone(CMediaScanMessage2& job) {
       }
     }
   }
-  if (!m_queue.empty()) SetWake();
+  // No wake: this worker takes its next job itself right after, and that
+  // take wakes another for work beside it. (A wake here cost each job of a
+  // walk an idle worker woken to find nothing it could take, contending for
+  // this lock with the walk.)
 }
 
 void CMediaScanEngine2::AfterMessage() {
@@ -876,11 +891,12 @@ void CMediaScanEngine2::WorkerBody(int index) {
     }
     // Runs jobs while there are any for this worker; the library batch
     // stays open across them.
-    for (;;) {
+    for (bool woken = true;; woken = false) {
       ++m_nActiveWorkers;
       TScanRef<CMediaScanMessage2> job;
       if (!TakeNextMessage(index, job)) {
         --m_nActiveWorkers;
+        if (woken) ++m_nFruitlessWakes;
         break;
       }
       YieldPoint(&worker, job.Get());
@@ -1202,7 +1218,7 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
   }
   if (queued && !Aborted()) {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-    SetWake();
+    WakeOthers();
   }
   return ownQueued ? CMediaScanEngineCallback::rsFolderRead : CMediaScanEngineCallback::rsTreeWalk;
 }

@@ -107,6 +107,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // The folder listings the walks and folder reads made (one per folder of
   // a walked tree).
   LONG GetListingCount() const { return m_nListings.load(); }
+  // Wakes of a worker that then found no job it could take.
+  LONG GetFruitlessWakeCount() const { return m_nFruitlessWakes.load(); }
   // Loudness values measured and stored for scan-file items since start.
   LONG GetLoudnessStoredCount() const { return m_nLoudnessStored.load(); }
   // Files found since start that the library cannot hold, by reason: a
@@ -254,6 +256,11 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // AddMessage under the queue lock.
   bool QueueMessage(CMediaScanMessage2* message, bool signal, bool urgent, CCallsOut& later);
   void SetWake();
+  // Under the queue lock: whether a queued job may go to a worker other
+  // than the one that takes next (the rules of TakeNextMessage's refusals);
+  // WakeOthers wakes one then.
+  bool OthersMayTake() const;
+  void WakeOthers();
   // Commits the worker's open library batch and gives up its hold on
   // library jobs.
   void CommitBatch(CWorker& worker);
@@ -363,6 +370,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<LONG> m_nStored{0};
   std::atomic<LONG> m_nCommits{0};
   std::atomic<LONG> m_nListings{0};
+  std::atomic<LONG> m_nFruitlessWakes{0};
   std::atomic<LONG> m_nLoudnessStored{0};
   std::atomic<LONG> m_nNotTaken[ntReasons]{};
   std::atomic<LONG> m_nChangedWhileRead{0};

@@ -324,6 +324,44 @@ TEST(MediaScanEngine, ARescanListsEachFolderOnceAndAsksTheLibraryOncePerFolder) 
   EXPECT_EQ(idBefore, after[0]);
 }
 
+// The walk's jobs of a rescan run one after the other on the worker whose
+// library batch is open; the idle workers are not woken for them (each
+// such wake found nothing to take and contended for the queue's lock with
+// the running walk, once a job). With three workers a wake or two at the
+// start (before the batch opens) is all.
+TEST(MediaScanEngine, ARescanWakesNoIdleWorkerForTheWalksJobs) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Wakes", 2);
+  ASSERT_EQ(8u, corpus.size());
+  // Twenty more album folders, copies of the two.
+  constexpr int kCopies = 10;
+  for (int a = 1; a <= 2; ++a) {
+    const std::string artist = HostPath('D', "Wakes/Interpret " + std::to_string(a));
+    for (int copy = 0; copy < kCopies; ++copy)
+      fs::copy(artist + "/Album " + std::to_string(a), artist + "/Kopie " + std::to_string(copy));
+  }
+  constexpr int kFiles = 8 * (kCopies + 1);
+  const std::string dir = Scratch("wakes");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_EQ(3, engine->GetWorkerCount());
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Wakes").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  const LONG stored = engine->GetStoredCount();
+  ASSERT_EQ(kFiles, stored);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const LONG wakes = engine->GetFruitlessWakeCount();
+    const LONG listings = engine->GetListingCount();
+    ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Wakes").c_str(), 0x01, false));
+    ASSERT_TRUE(engine->WaitUntilIdle(120000));
+    EXPECT_EQ(stored, engine->GetStoredCount());
+    EXPECT_EQ(3 + 2 * (kCopies + 1), engine->GetListingCount() - listings);
+    EXPECT_LE(engine->GetFruitlessWakeCount() - wakes, 4);
+  }
+}
+
 // The rescan's one query for the tree's records runs on another worker
 // than the walk's listings; with one worker, two or three, the folder reads
 // take their records from it (no read asks for its folder alone, as it
