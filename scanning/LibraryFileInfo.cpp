@@ -2,9 +2,13 @@
 
 #include "media/LibraryRowRecord.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "database/Category.h"
 #include "database/ColumnsAndTables.h"
@@ -519,9 +523,13 @@ bool CLibraryFileInfo::IsKeptInLibrary(const CFileInfo& record) {
   return driveType >= DRIVE_REMOVABLE && driveType <= DRIVE_CDROM;
 }
 
-bool CLibraryFileInfo::SetScannedValues(IOVDBWrite& write, CFileInfo& record) {
+bool CLibraryFileInfo::TakesScanned(const CFileInfo& record) {
   // What the library does not keep, and a file of size 0, get no row.
-  if (!IsKeptInLibrary(record) || record.GetFileSize() == 0) return false;
+  return IsKeptInLibrary(record) && record.GetFileSize() != 0;
+}
+
+bool CLibraryFileInfo::SetScannedValues(IOVDBWrite& write, CFileInfo& record) {
+  if (!TakesScanned(record)) return false;
   const OvOSAL::OvString path = record.GetPath().ToString();
   if (write.SetPath(path) != 0) return false;
   write.SetFilesize(static_cast<LONGLONG>(record.GetFileSize()));
@@ -564,31 +572,33 @@ bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, CFileInfoStoreBat
   try {
     if (batch != nullptr) {
       if (batch->m_pWrite == nullptr) {
+        // A library of per-thread connections: the batch writes on its
+        // writer thread's own connection, so that the caller's connection
+        // is never used by two threads. A library on one given connection
+        // writes on it (its users share it).
         TOVDBPtr<CDBAccess> connection;
-        connection.Attach(Connection());
+        if (m_pAccess == nullptr && m_bThreadConnections) connection.Attach(batch->WriterConnection());
+        if (!connection) connection.Attach(Connection());
         if (!connection) return false;
         if (CWrite::Create(*connection.Get(), &batch->m_pWrite) != 0 || batch->m_pWrite == nullptr) return false;
         if (batch->m_pAccess != nullptr) batch->m_pAccess->Release();
         batch->m_pAccess = connection.Get();
         batch->m_pAccess->AddRef();
+        batch->StartWriter();
       }
       if (batch->IsQueued()) {
-        auto* queuing = dynamic_cast<CWrite*>(batch->m_pWrite);
-        if (queuing == nullptr) return false;
-        if (!SetScannedValues(*queuing, record)) {
-          queuing->Reset();
-          return false;
-        }
-        if (const HRESULT r = queuing->QueueExecution(); r != 0) {
-          queuing->Reset();
-          return WriteFailure(L"CLibraryFileInfo::StoreScannedFileInfo", r);
-        }
+        // Only its values are taken now; its round sets them on the update
+        // object.
+        if (dynamic_cast<CWrite*>(batch->m_pWrite) == nullptr || !TakesScanned(record)) return false;
+        if (batch->m_round != nullptr) ++batch->m_nQueuedDuringRounds;
         batch->m_pending.emplace_back();
         batch->Keep(record, true);
         if (batch->m_nPending++ == 0) batch->m_ullFirstPending = GetTickCount64();
         batch->m_bStored = true;
         return true;
       }
+      // A direct store writes on the update object: the round goes first.
+      batch->FinishRound();
       int id = 0;
       batch->NoteAttachment();
       if (!WriteScanned(*batch->m_pWrite, record, id)) return false;
@@ -616,17 +626,145 @@ bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, CFileInfoStoreBat
   }
 }
 
+// The batch's writer thread: runs one job at a time on a connection of its
+// own (the thread's connection of the access map, logged out when the
+// thread ends).
+class CLibraryStoreBatch::CWriter {
+ public:
+  CWriter() : m_thread([this] { Run(); }) {}
+  ~CWriter() {
+    if (m_pAccess != nullptr) m_pAccess->Release();
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_bStop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+  CWriter(const CWriter&) = delete;
+  CWriter& operator=(const CWriter&) = delete;
+
+  // Runs `job` on the thread; the job before must have been waited for.
+  void Post(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_job = std::move(job);
+      m_bBusy = true;
+    }
+    m_wake.notify_all();
+  }
+  // Whether the job posted last has run.
+  bool IsDone() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return !m_bBusy;
+  }
+  // Waits until the job posted last has run.
+  void Wait() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_done.wait(hold, [&] { return !m_bBusy; });
+  }
+  // The thread's connection, attached (a reference the caller releases);
+  // null when it has none.
+  CDBAccess* Connection() {
+    if (m_pAccess == nullptr) {
+      Post([this] {
+        TOVDBPtr<CDBAccessMap> map;
+        if (!CDBAccessMap::GetInstance(map, false) || !map) return;
+        m_bLoggedIn = true;
+        CErrorStatus status;
+        CDBAccess* access = map->GetDBAccessPtr(status);
+        if (access != nullptr) access->AddRef();
+        m_pAccess = access;
+      });
+      Wait();
+    }
+    if (m_pAccess != nullptr) m_pAccess->AddRef();
+    return m_pAccess;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_wake.wait(hold, [&] { return m_bStop || m_job != nullptr; });
+        if (m_job == nullptr) break;
+        job = std::move(m_job);
+        m_job = nullptr;
+      }
+      try {
+        job();
+      } catch (...) {
+        // A job reports its own failures; nothing may end the thread.
+      }
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_bBusy = false;
+      }
+      m_done.notify_all();
+    }
+    if (m_bLoggedIn) CDBAccessMap::LogoutGlobalMap();
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_wake, m_done;
+  std::function<void()> m_job;
+  bool m_bBusy = false, m_bStop = false;
+  bool m_bLoggedIn = false;           // the thread has a connection in the access map
+  CDBAccess* m_pAccess = nullptr;     // counted
+  std::thread m_thread;
+};
+
+// The queued records handed over together: copies of their values, their
+// completions, and what the writer thread answered.
+struct CLibraryStoreBatch::CRound {
+  std::vector<CFileInfo> records;
+  std::vector<std::function<void(bool, int)>> done;
+  std::vector<CWrite::CQueuedResult> results;  // none when the round trip failed
+  bool ok = false;
+  bool commit = false;     // the round commits the transaction after its records
+  bool committed = false;  // and its commit worked
+  bool lost = false;          // the connection was lost when the records were written
+  bool lostAtCommit = false;  // or when the commit returned
+  OvOSAL::OvString failure;  // the writer's last failure text
+};
+
+namespace {
+std::mutex g_roundHookLock;
+std::function<void()> g_roundHook;
+}  // namespace
+
+void CLibraryStoreBatch::SetRoundHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> hold(g_roundHookLock);
+  g_roundHook = std::move(hook);
+}
+
+CLibraryStoreBatch::CLibraryStoreBatch() = default;
+
 CLibraryStoreBatch::~CLibraryStoreBatch() {
   Commit();
   if (m_pWrite != nullptr) m_pWrite->Release();
+  m_pWrite = nullptr;
   if (m_pAccess != nullptr) m_pAccess->Release();
+  m_pAccess = nullptr;
+  m_writer.reset();
+}
+
+void CLibraryStoreBatch::StartWriter() {
+  if (!m_writer) m_writer = std::make_unique<CWriter>();
+}
+
+CDBAccess* CLibraryStoreBatch::WriterConnection() {
+  StartWriter();
+  return m_writer->Connection();
 }
 
 void CLibraryStoreBatch::OnWritten(std::function<void(bool, int)> done) {
   if (!m_pending.empty()) m_pending.back() = std::move(done);
 }
 
-void CLibraryStoreBatch::Keep(const CFileInfo& record, bool queued) { m_kept.push_back(CKept{record, queued, {}}); }
+void CLibraryStoreBatch::Keep(const CFileInfo& record, bool queued) { m_kept.push_back(CKept{record, queued, {}, false}); }
 
 void CLibraryStoreBatch::NoteAttachment() {
   if (m_pAccess == nullptr) return;
@@ -645,29 +783,122 @@ bool CLibraryStoreBatch::ConnectionLost() const {
   return m_pAccess != nullptr && (!m_pAccess->IsAttached() || m_pAccess->GetAttachmentNumber() != m_nAttachment);
 }
 
-bool CLibraryStoreBatch::Flush() {
-  if (m_pending.empty()) return true;
-  std::vector<std::function<void(bool, int)>> pending;
-  pending.swap(m_pending);
-  std::vector<CWrite::CQueuedResult> results;
-  auto* queuing = dynamic_cast<CWrite*>(m_pWrite);
-  bool ok = queuing != nullptr;
-  if (ok) {
-    NoteAttachment();
-    try {
-      ok = queuing->ExecuteQueued(&results) == 0;
-    } catch (const IBPP::Exception& e) {
-      DatabaseFailure(L"CLibraryStoreBatch::Flush", e);
-      ok = false;
+bool CLibraryStoreBatch::StartRound(bool commit) {
+  if (m_pending.empty() && !commit) return false;
+  auto round = std::make_unique<CRound>();
+  round->commit = commit;
+  // The first queued records, at most kRoundRecords: the queued kept
+  // records are those of the completions, in their order. A commit takes
+  // the records written before and these into its transaction; the
+  // records left queued wait for the next.
+  const size_t count = std::min(m_pending.size(), kRoundRecords);
+  round->done.assign(std::make_move_iterator(m_pending.begin()),
+                     std::make_move_iterator(m_pending.begin() + static_cast<std::ptrdiff_t>(count)));
+  m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(count));
+  round->records.reserve(count);
+  for (CKept& kept : m_kept) {
+    if (kept.queued) {
+      if (round->records.size() == count) break;
+      round->records.push_back(kept.record);
     }
+    if (commit) kept.inCommit = true;
   }
-  // The kept records of the queue, in its order.
+  if (commit) {
+    m_nPending = static_cast<int>(m_pending.size());
+    m_ullFirstPending = m_pending.empty() ? 0 : GetTickCount64();
+  }
+  auto* queuing = dynamic_cast<CWrite*>(m_pWrite);
+  CRound* r = round.get();
+  m_round = std::move(round);
+  if (queuing == nullptr) return true;  // nothing written: every record fails
+  if (!r->records.empty()) NoteAttachment();
+  auto write = [this, queuing, r] {
+    {
+      std::function<void()> hook;
+      {
+        std::lock_guard<std::mutex> hold(g_roundHookLock);
+        hook = g_roundHook;
+      }
+      if (hook) hook();
+    }
+    r->ok = true;
+    // A transaction whose attachment went is written again at its commit
+    // (Rewrite), with these records: they are not written into another.
+    const bool lostBefore = ConnectionLost();
+    if (!r->records.empty() && lostBefore) {
+      r->ok = false;
+      r->lost = true;
+    } else if (!r->records.empty()) {
+      try {
+        // The records whose values the update object took, by their place.
+        std::vector<size_t> taken;
+        for (size_t i = 0; i < r->records.size(); ++i) {
+          if (!CLibraryFileInfo::SetScannedValues(*queuing, r->records[i]) || queuing->QueueExecution() != 0) {
+            queuing->Reset();
+            continue;
+          }
+          taken.push_back(i);
+        }
+        std::vector<CWrite::CQueuedResult> results;
+        const HRESULT executed = queuing->ExecuteQueued(&results);
+        r->ok = executed == 0 && taken.size() == r->records.size();
+        r->results.assign(r->records.size(), CWrite::CQueuedResult{executed != 0 ? executed : OVDB_E_FAIL, -1});
+        for (size_t j = 0; j < taken.size() && j < results.size(); ++j) r->results[taken[j]] = results[j];
+      } catch (const IBPP::Exception& e) {
+        DatabaseFailure(L"CLibraryStoreBatch::Flush", e);
+        r->ok = false;
+        r->results.clear();
+      } catch (const std::exception& e) {
+        t_lastFailure = OvOSAL::OvString(L"CLibraryStoreBatch::Flush: ") + FromUtf8(e.what());
+        r->ok = false;
+        r->results.clear();
+      }
+      // The attachment is the batch's alone while the round runs (its
+      // owner waits for the round before it writes or attaches anew).
+      r->lost = ConnectionLost();
+    }
+    if (r->commit && (lostBefore || r->lost)) {
+      r->lostAtCommit = true;
+    } else if (r->commit) {
+      try {
+        r->committed = queuing->Commit() == 0;
+        r->lostAtCommit = ConnectionLost();
+      } catch (const IBPP::Exception& e) {
+        DatabaseFailure(L"CLibraryStoreBatch::Commit", e);
+      } catch (const std::exception& e) {
+        t_lastFailure = OvOSAL::OvString(L"CLibraryStoreBatch::Commit: ") + FromUtf8(e.what());
+      }
+    }
+    r->failure = CLibraryFileInfo::TakeLastFailure();
+  };
+  if (m_writer) {
+    ++m_nRoundsHandedOver;
+    m_writer->Post(std::move(write));
+  } else {
+    write();
+  }
+  return true;
+}
+
+bool CLibraryStoreBatch::IsRoundDone() const { return !m_round || !m_writer || m_writer->IsDone(); }
+
+bool CLibraryStoreBatch::FinishRound() {
+  if (!m_round) return true;
+  if (m_writer) m_writer->Wait();
+  const std::unique_ptr<CRound> round = std::move(m_round);
+  // The writer's failure is this thread's (the completions read it).
+  if (!round->failure.IsEmpty()) t_lastFailure = round->failure;
+  std::vector<std::function<void(bool, int)>>& pending = round->done;
+  const std::vector<CWrite::CQueuedResult>& results = round->results;
+  bool ok = round->ok;
+  // The kept records of the round, in its order (those queued since come
+  // after them).
   std::vector<size_t> queued;
-  for (size_t k = 0; k < m_kept.size(); ++k)
+  for (size_t k = 0; k < m_kept.size() && queued.size() < pending.size(); ++k)
     if (m_kept[k].queued) queued.push_back(k);
   // Failures while the connection was lost are the lost transaction's:
   // Commit writes those records again with the others.
-  const bool lost = ConnectionLost();
+  const bool lost = round->lost;
   std::vector<bool> refused(m_kept.size(), false);
   for (size_t i = 0; i < pending.size(); ++i) {
     // A record without an answer (the round trip failed) was not written.
@@ -681,8 +912,9 @@ bool CLibraryStoreBatch::Flush() {
     if (!written) {
       if (i < results.size()) WriteFailure(L"CLibraryStoreBatch::Flush", results[i].result);
       if (i < queued.size()) refused[queued[i]] = true;
-      // Not written, so not waiting for the commit either.
-      if (m_nPending > 0) --m_nPending;
+      // Not written, so not waiting for the commit either (a committed
+      // round's records are counted no more).
+      if (!round->commit && m_nPending > 0) --m_nPending;
     }
     if (pending[i]) pending[i](written, written ? results[i].fileID : -1);
   }
@@ -693,25 +925,64 @@ bool CLibraryStoreBatch::Flush() {
       ++to;
     }
   m_kept.resize(to);
+  if (!round->commit) return ok;
+  // The committed transaction's records lead the kept ones; those queued
+  // since wait for the next.
+  std::vector<CKept> later;
+  for (size_t k = 0; k < m_kept.size(); ++k)
+    if (!m_kept[k].inCommit) {
+      later.assign(std::make_move_iterator(m_kept.begin() + static_cast<std::ptrdiff_t>(k)),
+                   std::make_move_iterator(m_kept.end()));
+      m_kept.resize(k);
+      break;
+    }
+  bool committed = round->committed;
+  if (committed && !round->lostAtCommit)
+    m_kept.clear();
+  else if (!m_kept.empty())
+    committed = Rewrite();
+  for (CKept& kept : later) m_kept.push_back(std::move(kept));
+  return committed;
+}
+
+bool CLibraryStoreBatch::Flush() {
+  bool ok = FinishRound();
+  while (StartRound(false)) ok = FinishRound() && ok;
   return ok;
 }
 
-bool CLibraryStoreBatch::Commit() {
-  Flush();
-  if ((m_nPending == 0 && m_kept.empty()) || m_pWrite == nullptr) return true;
-  m_nPending = 0;
-  bool committed = false;
-  try {
-    committed = m_pWrite->Commit() == 0;
-  } catch (const IBPP::Exception& e) {
-    DatabaseFailure(L"CLibraryStoreBatch::Commit", e);
+void CLibraryStoreBatch::FlushInBackground() {
+  if (!m_writer) {
+    Flush();
+    return;
   }
-  if (committed && !ConnectionLost()) {
-    m_kept.clear();
+  // The round in flight goes on: these records join the next one, unless
+  // the queue is full.
+  if (!IsRoundDone() && m_pending.size() < kMostQueued) return;
+  FinishRound();
+  StartRound(false);
+}
+
+bool CLibraryStoreBatch::CommitInBackground() {
+  if (!m_writer) {
+    Commit();
     return true;
   }
-  if (m_kept.empty()) return committed;
-  return Rewrite();
+  if (!IsRoundDone() && m_pending.size() < kMostQueued) return false;
+  FinishRound();
+  if ((m_nPending == 0 && m_kept.empty()) || m_pWrite == nullptr) return false;
+  return StartRound(true);
+}
+
+bool CLibraryStoreBatch::Commit() {
+  // A commit handed over before that failed fails this one too.
+  const bool committing = m_round != nullptr && m_round->commit;
+  const bool before = FinishRound() || !committing;
+  if ((m_nPending == 0 && m_kept.empty() && m_pending.empty()) || m_pWrite == nullptr) return before;
+  // The queue beyond one round first, then its last round with the commit.
+  while (m_pending.size() > kRoundRecords && StartRound(false)) FinishRound();
+  StartRound(true);
+  return FinishRound() && before;
 }
 
 bool CLibraryStoreBatch::Rewrite() {

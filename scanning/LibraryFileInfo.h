@@ -36,9 +36,17 @@ class CLibraryFileInfo;
 // (the commit reached the server before the connection broke) is found by
 // its path and updated, so no record makes a second row. What could not be
 // written so is told by TakeNotWritten.
+//
+// The batch writes its queued records on a writer thread of its own (for a
+// library of per-thread connections with the thread's own connection, else
+// on the library's given connection): FlushInBackground hands them to it and
+// returns, so that the caller reads and queues the next records while the
+// server writes these. Everything else the batch
+// does waits for that round first and runs its completions on the calling
+// thread; at most one round is written at a time.
 class CLibraryStoreBatch : public CFileInfoStoreBatch {
  public:
-  CLibraryStoreBatch() = default;
+  CLibraryStoreBatch();
   ~CLibraryStoreBatch() override;
   CLibraryStoreBatch(const CLibraryStoreBatch&) = delete;
   CLibraryStoreBatch& operator=(const CLibraryStoreBatch&) = delete;
@@ -82,6 +90,38 @@ class CLibraryStoreBatch : public CFileInfoStoreBatch {
   // false when one failed (it left nothing; its completion says so). A
   // failure of the round trip itself fails the records not answered.
   bool Flush();
+  // Hands the queued records to the writer thread and returns at once (the
+  // round before is waited for first, its completions run here). Their
+  // completions run on this thread when the next Flush, FlushInBackground,
+  // Commit, direct store or the destructor waits for the round. Before the
+  // batch's first store it is Flush.
+  // While a round is written the records stay queued for the next one,
+  // up to kMostQueued.
+  void FlushInBackground();
+  static constexpr size_t kMostQueued = 1024;
+  // Records per round at most (the others wait for the next).
+  static constexpr size_t kRoundRecords = 256;
+  // Commit, through the writer thread: the queued records and the commit
+  // go as one round, and the records stored meanwhile join the next
+  // transaction. While a round is written it waits for the next call (up
+  // to kMostQueued queued records): true when a commit was handed over (or
+  // made). What a lost connection kept from being written is told by
+  // TakeNotWritten once the round is waited for.
+  bool CommitInBackground();
+  // Whether a round handed to the writer thread has not been waited for.
+  bool IsRoundInFlight() const { return m_round != nullptr; }
+  // Records queued while a round was being written since the last call.
+  ULONGLONG TakeQueuedDuringRounds() {
+    const ULONGLONG count = m_nQueuedDuringRounds;
+    m_nQueuedDuringRounds = 0;
+    return count;
+  }
+  // Rounds handed to the writer thread since the batch was made.
+  ULONGLONG GetRoundsHandedOver() const { return m_nRoundsHandedOver; }
+  // Whether records are queued, in a round, or wait for their commit.
+  bool HasUncommitted() const { return m_nPending > 0 || !m_pending.empty() || m_round != nullptr; }
+  // For tests: runs on the writer thread before each round it writes.
+  static void SetRoundHook(std::function<void()> hook);
   // Records queued and not yet written.
   size_t GetQueued() const { return m_pending.size(); }
   // Whether a record was stored since the last call.
@@ -101,6 +141,8 @@ class CLibraryStoreBatch : public CFileInfoStoreBatch {
     // The completion of a queued record that failed while the connection
     // was lost: called when the record was written again and committed.
     std::function<void(bool, int)> done;
+    // Of the transaction a commit handed over is committing.
+    bool inCommit = false;
   };
   void Keep(const CFileInfo& record, bool queued);
   // Before a write: while no kept record is written yet, notes the
@@ -111,6 +153,26 @@ class CLibraryStoreBatch : public CFileInfoStoreBatch {
   // Writes the kept records again, each alone, through a new update object
   // and commits them; what cannot be written goes to m_notWritten.
   bool Rewrite();
+  // The writer thread's connection (a reference the caller releases),
+  // starting the thread first; null when it has none.
+  ovdba::CDBAccess* WriterConnection();
+  void StartWriter();
+  // Waits for the round in flight and runs its completions; false when a
+  // record of it was not written, or for a commit, when it could not be
+  // committed (or written again).
+  bool FinishRound();
+  // Hands the queued records over as a round (with `commit`, committing
+  // the transaction after them); false when there was nothing to hand over.
+  bool StartRound(bool commit);
+  // Whether the round handed over last has been written (or there is none).
+  bool IsRoundDone() const;
+
+  class CWriter;
+  struct CRound;
+  std::unique_ptr<CWriter> m_writer;
+  std::unique_ptr<CRound> m_round;
+  ULONGLONG m_nQueuedDuringRounds = 0;
+  ULONGLONG m_nRoundsHandedOver = 0;
 
   ovdba::IOVDBWrite* m_pWrite = nullptr;
   ovdba::CDBAccess* m_pAccess = nullptr;  // counted: the connection m_pWrite writes on
@@ -216,6 +278,8 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   static bool WriteScanned(ovdba::IOVDBWrite& write, CFileInfo& record, int& id);
   // The record's values into the update object (no execution).
   static bool SetScannedValues(ovdba::IOVDBWrite& write, CFileInfo& record);
+  // Whether SetScannedValues takes the record (the library keeps it).
+  static bool TakesScanned(const CFileInfo& record);
   // The connection of this call (a reference the caller releases); null
   // when there is none.
   ovdba::CDBAccess* Connection();

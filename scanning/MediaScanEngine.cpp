@@ -819,7 +819,7 @@ CLibraryStoreBatch* CMediaScanEngine2::BatchOf(CWorker& worker) {
 }
 
 void CMediaScanEngine2::CommitBatch(CWorker& worker) {
-  if (worker.batch && worker.batch->GetPending() > 0) {
+  if (worker.batch && worker.batch->HasUncommitted()) {
     worker.batch->Commit();
     ++m_nCommits;
   }
@@ -841,16 +841,19 @@ void CMediaScanEngine2::EndQueuedRecords(CWorker& worker) {
 
 void CMediaScanEngine2::CommitBatchIfDue(CWorker& worker) {
   if (!worker.batch || worker.batch->GetPending() == 0) return;
-  if (worker.batch->GetPending() >= kBatchRecords ||
+  // By the records handed to the writer: those still queued go into the
+  // transaction with the rounds after the commit's.
+  if (worker.batch->GetPending() - static_cast<int>(worker.batch->GetQueued()) >= kBatchRecords ||
       GetTickCount64() - worker.batch->GetFirstPendingTick() >= kBatchAgeMs) {
-    worker.batch->Commit();
-    ++m_nCommits;
+    // Committed by the batch's writer while this worker reads on.
+    if (worker.batch->CommitInBackground()) ++m_nCommits;
     NoteNotWritten(worker);
   }
 }
 
 void CMediaScanEngine2::NoteNotWritten(CWorker& worker) {
   if (!worker.batch) return;
+  m_nQueuedWhileWriting += static_cast<LONG>(worker.batch->TakeQueuedDuringRounds());
   for (const CLibraryStoreBatch::CNotWritten& lost : worker.batch->TakeNotWritten())
     NoteNotTaken(lost.refused ? ntRefusedAgain : ntConnectionLost, lost.path);
 }
@@ -1263,7 +1266,8 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
   // the next folder reads of this worker (most folders hold a few files),
   // and the records of many folders share blocks. The queue is written
   // when it holds kSpanRecords records, before any commit, and before any
-  // other job.
+  // other job. A full queue goes to the batch's writer thread while this
+  // worker reads on; its records' completions run here at the next flush.
   const bool spanning = (job.GetOptions() & CMediaScanMessage2::soPostProcessing) == 0;
   if (!spanning) EndQueuedRecords(worker);
   struct CQueueing {
@@ -1277,7 +1281,7 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
       if (!keep)
         engine.EndQueuedRecords(worker);
       else if (batch->GetQueued() >= CMediaScanEngine2::kSpanRecords)
-        batch->Flush();
+        batch->FlushInBackground();
       batch = nullptr;
     }
     ~CQueueing() { Finish(false); }
@@ -1294,6 +1298,9 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
     queueing.Start(batch);
     CFileInfo record;
     ReadFileIntoLibrary(&worker, file, job.GetOptions(), &job, record, bulk.Get(), false, &entry);
+    // A large folder's records go to the writer as they come.
+    if (spanning && batch != nullptr && batch->GetQueued() >= CMediaScanEngine2::kSpanRecords)
+      batch->FlushInBackground();
     ++m_nProcessed;
     YieldPoint(&worker, &job);
     return !Aborted();

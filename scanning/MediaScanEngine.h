@@ -104,6 +104,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // Records stored, commits made, files read since start (tests, bench).
   LONG GetStoredCount() const { return m_nStored.load(); }
   LONG GetCommitCount() const { return m_nCommits.load(); }
+  // Files read and queued for the library while the batch's writer was
+  // writing earlier ones (the reading overlapped the server's writing).
+  LONG GetQueuedWhileWritingCount() const { return m_nQueuedWhileWriting.load(); }
   // The folder listings the walks and folder reads made (one per folder of
   // a walked tree).
   LONG GetListingCount() const { return m_nListings.load(); }
@@ -369,6 +372,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<bool> m_bStopping{false};
   std::atomic<LONG> m_nStored{0};
   std::atomic<LONG> m_nCommits{0};
+  std::atomic<LONG> m_nQueuedWhileWriting{0};
   std::atomic<LONG> m_nListings{0};
   std::atomic<LONG> m_nFruitlessWakes{0};
   std::atomic<LONG> m_nLoudnessStored{0};

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <vector>
 #include <filesystem>
@@ -517,4 +519,126 @@ TEST(LibraryFileInfo, AStoreTheDatabaseRefusesIsReportedWithItsReason) {
   EXPECT_EQ(COrvelFM::eInfoFilled, takenResult);
   EXPECT_TRUE(second.HasFileID());
   EXPECT_EQ(L"", none);
+}
+
+// A queued batch hands its records to its writer thread and goes on: while
+// a round is being written (held here on the writer thread) the next
+// records are queued, and the round's completions wait for the next flush,
+// on the batch's own thread. A commit handed over the same way takes the
+// records stored meanwhile into the next transaction. Whatever a round
+// meets, each completion is called once and each file is in the library
+// once: a record the library refuses in a round is told as not written and
+// leaves no row; a connection lost while a round is written (before its
+// records) has the lost transaction written again at the commit.
+TEST(LibraryFileInfo, ARoundIsWrittenWhileTheNextRecordsAreQueuedAndNothingIsLost) {
+  const struct Case {
+    const char* folder;
+    int ghost;         // the record without a file (refused), or -1
+    bool breakSecond;  // the connection breaks as the second round starts
+  } cases[] = {{"RoundPlain", -1, false}, {"RoundRefused", 5, false}, {"RoundLost", -1, true}};
+  constexpr int kRecords = 12;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    auto* access = new ovdba::CDBAccess(nullptr);
+    access->AddRef();
+    access->SetDatabase(Library::Get().OtherAttachment());
+    // Each round waits on the writer thread until the test lets it go.
+    std::mutex lock;
+    std::condition_variable changed;
+    int entered = 0, released = 0;
+    CLibraryStoreBatch::SetRoundHook([&] {
+      std::unique_lock<std::mutex> hold(lock);
+      const int round = ++entered;
+      changed.notify_all();
+      changed.wait_for(hold, std::chrono::seconds(20), [&] { return released >= round; });
+      if (c.breakSecond && round == 2) {
+        IBPP::Database lost = access->TakeDatabase();
+        try {
+          lost->Disconnect();
+        } catch (const IBPP::Exception&) {
+        }
+        access->SetDatabase(Library::Get().OtherAttachment());
+      }
+    });
+    auto waitEntered = [&](int round) {
+      std::unique_lock<std::mutex> hold(lock);
+      return changed.wait_for(hold, std::chrono::seconds(20), [&] { return entered >= round; });
+    };
+    auto release = [&](int round) {
+      std::lock_guard<std::mutex> hold(lock);
+      released = round;
+      changed.notify_all();
+    };
+    std::vector<int> calls(kRecords, 0), answers(kRecords, -3);
+    {
+      CLibraryFileInfo library(access);
+      CLibraryStoreBatch batch;
+      batch.SetQueued(true);
+      auto store = [&](int i) {
+        const std::string name = "r" + std::to_string(i) + ".mp3";
+        if (i != c.ghost) MakeFile('D', std::string(c.folder) + "/" + name, "data " + std::to_string(i));
+        CFileInfo record;
+        const std::wstring path = L"D:\\" + std::wstring(c.folder, c.folder + std::strlen(c.folder)) + L"\\" +
+                                  std::wstring(name.begin(), name.end());
+        record.SetPathText(path.c_str());
+        record.SetFileType(CFileInfo::eTypeMp3);
+        record.SetFileSize(3000 + i);
+        FILETIME modified{static_cast<DWORD>(300000 + i), 30000000};
+        record.SetModified(modified);
+        ASSERT_TRUE(library.StoreScannedFileInfo(record, &batch, 0)) << name;
+        batch.OnWritten([&calls, &answers, i](bool written, int fileId) {
+          ++calls[static_cast<size_t>(i)];
+          answers[static_cast<size_t>(i)] = written ? fileId : -2;
+        });
+      };
+      for (int i = 0; i < 4; ++i) store(i);
+      batch.FlushInBackground();
+      EXPECT_TRUE(batch.IsRoundInFlight());
+      ASSERT_TRUE(waitEntered(1));
+      // Round 1 is held on the writer thread: the next records are queued
+      // meanwhile, and no completion has run yet.
+      for (int i = 4; i < 8; ++i) store(i);
+      EXPECT_EQ(4u, batch.TakeQueuedDuringRounds());
+      EXPECT_EQ(std::vector<int>(kRecords, 0), calls);
+      release(2);
+      // Waits for round 1 (its completions run here), then writes round 2.
+      EXPECT_EQ(c.ghost < 0 && !c.breakSecond, batch.Flush());
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(1, calls[static_cast<size_t>(i)]) << i;
+      for (int i = 8; i < 10; ++i) store(i);
+      EXPECT_TRUE(batch.CommitInBackground());
+      ASSERT_TRUE(waitEntered(3));
+      for (int i = 10; i < kRecords; ++i) store(i);
+      EXPECT_EQ(2u, batch.TakeQueuedDuringRounds());
+      release(4);
+      EXPECT_TRUE(batch.Commit());
+      EXPECT_TRUE(batch.TakeNotWritten().empty());
+      EXPECT_EQ(0, batch.GetPending());
+    }
+    CLibraryStoreBatch::SetRoundHook(nullptr);
+    for (int i = 0; i < kRecords; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(1, calls[static_cast<size_t>(i)]) << "each completion once";
+      const auto id = Scalar("SELECT f.C_FileID FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID=f.C_RefDirectoryID "
+                             "JOIN T_Filename n ON n.C_FilenameID=f.C_RefFilenameID WHERE UPPER(d.C_Directory)=UPPER('\\" +
+                             std::string(c.folder) + "\\') AND n.C_Filename='r" + std::to_string(i) + ".mp3'");
+      if (i == c.ghost) {
+        EXPECT_FALSE(id.has_value());
+        EXPECT_EQ(-2, answers[static_cast<size_t>(i)]);
+        continue;
+      }
+      ASSERT_TRUE(id.has_value()) << "not in the library";
+      EXPECT_GT(answers[static_cast<size_t>(i)], 0);
+      // Records written before the loss got the id of the lost
+      // transaction's row; the others' is the row's.
+      if (!c.breakSecond || i >= 4) {
+        EXPECT_EQ(std::stoi(*id), answers[static_cast<size_t>(i)]);
+      }
+    }
+    EXPECT_EQ(c.ghost < 0 ? kRecords : kRecords - 1,
+              Count("SELECT COUNT(*) FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID=f.C_RefDirectoryID WHERE "
+                    "UPPER(d.C_Directory)=UPPER('\\" + std::string(c.folder) + "\\')"));
+    IBPP::Database left = access->TakeDatabase();
+    if (left) left->Disconnect();
+    access->Release();
+  }
 }

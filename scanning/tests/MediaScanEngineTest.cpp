@@ -470,6 +470,62 @@ TEST(MediaScanEngine, SmallFoldersShareBlocksAcrossFolderReads) {
                      " SUBSTRING(n.C_Filename FROM 6 FOR POSITION('-' IN n.C_Filename) - 6) || '\\'"));
 }
 
+// Many small folders scanned while each of the writer's rounds takes long
+// (it waits a little first, as a busy server would): the worker reads and
+// queues the next folders' files while a round is being written, and every
+// file is in the library once afterwards, but the one the library refuses
+// (a trigger), which is counted as not stored and has no row.
+TEST(MediaScanEngine, FolderReadsGoOnWhileTheWriterWritesAndNothingIsLost) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> source = MakeCorpus("OverlapSource", 1);
+  ASSERT_EQ(4u, source.size());
+  constexpr int kFolders = 60;
+  const int files = kFolders * static_cast<int>(source.size());
+  for (int f = 0; f < kFolders; ++f) {
+    const std::string folder = "Overlap/Ordner " + std::to_string(f);
+    MakeFolder('D', folder);
+    for (size_t k = 0; k < source.size(); ++k)
+      fs::copy_file(HostPath('D', source[k].relative),
+                    HostPath('D', folder + "/Overlap " + std::to_string(f) + "-" + std::to_string(k) +
+                                      fs::path(source[k].relative).extension().string()),
+                    fs::copy_options::overwrite_existing);
+  }
+  const std::string refused = "Overlap 37-2.ogg";
+  ovdba::schematest::RunIsql(Library::Get().db->DatabaseName(),
+                             "CREATE OR ALTER EXCEPTION E_TEST_OVERLAP 'Testweise verweigert';\n"
+                             "SET TERM ^ ;\n"
+                             "CREATE OR ALTER TRIGGER TR_TEST_OVERLAP FOR T_Filename BEFORE INSERT AS BEGIN\n"
+                             "  IF (NEW.C_Filename = '" + refused + "') THEN EXCEPTION E_TEST_OVERLAP;\n"
+                             "END^\n"
+                             "SET TERM ; ^\n"
+                             "COMMIT;\n");
+  struct Hook {
+    Hook() { CLibraryStoreBatch::SetRoundHook([] { Sleep(10); }); }
+    ~Hook() {
+      CLibraryStoreBatch::SetRoundHook(nullptr);
+      ovdba::schematest::RunIsql(Library::Get().db->DatabaseName(), "DROP TRIGGER TR_TEST_OVERLAP;\nCOMMIT;\n");
+    }
+  } hook;
+  const std::string dir = Scratch("overlap");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  const LONG storedBefore = engine->GetStoredCount(), failedBefore = engine->GetStoreFailedCount();
+  const LONG overlapBefore = engine->GetQueuedWhileWritingCount();
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Overlap").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_GT(engine->GetQueuedWhileWritingCount() - overlapBefore, 0) << "no file was read while a round was written";
+  EXPECT_EQ(files - 1, engine->GetStoredCount() - storedBefore);
+  EXPECT_EQ(1, engine->GetStoreFailedCount() - failedBefore);
+  const std::string ours =
+      " FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID WHERE n.C_Filename LIKE 'Overlap %'";
+  EXPECT_EQ(files - 1, Count("SELECT COUNT(*)" + ours));
+  EXPECT_EQ(files - 1, Count("SELECT COUNT(DISTINCT n.C_Filename)" + ours));
+  EXPECT_TRUE(IsqlRows(refused).empty());
+  EXPECT_EQ(1u, IsqlRows("Overlap 59-3.m4a").size());
+}
+
 TEST(MediaScanEngine, JobsQueuedAtExitComeBackAtTheNextStart) {
   if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
   const std::vector<CorpusFile> corpus = MakeCorpus("Later", 2);
