@@ -23,6 +23,7 @@
 #include "database/Errors.h"
 #include "database/VolumeManager.h"
 #include "database/tests/DriveTable.h"
+#include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -30,6 +31,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "scanning/LibraryFileInfo.h"
 #include "scanning/MediaScanEngine.h"
+#include "scanning/OrvelFM.h"
 
 namespace fs = std::filesystem;
 using sonvera::testing::RunTool;
@@ -154,6 +156,63 @@ bool WaitFor(Fn done, int ms) {
 }
 
 }  // namespace
+
+// The program's library (a connection per thread): a batch writes its
+// rounds on a writer thread with a connection of its own beside the
+// caller's, which is gone with the batch; the caller's own connection then
+// reads each record with the id its completion was given.
+TEST(ScanServerKill, TheProgramsBatchWritesOnAConnectionOfItsOwn) {
+  if (RunTool({"sh", "-c", "command -v sox"}).exitCode != 0) GTEST_SKIP() << "sox missing";
+  ASSERT_EQ(EngineLogin(), 0);
+  dbtest::DriveTable drives;
+  drives.Create("scankill-writer");
+  drives.MapDrives({{'D', "disk"}});
+  ovdba::GetVolumeManager().InvalidateDrive(L"no drive");
+  const std::string folder = drives.HostRootOfDrive('D') + "/Eigene Verbindung";
+  fs::create_directories(folder);
+  const std::string tone = folder + "/w0.wav";
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", tone, "synth", "0.2", "sine", "440"}).exitCode);
+  for (int i = 1; i < 3; ++i) fs::copy_file(tone, folder + "/w" + std::to_string(i) + ".wav");
+
+  std::unique_ptr<CLibraryFileInfo> library = CLibraryFileInfo::CreateForThreads();
+  ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+  ASSERT_TRUE(ovdba::CDBAccessMap::GetInstance(map, false) && map);
+  ASSERT_TRUE(library->EnsureOpen());  // this thread's connection
+  const size_t connections = map->ConnectionCount();
+  DWORD writerThread = 0;
+  size_t duringRound = 0;
+  CLibraryStoreBatch::SetRoundHook([&] {
+    writerThread = GetCurrentThreadId();
+    duringRound = map->ConnectionCount();
+  });
+  int ids[3] = {-3, -3, -3};
+  {
+    CLibraryStoreBatch batch;
+    batch.SetQueued(true);
+    for (int i = 0; i < 3; ++i) {
+      CFileInfo record;
+      const std::wstring path = L"D:\\Eigene Verbindung\\w" + std::to_wstring(i) + L".wav";
+      ASSERT_EQ(static_cast<int>(COrvelFM::eInfoFilled),
+                COrvelFM::GetInstance()->GetFileInfo(path.c_str(), record, 0, nullptr, 0, 0));
+      ASSERT_TRUE(library->StoreScannedFileInfo(record, &batch, 0));
+      batch.OnWritten([&ids, i](bool written, int fileId) { ids[i] = written ? fileId : -2; });
+    }
+    batch.FlushInBackground();
+    EXPECT_TRUE(batch.Commit());
+  }
+  CLibraryStoreBatch::SetRoundHook(nullptr);
+  EXPECT_NE(0u, writerThread);
+  EXPECT_NE(GetCurrentThreadId(), writerThread) << "the round ran on the caller's thread";
+  EXPECT_EQ(connections + 1, duringRound) << "the writer has no connection of its own";
+  EXPECT_EQ(connections, map->ConnectionCount()) << "the writer's connection outlived its batch";
+  for (int i = 0; i < 3; ++i) {
+    CFileInfo row;
+    const std::wstring path = L"D:\\Eigene Verbindung\\w" + std::to_wstring(i) + L".wav";
+    ASSERT_TRUE(library->ReadFileInfo(path.c_str(), row)) << i;
+    EXPECT_GT(ids[i], 0) << i;
+    EXPECT_EQ(ids[i], row.GetFileID()) << i;
+  }
+}
 
 TEST(ScanServerKill, AScanThroughAKilledServerEndsWithEveryFileOnceInTheLibrary) {
   if (RunTool({"sh", "-c", "command -v sox && command -v isql-fb"}).exitCode != 0)
