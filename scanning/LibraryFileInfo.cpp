@@ -872,7 +872,6 @@ bool CLibraryStoreBatch::StartRound(bool commit) {
     r->failure = CLibraryFileInfo::TakeLastFailure();
   };
   if (m_writer) {
-    ++m_nRoundsHandedOver;
     m_writer->Post(std::move(write));
   } else {
     write();

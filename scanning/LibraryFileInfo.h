@@ -116,8 +116,6 @@ class CLibraryStoreBatch : public CFileInfoStoreBatch {
     m_nQueuedDuringRounds = 0;
     return count;
   }
-  // Rounds handed to the writer thread since the batch was made.
-  ULONGLONG GetRoundsHandedOver() const { return m_nRoundsHandedOver; }
   // Whether records are queued, in a round, or wait for their commit.
   bool HasUncommitted() const { return m_nPending > 0 || !m_pending.empty() || m_round != nullptr; }
   // For tests: runs on the writer thread before each round it writes.
@@ -172,7 +170,6 @@ class CLibraryStoreBatch : public CFileInfoStoreBatch {
   std::unique_ptr<CWriter> m_writer;
   std::unique_ptr<CRound> m_round;
   ULONGLONG m_nQueuedDuringRounds = 0;
-  ULONGLONG m_nRoundsHandedOver = 0;
 
   ovdba::IOVDBWrite* m_pWrite = nullptr;
   ovdba::CDBAccess* m_pAccess = nullptr;  // counted: the connection m_pWrite writes on

@@ -1290,11 +1290,9 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
     CLibraryStoreBatch* batch = nullptr;
   } queueing{*this, worker};
   const int itemsBefore = bulk->GetItemCount();
-  int files = 0;
   const auto readFile = [&](const OvString& file, const WIN32_FILE_ATTRIBUTE_DATA& entry) {
     prefetch.Ensure(job.GetPath());
-    const bool first = files++ == 0;
-    CLibraryStoreBatch* batch = !first || spanning ? BatchOf(worker) : nullptr;
+    CLibraryStoreBatch* batch = BatchOf(worker);
     queueing.Start(batch);
     CFileInfo record;
     ReadFileIntoLibrary(&worker, file, job.GetOptions(), &job, record, bulk.Get(), false, &entry);
