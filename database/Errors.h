@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -260,13 +261,18 @@ enum class ESqlValueKind : uint16_t {
 // sent as UTF-8; a null wide pointer is NULL.
 class CSqlParameters {
  public:
-  struct Null {};
+  // A null; with `declaration` (the declared type of a block's parameter,
+  // as L"FLOAT") it stands where a value of that type stands in other
+  // records, so that their statements keep one text.
+  struct Null {
+    const wchar_t* declaration = nullptr;
+  };
   struct BlobText {
     std::string utf8;
   };
   using Value = std::variant<Null, int16_t, int32_t, int64_t, float, double, std::string, BlobText, IBPP::Timestamp>;
 
-  void AddNull() { m_values.emplace_back(Null{}); }
+  void AddNull(const wchar_t* declaration = nullptr) { m_values.emplace_back(Null{declaration}); }
   void Add(int16_t v) { m_values.emplace_back(v); }
   void Add(int32_t v) { m_values.emplace_back(v); }
   void Add(uint32_t v) { m_values.emplace_back(static_cast<int64_t>(v)); }
@@ -377,6 +383,45 @@ CSqlStream& WriteOptional(CSqlStream& s, const COptional<T>& value) {
     return s;
   }
   return WriteSqlParam(s, value.Get());
+}
+
+// The declared type of a block parameter of a value of type T (nullptr for
+// texts, whose declaration goes by their length).
+template <class T>
+constexpr const wchar_t* BlockDeclarationOf() {
+  if constexpr (std::is_same_v<T, int16_t>)
+    return L"SMALLINT";
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return L"INTEGER";
+  else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint32_t>)
+    return L"BIGINT";
+  else if constexpr (std::is_same_v<T, float>)
+    return L"FLOAT";
+  else if constexpr (std::is_same_v<T, double>)
+    return L"DOUBLE PRECISION";
+  else
+    return nullptr;
+}
+
+// A block's declaration of its texts up to 255 characters.
+inline constexpr const wchar_t kShortTextDeclaration[] = L"VARCHAR(255) CHARACTER SET UTF8";
+
+// Optional values as a parameter either way: "?" with the value, or with a
+// null of the value's type when absent (a text's: that of a short text), so
+// that the text is the same for both.
+template <class T>
+CSqlStream& WriteOptionalParam(CSqlStream& s, const COptional<T>& value) {
+  static_assert(BlockDeclarationOf<T>() != nullptr, "numbers only");
+  if (value.IsSet()) return WriteSqlParam(s, value.Get());
+  s << L'?';
+  s.Params().AddNull(BlockDeclarationOf<T>());
+  return s;
+}
+inline CSqlStream& WriteOptionalParam(CSqlStream& s, const COptional<OvString>& value) {
+  if (value.IsSet()) return WriteSqlParam(s, value.Get());
+  s << L'?';
+  s.Params().AddNull(kShortTextDeclaration);
+  return s;
 }
 
 // The same, the value standing for one of `kind` (CSqlParameters::MarkLast).

@@ -232,6 +232,13 @@ class CInsertItems {
   void Value(const wchar_t* name, const COptional<T>& value) {
     if (value.IsSet()) WriteSqlParam(Column(name), value.Get());
   }
+  // A column named whether its value is given or not (a null where not):
+  // the values a scan gives some files and not others, so that the
+  // inserts of all of them have one text.
+  template <class T>
+  void Always(const wchar_t* name, const COptional<T>& value) {
+    WriteOptionalParam(Column(name), value);
+  }
   void Tag(const wchar_t* name, const wchar_t* call, const COptional<OvString>& value, const COptional<int32_t>& id,
            bool either) {
     if (value.IsAbsent()) return;
@@ -264,19 +271,19 @@ void WriteWholeInsertItems(const CWriteValues& v, CSqlStream& columns, CSqlStrea
   else if (v.userRatingNull)
     items.Column(L"C_UserRating") << L"null";
   items.Value(L"C_Filesize", v.fileSize);
-  items.Value(L"C_Title", v.title);
+  items.Always(L"C_Title", v.title);
   items.Tag(L"C_RefGenreID", kGenreCall, v.genre, v.genreID, v.tagIDsOrNames);
   items.Tag(L"C_RefArtistID", kArtistCall, v.artist, v.artistID, v.tagIDsOrNames);
   items.Tag(L"C_RefAlbumID", kAlbumCall, v.album, v.albumID, v.tagIDsOrNames);
   items.Pair(L"C_RefSPInstrID", L"(SELECT LocInstrID FROM SP_GET_SPINSTRID(", v.instrument, v.instrumentGroup);
   items.Pair(L"C_RefSPStyleID", L"(SELECT LocStyleID FROM SP_GET_SPSTYLEID(", v.style, v.styleGroup);
-  if (v.mediaCreationTime.IsSet())
-    items.Value(L"C_MediaCreationTm", v.mediaCreationTime);
-  else if (v.mediaCreationTimeNull)
-    items.Column(L"C_MediaCreationTm") << L"null";
-  items.Value(L"C_Comment", v.comment);
+  // A new row's media time is null whether it is cleared or not given.
+  items.Always(L"C_MediaCreationTm", v.mediaCreationTime);
+  items.Always(L"C_Comment", v.comment);
   items.Value(L"C_UserSort", v.userSort);
-  if (v.trackNr.IsSet()) WriteSqlParam(items.Column(L"C_TrackNr"), static_cast<int32_t>(v.trackNr.Get()));
+  COptional<int32_t> track;
+  if (v.trackNr.IsSet()) track = static_cast<int32_t>(v.trackNr.Get());
+  items.Always(L"C_TrackNr", track);
   if (v.metaDataSource.IsSet()) {
     items.Value(L"C_MetaDataSource", v.metaDataSource);
   } else if (v.title.IsSet() || v.artist.IsSet() || v.album.IsSet() || v.comment.IsSet() || v.trackNr.IsSet() ||
@@ -389,7 +396,7 @@ bool WriteStreamInfoStatement(const CWriteValues& v, CSqlStream& sql) {
     WriteFileID(sql, v);
     return true;
   }
-  // The insert has no explicit nulls (a new row's columns are null). The
+  // A new row's columns are null where the insert gives none. The
   // stream flags and the global identifier given with the first write are
   // written with it: left for a next update, which may never come, they
   // were lost (the flags of a record's first write stayed 0). The columns,
@@ -399,10 +406,15 @@ bool WriteStreamInfoStatement(const CWriteValues& v, CSqlStream& sql) {
   if (v.streamFlagsSet.IsSet())
     flags = static_cast<int32_t>(static_cast<uint32_t>(v.streamFlagsSet.Get()) &
                                  ~(v.streamFlagsClear.IsSet() ? static_cast<uint32_t>(v.streamFlagsClear.Get()) : 0u));
-  const auto eachColumn = [&v, &flags](const auto& take) {
+  // The length and the bit rate with its type are named whether given or
+  // not (a null where not), so that a scan's files of all kinds have one
+  // text; the others only where given.
+  const auto eachNamed = [&v](const auto& take) {
     take(L"C_Streamlen", v.streamlen);
     take(L"C_Bitrate", v.bitrate);
     take(L"C_BitrateType", v.bitrateType);
+  };
+  const auto eachColumn = [&v, &flags](const auto& take) {
     take(L"C_StreamStart", v.streamStart);
     take(L"C_StreamEnd", v.streamEnd);
     take(L"C_Tempo", v.tempo);
@@ -413,12 +425,17 @@ bool WriteStreamInfoStatement(const CWriteValues& v, CSqlStream& sql) {
     take(L"C_GlobalZerezAV", v.globalZerezAV);
   };
   sql << L"INSERT INTO T_StreamInfo(C_RefFileID";
+  eachNamed([&sql](const wchar_t* name, const auto&) { sql << L"," << name; });
   eachColumn([&sql](const wchar_t* name, const auto& value) {
     if (value.IsSet()) sql << L"," << name;
   });
   if (v.locZerezAV2.IsSet()) sql << L",C_LocZerezAV2,C_ZerezAV2ScanLen,C_ZerezAV2Version";
   sql << L") VALUES (";
   WriteFileID(sql, v);
+  eachNamed([&sql](const wchar_t*, const auto& value) {
+    sql << L",";
+    WriteOptionalParam(sql, value);
+  });
   eachColumn([&sql](const wchar_t*, const auto& value) {
     if (value.IsAbsent()) return;
     sql << L",";

@@ -174,13 +174,15 @@ size_t Characters(const std::string& text) {
 // bytes a character), and a block of a few records has a hundred of them.
 // Most names and tags fit the shortest.
 const wchar_t* TextDeclaration(size_t characters) {
-  if (characters <= kShortBlockText) return L"VARCHAR(255) CHARACTER SET UTF8";
+  if (characters <= kShortBlockText) return kShortTextDeclaration;
   return characters <= 1024 ? L"VARCHAR(1024) CHARACTER SET UTF8" : L"VARCHAR(8191) CHARACTER SET UTF8";
 }
 
 // The declared type of a block parameter for a value.
 struct BlockParameterType {
-  const wchar_t* operator()(const CSqlParameters::Null&) const { return L"VARCHAR(1024) CHARACTER SET UTF8"; }
+  const wchar_t* operator()(const CSqlParameters::Null& n) const {
+    return n.declaration ? n.declaration : L"VARCHAR(1024) CHARACTER SET UTF8";
+  }
   const wchar_t* operator()(int16_t) const { return L"SMALLINT"; }
   const wchar_t* operator()(int32_t) const { return L"INTEGER"; }
   const wchar_t* operator()(int64_t) const { return L"BIGINT"; }
@@ -283,7 +285,7 @@ void AppendValue(CSqlParameters& params, const CSqlParameters::Value& value) {
       [&params](const auto& v) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, CSqlParameters::Null>)
-          params.AddNull();
+          params.AddNull(v.declaration);
         else if constexpr (std::is_same_v<T, std::string>)
           params.AddUtf8(v);
         else if constexpr (std::is_same_v<T, CSqlParameters::BlobText>)
@@ -432,16 +434,20 @@ namespace {
 struct CLoopVariable {
   const CSqlParameters::Value* value = nullptr;  // the first that is not null
   size_t characters = 0;                         // of the longest text
+  const wchar_t* nullDeclaration = nullptr;      // a typed null's, while no value is
   // Takes a record's value; false when it is of another kind.
   bool Take(const CSqlParameters::Value& v) {
-    if (std::holds_alternative<CSqlParameters::Null>(v)) return true;
+    if (const auto* null = std::get_if<CSqlParameters::Null>(&v)) {
+      if (!nullDeclaration) nullDeclaration = null->declaration;
+      return true;
+    }
     if (value && value->index() != v.index()) return false;
     if (!value) value = &v;
     if (const auto* text = std::get_if<std::string>(&v)) characters = std::max(characters, Characters(*text));
     return true;
   }
   const wchar_t* Declaration() const {
-    if (!value) return BlockParameterType{}(CSqlParameters::Null{});
+    if (!value) return BlockParameterType{}(CSqlParameters::Null{nullDeclaration});
     if (std::holds_alternative<std::string>(*value)) return TextDeclaration(characters);
     return std::visit(BlockParameterType{}, *value);
   }
@@ -678,8 +684,15 @@ namespace {
 // What decides a parameter's declared type in a block: the kind of its
 // value and, for texts, which of the three declarations holds it.
 unsigned char BlockParameterKind(const CSqlParameters::Value& value) {
-  const unsigned char kind = static_cast<unsigned char>(value.index());
+  unsigned char kind = static_cast<unsigned char>(value.index());
   const wchar_t* type = std::visit(BlockParameterType{}, value);
+  // A typed null is of the kind whose declaration it carries.
+  if (const auto* null = std::get_if<CSqlParameters::Null>(&value); null && null->declaration) {
+    static const CSqlParameters::Value kNumbers[] = {int16_t{}, int32_t{}, int64_t{}, float{}, double{}};
+    for (const CSqlParameters::Value& number : kNumbers)
+      if (std::wcscmp(std::visit(BlockParameterType{}, number), null->declaration) == 0)
+        kind = static_cast<unsigned char>(number.index());
+  }
   // Three text declarations (BlockParameterType): each its own kind.
   unsigned char tier = 0;
   if (std::wcsncmp(type, L"VARCHAR(8191)", 13) == 0)

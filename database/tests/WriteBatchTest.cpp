@@ -827,6 +827,77 @@ TEST(DbWriteBatch, BlocksOfOneFormShareOneTextWhateverTheirNumberOfRecords) {
             10);
 }
 
+// A scan gives some files a bit rate with its type, a comment, a track and
+// a media time and others none of them (a file of another kind, a file
+// without tags): the records of both in new folders are still one block
+// (its folders and its records each a loop over one copy of their
+// statements), and isql-fb reads the rows of the same records one by one,
+// nulls where no value was given.
+TEST(DbWriteBatch, FilesWithAndWithoutOptionalValuesShareOneBlock) {
+  const std::vector<std::string> paths = {"Kinds/A/1.mp3", "Kinds/A/2.flac", "Kinds/A/3.mp3", "Kinds/B/4.wav",
+                                          "Kinds/B/5.ogg", "Kinds/B/6.mp3"};
+  std::vector<Record> records;
+  for (const std::string& path : paths) records.push_back({path, L"T", L"Neu Artist", L"Neu Album", L"Rock", true, false});
+  // The odd records carry none of the optional values.
+  const SetRecordFn set = [](CWrite& write, const std::string& base, const Record& r, int index) {
+    write.SetPath(WindowsPath(base, r.path).c_str());
+    const LONGLONG written = 130000000000000000LL + index * 10000000LL;
+    write.SetLastWriteTime(&written);
+    write.SetFilesize(1000 + index);
+    write.SetArtist(r.artist);
+    write.SetAlbum(r.album);
+    write.SetGenre(r.genre);
+    write.SetStreamlen(1200000000LL + index);
+    if (index % 2 == 1) return;
+    write.SetTitle(r.title);
+    write.SetTrackNr(index + 1);
+    write.SetBitrate(128000.0f + static_cast<float>(index));
+    write.SetBitrateType(1);
+    const std::wstring comment = L"Kommentar " + std::to_wstring(index);
+    write.SetComment(comment.c_str());
+    SYSTEMTIME made{};
+    made.wYear = static_cast<WORD>(1990 + index);
+    made.wMonth = 5;
+    made.wDay = 4;
+    write.SetMediaCreationTime(&made);
+  };
+  const std::string single = "KindsSingle", queued = "KindsQueued";
+  for (const std::string& base : {single, queued}) PrepareWith(base, records);
+  WriteOneByOne(single, records, {}, set);
+  TOVDBPtr<CWrite> write = NewWrite();
+  for (size_t i = 0; i < records.size(); ++i) {
+    set(*write, queued, records[i], static_cast<int>(i));
+    ASSERT_EQ(write->QueueExecution(), 0);
+  }
+  std::vector<CWrite::CQueuedResult> results;
+  const uint64_t before = IBPP::StatementExecutions();
+  const std::vector<std::string> blocks =
+      QueuedBlocks(schematest::EngineLogOf([&]() { EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError(); }));
+  EXPECT_EQ(IBPP::StatementExecutions() - before, 1u) << "the records of both sorts went as more than one statement";
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(schematest::Occurrences(blocks[0], "WHILE (LOOP_K < :P"), 2u) << blocks[0];
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), records.size()) << "a record went alone";
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+  ExpectNamesOf(queued, records, results);
+  auto rows = [](const std::string& base) {
+    return IsqlRows(
+        "SELECT SUBSTRING(d.C_Directory FROM " + std::to_string(base.size() + 3) +
+        ") || n.C_Filename || '|' || COALESCE(f.C_Title, '-') || '|' || COALESCE(f.C_TrackNr, -1) || '|' || "
+        "COALESCE(f.C_Comment, '-') || '|' || COALESCE(f.C_MediaCreationTm, -1) || '|' || "
+        "COALESCE(s.C_Streamlen, -1) || '|' || COALESCE(CAST(s.C_Bitrate AS INTEGER), -1) || '|' || "
+        "COALESCE(s.C_BitrateType, -1) AS R FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID "
+        "JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID "
+        "LEFT JOIN T_StreamInfo s ON s.C_RefFileID = f.C_FileID WHERE d.C_Directory STARTING WITH '\\" +
+        base + "\\Kinds\\'");
+  };
+  const std::vector<std::string> written = rows(queued);
+  ASSERT_EQ(written.size(), records.size());
+  EXPECT_EQ(written, rows(single));
+  EXPECT_EQ(written[1], "Kinds\\A\\2.flac|-|-1|-|-1|1200000001|-1|-1");
+  EXPECT_EQ(written[0].rfind("Kinds\\A\\1.mp3|T|1|Kommentar 0|1990", 0), 0u) << written[0];
+  EXPECT_NE(written[0].find("|1200000000|128000|1"), std::string::npos) << written[0];
+}
+
 // The queued blocks run on a thread of their own while the next is
 // written, one after the other in the order they were posted: each gives
 // its row, or what the server refused when it is waited for, and the next

@@ -200,8 +200,10 @@ TEST(DbUpdateStatementInfo, StreamRowUpdateAndInsert) {
             L"UPDATE T_StreamInfo SET C_Bitrate=?,C_Tempo=NULL,C_StreamFlags=bin_or(C_StreamFlags,?),C_LocZerezAV2=NULL, "
             L"C_ZerezAV2ScanLen=NULL, C_ZerezAV2Version=NULL,C_GlobalZerezAV=NULL WHERE C_RefFileID=?");
 
-  // The insert has no nulls, but the flags (set less cleared) and the global
-  // identifier of the first write: nothing else writes them later.
+  // The insert names the length and the bit rate with its type, nulls where
+  // not given (one text for the files of every kind), the others only
+  // where given, and the flags (set less cleared) and the global identifier
+  // of the first write: nothing else writes them later.
   CWriteValues n;
   n.fileID = 6;
   n.streamTouched = true;
@@ -216,9 +218,9 @@ TEST(DbUpdateStatementInfo, StreamRowUpdateAndInsert) {
   sql.Reset();
   ASSERT_TRUE(WriteStreamInfoStatement(n, sql));
   EXPECT_EQ(sql.Text(),
-            L"INSERT INTO T_StreamInfo(C_RefFileID,C_Streamlen,C_StreamFlags,C_GlobalZerezAV,C_LocZerezAV2,"
-            L"C_ZerezAV2ScanLen,C_ZerezAV2Version) VALUES (?,?,?,?,?,?,?);");
-  EXPECT_EQ(sql.Params().Describe(), L"6,1000,2,77,99,30,3");
+            L"INSERT INTO T_StreamInfo(C_RefFileID,C_Streamlen,C_Bitrate,C_BitrateType,C_StreamFlags,C_GlobalZerezAV,"
+            L"C_LocZerezAV2,C_ZerezAV2ScanLen,C_ZerezAV2Version) VALUES (?,?,?,?,?,?,?,?,?);");
+  EXPECT_EQ(sql.Params().Describe(), L"6,1000,null,null,2,77,99,30,3");
   // Without flags or identifier the insert names neither.
   n.streamFlagsSet.Reset();
   n.streamFlagsClear.Reset();
@@ -226,7 +228,14 @@ TEST(DbUpdateStatementInfo, StreamRowUpdateAndInsert) {
   n.locZerezAV2.Reset();
   sql.Reset();
   ASSERT_TRUE(WriteStreamInfoStatement(n, sql));
-  EXPECT_EQ(sql.Text(), L"INSERT INTO T_StreamInfo(C_RefFileID,C_Streamlen) VALUES (?,?);");
+  EXPECT_EQ(sql.Text(), L"INSERT INTO T_StreamInfo(C_RefFileID,C_Streamlen,C_Bitrate,C_BitrateType) VALUES (?,?,?,?);");
+  // With a bit rate the text is the same.
+  n.bitrate = 128.0f;
+  n.bitrateType = 1;
+  CSqlStream rated;
+  ASSERT_TRUE(WriteStreamInfoStatement(n, rated));
+  EXPECT_EQ(rated.Text(), sql.Text());
+  EXPECT_EQ(rated.Params().Describe(), L"6,1000,128,1");
 }
 
 TEST(DbUpdateStatementInfo, StreamMarkerChecks) {
