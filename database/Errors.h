@@ -243,9 +243,13 @@ class COptional {
 // (detail::ValueSharing::keyed) asks for it.
 enum class ESqlValueKind : uint16_t {
   none = 0,
-  // Per file: a folder's text (its own or its parent's), the file's name.
+  // Per file: a folder's text (its own or its parent's), the file's name,
+  // its genre, artist and album names.
   directory,
   fileName,
+  genreName,
+  artistName,
+  albumName,
   // Per volume, or the same for most files of one scan.
   directoryType,
   location,

@@ -41,14 +41,15 @@ constexpr const wchar_t kRecordStart[] =
     L"DIR_ID = NULL; DIR_FLAGS = NULL; FOUND_FILE = NULL; STORED = NULL; VISUAL_ROW = NULL; STREAM_ROW = NULL; "
     L"FILE_ID = NULL; GENRE_ID = NULL; ARTIST_ID = NULL; ALBUM_ID = NULL; FAILED = 0";
 constexpr const wchar_t kRecordHandler[] = L"WHEN ANY DO BEGIN FAILED = 1; FILE_ID = NULL; END";
-// The block's variables (the lookup's, FAILED and, where the block makes
+// The block's variables (the lookup's, FAILED, the last tag names and their
+// identifiers (kTagMemoryReturns) and, where the block makes
 // folders, FOLDER_ROW, PARENT_ROW, PARENT_FLAGS and NEW_DIR) come first in
 // its row, then each record's columns: its folder (DIR_ID), its file
 // (FILE_ID), its flags (1: it failed) and the genre, artist and album
 // identifiers; then, where the block makes folders, one column per folder
 // of its folder loop (kFolderMissing, kFolderThere, kFolderMade).
-constexpr int kBlockVariables = 11;
-constexpr int kBlockVariablesWithFolders = 15;
+constexpr int kBlockVariables = 17;
+constexpr int kBlockVariablesWithFolders = 21;
 // A folder loop of its own has DIR_ID, DIR_FLAGS and the four folder
 // variables before its folders' columns.
 constexpr int kFolderLoopVariables = 6;
@@ -244,7 +245,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
     std::wstring& text = m_batchReturns[{records, withFolders}];
     if (!text.empty()) return text;
     CSqlStream out;
-    out << kLookupBlockReturns << L", FAILED INTEGER";
+    out << kLookupBlockReturns << L", FAILED INTEGER" << kTagMemoryReturns;
     if (withFolders) out << kFolderBlockReturns;
     for (size_t i = 0; i < records; ++i) {
       for (const auto& output : kRecordOutputs) {
@@ -497,6 +498,10 @@ void CWrite::RunBlocks(CBatchRound& round) {
         begin << L"BEGIN";
         parts.push_back(&begin);
         carried = WriteLookupAndInsertParts(lookup, storage, parts);
+        // The record's tag names for the records after it, once its
+        // statements have run.
+        CSqlStream& memory = storage.Next();
+        if (carried && WriteTagMemory(m_state.values, memory)) parts.push_back(&memory);
       } catch (const IBPP::Exception&) {
         carried = false;
       }

@@ -11,10 +11,21 @@ using OvOSAL::OvPath;
 
 namespace {
 
-// The tag procedures' calls up to their argument.
-constexpr const wchar_t kGenreCall[] = L"(SELECT RESULT FROM SP_GET_GENREID(";
-constexpr const wchar_t kArtistCall[] = L"(SELECT RESULT FROM SP_GET_ARTISTID(";
-constexpr const wchar_t kAlbumCall[] = L"(SELECT RESULT FROM SP_GET_ALBUMID(";
+// A tag's procedure call up to its argument, the kind of its name, and the
+// queued block's variables of the last name it wrote and its identifier.
+struct CTagCall {
+  const wchar_t* call;
+  ovdba::ESqlValueKind kind;
+  const wchar_t* lastName;
+  const wchar_t* lastID;
+  const wchar_t* id;  // the block's variable the record's statements set
+};
+constexpr CTagCall kGenreCall{L"(SELECT RESULT FROM SP_GET_GENREID(", ovdba::ESqlValueKind::genreName, L"LAST_GENRE",
+                              L"LAST_GENRE_ID", L"GENRE_ID"};
+constexpr CTagCall kArtistCall{L"(SELECT RESULT FROM SP_GET_ARTISTID(", ovdba::ESqlValueKind::artistName,
+                               L"LAST_ARTIST", L"LAST_ARTIST_ID", L"ARTIST_ID"};
+constexpr CTagCall kAlbumCall{L"(SELECT RESULT FROM SP_GET_ALBUMID(", ovdba::ESqlValueKind::albumName, L"LAST_ALBUM",
+                              L"LAST_ALBUM_ID", L"ALBUM_ID"};
 
 int32_t Complement(int32_t mask) { return static_cast<int32_t>(~static_cast<uint32_t>(mask)); }
 
@@ -82,24 +93,29 @@ void PairItem(CSqlStream& sql, bool& first, const wchar_t* prefix, const COption
 // identifier. COALESCE stops at its first value that is not null, so a known
 // identifier calls no procedure; an identifier of 0 asks the procedure,
 // which gives the same row.
-void WriteTagValue(CSqlStream& sql, const wchar_t* call, const COptional<OvString>& name,
+// The either form is that of a queued block's records, which also take the
+// identifier of the name the block's record before wrote (kTagMemoryReturns)
+// before they ask the procedure.
+void WriteTagValue(CSqlStream& sql, const CTagCall& tag, const COptional<OvString>& name,
                    const COptional<int32_t>& id, bool either) {
   if (either) {
     sql << L"COALESCE(NULLIF(";
     WriteSqlParam(sql, id.IsSet() ? id.Get() : int32_t{0});
-    sql << L",0)," << call;
-    WriteSqlParam(sql, name.Get());
+    sql << L",0),IIF(";
+    WriteSqlParam(sql, name.Get(), tag.kind);
+    sql << L"=:" << tag.lastName << L",:" << tag.lastID << L",NULL)," << tag.call;
+    WriteSqlParam(sql, name.Get(), tag.kind);
     sql << L")))";
   } else if (id.IsSet()) {
     WriteSqlParam(sql, id.Get());
   } else {
-    sql << call;
+    sql << tag.call;
     WriteSqlParam(sql, name.Get());
     sql << L"))";
   }
 }
 
-void TagItem(CSqlStream& sql, bool& first, const wchar_t* column, const wchar_t* call,
+void TagItem(CSqlStream& sql, bool& first, const wchar_t* column, const CTagCall& call,
              const COptional<OvString>& name, const COptional<int32_t>& id, bool either) {
   if (name.IsAbsent()) return;
   WriteListSeparator(sql, first);
@@ -239,7 +255,7 @@ class CInsertItems {
   void Always(const wchar_t* name, const COptional<T>& value) {
     WriteOptionalParam(Column(name), value);
   }
-  void Tag(const wchar_t* name, const wchar_t* call, const COptional<OvString>& value, const COptional<int32_t>& id,
+  void Tag(const wchar_t* name, const CTagCall& call, const COptional<OvString>& value, const COptional<int32_t>& id,
            bool either) {
     if (value.IsAbsent()) return;
     WriteTagValue(Column(name), call, value, id, either);
@@ -294,6 +310,29 @@ void WriteWholeInsertItems(const CWriteValues& v, CSqlStream& columns, CSqlStrea
     items.Column(L"C_LocZerezAV") << L"NULL";
   else
     items.Value(L"C_LocZerezAV", v.locZerezAV);
+}
+
+// Texts up to 1 024 characters are kept (a longer name is never equal to
+// the kept one's first 1 024 and goes to its procedure).
+const wchar_t kTagMemoryReturns[] =
+    L", LAST_GENRE VARCHAR(1024) CHARACTER SET UTF8, LAST_GENRE_ID INTEGER, LAST_ARTIST VARCHAR(1024) CHARACTER SET "
+    L"UTF8, LAST_ARTIST_ID INTEGER, LAST_ALBUM VARCHAR(1024) CHARACTER SET UTF8, LAST_ALBUM_ID INTEGER";
+
+bool WriteTagMemory(const CWriteValues& v, CSqlStream& sql) {
+  bool any = false;
+  const auto keep = [&](const CTagCall& tag, const COptional<OvString>& name) {
+    if (name.IsAbsent()) return;
+    // Kept only where the record's statements gave the identifier.
+    if (any) sql << L"; ";
+    any = true;
+    sql << tag.lastName << L" = IIF(" << tag.id << L" IS NULL, " << tag.lastName << L", LEFT(";
+    WriteSqlParam(sql, name.Get(), tag.kind);
+    sql << L", 1024)); " << tag.lastID << L" = COALESCE(" << tag.id << L", " << tag.lastID << L")";
+  };
+  keep(kGenreCall, v.genre);
+  keep(kArtistCall, v.artist);
+  keep(kAlbumCall, v.album);
+  return any;
 }
 
 bool WriteVisualInfoStatement(const CWriteValues& v, CSqlStream& sql) {

@@ -111,6 +111,15 @@ bool CanInsertWhole(const CWriteValues& values);
 // the parameters), for the insert of a row that CanInsertWhole allows.
 void WriteWholeInsertItems(const CWriteValues& values, CSqlStream& columns, CSqlStream& items);
 
+// A queued block keeps the last genre, artist and album name its records
+// wrote and their identifiers (the block's columns kTagMemoryReturns): a
+// record of the same name takes the identifier without the procedure's
+// lookup. WriteTagMemory writes a record's part that keeps its names, after
+// its statements (inside its error handler's block, so that a record that
+// fails keeps nothing); false when the record names no tag.
+extern const wchar_t kTagMemoryReturns[];
+bool WriteTagMemory(const CWriteValues& values, CSqlStream& sql);
+
 // The T_VisualInfo UPDATE (row exists) or INSERT; false when the visual
 // information was not touched.
 bool WriteVisualInfoStatement(const CWriteValues& values, CSqlStream& sql);

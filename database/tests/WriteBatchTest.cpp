@@ -827,6 +827,75 @@ TEST(DbWriteBatch, BlocksOfOneFormShareOneTextWhateverTheirNumberOfRecords) {
             10);
 }
 
+// A block's records take the tag identifiers the record before them wrote
+// for the same name, without asking the procedure again. A record that
+// fails after its file's row named a new album (a trigger refuses its
+// stream row, and its block's part undoes the file and the album with it)
+// leaves nothing for the records after it: the next record of that album
+// makes it again. Names
+// that differ only in letter case go to the procedure. The rows (with the
+// names of their tags) are those of the same records one by one, and no
+// tag row is made twice or left without its file.
+TEST(DbWriteBatch, ARecordTakesTheTagIdentifiersTheRecordBeforeItWroteForTheSameName) {
+  struct Tags {
+    const char* file;
+    const wchar_t* title;
+    const wchar_t* album;
+    const wchar_t* artist;
+  };
+  const Tags tags[] = {{"Memory/01.mp3", L"Eins", L"Memo Album A", L"Memo Artist"},
+                       {"Memory/02.mp3", L"Zwei", L"Memo Album A", L"Memo Artist"},
+                       {"Memory/03.mp3", L"Verweigert", L"Memo Album B", L"Memo Artist B"},
+                       {"Memory/04.mp3", L"Vier", L"Memo Album B", L"Memo Artist B"},
+                       {"Memory/05.mp3", L"F\u00fcnf", L"Memo Album B", L"Memo Artist B"},
+                       {"Memory/06.mp3", L"Sechs", L"memo album b", L"Memo Artist B"},
+                       {"Memory/07.mp3", L"Sieben", L"Memo Album A", L"Memo Artist"}};
+  std::vector<Record> records;
+  for (const Tags& t : tags) records.push_back({t.file, t.title, t.artist, t.album, L"Memo Genre", true, false});
+  // The third record's stream row is refused: its file's row (with the
+  // album its procedure made, whose identifier the block has by then) is
+  // undone with it.
+  Exec("CREATE OR ALTER TRIGGER TR_TEST_MEMO_REFUSE FOR T_StreamInfo ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
+       "IF (NEW.C_Streamlen = 1200000002) THEN NEW.C_Bitrate = 1 / 0; END");
+  const std::string single = "MemoSingle", queued = "MemoQueued";
+  for (const std::string& base : {single, queued}) PrepareWith(base, records);
+  // The queued records first: their procedures make the tags (which are the
+  // library's, not a folder's).
+  TOVDBPtr<CWrite> write = NewWrite();
+  for (size_t i = 0; i < records.size(); ++i) {
+    SetRecord(*write, queued, records[i], static_cast<int>(i));
+    ASSERT_EQ(write->QueueExecution(), 0);
+  }
+  std::vector<CWrite::CQueuedResult> results;
+  const std::vector<std::string> blocks =
+      QueuedBlocks(schematest::EngineLogOf([&]() { write->ExecuteQueued(&results); }));
+  ASSERT_EQ(results.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(results[i].result != 0, i == 2) << records[i].path;
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), records.size() - 1) << "a record went alone";
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_NE(blocks[0].find("=:LAST_ALBUM,:LAST_ALBUM_ID"), std::string::npos) << blocks[0];
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+  WriteOneByOne(single, records, {2});
+  Exec("DROP TRIGGER TR_TEST_MEMO_REFUSE");
+  ExpectNamesOf(queued, records, results);
+  // The records' rows (the base's old file has the time it was made with).
+  auto memoryRows = [](const std::string& base) {
+    std::vector<std::string> rows = FileRows(base);
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const std::string& row) { return row.rfind("Memory", 0) != 0; }),
+               rows.end());
+    return rows;
+  };
+  EXPECT_EQ(memoryRows(queued).size(), records.size() - 1);
+  EXPECT_EQ(memoryRows(queued), memoryRows(single));
+  // Every album of the records once, each with its files of both bases: the
+  // refused record's new album went with it, the next record made it again.
+  const std::vector<std::string> albums = IsqlRows(
+      "SELECT al.C_Album || '|' || (SELECT COUNT(*) FROM T_Files f WHERE f.C_RefAlbumID = al.C_AlbumID) AS R "
+      "FROM T_Album al WHERE UPPER(al.C_Album) STARTING WITH 'MEMO ALBUM'");
+  EXPECT_EQ(albums, (std::vector<std::string>{"Memo Album A|6", "Memo Album B|4", "memo album b|2"}));
+}
+
 // A scan gives some files a bit rate with its type, a comment, a track and
 // a media time and others none of them (a file of another kind, a file
 // without tags): the records of both in new folders are still one block
