@@ -257,6 +257,7 @@ enum class ESqlValueKind : uint16_t {
   drive,
   volumeName,
   fileSystemName,
+  volumeKey,   // a record's volume as one text (a block's kept folder)
   fieldFlags,  // a new file row's field-change flags
   count
 };

@@ -129,6 +129,33 @@ const wchar_t CWrite::kLookupBlockReturns[] =
 const wchar_t CWrite::kFolderBlockReturns[] =
     L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, NEW_DIR INTEGER";
 
+// Texts up to 1 024 characters are kept (a longer folder's text is never
+// equal to the kept one's first 1 024 and is looked up).
+const wchar_t CWrite::kKeptFolderReturns[] =
+    L", LAST_DIR VARCHAR(1024) CHARACTER SET UTF8, LAST_DIR_TYPE INTEGER, LAST_VOLUME VARCHAR(1024) CHARACTER SET "
+    L"UTF8, LAST_DIR_FLAGS INTEGER, LAST_DIR_ID INTEGER";
+
+namespace {
+// A record's volume as one text: everything its lookup's volume condition
+// may use.
+OvString VolumeKey(DWORD location, DWORD serial, const OvString& drive) {
+  return OvString(std::to_wstring(location).c_str()) + L"|" + OvString(std::to_wstring(serial).c_str()) + L"|" + drive;
+}
+}  // namespace
+
+void CWrite::WriteKeptFolder(CSqlStream& sql) const {
+  const CState& s = m_state;
+  const OvString volume = VolumeKey(static_cast<DWORD>(s.location.Get()), s.volumeSerial.Get(), LookupDrive());
+  sql << L"LAST_DIR = IIF(DIR_ID IS NULL, LAST_DIR, LEFT(";
+  WriteOptional(sql, s.directory, ESqlValueKind::directory);
+  sql << L", 1024)); LAST_DIR_TYPE = IIF(DIR_ID IS NULL, LAST_DIR_TYPE, ";
+  WriteOptional(sql, s.directoryType, ESqlValueKind::directoryType);
+  sql << L"); LAST_VOLUME = IIF(DIR_ID IS NULL, LAST_VOLUME, LEFT(";
+  WriteSqlParam(sql, volume, ESqlValueKind::volumeKey);
+  sql << L", 1024)); LAST_DIR_FLAGS = IIF(DIR_ID IS NULL, LAST_DIR_FLAGS, DIR_FLAGS); "
+         L"LAST_DIR_ID = COALESCE(DIR_ID, LAST_DIR_ID)";
+}
+
 void CWrite::WriteFolderRowSelect(CSqlStream& out, const CSqlStream& condition) {
   out << L"SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE " << condition.TextView() << L" INTO :FOLDER_ROW";
   out.Params().Append(condition.Params());
@@ -879,7 +906,7 @@ void CWrite::WriteNoNameRows(detail::CStreamStore& storage, std::vector<const CS
 }
 
 bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStreamStore& storage,
-                                       std::vector<const CSqlStream*>& parts) {
+                                       std::vector<const CSqlStream*>& parts, bool keptFolder) {
   CWriteValues& v = m_state.values;
   // The file's statements as for a new row.
   v.rowNewOrChanged = true;
@@ -887,6 +914,21 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
   v.streamRowExists = false;
   v.fileIDInBlock = true;
   try {
+    // The file in the folder of DIR_ID.
+    const auto fileInFolder = [&]() {
+      CSqlStream& file = storage.Next();
+      file << L"SELECT FIRST 1 C_FileID,C_LastWriteTime";
+      WriteTouchedRowColumns(file, v);
+      file << L" FROM t_files";
+      WriteTouchedRowJoins(file, v);
+      file << L" WHERE C_RefDirectoryID=:DIR_ID AND C_RefFilenameID=(SELECT C_FileNameID FROM T_Filename WHERE "
+              L"C_Filename=";
+      WriteOptional(file, m_state.fileName, keptFolder ? ESqlValueKind::fileName : ESqlValueKind::none);
+      file << L") INTO :FOUND_FILE,:STORED";
+      if (v.visualTouched) file << L",:VISUAL_ROW";
+      if (v.streamTouched) file << L",:STREAM_ROW";
+      parts.push_back(&file);
+    };
     if (const CKnownFolder* known = KnownFolder()) {
       // The folder's row as the transaction read it: only the file is
       // looked up in it.
@@ -898,25 +940,42 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
       flags << L"DIR_FLAGS = ";
       WriteSqlParam(flags, known->flags);
       parts.push_back(&flags);
-      CSqlStream& file = storage.Next();
-      file << L"SELECT FIRST 1 C_FileID,C_LastWriteTime";
-      WriteTouchedRowColumns(file, v);
-      file << L" FROM t_files";
-      WriteTouchedRowJoins(file, v);
-      file << L" WHERE C_RefDirectoryID=:DIR_ID AND C_RefFilenameID=(SELECT C_FileNameID FROM T_Filename WHERE "
-              L"C_Filename=";
-      WriteOptional(file, m_state.fileName);
-      file << L") INTO :FOUND_FILE,:STORED";
-      if (v.visualTouched) file << L",:VISUAL_ROW";
-      if (v.streamTouched) file << L",:STREAM_ROW";
-      parts.push_back(&file);
+      fileInFolder();
     } else {
+      if (keptFolder) {
+        // The folder the record before looked up (the same text, type and
+        // volume): its row as the block kept it, and only the file looked
+        // up in it; else the whole lookup.
+        const CState& s = m_state;
+        CSqlStream& kept = storage.Next();
+        kept << L"DIR_ID = IIF(";
+        WriteOptional(kept, s.directory, ESqlValueKind::directory);
+        kept << L" = LAST_DIR AND ";
+        WriteOptional(kept, s.directoryType, ESqlValueKind::directoryType);
+        kept << L" = LAST_DIR_TYPE AND ";
+        WriteSqlParam(kept, VolumeKey(static_cast<DWORD>(s.location.Get()), s.volumeSerial.Get(), LookupDrive()),
+                      ESqlValueKind::volumeKey);
+        kept << L" = LAST_VOLUME, LAST_DIR_ID, NULL); DIR_FLAGS = IIF(DIR_ID IS NULL, NULL, LAST_DIR_FLAGS)";
+        parts.push_back(&kept);
+        CSqlStream& then = storage.Next();
+        then << L"IF (DIR_ID IS NOT NULL) THEN BEGIN";
+        parts.push_back(&then);
+        fileInFolder();
+        CSqlStream& otherwise = storage.Next();
+        otherwise << L"END ELSE BEGIN";
+        parts.push_back(&otherwise);
+      }
       CSqlStream& into = storage.Next();
       into << L"SELECT FIRST 1 " << lookup.TextView().substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
       if (v.visualTouched) into << L",:VISUAL_ROW";
       if (v.streamTouched) into << L",:STREAM_ROW";
       into.Params().Append(lookup.Params());
       parts.push_back(&into);
+      if (keptFolder) {
+        CSqlStream& end = storage.Next();
+        end << L"END";
+        parts.push_back(&end);
+      }
     }
     // Written only into a folder that is there and not excluded, for a file
     // that is not.

@@ -42,14 +42,15 @@ constexpr const wchar_t kRecordStart[] =
     L"FILE_ID = NULL; GENRE_ID = NULL; ARTIST_ID = NULL; ALBUM_ID = NULL; FAILED = 0";
 constexpr const wchar_t kRecordHandler[] = L"WHEN ANY DO BEGIN FAILED = 1; FILE_ID = NULL; END";
 // The block's variables (the lookup's, FAILED, the last tag names and their
-// identifiers (kTagMemoryReturns) and, where the block makes
+// identifiers (kTagMemoryReturns), the last folder's row (kKeptFolderReturns)
+// and, where the block makes
 // folders, FOLDER_ROW, PARENT_ROW, PARENT_FLAGS and NEW_DIR) come first in
 // its row, then each record's columns: its folder (DIR_ID), its file
 // (FILE_ID), its flags (1: it failed) and the genre, artist and album
 // identifiers; then, where the block makes folders, one column per folder
 // of its folder loop (kFolderMissing, kFolderThere, kFolderMade).
-constexpr int kBlockVariables = 17;
-constexpr int kBlockVariablesWithFolders = 21;
+constexpr int kBlockVariables = 22;
+constexpr int kBlockVariablesWithFolders = 26;
 // A folder loop of its own has DIR_ID, DIR_FLAGS and the four folder
 // variables before its folders' columns.
 constexpr int kFolderLoopVariables = 6;
@@ -245,7 +246,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
     std::wstring& text = m_batchReturns[{records, withFolders}];
     if (!text.empty()) return text;
     CSqlStream out;
-    out << kLookupBlockReturns << L", FAILED INTEGER" << kTagMemoryReturns;
+    out << kLookupBlockReturns << L", FAILED INTEGER" << kTagMemoryReturns << kKeptFolderReturns;
     if (withFolders) out << kFolderBlockReturns;
     for (size_t i = 0; i < records; ++i) {
       for (const auto& output : kRecordOutputs) {
@@ -497,11 +498,16 @@ void CWrite::RunBlocks(CBatchRound& round) {
         CSqlStream& begin = storage.Next();
         begin << L"BEGIN";
         parts.push_back(&begin);
-        carried = WriteLookupAndInsertParts(lookup, storage, parts);
-        // The record's tag names for the records after it, once its
-        // statements have run.
-        CSqlStream& memory = storage.Next();
-        if (carried && WriteTagMemory(m_state.values, memory)) parts.push_back(&memory);
+        carried = WriteLookupAndInsertParts(lookup, storage, parts, true);
+        // The record's folder and tag names for the records after it, once
+        // its statements have run.
+        if (carried) {
+          CSqlStream& folder = storage.Next();
+          WriteKeptFolder(folder);
+          parts.push_back(&folder);
+          CSqlStream& memory = storage.Next();
+          if (WriteTagMemory(m_state.values, memory)) parts.push_back(&memory);
+        }
       } catch (const IBPP::Exception&) {
         carried = false;
       }

@@ -827,6 +827,43 @@ TEST(DbWriteBatch, BlocksOfOneFormShareOneTextWhateverTheirNumberOfRecords) {
             10);
 }
 
+// A record in the folder of the record before it takes that folder's row
+// from the block and looks only its file up there: a file the library has
+// is found (and goes to the single path, which updates it), the others are
+// written by the block, and a record of another folder between them looks
+// its own folder up. The rows are those of the same records one by one.
+TEST(DbWriteBatch, ARecordInTheFolderOfTheRecordBeforeItTakesThatFoldersRow) {
+  const std::vector<Record> records = {
+      {"Known/k1.mp3", L"K1", L"Kept Artist", L"Kept Album", L"Rock", true, false},
+      {"Known/old.mp3", L"Old again", L"Kept Artist", L"Kept Album", L"Rock", true, false},
+      {"Known/k2.mp3", L"K2", L"Kept Artist", L"Kept Album", L"Rock", true, false},
+      {"Other/o1.mp3", L"O1", L"Kept Artist", L"Kept Album", L"Rock", true, false},
+      {"Known/k3.mp3", L"K3", L"Kept Artist", L"Kept Album", L"Rock", true, false},
+      {"Other/o2.mp3", L"O2", L"Kept Artist", L"Kept Album", L"Rock", true, false},
+      {"Other/o3.mp3", L"O3", L"Kept Artist", L"Kept Album", L"Rock", true, false}};
+  const std::string single = "KeptSingle", queued = "KeptQueued";
+  for (const std::string& base : {single, queued}) PrepareWith(base, records);
+  WriteOneByOne(single, records);
+  TOVDBPtr<CWrite> write = NewWrite();
+  for (size_t i = 0; i < records.size(); ++i) {
+    SetRecord(*write, queued, records[i], static_cast<int>(i));
+    ASSERT_EQ(write->QueueExecution(), 0);
+  }
+  std::vector<CWrite::CQueuedResult> results;
+  const std::vector<std::string> blocks =
+      QueuedBlocks(schematest::EngineLogOf([&]() { EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError(); }));
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_NE(blocks[0].find("LAST_DIR_ID"), std::string::npos) << blocks[0];
+  // Every record but the file the library has.
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), records.size() - 1);
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+  ExpectNamesOf(queued, records, results);
+  const std::vector<std::string> rows = FileRows(queued);
+  EXPECT_EQ(rows.size(), records.size()) << "the file the library has was written twice";
+  EXPECT_EQ(rows, FileRows(single));
+  EXPECT_EQ(FolderRows(queued), FolderRows(single));
+}
+
 // A block's records take the tag identifiers the record before them wrote
 // for the same name, without asking the procedure again. A record that
 // fails after its file's row named a new album (a trigger refuses its
