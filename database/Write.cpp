@@ -135,26 +135,6 @@ const wchar_t CWrite::kKeptFolderReturns[] =
     L", LAST_DIR VARCHAR(1024) CHARACTER SET UTF8, LAST_DIR_TYPE INTEGER, LAST_VOLUME VARCHAR(1024) CHARACTER SET "
     L"UTF8, LAST_DIR_FLAGS INTEGER, LAST_DIR_ID INTEGER";
 
-namespace {
-// A record's volume as one text: everything its lookup's volume condition
-// may use.
-OvString VolumeKey(DWORD location, DWORD serial, const OvString& drive) {
-  return OvString(std::to_wstring(location).c_str()) + L"|" + OvString(std::to_wstring(serial).c_str()) + L"|" + drive;
-}
-}  // namespace
-
-void CWrite::WriteKeptFolder(CSqlStream& sql) const {
-  const CState& s = m_state;
-  const OvString volume = VolumeKey(static_cast<DWORD>(s.location.Get()), s.volumeSerial.Get(), LookupDrive());
-  sql << L"LAST_DIR = IIF(DIR_ID IS NULL, LAST_DIR, LEFT(";
-  WriteOptional(sql, s.directory, ESqlValueKind::directory);
-  sql << L", 1024)); LAST_DIR_TYPE = IIF(DIR_ID IS NULL, LAST_DIR_TYPE, ";
-  WriteOptional(sql, s.directoryType, ESqlValueKind::directoryType);
-  sql << L"); LAST_VOLUME = IIF(DIR_ID IS NULL, LAST_VOLUME, LEFT(";
-  WriteSqlParam(sql, volume, ESqlValueKind::volumeKey);
-  sql << L", 1024)); LAST_DIR_FLAGS = IIF(DIR_ID IS NULL, LAST_DIR_FLAGS, DIR_FLAGS); "
-         L"LAST_DIR_ID = COALESCE(DIR_ID, LAST_DIR_ID)";
-}
 
 void CWrite::WriteFolderRowSelect(CSqlStream& out, const CSqlStream& condition) {
   out << L"SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE " << condition.TextView() << L" INTO :FOLDER_ROW";
@@ -908,6 +888,7 @@ void CWrite::WriteNoNameRows(detail::CStreamStore& storage, std::vector<const CS
 bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStreamStore& storage,
                                        std::vector<const CSqlStream*>& parts, bool keptFolder) {
   CWriteValues& v = m_state.values;
+  OvString volume;  // the kept folder's volume key, where the record looks it up
   // The file's statements as for a new row.
   v.rowNewOrChanged = true;
   v.visualRowExists = false;
@@ -944,17 +925,19 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
     } else {
       if (keptFolder) {
         // The folder the record before looked up (the same text, type and
-        // volume): its row as the block kept it, and only the file looked
-        // up in it; else the whole lookup.
+        // volume, the volume as one text of everything its condition may
+        // use): its row as the block kept it, and only the file looked up
+        // in it; else the whole lookup.
         const CState& s = m_state;
+        volume = OvString(std::to_wstring(s.location.Get()).c_str()) + L"|" +
+                 OvString(std::to_wstring(s.volumeSerial.Get()).c_str()) + L"|" + LookupDrive();
         CSqlStream& kept = storage.Next();
         kept << L"DIR_ID = IIF(";
         WriteOptional(kept, s.directory, ESqlValueKind::directory);
         kept << L" = LAST_DIR AND ";
         WriteOptional(kept, s.directoryType, ESqlValueKind::directoryType);
         kept << L" = LAST_DIR_TYPE AND ";
-        WriteSqlParam(kept, VolumeKey(static_cast<DWORD>(s.location.Get()), s.volumeSerial.Get(), LookupDrive()),
-                      ESqlValueKind::volumeKey);
+        WriteSqlParam(kept, volume, ESqlValueKind::volumeKey);
         kept << L" = LAST_VOLUME, LAST_DIR_ID, NULL); DIR_FLAGS = IIF(DIR_ID IS NULL, NULL, LAST_DIR_FLAGS)";
         parts.push_back(&kept);
         CSqlStream& then = storage.Next();
@@ -1006,6 +989,22 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
   CSqlStream& close = storage.Next();
   close << L"END";
   parts.push_back(&close);
+  if (!volume.IsEmpty()) {
+    // The record's folder row for the records after it, once its statements
+    // have run (still inside the block of its error handler: a record that
+    // fails keeps nothing).
+    const CState& s = m_state;
+    CSqlStream& keep = storage.Next();
+    keep << L"LAST_DIR = IIF(DIR_ID IS NULL, LAST_DIR, LEFT(";
+    WriteOptional(keep, s.directory, ESqlValueKind::directory);
+    keep << L", 1024)); LAST_DIR_TYPE = IIF(DIR_ID IS NULL, LAST_DIR_TYPE, ";
+    WriteOptional(keep, s.directoryType, ESqlValueKind::directoryType);
+    keep << L"); LAST_VOLUME = IIF(DIR_ID IS NULL, LAST_VOLUME, LEFT(";
+    WriteSqlParam(keep, volume, ESqlValueKind::volumeKey);
+    keep << L", 1024)); LAST_DIR_FLAGS = IIF(DIR_ID IS NULL, LAST_DIR_FLAGS, DIR_FLAGS); "
+            L"LAST_DIR_ID = COALESCE(DIR_ID, LAST_DIR_ID)";
+    parts.push_back(&keep);
+  }
   return true;
 }
 

@@ -327,14 +327,12 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // library has, the file's insert, update and information rows, as parts
   // of a block (kept in `storage`). Changes the values as for a new row;
   // false (values changed) when a value is refused.
-  // With `keptFolder` (a queued block's record) a record in the folder of
-  // the record before it takes that folder's row from the block's kept
-  // columns (kKeptFolderReturns) and looks only its file up.
+  // With `keptFolder` (a queued block's record that looks its folder up) a
+  // record in the folder of the record before it takes that folder's row
+  // from the block's kept columns (kKeptFolderReturns) and looks only its
+  // file up; the record's last part keeps its own folder's row there.
   bool WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStreamStore& storage,
                                  std::vector<const CSqlStream*>& parts, bool keptFolder = false);
-  // A queued block's record's part that keeps its folder's row for the
-  // records after it, once its statements have run.
-  void WriteKeptFolder(CSqlStream& sql) const;
   static const wchar_t kKeptFolderReturns[];
   // Whether the queued record can go into a block at all.
   static bool BlockCanCarry(const CState& s);

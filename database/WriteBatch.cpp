@@ -499,15 +499,10 @@ void CWrite::RunBlocks(CBatchRound& round) {
         begin << L"BEGIN";
         parts.push_back(&begin);
         carried = WriteLookupAndInsertParts(lookup, storage, parts, true);
-        // The record's folder and tag names for the records after it, once
-        // its statements have run.
-        if (carried) {
-          CSqlStream& folder = storage.Next();
-          WriteKeptFolder(folder);
-          parts.push_back(&folder);
-          CSqlStream& memory = storage.Next();
-          if (WriteTagMemory(m_state.values, memory)) parts.push_back(&memory);
-        }
+        // The record's tag names for the records after it, once its
+        // statements have run.
+        CSqlStream& memory = storage.Next();
+        if (carried && WriteTagMemory(m_state.values, memory)) parts.push_back(&memory);
       } catch (const IBPP::Exception&) {
         carried = false;
       }

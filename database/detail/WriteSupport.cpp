@@ -183,11 +183,11 @@ struct BlockParameterType {
   const wchar_t* operator()(const CSqlParameters::Null& n) const {
     return n.declaration ? n.declaration : L"VARCHAR(1024) CHARACTER SET UTF8";
   }
-  const wchar_t* operator()(int16_t) const { return L"SMALLINT"; }
-  const wchar_t* operator()(int32_t) const { return L"INTEGER"; }
-  const wchar_t* operator()(int64_t) const { return L"BIGINT"; }
-  const wchar_t* operator()(float) const { return L"FLOAT"; }
-  const wchar_t* operator()(double) const { return L"DOUBLE PRECISION"; }
+  const wchar_t* operator()(int16_t) const { return BlockDeclarationOf<int16_t>(); }
+  const wchar_t* operator()(int32_t) const { return BlockDeclarationOf<int32_t>(); }
+  const wchar_t* operator()(int64_t) const { return BlockDeclarationOf<int64_t>(); }
+  const wchar_t* operator()(float) const { return BlockDeclarationOf<float>(); }
+  const wchar_t* operator()(double) const { return BlockDeclarationOf<double>(); }
   const wchar_t* operator()(const std::string& v) const { return TextDeclaration(Characters(v)); }
   const wchar_t* operator()(const CSqlParameters::BlobText&) const { return L"BLOB SUB_TYPE TEXT CHARACTER SET UTF8"; }
   const wchar_t* operator()(const IBPP::Timestamp&) const { return L"TIMESTAMP"; }

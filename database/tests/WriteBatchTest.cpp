@@ -174,6 +174,15 @@ std::vector<HRESULT> WriteOneByOne(const std::string& base, const std::vector<Re
   return results;
 }
 
+// The records queued on `write` in their order, each with its values set.
+void QueueAll(CWrite& write, const std::string& base, const std::vector<Record>& records,
+              const SetRecordFn& set = SetRecord) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    set(write, base, records[i], static_cast<int>(i));
+    ASSERT_EQ(write.QueueExecution(), 0) << records[i].path;
+  }
+}
+
 // Each queued record's result names the file of its path below `base` in
 // the library; a record that failed names none.
 void ExpectNamesOf(const std::string& base, const std::vector<Record>& records,
@@ -412,10 +421,7 @@ TEST(DbWriteBatch, EachMissingFolderIsMadeOnceUnderItsParentAcrossBlocks) {
   const long long drawnBefore = generator();
   TOVDBPtr<CWrite> write = NewWrite();
   write->SetRecordsPerBlock(3);
-  for (size_t i = 0; i < records.size(); ++i) {
-    SetRecord(*write, queued, records[i], static_cast<int>(i));
-    ASSERT_EQ(write->QueueExecution(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(QueueAll(*write, queued, records));
   std::vector<CWrite::CQueuedResult> results;
   EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
   ASSERT_EQ(results.size(), records.size());
@@ -845,10 +851,7 @@ TEST(DbWriteBatch, ARecordInTheFolderOfTheRecordBeforeItTakesThatFoldersRow) {
   for (const std::string& base : {single, queued}) PrepareWith(base, records);
   WriteOneByOne(single, records);
   TOVDBPtr<CWrite> write = NewWrite();
-  for (size_t i = 0; i < records.size(); ++i) {
-    SetRecord(*write, queued, records[i], static_cast<int>(i));
-    ASSERT_EQ(write->QueueExecution(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(QueueAll(*write, queued, records));
   std::vector<CWrite::CQueuedResult> results;
   const std::vector<std::string> blocks =
       QueuedBlocks(schematest::EngineLogOf([&]() { EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError(); }));
@@ -899,10 +902,7 @@ TEST(DbWriteBatch, ARecordTakesTheTagIdentifiersTheRecordBeforeItWroteForTheSame
   // The queued records first: their procedures make the tags (which are the
   // library's, not a folder's).
   TOVDBPtr<CWrite> write = NewWrite();
-  for (size_t i = 0; i < records.size(); ++i) {
-    SetRecord(*write, queued, records[i], static_cast<int>(i));
-    ASSERT_EQ(write->QueueExecution(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(QueueAll(*write, queued, records));
   std::vector<CWrite::CQueuedResult> results;
   const std::vector<std::string> blocks =
       QueuedBlocks(schematest::EngineLogOf([&]() { write->ExecuteQueued(&results); }));
@@ -971,10 +971,7 @@ TEST(DbWriteBatch, FilesWithAndWithoutOptionalValuesShareOneBlock) {
   for (const std::string& base : {single, queued}) PrepareWith(base, records);
   WriteOneByOne(single, records, {}, set);
   TOVDBPtr<CWrite> write = NewWrite();
-  for (size_t i = 0; i < records.size(); ++i) {
-    set(*write, queued, records[i], static_cast<int>(i));
-    ASSERT_EQ(write->QueueExecution(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(QueueAll(*write, queued, records, set));
   std::vector<CWrite::CQueuedResult> results;
   const uint64_t before = IBPP::StatementExecutions();
   const std::vector<std::string> blocks =
