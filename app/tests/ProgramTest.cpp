@@ -898,13 +898,16 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
   EXPECT_EQ(rows, entries) << found.out << "see " << explorerPng;
   // Left of the list the desktop tree stands on the music folder: a chosen
   // row with the folder's name on it, rows of text above and below, on the
-  // tree's own ground.
-  const long treeGround = apptest::CommonestColour(picture, list.left - 130, list.top, list.left - 8, list.bottom);
+  // tree's own ground. The rows are read left of the tree's vertical bar
+  // (16 pixels, right of them), which a tree longer than its pane shows.
+  constexpr int kTreeRight = 8 + 16 + 4;
+  const long treeGround =
+      apptest::CommonestColour(picture, list.left - 130, list.top, list.left - kTreeRight, list.bottom);
   int treeChosen = -1, treeRows = 0;
   bool inTreeRow = false;
   for (int y = list.top; y < list.bottom; ++y) {
     bool chosenHere = false, ink = false;
-    for (int x = list.left - 130; x < list.left - 8; ++x) {
+    for (int x = list.left - 130; x < list.left - kTreeRight; ++x) {
       chosenHere = chosenHere || apptest::IsChosenRow(treeGround, picture.At(x, y));
       ink = ink || apptest::IsListInk(treeGround, picture.At(x, y));
     }

@@ -146,11 +146,17 @@ void COVTreeListCtrl::OnPaint() {
   HDC mem = m_paintDC;
   ::SelectClipRgn(mem, nullptr);
   RenderTo(mem, ps.rcPaint);
-  // Visible faders paint themselves: their rectangles stay out of the copy.
-  for (COV_Fader* fader : {m_pVFader, m_pHFader})
-    if (fader != nullptr && ::IsWindowVisible(fader->GetSafeHwnd())) {
+  // Visible faders and scroll bars paint themselves: their rectangles stay
+  // out of the copy (the control does not clip its children, so a copy over
+  // a bar shown before this paint would wipe it until the bar's next paint).
+  const HWND bars[] = {m_pVFader != nullptr ? m_pVFader->GetSafeHwnd() : nullptr,
+                       m_pHFader != nullptr ? m_pHFader->GetSafeHwnd() : nullptr,
+                       m_pVScroll != nullptr ? m_pVScroll->GetSafeHwnd() : nullptr,
+                       m_pHScroll != nullptr ? m_pHScroll->GetSafeHwnd() : nullptr};
+  for (HWND bar : bars)
+    if (bar != nullptr && ::IsWindowVisible(bar)) {
       RECT r{};
-      ::GetWindowRect(fader->GetSafeHwnd(), &r);
+      ::GetWindowRect(bar, &r);
       ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
       ::ExcludeClipRect(screen, r.left, r.top, r.right, r.bottom);
     }

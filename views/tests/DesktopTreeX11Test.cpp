@@ -174,4 +174,78 @@ TEST(DesktopTreeX11, FoldersShowTheirExpandMarksUntilTheyProveEmptyUnderXvfb) {
   CSkinImageListMgr::SetErrorReporter(nullptr);
 }
 
+// A tree that outgrows its control once shown: the bars the control then
+// shows are painted and stay painted when the rows repaint beside them (the
+// control's own paint does not copy its rows over them). Long folder names
+// make the content wider than the control as well as taller.
+TEST(DesktopTreeX11, ABarShownWhenTheTreeOutgrowsItsControlIsPaintedUnderXvfb) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  // The message window may be there from the test before.
+  COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+  static fileslist_test::IniFactory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  const std::string root = fileslist_test::Folder() + "desktoptree-bars/";
+  fs::remove_all(root);
+  for (int i = 0; i < 40; ++i) fs::create_directories(root + "a-folder-name-wider-than-the-tree-" + std::to_string(i));
+  fs::create_directories(root + "zz/Musik/Alben");
+  // The tree starts at the drive list, which fits.
+  CExplorerListBox::SetStartFolder(L"Z:\\");
+
+  fileslist_test::CommandParent owner;
+  ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"Baum", WS_POPUP | WS_VISIBLE, 20, 20, 360, 460, nullptr,
+                             nullptr));
+  auto* dialog = new CDesktopTreeDlg(&owner);
+  ASSERT_TRUE(dialog->Create(CDesktopTreeDlg::IDD, &owner));
+  dialog->MoveWindow(0, 0, 240, 340);
+  dialog->ShowWindow(SW_SHOW);
+  CDesktopTreeListBox* tree = dialog->GetTree();
+  ASSERT_NE(tree, nullptr);
+  tree->GetJorvoView()->SetColor(OVTLCV_COL_BKG, kBackground);
+  ::RedrawWindow(owner.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpUntil([] { return false; }, 300);
+  HWND control = tree->GetViewHwnd();
+  HWND vertical = ::GetDlgItem(control, 1003), horizontal = ::GetDlgItem(control, 1004);
+  ASSERT_NE(vertical, nullptr);
+  ASSERT_NE(horizontal, nullptr);
+  ASSERT_FALSE(::IsWindowVisible(vertical)) << "the drive list does not fit the control: nothing to show";
+
+  std::wstring albums = fileslist_test::Mapped(root + "zz/Musik/Alben");
+  albums += L'\\';
+  ASSERT_TRUE(tree->Navigate(albums.c_str(), 0));
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(tree->GetCurrentPath())), albums);
+  // The middle of a bar's track, in screen coordinates.
+  auto middleOf = [](HWND bar) {
+    RECT r{};
+    ::GetWindowRect(bar, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  const COLORREF track = ::GetSysColor(COLOR_SCROLLBAR);
+  ASSERT_NE(track, kBackground);
+  for (HWND bar : {vertical, horizontal}) {
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(bar) != FALSE; }, 5000));
+    // The thumb may lie over the middle: the track or the thumb's face.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          const COLORREF at = ServerColor(middleOf(bar));
+          return at == track || at == ::GetSysColor(COLOR_3DFACE);
+        },
+        5000))
+        << (bar == vertical ? "the vertical" : "the horizontal") << " bar shows "
+        << std::hex << ServerColor(middleOf(bar)) << ", the tree's ground is " << kBackground;
+  }
+  // The rows repaint (a step down the list); the bars stay.
+  tree->GetView()->InvalidateItem(nullptr);
+  ::UpdateWindow(control);
+  PumpUntil([] { return false; }, 300);
+  for (HWND bar : {vertical, horizontal}) EXPECT_NE(ServerColor(middleOf(bar)), kBackground);
+
+  const std::string png = sonvera::testing::ScreenshotPath("desktop-tree-bars.png");
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(owner.GetSafeHwnd(), png));
+  dialog->DestroyWindow();
+  delete dialog;
+  owner.DestroyWindow();
+  CSkinImageListMgr::SetErrorReporter(nullptr);
+}
+
 }  // namespace
