@@ -442,13 +442,18 @@ TEST(OnlineProgram, FavoritPlusPutsTheShownPageUnderFavoritenAndARestartKeepsIt)
   for (int i = 0; i < 20 && shown != 1; ++i, Sleep(300)) shown = NavigatorShows(window, before, "Wunschseite");
   EXPECT_EQ(shown, 1) << "see " << before;
 
-  // "Favorit +" in the page's bar above the pane.
+  // "Favorit +" in the page's bar above the pane (read again while the bar
+  // may still be painting).
   Picture picture;
-  ASSERT_TRUE(picture.Take(png));
   int x = 0, y = 0;
-  ASSERT_TRUE(FindWord(png, pane.left, std::max(window.y, pane.top - 90), window.x + window.width - pane.left,
-                       std::min(90, pane.top - window.y), "Favorit", &x, &y))
-      << "no \"Favorit +\" above the pane; see " << png;
+  bool found = false;
+  for (int i = 0; i < 10 && !found; ++i) {
+    if (i > 0) Sleep(300);
+    found = picture.Take(png) && FindWord(png, pane.left, std::max(window.y, pane.top - 90),
+                                          window.x + window.width - pane.left, std::min(90, pane.top - window.y),
+                                          "Favorit", &x, &y);
+  }
+  ASSERT_TRUE(found) << "no \"Favorit +\" above the pane; see " << png;
   ClickAt(x, y);
   const std::string after = sonvera::testing::ScreenshotPath("online-favourite-added.png");
   for (int i = 0; i < 20 && shown != 2; ++i, Sleep(300)) shown = NavigatorShows(window, after, "Wunschseite");
