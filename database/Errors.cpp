@@ -160,6 +160,7 @@ void CSqlParameters::ScopeKeys(uint16_t slot) {
   constexpr uint16_t kinds = static_cast<uint16_t>(ESqlValueKind::count);
   for (uint16_t& key : m_keys) {
     const uint16_t kind = key % kinds;
+    // The per-file kinds, directory to albumName (ESqlValueKind's first group).
     if (kind >= static_cast<uint16_t>(ESqlValueKind::directory) && kind <= static_cast<uint16_t>(ESqlValueKind::albumName))
       key = static_cast<uint16_t>(kind + kinds * (slot + 1));
   }

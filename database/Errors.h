@@ -244,7 +244,8 @@ class COptional {
 enum class ESqlValueKind : uint16_t {
   none = 0,
   // Per file: a folder's text (its own or its parent's), the file's name,
-  // its genre, artist and album names.
+  // its genre, artist and album names (kept together: ScopeKeys scopes
+  // directory to albumName to a record's slot).
   directory,
   fileName,
   genreName,

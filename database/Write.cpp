@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cwctype>
+#include <iterator>
 #include <new>
 
 #include "database/Condition.h"
@@ -134,7 +135,6 @@ const wchar_t CWrite::kFolderBlockReturns[] =
 const wchar_t CWrite::kKeptFolderReturns[] =
     L", LAST_DIR VARCHAR(1024) CHARACTER SET UTF8, LAST_DIR_TYPE INTEGER, LAST_VOLUME VARCHAR(1024) CHARACTER SET "
     L"UTF8, LAST_DIR_FLAGS INTEGER, LAST_DIR_ID INTEGER";
-
 
 void CWrite::WriteFolderRowSelect(CSqlStream& out, const CSqlStream& condition) {
   out << L"SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE " << condition.TextView() << L" INTO :FOLDER_ROW";
@@ -889,6 +889,17 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
                                        std::vector<const CSqlStream*>& parts, bool keptFolder) {
   CWriteValues& v = m_state.values;
   OvString volume;  // the kept folder's volume key, where the record looks it up
+  // What the kept folder's row is known by: the folder's text, its type and
+  // the volume's key, each with its block variable.
+  static constexpr const wchar_t* kKeptBy[] = {L"LAST_DIR", L"LAST_DIR_TYPE", L"LAST_VOLUME"};
+  const auto keptByValue = [&](CSqlStream& out, size_t which) {
+    if (which == 0)
+      WriteOptional(out, m_state.directory, ESqlValueKind::directory);
+    else if (which == 1)
+      WriteOptional(out, m_state.directoryType, ESqlValueKind::directoryType);
+    else
+      WriteSqlParam(out, volume, ESqlValueKind::volumeKey);
+  };
   // The file's statements as for a new row.
   v.rowNewOrChanged = true;
   v.visualRowExists = false;
@@ -933,12 +944,12 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
                  OvString(std::to_wstring(s.volumeSerial.Get()).c_str()) + L"|" + LookupDrive();
         CSqlStream& kept = storage.Next();
         kept << L"DIR_ID = IIF(";
-        WriteOptional(kept, s.directory, ESqlValueKind::directory);
-        kept << L" = LAST_DIR AND ";
-        WriteOptional(kept, s.directoryType, ESqlValueKind::directoryType);
-        kept << L" = LAST_DIR_TYPE AND ";
-        WriteSqlParam(kept, volume, ESqlValueKind::volumeKey);
-        kept << L" = LAST_VOLUME, LAST_DIR_ID, NULL); DIR_FLAGS = IIF(DIR_ID IS NULL, NULL, LAST_DIR_FLAGS)";
+        for (size_t which = 0; which < std::size(kKeptBy); ++which) {
+          if (which > 0) kept << L" AND ";
+          keptByValue(kept, which);
+          kept << L" = " << kKeptBy[which];
+        }
+        kept << L", LAST_DIR_ID, NULL); DIR_FLAGS = IIF(DIR_ID IS NULL, NULL, LAST_DIR_FLAGS)";
         parts.push_back(&kept);
         CSqlStream& then = storage.Next();
         then << L"IF (DIR_ID IS NOT NULL) THEN BEGIN";
@@ -993,16 +1004,14 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
     // The record's folder row for the records after it, once its statements
     // have run (still inside the block of its error handler: a record that
     // fails keeps nothing).
-    const CState& s = m_state;
     CSqlStream& keep = storage.Next();
-    keep << L"LAST_DIR = IIF(DIR_ID IS NULL, LAST_DIR, LEFT(";
-    WriteOptional(keep, s.directory, ESqlValueKind::directory);
-    keep << L", 1024)); LAST_DIR_TYPE = IIF(DIR_ID IS NULL, LAST_DIR_TYPE, ";
-    WriteOptional(keep, s.directoryType, ESqlValueKind::directoryType);
-    keep << L"); LAST_VOLUME = IIF(DIR_ID IS NULL, LAST_VOLUME, LEFT(";
-    WriteSqlParam(keep, volume, ESqlValueKind::volumeKey);
-    keep << L", 1024)); LAST_DIR_FLAGS = IIF(DIR_ID IS NULL, LAST_DIR_FLAGS, DIR_FLAGS); "
-            L"LAST_DIR_ID = COALESCE(DIR_ID, LAST_DIR_ID)";
+    for (size_t which = 0; which < std::size(kKeptBy); ++which) {
+      const bool text = which != 1;  // the texts are kept up to their declared length
+      keep << kKeptBy[which] << L" = IIF(DIR_ID IS NULL, " << kKeptBy[which] << (text ? L", LEFT(" : L", ");
+      keptByValue(keep, which);
+      keep << (text ? L", 1024)); " : L"); ");
+    }
+    keep << L"LAST_DIR_FLAGS = IIF(DIR_ID IS NULL, LAST_DIR_FLAGS, DIR_FLAGS); LAST_DIR_ID = COALESCE(DIR_ID, LAST_DIR_ID)";
     parts.push_back(&keep);
   }
   return true;

@@ -21,6 +21,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "database/DBAccess.h"
@@ -43,17 +44,32 @@ constexpr const wchar_t kRecordStart[] =
 constexpr const wchar_t kRecordHandler[] = L"WHEN ANY DO BEGIN FAILED = 1; FILE_ID = NULL; END";
 // The block's variables (the lookup's, FAILED, the last tag names and their
 // identifiers (kTagMemoryReturns), the last folder's row (kKeptFolderReturns)
-// and, where the block makes
-// folders, FOLDER_ROW, PARENT_ROW, PARENT_FLAGS and NEW_DIR) come first in
-// its row, then each record's columns: its folder (DIR_ID), its file
-// (FILE_ID), its flags (1: it failed) and the genre, artist and album
-// identifiers; then, where the block makes folders, one column per folder
-// of its folder loop (kFolderMissing, kFolderThere, kFolderMade).
-constexpr int kBlockVariables = 22;
-constexpr int kBlockVariablesWithFolders = 26;
-// A folder loop of its own has DIR_ID, DIR_FLAGS and the four folder
-// variables before its folders' columns.
-constexpr int kFolderLoopVariables = 6;
+// and, where the block makes folders, FOLDER_ROW, PARENT_ROW, PARENT_FLAGS
+// and NEW_DIR) come first in its row, then each record's columns: its folder
+// (DIR_ID), its file (FILE_ID), its flags (1: it failed) and the genre,
+// artist and album identifiers; then, where the block makes folders, one
+// column per folder of its folder loop (kFolderMissing, kFolderThere,
+// kFolderMade). A folder loop of its own has DIR_ID, DIR_FLAGS and the four
+// folder variables before its folders' columns. RunBlocks counts them from
+// the lists it declares.
+
+// The names a list of output columns declares ("A INTEGER, B VARCHAR(9)",
+// with or without a leading comma).
+int ListedColumns(std::wstring_view list) {
+  int columns = 0, depth = 0;
+  bool named = false;
+  for (wchar_t c : list) {
+    if (c == L'(') ++depth;
+    if (c == L')') --depth;
+    if (c == L',' && depth == 0) {
+      columns += named ? 1 : 0;
+      named = false;
+    } else if (c != L' ') {
+      named = true;
+    }
+  }
+  return columns + (named ? 1 : 0);
+}
 // A record's columns: the letter of each and the variable it takes.
 constexpr std::pair<wchar_t, const wchar_t*> kRecordOutputs[] = {
     {L'D', L"DIR_ID"}, {L'F', L"FILE_ID"}, {L'X', L"FAILED"}, {L'G', L"GENRE_ID"}, {L'A', L"ARTIST_ID"}, {L'L', L"ALBUM_ID"}};
@@ -260,6 +276,12 @@ void CWrite::RunBlocks(CBatchRound& round) {
     text = out.Text();
     return text;
   };
+  // The columns of a block's row before its records' (as `returns` lists
+  // them), and those of a folder loop's row before its folders'.
+  static const int blockVariables = ListedColumns(kLookupBlockReturns) + 1 + ListedColumns(kTagMemoryReturns) +
+                                    ListedColumns(kKeptFolderReturns);
+  static const int blockVariablesWithFolders = blockVariables + ListedColumns(kFolderBlockReturns);
+  static const int folderLoopVariables = 2 + ListedColumns(kFolderBlockReturns);
   // The output list of a folder loop alone.
   static const std::wstring folderReturns = [] {
     std::wstring text = std::wstring(L"DIR_ID INTEGER, DIR_FLAGS INTEGER") + kFolderBlockReturns;
@@ -619,11 +641,11 @@ void CWrite::RunBlocks(CBatchRound& round) {
         if (folders) {
           block.folderValues.Bind(*folders.intf());
           if (!folders->ExecuteOneRow()) return;
-          readFolders(block, folders, 1 + kFolderLoopVariables);
+          readFolders(block, folders, 1 + folderLoopVariables);
         }
         block.values.Bind(*st.intf());
         if (!st->ExecuteOneRow()) return;
-        const int first = 1 + (block.withFolders ? kBlockVariablesWithFolders : kBlockVariables);
+        const int first = 1 + (block.withFolders ? blockVariablesWithFolders : blockVariables);
         for (size_t i = 0; i < block.chunk.size(); ++i) {
           const int column = first + static_cast<int>(i) * kRecordColumns;
           CBlockRow row;

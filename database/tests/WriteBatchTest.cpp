@@ -245,10 +245,7 @@ TEST(DbWriteBatch, QueuedRecordsLeaveTheRowsOfSingleExecutions) {
     Prepare(base);
     TOVDBPtr<CWrite> write = NewWrite();
     write->SetRecordsPerBlock(c.perBlock);
-    for (size_t i = 0; i < kRecords.size(); ++i) {
-      SetRecord(*write, base, kRecords[i], static_cast<int>(i));
-      ASSERT_EQ(write->QueueExecution(), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(QueueAll(*write, base, kRecords));
     EXPECT_EQ(write->GetQueuedCount(), kRecords.size());
     EXPECT_TRUE(write->GetValues().title.IsAbsent()) << "queuing resets the values";
     std::vector<CWrite::CQueuedResult> results;
@@ -338,10 +335,7 @@ TEST(DbWriteBatch, RecordsInNewFoldersGoByBlocksAndLeaveTheRowsOfSingleExecution
     PrepareWith(base, kNewFolderRecords);
     TOVDBPtr<CWrite> write = NewWrite();
     write->SetRecordsPerBlock(perBlock);
-    for (size_t i = 0; i < kNewFolderRecords.size(); ++i) {
-      SetRecord(*write, base, kNewFolderRecords[i], static_cast<int>(i));
-      ASSERT_EQ(write->QueueExecution(), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(QueueAll(*write, base, kNewFolderRecords));
     std::vector<CWrite::CQueuedResult> results;
     EXPECT_EQ(write->ExecuteQueued(&results), single[refused[0]]) << "the first failure's result";
     ASSERT_EQ(results.size(), kNewFolderRecords.size());
@@ -379,10 +373,7 @@ TEST(DbWriteBatch, FoldersBelowAMissingParentGoByBlocksThatMakeTheParentFirst) {
     for (const std::string& base : {single, queued}) PrepareWith(base, records);
     WriteOneByOne(single, records);
     TOVDBPtr<CWrite> write = NewWrite();
-    for (size_t i = 0; i < records.size(); ++i) {
-      SetRecord(*write, queued, records[i], static_cast<int>(i));
-      ASSERT_EQ(write->QueueExecution(), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(QueueAll(*write, queued, records));
     std::vector<CWrite::CQueuedResult> results;
     EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
     ASSERT_EQ(results.size(), records.size());
@@ -474,10 +465,7 @@ TEST(DbWriteBatch, OnANewVolumeTheBlocksMakeTheRootAndEveryRecordGoesByThem) {
   WriteOneByOne(volumes[0].base, records, {}, onVolume(volumes[0].serial));
   const SetRecordFn set = onVolume(volumes[1].serial);
   TOVDBPtr<CWrite> write = NewWrite();
-  for (size_t i = 0; i < records.size(); ++i) {
-    set(*write, volumes[1].base, records[i], static_cast<int>(i));
-    ASSERT_EQ(write->QueueExecution(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(QueueAll(*write, volumes[1].base, records, set));
   std::vector<CWrite::CQueuedResult> results;
   EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
   ASSERT_EQ(results.size(), paths.size());
@@ -614,10 +602,7 @@ TEST(DbWriteBatch, TextsAtTheEdgesOfTheParameterDeclarationsGoByBlocks) {
     PrepareWith(base, records);
     TOVDBPtr<CWrite> write = NewWrite();
     write->SetRecordsPerBlock(perBlock);
-    for (size_t i = 0; i < records.size(); ++i) {
-      set(*write, base, records[i], static_cast<int>(i));
-      ASSERT_EQ(write->QueueExecution(), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(QueueAll(*write, base, records, set));
     std::vector<CWrite::CQueuedResult> results;
     EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
     EXPECT_EQ(write->GetRecordsWrittenByBlocks(), comments.size());
@@ -872,10 +857,10 @@ TEST(DbWriteBatch, ARecordInTheFolderOfTheRecordBeforeItTakesThatFoldersRow) {
 // fails after its file's row named a new album (a trigger refuses its
 // stream row, and its block's part undoes the file and the album with it)
 // leaves nothing for the records after it: the next record of that album
-// makes it again. Names
-// that differ only in letter case go to the procedure. The rows (with the
-// names of their tags) are those of the same records one by one, and no
-// tag row is made twice or left without its file.
+// makes it again. Names that differ only in letter case go to the
+// procedure. The rows (with the names of their tags) are those of the same
+// records one by one, and no tag row is made twice or left without its
+// file.
 TEST(DbWriteBatch, ARecordTakesTheTagIdentifiersTheRecordBeforeItWroteForTheSameName) {
   struct Tags {
     const char* file;
