@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -914,25 +915,83 @@ TEST(IbppPrivateServer, CommittedRowsSurviveAKilledServerAndTheClientReattaches)
 
 }  // namespace
 
+namespace {
+
+// The client asks its shut-down callbacks on a thread of its own, which it
+// starts once per process before it sets the semaphore that thread waits
+// on: a thread that runs first ends at once, and that process's client
+// never answers a SIGTERM (nothing shuts down then either). A process whose
+// client answers none of the signals sent runs the test again in fresh
+// processes (this program, filtered to this test), which tell through the
+// file SONVERA_IBPP_SIGNAL_OUTCOME names whether their client asked.
+constexpr const char* kSignalOutcome = "SONVERA_IBPP_SIGNAL_OUTCOME";
+constexpr const char* kSignalTest = "IbppClientSignals.TheClientsShutDownOnSigtermIsRefusedAndTheConnectionStaysUsable";
+
+// Raises SIGTERM until the client's refusal is counted (at most four, five
+// seconds each); the signals sent into `sent`.
+bool RaiseSigtermUntilRefused(int before, int& sent) {
+  for (sent = 0; sent < 4 && IBPP::RefusedSignalShutdowns() == before; ++sent) {
+    if (raise(SIGTERM) != 0) return false;
+    for (int i = 0; i < 100 && IBPP::RefusedSignalShutdowns() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return IBPP::RefusedSignalShutdowns() > before;
+}
+
+// This program run on the test alone with `outcome` named; its exit status
+// (-1 when it could not be run).
+int RunSignalTestAlone(const std::string& outcome) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string(*e).rfind(std::string(kSignalOutcome) + "=", 0) != 0) env.emplace_back(*e);
+  env.push_back(std::string(kSignalOutcome) + "=" + outcome);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string filter = std::string("--gtest_filter=") + kSignalTest;
+  const char* argv[] = {self.c_str(), filter.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), envp.data()) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
 // Last in this program: the refusal stays for the rest of the process. The
 // client, loaded by then, handles SIGTERM itself: it would shut every
 // connection of the process down.
 TEST(IbppClientSignals, TheClientsShutDownOnSigtermIsRefusedAndTheConnectionStaysUsable) {
+  const char* outcome = std::getenv(kSignalOutcome);
   IBPP::Database db = NewDatabase(Unique("signal"));
   Exec(db, "CREATE TABLE T (ID INTEGER)");
   IBPP::RefuseSignalShutdown();
   const int before = IBPP::RefusedSignalShutdowns();
-  // The client's shut-down runs on a thread of its own, which asks first.
-  // Like the server, the client now and then misses a SIGTERM under load
-  // (nothing shuts down then either): a missed one is sent again.
   int sent = 0;
-  for (; sent < 4 && IBPP::RefusedSignalShutdowns() == before; ++sent) {
-    ASSERT_EQ(raise(SIGTERM), 0);
-    for (int i = 0; i < 100 && IBPP::RefusedSignalShutdowns() == before; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool refused = RaiseSigtermUntilRefused(before, sent);
+  if (outcome != nullptr) std::ofstream(outcome) << (refused ? "refused" : "unanswered");
+  if (refused) {
+    EXPECT_LE(IBPP::RefusedSignalShutdowns(), before + sent);
+  } else if (outcome == nullptr) {
+    // This process's client never asked: fresh ones must.
+    bool refusedAlone = false;
+    for (int run = 0; run < 3 && !refusedAlone; ++run) {
+      const std::string file = sonvera::testing::TestRoot() + "/signal-outcome-" + std::to_string(getpid()) + "-" +
+                               std::to_string(run);
+      ASSERT_EQ(RunSignalTestAlone(file), 0) << "the test alone failed (run " << run << ")";
+      std::ifstream in(file);
+      std::string said;
+      in >> said;
+      std::filesystem::remove(file);
+      ASSERT_TRUE(said == "refused" || said == "unanswered") << "no outcome from the test alone: " << said;
+      refusedAlone = said == "refused";
+    }
+    EXPECT_TRUE(refusedAlone) << "no client asked about a SIGTERM: " << sent
+                              << " sent here, none answered in three fresh processes either";
   }
-  EXPECT_GT(IBPP::RefusedSignalShutdowns(), before) << sent << " SIGTERM sent";
-  EXPECT_LE(IBPP::RefusedSignalShutdowns(), before + sent);
+  // Whether or not the client asked, the connections stay usable.
   Exec(db, "INSERT INTO T VALUES (1)");
   EXPECT_EQ(Count(db, "T"), 1);
   IBPP::Database other = IBPP::DatabaseFactory(g_server->ServerName(), db->DatabaseName(), "SYSDBA",
