@@ -890,8 +890,13 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
   CWriteValues& v = m_state.values;
   OvString volume;  // the kept folder's volume key, where the record looks it up
   // What the kept folder's row is known by: the folder's text, its type and
-  // the volume's key, each with its block variable.
-  static constexpr const wchar_t* kKeptBy[] = {L"LAST_DIR", L"LAST_DIR_TYPE", L"LAST_VOLUME"};
+  // the volume's key, each with its block variable (the texts are kept up
+  // to their declared length).
+  struct CKeptBy {
+    const wchar_t* variable;
+    bool text;
+  };
+  static constexpr CKeptBy kKeptBy[] = {{L"LAST_DIR", true}, {L"LAST_DIR_TYPE", false}, {L"LAST_VOLUME", true}};
   const auto keptByValue = [&](CSqlStream& out, size_t which) {
     if (which == 0)
       WriteOptional(out, m_state.directory, ESqlValueKind::directory);
@@ -947,7 +952,7 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
         for (size_t which = 0; which < std::size(kKeptBy); ++which) {
           if (which > 0) kept << L" AND ";
           keptByValue(kept, which);
-          kept << L" = " << kKeptBy[which];
+          kept << L" = " << kKeptBy[which].variable;
         }
         kept << L", LAST_DIR_ID, NULL); DIR_FLAGS = IIF(DIR_ID IS NULL, NULL, LAST_DIR_FLAGS)";
         parts.push_back(&kept);
@@ -1006,10 +1011,10 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
     // fails keeps nothing).
     CSqlStream& keep = storage.Next();
     for (size_t which = 0; which < std::size(kKeptBy); ++which) {
-      const bool text = which != 1;  // the texts are kept up to their declared length
-      keep << kKeptBy[which] << L" = IIF(DIR_ID IS NULL, " << kKeptBy[which] << (text ? L", LEFT(" : L", ");
+      const CKeptBy& by = kKeptBy[which];
+      keep << by.variable << L" = IIF(DIR_ID IS NULL, " << by.variable << (by.text ? L", LEFT(" : L", ");
       keptByValue(keep, which);
-      keep << (text ? L", 1024)); " : L"); ");
+      keep << (by.text ? L", 1024)); " : L"); ");
     }
     keep << L"LAST_DIR_FLAGS = IIF(DIR_ID IS NULL, LAST_DIR_FLAGS, DIR_FLAGS); LAST_DIR_ID = COALESCE(DIR_ID, LAST_DIR_ID)";
     parts.push_back(&keep);

@@ -257,12 +257,21 @@ void CWrite::RunBlocks(CBatchRound& round) {
     // after those of the block before.
     std::vector<std::pair<size_t, std::wstring>> byFolder;
   };
+  // The columns of a block's row before its records' (the folder columns
+  // follow where it makes folders), and those of a folder loop's row before
+  // its folders'.
+  static const std::wstring blockLeading =
+      std::wstring(kLookupBlockReturns) + L", FAILED INTEGER" + kTagMemoryReturns + kKeptFolderReturns;
+  static const std::wstring folderLeading = std::wstring(L"DIR_ID INTEGER, DIR_FLAGS INTEGER") + kFolderBlockReturns;
+  static const int blockVariables = ListedColumns(blockLeading);
+  static const int blockVariablesWithFolders = blockVariables + ListedColumns(kFolderBlockReturns);
+  static const int folderLoopVariables = ListedColumns(folderLeading);
   // The output list of a block of so many records (its one row's columns).
   auto returns = [this](size_t records, bool withFolders) -> const std::wstring& {
     std::wstring& text = m_batchReturns[{records, withFolders}];
     if (!text.empty()) return text;
     CSqlStream out;
-    out << kLookupBlockReturns << L", FAILED INTEGER" << kTagMemoryReturns << kKeptFolderReturns;
+    out << blockLeading.c_str();
     if (withFolders) out << kFolderBlockReturns;
     for (size_t i = 0; i < records; ++i) {
       for (const auto& output : kRecordOutputs) {
@@ -276,15 +285,9 @@ void CWrite::RunBlocks(CBatchRound& round) {
     text = out.Text();
     return text;
   };
-  // The columns of a block's row before its records' (as `returns` lists
-  // them), and those of a folder loop's row before its folders'.
-  static const int blockVariables = ListedColumns(kLookupBlockReturns) + 1 + ListedColumns(kTagMemoryReturns) +
-                                    ListedColumns(kKeptFolderReturns);
-  static const int blockVariablesWithFolders = blockVariables + ListedColumns(kFolderBlockReturns);
-  static const int folderLoopVariables = 2 + ListedColumns(kFolderBlockReturns);
   // The output list of a folder loop alone.
   static const std::wstring folderReturns = [] {
-    std::wstring text = std::wstring(L"DIR_ID INTEGER, DIR_FLAGS INTEGER") + kFolderBlockReturns;
+    std::wstring text = folderLeading;
     for (size_t i = 0; i < kFolderSlots; ++i) text += L", F" + std::to_wstring(i) + L" INTEGER";
     return text;
   }();

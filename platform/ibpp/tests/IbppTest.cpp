@@ -25,6 +25,7 @@
 #include "platform/ibpp/Ibpp.h"
 #include "platform/ibpp/PrivateServer.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 
 extern char** environ;
 
@@ -938,24 +939,11 @@ bool RaiseSigtermUntilRefused(int before, int& sent) {
   return IBPP::RefusedSignalShutdowns() > before;
 }
 
-// This program run on the test alone with `outcome` named; its exit status
-// (-1 when it could not be run).
-int RunSignalTestAlone(const std::string& outcome) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::string(*e).rfind(std::string(kSignalOutcome) + "=", 0) != 0) env.emplace_back(*e);
-  env.push_back(std::string(kSignalOutcome) + "=" + outcome);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string filter = std::string("--gtest_filter=") + kSignalTest;
-  const char* argv[] = {self.c_str(), filter.c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+// This program run on the test alone with `outcome` named.
+sonvera::testing::ToolResult RunSignalTestAlone(const std::string& outcome) {
+  return sonvera::testing::RunTool({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                    std::string("--gtest_filter=") + kSignalTest},
+                                   {}, {std::string(kSignalOutcome) + "=" + outcome});
 }
 
 }  // namespace
@@ -980,7 +968,8 @@ TEST(IbppClientSignals, TheClientsShutDownOnSigtermIsRefusedAndTheConnectionStay
     for (int run = 0; run < 3 && !refusedAlone; ++run) {
       const std::string file = sonvera::testing::TestRoot() + "/signal-outcome-" + std::to_string(getpid()) + "-" +
                                std::to_string(run);
-      ASSERT_EQ(RunSignalTestAlone(file), 0) << "the test alone failed (run " << run << ")";
+      const sonvera::testing::ToolResult alone = RunSignalTestAlone(file);
+      ASSERT_EQ(alone.exitCode, 0) << "the test alone failed (run " << run << "):\n" << alone.out << alone.err;
       std::ifstream in(file);
       std::string said;
       in >> said;
